@@ -1,0 +1,16 @@
+#include "resources.h"
+
+#include <QtGlobal>
+
+static void initDaqResources() { Q_INIT_RESOURCE(resources); }
+
+namespace daq {
+void initResources()
+{
+    static bool done = false;
+    if (!done) {
+        initDaqResources();
+        done = true;
+    }
+}
+}

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Small helper for the translation sources (.ts files).
+
+  ts_tool.py fill-zh FILE          mark every Chinese entry finished (the source is the text)
+  ts_tool.py apply FILE TABLE...   set English texts from tab-separated tables:
+                                   "source<TAB>english" (any context) or
+                                   "context<TAB>source<TAB>english"; "\\n" stands for a line end
+  ts_tool.py missing FILE          list entries without a finished translation (exit 1 if any)
+"""
+import sys
+import xml.etree.ElementTree as ET
+
+
+def load(path):
+    tree = ET.parse(path)
+    return tree
+
+
+def save(tree, path):
+    body = ET.tostring(tree.getroot(), encoding="unicode")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
+        f.write(body)
+        f.write("\n")
+
+
+def messages(tree):
+    for ctx in tree.getroot().iter("context"):
+        name = ctx.findtext("name") or ""
+        for msg in ctx.iter("message"):
+            yield name, msg
+
+
+def unescape(s):
+    return s.replace("\\n", "\n").replace("\\t", "\t")
+
+
+def fill_zh(path):
+    tree = load(path)
+    for _, msg in messages(tree):
+        tr = msg.find("translation")
+        if tr is None:
+            tr = ET.SubElement(msg, "translation")
+        if msg.get("numerus") == "yes":
+            continue
+        tr.text = msg.findtext("source")
+        tr.attrib.pop("type", None)
+    save(tree, path)
+
+
+def apply(path, tables):
+    any_ctx = {}
+    by_ctx = {}
+    for table in tables:
+        with open(table, encoding="utf-8") as f:
+            for n, line in enumerate(f, 1):
+                line = line.rstrip("\n")
+                if not line.strip() or line.startswith("#"):
+                    continue
+                parts = line.split("\t")
+                if len(parts) == 2:
+                    any_ctx[unescape(parts[0])] = unescape(parts[1])
+                elif len(parts) == 3:
+                    by_ctx[(parts[0], unescape(parts[1]))] = unescape(parts[2])
+                else:
+                    sys.exit(f"{table}:{n}: expected 2 or 3 tab-separated fields")
+    tree = load(path)
+    for ctx, msg in messages(tree):
+        src = msg.findtext("source")
+        text = by_ctx.get((ctx, src), any_ctx.get(src))
+        if text is None:
+            continue
+        tr = msg.find("translation")
+        if tr is None:
+            tr = ET.SubElement(msg, "translation")
+        tr.text = text
+        tr.attrib.pop("type", None)
+    save(tree, path)
+
+
+def missing(path):
+    tree = load(path)
+    bad = []
+    for ctx, msg in messages(tree):
+        tr = msg.find("translation")
+        if msg.get("type") == "obsolete" or (tr is not None and tr.get("type") in ("obsolete", "vanished")):
+            continue
+        if tr is None or tr.get("type") == "unfinished" or not (tr.text or "").strip():
+            bad.append((ctx, msg.findtext("source")))
+    for ctx, src in bad:
+        print(f"{ctx}\t{src!r}")
+    return 1 if bad else 0
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    cmd, path = sys.argv[1], sys.argv[2]
+    if cmd == "fill-zh":
+        fill_zh(path)
+    elif cmd == "apply":
+        apply(path, sys.argv[3:])
+    elif cmd == "missing":
+        sys.exit(missing(path))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,22 @@
+#include "resources.h"
+#include "shell/core/logging.h"
+#include "shell/core/power.h"
+#include "shell/kwd4100.h"
+#include "shell/ui/fonts.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    qInstallMessageHandler(messageHandler);
+    keepSystemAwake();
+    daq::initResources();
+    installFontSubstitutions();
+
+    auto *window = new KWD4100;
+    window->show();
+    const int code = app.exec();
+    delete window;
+    return code;
+}

@@ -1,0 +1,308 @@
+#include "kwd4100.h"
+
+#include "shell/core/logging.h"
+#include "shell/ui/messages.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/delay.h"
+#include "store/settingsrecord.h"
+#include "store/systemset.h"
+#include "store/timing.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kTabStyle =
+    "QTabBar::tab{min-width:100px;color:white;"
+    "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #eeeeee,stop:1 gray);"
+    "border:2px solid;border-top-left-radius:8px;border-top-right-radius:8px;padding:5px;}"
+    "QTabWidget::pane{border:2px solid black;}"
+    "QTabBar::tab:!selected{margin-top:5px;}"
+    "QTabBar::tab:selected{color:black;}";
+
+} // namespace
+
+KWD4100::KWD4100(QWidget *parent)
+    : QMainWindow(parent)
+{
+    m_warningTitle = tr("警告");
+    setupUi();
+
+    // Splash: painted once before the wait, which processes no events.
+    QSplashScreen splash(QPixmap(QStringLiteral(":/KWD4100/Image/Open.png")));
+    splash.show();
+    splash.repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    delayMs(quint32(Timing::ms(Timing::SplashWait)));
+
+    m_pageId = 100;
+
+    // The record exists in every case, so nothing ever dereferences a missing one.
+    m_settings = new SettingsRecord;
+
+    Database::resolvePath(QDir::currentPath());
+    m_databaseOpen = Database::openDefault();
+    if (!m_databaseOpen) {
+        splash.close();
+        Messages::inform(this, m_warningTitle, tr("打开数据库失败！"));
+        return;
+    }
+
+    loadSettings(*m_settings);
+    m_translator.load(translationFileFor(m_settings->systemLanguage));
+    QApplication::installTranslator(&m_translator);
+    retranslateUi();
+    removeOldLogFiles();
+    buildStatusBar();
+
+    m_backupTimer = new QTimer(this);
+    connect(m_backupTimer, &QTimer::timeout, this, &KWD4100::BackupTimer_slots);
+    m_backupTimer->start(int(Timing::ms(Timing::BackupCheckPeriod)));
+
+    splash.close();
+}
+
+KWD4100::~KWD4100()
+{
+    // The settings record lives until the process ends: pages may still hold it.
+}
+
+QString KWD4100::translationFileFor(const QString &language)
+{
+    return language == QStringLiteral("中文") ? QStringLiteral("kwd-4100_zh.qm") : QStringLiteral("kwd-4100_en.qm");
+}
+
+QFrame *KWD4100::separator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QToolButton *KWD4100::addToolButton(QHBoxLayout *layout, const char *objectName, const QString &icon)
+{
+    auto *button = new QToolButton(layout->parentWidget());
+    button->setObjectName(QLatin1String(objectName));
+    QFont font = button->font();
+    font.setPointSize(11);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("background: transparent"));
+    button->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/") + icon));
+    button->setIconSize(QSize(52, 52));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    layout->addWidget(button);
+    layout->addWidget(separator(layout->parentWidget()));
+    return button;
+}
+
+void KWD4100::setupUi()
+{
+    setObjectName(QStringLiteral("KWD4100Class"));
+    resize(1170, 777);
+    QFont windowFont = font();
+    windowFont.setPointSize(12);
+    setFont(windowFont);
+    setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/KWD4100.ico")));
+
+    m_centralWidget = new QWidget(this);
+    m_centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    m_verticalLayout = new QVBoxLayout(m_centralWidget);
+    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_verticalLayout->setSpacing(6);
+    m_verticalLayout->setContentsMargins(11, 11, 11, 11);
+
+    m_tabWidget = new QTabWidget(m_centralWidget);
+    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    m_tabWidget->setMinimumHeight(120);
+    m_tabWidget->setMaximumHeight(140);
+    m_tabWidget->setFont(windowFont);
+    m_tabWidget->setStyleSheet(QLatin1String(kTabStyle));
+
+    auto makeTab = [this](const char *name) {
+        auto *tab = new QWidget();
+        tab->setObjectName(QLatin1String(name));
+        auto *layout = new QHBoxLayout(tab);
+        layout->setSpacing(5);
+        layout->setContentsMargins(0, 0, 10, 0);
+        m_tabWidget->addTab(tab, QString());
+        return std::make_pair(tab, layout);
+    };
+    auto finish = [](QHBoxLayout *layout) {
+        layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    };
+
+    auto [systemTab, systemLayout] = makeTab("tab_SystemSet");
+    m_tabSystemSet = systemTab;
+    m_toolButtonSystemSet = addToolButton(systemLayout, "toolButton_SystemSet", QStringLiteral("SystemSet.png"));
+    finish(systemLayout);
+
+    auto [deviceTab, deviceLayout] = makeTab("tab_DeviceManage");
+    m_tabDeviceManage = deviceTab;
+    m_toolButtonChannelConfig = addToolButton(deviceLayout, "toolButton_ChannelConfig", QStringLiteral("ChannelConfig.png"));
+    m_toolButtonAcquisitionDevice =
+        addToolButton(deviceLayout, "toolButton_AcquisitionDevice", QStringLiteral("AcquisitionDevices.png"));
+    m_toolButtonChannelCalibration =
+        addToolButton(deviceLayout, "toolButton_ChannelCalibration", QStringLiteral("DataValidation.png"));
+    finish(deviceLayout);
+
+    auto [dataTab, dataLayout] = makeTab("tab_DataVerification");
+    m_tabDataVerification = dataTab;
+    dataLayout->addWidget(separator(dataTab));
+    m_toolButtonParameters = addToolButton(dataLayout, "toolButton_Parameters", QStringLiteral("Parameters.png"));
+    finish(dataLayout);
+
+    auto [reportTab, reportLayout] = makeTab("tab_ReportManage");
+    m_tabReportManage = reportTab;
+    m_toolButtonVerificationReport =
+        addToolButton(reportLayout, "toolButton_VerificationReport", QStringLiteral("ValidationReport.png"));
+    finish(reportLayout);
+
+    auto [auditTab, auditLayout] = makeTab("tab_AuditManage");
+    m_tabAuditManage = auditTab;
+    m_toolButtonViewLog = addToolButton(auditLayout, "toolButton_ViewLog", QStringLiteral("AuditLog.png"));
+    m_toolButtonDownloadLog = addToolButton(auditLayout, "toolButton_DownloadLog", QStringLiteral("DownloadLog.png"));
+    m_toolButtonDeleteLog = addToolButton(auditLayout, "toolButton_DeleteLog", QStringLiteral("LogDelete.png"));
+    m_toolButtonSetLog = addToolButton(auditLayout, "toolButton_SetLog", QStringLiteral("LogSet.png"));
+    finish(auditLayout);
+
+    auto [helpTab, helpLayout] = makeTab("tab_Help");
+    m_tabHelp = helpTab;
+    m_toolButtonHelp = addToolButton(helpLayout, "toolButton_Help", QStringLiteral("Help.png"));
+    m_toolButtonMessage = addToolButton(helpLayout, "toolButton_Message", QStringLiteral("Message.png"));
+    m_toolButtonAboutUs = addToolButton(helpLayout, "toolButton_AboutUs", QStringLiteral("AboutUs.png"));
+    finish(helpLayout);
+
+    m_verticalLayout->addWidget(m_tabWidget, 0);
+    m_pageLayout = new QVBoxLayout();
+    m_pageLayout->setObjectName(QStringLiteral("verticalLayout_Widget"));
+    m_pageLayout->setSpacing(0);
+    m_pageLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_verticalLayout->addLayout(m_pageLayout, 1);
+    setCentralWidget(m_centralWidget);
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(bar);
+
+    m_tabWidget->setCurrentIndex(1);
+    retranslateUi();
+}
+
+void KWD4100::retranslateUi()
+{
+    setWindowTitle(tr("Quorvex"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabSystemSet), tr("系统设置"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabDeviceManage), tr("设备管理"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabDataVerification), tr("数据采集"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabReportManage), tr("报告管理"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabAuditManage), tr("通知管理"));
+    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabHelp), tr("帮助"));
+    m_toolButtonSystemSet->setText(tr("系统设置"));
+    m_toolButtonChannelConfig->setText(tr("通道参数"));
+    m_toolButtonAcquisitionDevice->setText(tr("采集设备"));
+    m_toolButtonChannelCalibration->setText(tr("通道校准"));
+    m_toolButtonParameters->setText(tr("数据采集"));
+    m_toolButtonVerificationReport->setText(tr("采集报告"));
+    m_toolButtonViewLog->setText(tr("查看通知"));
+    m_toolButtonDownloadLog->setText(tr("下载通知"));
+    m_toolButtonDeleteLog->setText(tr("删除通知"));
+    m_toolButtonSetLog->setText(tr("高级设置"));
+    m_toolButtonHelp->setText(tr("帮助文档"));
+    m_toolButtonMessage->setText(tr("联系我们"));
+    m_toolButtonAboutUs->setText(tr("关于软件"));
+}
+
+void KWD4100::buildStatusBar()
+{
+    m_versionLabel = new QLabel(this);
+    m_versionLabel->setObjectName(QStringLiteral("label_Version"));
+    m_versionLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_versionLabel->setTextFormat(Qt::RichText);
+    m_versionLabel->setOpenExternalLinks(true);
+    m_versionLabel->setText(tr("版权所有 © daqstation  版本号 ") + m_settings->version);
+    statusBar()->addPermanentWidget(m_versionLabel);
+
+    m_pageTitleLabel = new QLabel(this);
+    m_pageTitleLabel->setObjectName(QStringLiteral("label_PageTitle"));
+    m_pageTitleLabel->setMinimumSize(100, 20);
+    statusBar()->addWidget(m_pageTitleLabel);
+
+    m_clockLabel = new QLabel(this);
+    m_clockLabel->setObjectName(QStringLiteral("label_Clock"));
+    m_clockLabel->setMinimumSize(200, 20);
+    statusBar()->addWidget(m_clockLabel);
+
+    m_clockTimer = new QTimer(this);
+    connect(m_clockTimer, &QTimer::timeout, this, &KWD4100::TimeUpdate_slots);
+    m_clockTimer->start(int(Timing::ms(Timing::StatusClockPeriod)));
+}
+
+void KWD4100::TimeUpdate_slots()
+{
+    if (m_clockLabel)
+        m_clockLabel->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void KWD4100::BackupTimer_slots()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!Backup::isDue(m_settings->autoBackup, m_settings->backupTime, m_settings->backupCycle, now))
+        return;
+    if (!QDir(m_settings->backupPath).exists() || m_settings->backupPath.isEmpty())
+        return;
+    const QString target = Backup::targetPath(m_settings->backupPath, now);
+    QString why;
+    if (!Backup::copyDatabase(target, &why)) {
+        qDebug() << "备份失败！" << why;
+        return;
+    }
+    qDebug() << "路径为：" << target;
+    m_settings->backupTime = QDateTime::currentDateTime();
+    if (!writeSystemSetting(QStringLiteral("BackupTime"),
+                            m_settings->backupTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))))
+        qDebug() << "写入失败！";
+}
+
+void KWD4100::Language_slots(QString language)
+{
+    m_translator.load(translationFileFor(language));
+    QApplication::installTranslator(&m_translator);
+    retranslateUi();
+}
+
+void KWD4100::SQListClose_slots()
+{
+    Database::closeDefault();
+    m_databaseOpen = false;
+}
+
+void KWD4100::SQListOpen_slots()
+{
+    m_databaseOpen = Database::openDefault();
+    if (!m_databaseOpen)
+        Messages::inform(this, m_warningTitle, tr("打开数据库失败！"));
+}
+
+void KWD4100::closeEvent(QCloseEvent *event)
+{
+    if (Messages::askYesNo(this, tr("退出程序"), tr("确认退出程序")))
+        event->accept();
+    else
+        event->ignore();
+}

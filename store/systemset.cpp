@@ -1,0 +1,54 @@
+#include "systemset.h"
+
+#include "sql.h"
+
+namespace {
+
+bool readKey(const QString &key, const QString &missingValue, QString &value)
+{
+    QSqlQuery q = Sql::query();
+    const Sql::Statement select{QStringLiteral("select *from SystemSet where Name = ?"), {key}};
+    if (!Sql::execRetry(q, select))
+        return false;
+    if (q.next()) {
+        value = q.value(1).toString();
+        return true;
+    }
+    const Sql::Statement insert{QStringLiteral("insert into SystemSet values (?,?)"), {key, missingValue}};
+    if (!Sql::execOnce(q, insert))
+        return false;
+    value = missingValue;
+    return true;
+}
+
+} // namespace
+
+bool flagFromText(const QString &text)
+{
+    return !(text.isEmpty() || text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+bool readSystemSetting(QString key, QString &value)
+{
+    return readKey(key, QString(QLatin1String("")), value);
+}
+
+bool readSystemFlag(QString key, bool &value)
+{
+    QString text;
+    if (!readKey(key, QStringLiteral("false"), text))
+        return false;
+    value = flagFromText(text);
+    return true;
+}
+
+bool writeSystemSetting(QString key, QString value)
+{
+    QSqlQuery q = Sql::query();
+    return Sql::execRetry(q, {QStringLiteral("UPDATE SystemSet SET Data = ? WHERE Name = ?"), {value, key}});
+}
+
+bool writeSystemFlag(QString key, bool value)
+{
+    return writeSystemSetting(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}

@@ -1,0 +1,172 @@
+#include "fixtures.h"
+#include "messageseam.h"
+#include "testregistry.h"
+
+#include "shell/kwd4100.h"
+#include "store/database.h"
+#include "store/settingsrecord.h"
+#include "store/systemset.h"
+#include "store/timing.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+void copyTranslations()
+{
+    for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
+        QFile::copy(TestSupport::translationsDir() + "/" + qm, qm);
+}
+void storeLanguage(const QString &language)
+{
+    QVERIFY(Database::openDefault());
+    QString v;
+    QVERIFY(readSystemSetting("SystemLanguage", v));
+    QVERIFY(writeSystemSetting("SystemLanguage", language));
+    TestSupport::closeAllConnections();
+}
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Timing::setScale(0.001); }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    void startsAgainstTheDeliveredDatabase()
+    {
+        TestSupport::installDatabase();
+        copyTranslations();
+        KWD4100 w;
+        QVERIFY(w.databaseOpen());
+        QCOMPARE(w.pageId(), 100);
+        QCOMPARE(w.objectName(), QString("KWD4100Class"));
+        QCOMPARE(w.findChild<QTabWidget *>("tabWidget")->currentIndex(), 1);
+        QVERIFY(w.findChild<QToolButton *>("toolButton_AboutUs"));
+        auto *clock = w.findChild<QLabel *>("label_Clock");
+        QVERIFY(clock);
+        QTRY_VERIFY(!clock->text().isEmpty());
+        QVERIFY(QDateTime::fromString(clock->text(), "yyyy-MM-dd hh:mm:ss").isValid());
+        QVERIFY(w.findChild<QLabel *>("label_Version")->text().endsWith("V1.2.2"));
+        QCOMPARE(w.settings()->emailAddresses, QStringList{""}); // loaded from SystemSet
+        QSqlQuery q("select count(*) from SystemSet");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 9);
+    }
+
+    void databaseFailureSkipsTheRestOfStartUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a directory") << "directory";
+    }
+    void databaseFailureSkipsTheRestOfStartUp()
+    {
+        QFETCH(QString, kind);
+        const QString db = QDir::current().absoluteFilePath(Database::FileName);
+        QFile::remove(db);
+        if (kind == "garbage") {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("garbage");
+        } else if (kind == "directory") {
+            QVERIFY(QDir().mkdir(db));
+        }
+        QFile old("log_2000-01-01.log");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        TestSupport::MessageSeam seam;
+        seam.expect("打开数据库失败！");
+        {
+            KWD4100 w;
+            QVERIFY(seam.allSeen());
+            QCOMPARE(seam.shown().first().title, QString("警告"));
+            QVERIFY(!w.databaseOpen());
+            QVERIFY(w.settings()); // exists with its creation values
+            QCOMPARE(w.settings()->version, QString("V1.2.2"));
+            QVERIFY(!w.findChild<QLabel *>("label_Clock"));
+            QVERIFY(w.findChildren<QTimer *>().isEmpty() || !w.findChild<QTimer *>()->isActive());
+            QVERIFY(QFile::exists("log_2000-01-01.log")); // no log clean-up
+            QCOMPARE(w.windowTitle(), QString("Quorvex"));
+        }
+        if (kind == "missing")
+            QVERIFY(!QFile::exists(db)); // never created empty
+        QDir().rmdir(db);
+    }
+
+    void translationChoice_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tabText");
+        QTest::newRow("中文") << "中文" << "kwd-4100_zh.qm" << "帮助";
+        QTest::newRow("English") << "English" << "kwd-4100_en.qm" << "Help";
+        QTest::newRow("empty") << "" << "kwd-4100_en.qm" << "Help";
+        QTest::newRow("other") << "Deutsch" << "kwd-4100_en.qm" << "Help";
+    }
+    void translationChoice()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, file);
+        QFETCH(QString, tabText);
+        QCOMPARE(KWD4100::translationFileFor(language), file);
+        TestSupport::installDatabase();
+        copyTranslations();
+        storeLanguage(language);
+        KWD4100 w;
+        auto *tabs = w.findChild<QTabWidget *>("tabWidget");
+        QCOMPARE(tabs->tabText(5), tabText);
+    }
+
+    void languageSwitchRetranslates()
+    {
+        TestSupport::installDatabase();
+        copyTranslations();
+        storeLanguage("中文");
+        KWD4100 w;
+        auto *about = w.findChild<QToolButton *>("toolButton_AboutUs");
+        QCOMPARE(about->text(), QString("关于软件"));
+        w.Language_slots("English");
+        QCOMPARE(about->text(), QString("About"));
+        w.Language_slots("中文");
+        QCOMPARE(about->text(), QString("关于软件"));
+    }
+
+    void closeAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("yes") << 0 << true;
+        QTest::newRow("no") << 1 << false;
+        QTest::newRow("box closed") << -1 << false;
+    }
+    void closeAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, accepted);
+        TestSupport::installDatabase();
+        QFile::remove("kwd-4100_en.qm"); // Chinese texts
+        KWD4100 w;
+        TestSupport::MessageSeam seam;
+        seam.expect("确认退出程序", answer);
+        QCloseEvent event;
+        QApplication::sendEvent(&w, &event);
+        QVERIFY(seam.allSeen());
+        QCOMPARE(seam.shown().first().title, QString("退出程序"));
+        QCOMPARE(event.isAccepted(), accepted);
+    }
+};
+
+DAQ_TEST_CLASS(TstMainWindow)
+#include "tst_mainwindow.moc"

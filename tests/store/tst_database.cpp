@@ -1,0 +1,217 @@
+#include "fixtures.h"
+#include "testregistry.h"
+
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/delay.h"
+#include "store/sql.h"
+#include "store/timing.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+
+class TstDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    void deliveredFileHasTheTablesInColumnOrder()
+    {
+        TestSupport::installDatabase();
+        QVERIFY(Database::isUsableFile(Database::path()));
+        QVERIFY(Database::openDefault());
+        const QList<QPair<QString, QStringList>> expected = {
+            {"AcquisitionDevice", {"Number", "Model", "SerialNumber", "ScanInterval", "ScanRate", "ChannelConfig",
+                                   "SignalMode", "IP_COM", "Port_BaudRate"}},
+            {"ParametersData", {"Name", "SampleTime", "SampleValues"}},
+            {"AuditLog", {"Time", "Type", "Content"}},
+            {"SystemSet", {"Name", "Data"}},
+        };
+        for (const auto &table : expected) {
+            QSqlQuery q;
+            QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table.first)));
+            QStringList columns;
+            while (q.next())
+                columns << q.value(1).toString();
+            QCOMPARE(columns, table.second);
+        }
+        QSqlQuery q;
+        QVERIFY(q.exec("select count(*) from pragma_table_info('ChannelConfig')"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 26);
+        QVERIFY(q.exec("select count(*) from pragma_table_info('Parameters')"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 15);
+    }
+
+    // A missing, foreign or unreadable file is refused and never created empty.
+    void refusesFilesWithoutTheTables_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not sqlite") << "text";
+        QTest::newRow("foreign sqlite") << "foreign";
+        QTest::newRow("unreadable") << "unreadable";
+        QTest::newRow("a directory") << "directory";
+    }
+    void refusesFilesWithoutTheTables()
+    {
+        QFETCH(QString, kind);
+        const QString path = Database::path();
+        QFile::remove(path);
+        if (kind == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("hello, not a database\n");
+        } else if (kind == "foreign") {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery(db).exec("create table Other (a text)");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("foreign");
+        } else if (kind == "directory") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "unreadable") {
+            TestSupport::installDatabase();
+            QFile(path).setPermissions(QFileDevice::Permissions());
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("running with rights that read any file");
+        }
+        QVERIFY(!Database::openDefault());
+        if (kind == "missing")
+            QVERIFY(!QFile::exists(path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QDir().rmdir(path);
+    }
+
+    void workerConnectionIsRemovedWhenItEnds()
+    {
+        TestSupport::installDatabase();
+        std::atomic<bool> opened{false};
+        QThread *worker = QThread::create([&] {
+            Database::ScopedConnection daq(QStringLiteral("DAQ"));
+            opened = daq.isOpen();
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(opened);
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("DAQ")));
+    }
+
+    void statementLogShowsValuesInPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("select") << "select *from SystemSet where Name = ?" << QVariantList{"Key"}
+                                << "select *from SystemSet where Name = 'Key'";
+        QTest::newRow("insert") << "insert into SystemSet values (?,'')" << QVariantList{"K"}
+                                << "insert into SystemSet values ('K','')";
+        QTest::newRow("int unquoted") << "delete from AcquisitionDevice where Number = ?" << QVariantList{7}
+                                      << "delete from AcquisitionDevice where Number = 7";
+        QTest::newRow("question mark in literal") << "select '?' , ?" << QVariantList{"a"} << "select '?' , 'a'";
+    }
+    void statementLogShowsValuesInPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, logged);
+        QCOMPARE((Sql::Statement{text, values}.logText()), logged);
+    }
+
+    void backupIsConsistentWhileAnotherConnectionWrites()
+    {
+        TestSupport::installDatabase();
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        QThread *writer = QThread::create([&] {
+            Database::ScopedConnection daq(QStringLiteral("DAQ"));
+            while (!stop) {
+                QSqlQuery q = Sql::query(QStringLiteral("DAQ"));
+                if (Sql::execOnce(q, {"insert into ParametersData values (?,?,?)", {"P", "t", QString(2000, 'x')}}))
+                    ++written;
+            }
+        });
+        writer->start();
+        while (written < 20)
+            QThread::msleep(5);
+        const QString target = QDir::current().absoluteFilePath("copy.db3");
+        QString why;
+        QVERIFY2(Backup::copyDatabase(target, &why), qPrintable(why));
+        stop = true;
+        QVERIFY(writer->wait(10000));
+        delete writer;
+        QVERIFY(!Backup::copyDatabase(target)); // never overwrites
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+            db.setDatabaseName(target);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA integrity_check"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("copy");
+        QVERIFY(Database::isUsableFile(target));
+    }
+
+    void backupDueRule_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<int>("cycle");
+        QTest::addColumn<bool>("due");
+        const QDateTime now(QDate(2024, 5, 10), QTime(12, 0));
+        QTest::newRow("off") << false << QDateTime() << 0 << false;
+        QTest::newRow("never backed up") << true << QDateTime() << 7 << true;
+        QTest::newRow("eight days, cycle 7") << true << now.addDays(-8) << 7 << true;
+        QTest::newRow("six days, cycle 7") << true << now.addDays(-6) << 7 << false;
+        QTest::newRow("cycle 0") << true << now.addSecs(-1) << 0 << true;
+        QTest::newRow("100 years ago") << true << now.addYears(-100) << 1 << true;
+    }
+    void backupDueRule()
+    {
+        QFETCH(bool, on);
+        QFETCH(QDateTime, last);
+        QFETCH(int, cycle);
+        QFETCH(bool, due);
+        QCOMPARE(Backup::isDue(on, last, cycle, QDateTime(QDate(2024, 5, 10), QTime(12, 0))), due);
+    }
+
+    void delayWaitsWithoutSpinning()
+    {
+        QElapsedTimer t;
+        t.start();
+        delayMs(0);
+        QVERIFY(t.elapsed() < 5);
+        t.restart();
+        delayMs(120);
+        QVERIFY(t.elapsed() >= 120);
+    }
+
+    void timingScalesDefaults()
+    {
+        QCOMPARE(Timing::ms(Timing::SplashWait), 2000);
+        Timing::setScale(0.01);
+        QCOMPARE(Timing::ms(Timing::SplashWait), 20);
+        Timing::override(Timing::SplashWait, 3);
+        QCOMPARE(Timing::ms(Timing::SplashWait), 3);
+        Timing::resetOverrides();
+        Timing::setScale(1.0);
+    }
+};
+
+DAQ_TEST_CLASS(TstDatabase)
+#include "tst_database.moc"

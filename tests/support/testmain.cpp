@@ -1,0 +1,76 @@
+#include "testregistry.h"
+
+#include "store/database.h"
+#include "store/timing.h"
+
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#ifdef DAQ_TEST_GUI
+#include "messageseam.h"
+#include "resources.h"
+#include "shell/ui/fonts.h"
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+namespace {
+
+std::vector<std::pair<QString, TestSupport::Factory>> &registry()
+{
+    static std::vector<std::pair<QString, TestSupport::Factory>> r;
+    return r;
+}
+
+} // namespace
+
+namespace TestSupport {
+bool registerTest(const char *name, Factory factory)
+{
+    registry().emplace_back(QString::fromLatin1(name), std::move(factory));
+    return true;
+}
+} // namespace TestSupport
+
+int main(int argc, char *argv[])
+{
+    TestApp app(argc, argv);
+#ifdef DAQ_TEST_GUI
+    daq::initResources();
+    installFontSubstitutions();
+#endif
+    QStringList args = app.arguments();
+    QString only;
+    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
+        for (const auto &entry : registry())
+            if (entry.first == args.at(1))
+                only = args.takeAt(1);
+    }
+
+    const QString start = QDir::currentPath();
+    int failures = 0;
+    for (const auto &entry : registry()) {
+        if (!only.isEmpty() && entry.first != only)
+            continue;
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        Database::resolvePath(work.path());
+        Timing::setScale(1.0);
+        Timing::resetOverrides();
+#ifdef DAQ_TEST_GUI
+        TestSupport::MessageSeam::installStrict();
+#endif
+        std::unique_ptr<QObject> test(entry.second());
+        failures += QTest::qExec(test.get(), args);
+        test.reset();
+        QDir::setCurrent(start);
+    }
+    return failures == 0 ? 0 : 1;
+}
