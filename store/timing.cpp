@@ -1,26 +1,15 @@
 #include "timing.h"
 
-#include <array>
 #include <atomic>
 #include <cmath>
 
 namespace {
 
 // Production values in milliseconds, in the order of Timing::Key.
-constexpr std::array<qint64, Timing::KeyCount> kDefaults = {
-    2000,   // SplashWait
-    1000,   // StatusClockPeriod
-    300000, // BackupCheckPeriod
-    5000,   // DatabaseBusyTimeout
-    1000,   // SmtpReplyWait
-    10000,  // UpdateReplyWait
-    100,    // CommOpenPoll
-    3000,   // CommTcpConnect
-    4000,   // CommCloseWait
-    10,     // ReplyPoll
-    200,    // TextCommandPause
-    3000,   // TextReplyWait
-    1500,   // BleScan
+constexpr qint64 kDefaults[Timing::KeyCount] = {
+#define DAQ_TIMING(name, ms) ms,
+#include "timing_keys.h"
+#undef DAQ_TIMING
 };
 
 std::atomic<double> g_scale{1.0};

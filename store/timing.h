@@ -6,32 +6,14 @@
 // the values the program runs with; tests shrink them all at once with
 // setScale() (and may pin single values with override()).
 //
-// Add a constant to the section of its area, give it its production value in
-// milliseconds, and read it through Timing::ms().
+// The keys and their production values are listed in timing_keys.h (one line
+// each, grouped by area); read them through Timing::ms().
 namespace Timing {
 
 enum Key : int {
-    // --- shell -------------------------------------------------------------
-    SplashWait,          // splash picture shown before the database opens
-    StatusClockPeriod,   // status-bar clock
-    BackupCheckPeriod,   // automatic backup check
-    DatabaseBusyTimeout, // how long a statement waits for the other connection's lock
-
-    // --- mail and update (shell) ---------------------------------------------
-    SmtpReplyWait,       // one blocking wait for an SMTP reply
-    UpdateReplyWait,     // the update check's wait for its JSON reply
-
-    // --- instruments: transport and driver base -----------------------------
-    CommOpenPoll,        // poll step while waiting for the connected flag
-    CommTcpConnect,      // the transport's own TCP connect attempt
-    CommCloseWait,       // how long an owner's close waits for the transport thread
-    ReplyPoll,           // poll step while waiting for a reply
-    TextCommandPause,    // fixed pause after every text command
-    TextReplyWait,       // shared text-line reply wait
-
-    // --- instruments: Bluetooth ---------------------------------------------
-    BleScan,             // advertisement scan length in the transport
-
+#define DAQ_TIMING(name, ms) name,
+#include "timing_keys.h"
+#undef DAQ_TIMING
     KeyCount
 };
 

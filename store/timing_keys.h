@@ -1,0 +1,28 @@
+// Every poll, wait and time-out of the program with its production value in
+// milliseconds. One line each: DAQ_TIMING(Name, milliseconds). Add new ones to
+// the section of their area. (No include guard: included with DAQ_TIMING defined.)
+
+// --- shell ---------------------------------------------------------------
+DAQ_TIMING(SplashWait, 2000)          // splash picture shown before the database opens
+DAQ_TIMING(StatusClockPeriod, 1000)   // status-bar clock
+DAQ_TIMING(BackupCheckPeriod, 300000) // automatic backup check
+DAQ_TIMING(DatabaseBusyTimeout, 5000) // a statement's wait for the other connection's lock
+
+// --- shell: mail and update ------------------------------------------------
+DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply
+DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
+
+// --- instruments: transport and driver base ----------------------------------
+DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
+DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
+DAQ_TIMING(CommCloseWait, 4000)       // an owner's close waiting for the transport thread
+DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
+DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
+DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
+
+// --- instruments: Bluetooth --------------------------------------------------
+DAQ_TIMING(BleScan, 1500)             // advertisement scan length in the transport
+
+// --- instruments: Fluke drivers ----------------------------------------------
+
+// --- setup pages --------------------------------------------------------------
