@@ -103,6 +103,7 @@ QToolButton *KWD4100::addToolButton(QHBoxLayout *layout, const char *objectName,
     font.setPointSize(11);
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("background: transparent"));
+    button->setAutoRaise(true);
     button->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/") + icon));
     button->setIconSize(QSize(52, 52));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -137,6 +138,7 @@ void KWD4100::setupUi()
     auto makeTab = [this](const char *name) {
         auto *tab = new QWidget();
         tab->setObjectName(QLatin1String(name));
+        tab->setAutoFillBackground(true); // the styled pane paints no background of its own
         auto *layout = new QHBoxLayout(tab);
         layout->setSpacing(5);
         layout->setContentsMargins(0, 0, 10, 0);
