@@ -63,3 +63,57 @@ struct ProjectChannel {
     bool upperAlarmOn = false;
     QString upperLimit;
 };
+
+// One row of table Parameters: an acquisition project.
+struct ProjectRecord {
+    QString name;
+    QString createTime;           // "yyyy-MM-dd hh:mm:ss"
+    QString start;                // "yyyy-MM-dd hh:mm:ss"
+    QString end;                  // "yyyy-MM-dd hh:mm:ss"
+    QStringList deviceNumbers;    // per device of the acquisition, device order
+    QStringList deviceModels;
+    QStringList serialNumbers;    // stored joined with ";"
+    QString interval;             // first device's scan interval, 'g' with 6 digits
+    QString rate;                 // first device's scan rate (canonical word)
+    QStringList signalModes;
+    QStringList ipComs;
+    QStringList portBaudRates;
+    QStringList channelConfigs;
+    QStringList channelIds;       // per channel of the project: device position + "-" + channel number
+    QStringList channelUnits;     // same order as channelIds
+};
+
+// One row of table ParametersData: one sample of a project.
+struct SampleRecord {
+    QString name;
+    QDateTime time;               // stored as local "yyyy-MM-dd hh:mm:ss.zzz"
+    QStringList values;           // in the order of the project's channelIds
+};
+
+// One row of table AuditLog. rowId is no column: it is the row's SQLite rowid,
+// filled by the reader so that listed entries can be deleted exactly.
+struct AuditLogRecord {
+    QString time;                 // "yyyy-MM-dd hh:mm:ss"
+    QString type;
+    QString content;
+    qint64 rowId = -1;
+};
+
+// One row of table ChannelCalibrationData: one finished calibration run.
+struct CalibrationRecord {
+    QString startTime;            // "yyyy-MM-dd hh:mm:ss", the key
+    QString channelName;
+    QString channelMode;          // sensor type (canonical word)
+    QString collectionName;       // device selections joined with ","
+    QString channelNumber;        // channel labels joined with ","
+    QStringList calibrationCriteria; // per set point; stored joined with ";"
+    QStringList calibrationData1;    // per batch; each list stored joined with ";"
+    QStringList calibrationData2;
+    QStringList calibrationData3;
+    QStringList calibrationData4;
+    QStringList calibrationData5;
+    QStringList calibrationData6;
+    QStringList calibrationData7;
+    QStringList calibrationData8;
+    QStringList calibrationData9;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "records.h"
+
+#include <QList>
+#include <QString>
+
+// Tables AcquisitionDevice (one row per registered instrument, keyed by serial
+// number) and ChannelConfig (one row per named channel table, keyed by name).
+// Rows come back in the order they were written.
+
+bool insertAcquisitionDevice(DeviceRecord device);
+// Changes every column but Number, Model and SerialNumber of the device's row.
+bool updateAcquisitionDevice(DeviceRecord device);
+bool deleteAcquisitionDevice(QString serialNumber);
+// `number` empty lists every device; otherwise the devices with that number.
+bool selectAcquisitionDevices(QList<DeviceRecord> &out, QString number);
+
+// Channel tables. Writers refuse a configuration whose list entries contain ","
+// or whose per-channel lists differ in length; readers skip such a row with a
+// line in the log, so no caller indexes past the end of a list.
+bool insertChannelConfig(ChannelConfigRecord config);
+// Changes only the correction and probe coefficient columns of the named row.
+bool updateChannelCoefficients(ChannelConfigRecord config);
+bool deleteChannelConfig(QString name);
+bool selectChannelConfigs(QList<ChannelConfigRecord> &out, QString name);
+bool selectChannelConfigsByMode(QList<ChannelConfigRecord> &out, QString model);
+
+bool isConsistent(const ChannelConfigRecord &config);
