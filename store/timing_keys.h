@@ -10,6 +10,7 @@ DAQ_TIMING(DatabaseBusyTimeout, 5000) // a statement's wait for the other connec
 
 // --- shell: mail and update ------------------------------------------------
 DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply
+DAQ_TIMING(SmtpTlsHandshake, 5000)    // the TLS handshake after STARTTLS
 DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 
 // --- instruments: transport and driver base ----------------------------------
