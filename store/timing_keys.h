@@ -23,6 +23,9 @@ DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
 
 // --- instruments: Bluetooth --------------------------------------------------
 DAQ_TIMING(BleScan, 1500)             // advertisement scan length in the transport
+DAQ_TIMING(BleConnectWait, 10000)     // connecting to a device and reading its services
+DAQ_TIMING(BleDiscoveryWait, 10000)   // reading the characteristics of one service
+DAQ_TIMING(BleRequestWait, 5000)      // one short request of the Bluetooth back-end (subscribe, write, close)
 
 // --- instruments: Fluke drivers ----------------------------------------------
 
