@@ -16,7 +16,8 @@ DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
-DAQ_TIMING(CommCloseWait, 4000)       // an owner's close waiting for the transport thread
+DAQ_TIMING(CommOpenLimit, 30000)      // longest wait for the transport's own open attempt
+DAQ_TIMING(CommCloseWait, 4000)       // the generic close polling the connected flag (40 x 100 ms)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
@@ -30,3 +31,4 @@ DAQ_TIMING(BleRequestWait, 5000)      // one short request of the Bluetooth back
 // --- instruments: Fluke drivers ----------------------------------------------
 
 // --- setup pages --------------------------------------------------------------
+DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
