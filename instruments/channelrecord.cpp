@@ -1,0 +1,51 @@
+#include "channelrecord.h"
+
+bool ChannelRecord::operator==(const ChannelRecord &o) const
+{
+    return channelNo == o.channelNo && type == o.type && function == o.function && wiring == o.wiring
+           && unit == o.unit && compensation == o.compensation && coldJunction == o.coldJunction && a_c0 == o.a_c0
+           && b_c1 == o.b_c1 && c_c2 == o.c_c2 && d_c3 == o.d_c3 && r0_c4 == o.r0_c4 && a4_c5 == o.a4_c5
+           && b4_c6 == o.b4_c6 && gain == o.gain && offset == o.offset;
+}
+
+namespace {
+
+QString at(const QStringList &list, int i)
+{
+    return i < list.size() ? list.at(i) : QString();
+}
+
+} // namespace
+
+bool buildChannelRecords(const ChannelConfigRecord &cfg, QList<ChannelRecord> &records)
+{
+    records.clear();
+    if (cfg.channelCount == 0)
+        return false;
+    for (int i = 0; i < cfg.channelCount; ++i) {
+        ChannelRecord r;
+        r.channelNo = at(cfg.channelNo, i);
+        r.type = at(cfg.type, i);
+        r.function = at(cfg.function, i);
+        r.wiring = at(cfg.wiring, i);
+        r.unit = at(cfg.unit, i);
+        r.compensation = cfg.compensation;
+        r.coldJunction = cfg.coldJunction;
+        r.a_c0 = at(cfg.a_c0, i);
+        r.b_c1 = at(cfg.b_c1, i);
+        r.c_c2 = at(cfg.c_c2, i);
+        r.d_c3 = at(cfg.d_c3, i);
+        r.r0_c4 = at(cfg.r0_c4, i);
+        r.a4_c5 = at(cfg.a4_c5, i);
+        r.b4_c6 = at(cfg.b4_c6, i);
+        // A gain that is no number is not a gain of 0: the channel keeps the
+        // "not set" mark, so drivers leave its correction alone.
+        bool ok = false;
+        const float gain = at(cfg.gainM, i).toFloat(&ok);
+        r.gain = ok ? gain : ChannelRecord::GainNotSet;
+        const float offset = at(cfg.offsetB, i).toFloat(&ok);
+        r.offset = ok ? offset : 0.0f;
+        records.append(r);
+    }
+    return true;
+}

@@ -1,0 +1,321 @@
+#include "comm.h"
+
+#include "store/timing.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkAddressEntry>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kSerial = QStringLiteral("串口");
+const QString kNetwork = QStringLiteral("网络");
+const QString kBluetooth = QStringLiteral("蓝牙");
+
+// Four dotted decimal numbers 0-255, or nothing. Anything else (a host name, an
+// IPv6 address, three or five parts) is refused rather than looked up.
+bool parseIpv4(const QString &text, QList<int> &parts)
+{
+    const QStringList fields = text.split(QLatin1Char('.'));
+    if (fields.size() != 4)
+        return false;
+    parts.clear();
+    for (const QString &field : fields) {
+        if (field.isEmpty() || field.size() > 3)
+            return false;
+        for (const QChar c : field)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        const int value = field.toInt();
+        if (value > 255)
+            return false;
+        parts.append(value);
+    }
+    return true;
+}
+
+} // namespace
+
+Comm::Comm(QObject *parent)
+    : QObject(parent)
+{
+    BleTransport::transportCreated();
+}
+
+Comm::~Comm()
+{
+    releaseLink();
+}
+
+bool Comm::bleDeviceNames(QStringList &names)
+{
+    return BleTransport::deviceNames(names);
+}
+
+void Comm::Open_slots(QString commType, QString address, int baudOrPort)
+{
+    if (connected.load()) {
+        if (commType == m_type && address == m_address && baudOrPort == m_param) {
+            emit State_signals(true);
+            ++m_openEnded;
+            return;
+        }
+        // Asked for another target while connected: switch for real rather than
+        // report the old link as the new one.
+        qDebug().noquote() << QStringLiteral("切换连接：") + m_type + QLatin1Char(' ') + m_address + QStringLiteral(" -> ")
+                                  + commType + QLatin1Char(' ') + address;
+    }
+    // A link left behind (a TCP socket whose peer went away) goes first.
+    releaseLink();
+    connected.store(false);
+    transport.store(None);
+
+    if (commType == kSerial)
+        openSerial(address, baudOrPort);
+    else if (commType == kNetwork)
+        connectTcp(address, baudOrPort);
+    else if (commType == kBluetooth)
+        connectBle(address);
+    else
+        emit State_signals(false);
+
+    if (connected.load()) {
+        m_type = commType;
+        m_address = address;
+        m_param = baudOrPort;
+    }
+    ++m_openEnded;
+}
+
+void Comm::openSerial(const QString &portName, int baudRate)
+{
+    auto *port = new QSerialPort;
+    port->setPortName(portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        delete port;
+        emit State_signals(false);
+        return;
+    }
+    const bool settled = baudRate > 0 && port->setBaudRate(baudRate, QSerialPort::AllDirections)
+                         && port->setDataBits(QSerialPort::Data8) && port->setFlowControl(QSerialPort::NoFlowControl)
+                         && port->setParity(QSerialPort::NoParity) && port->setStopBits(QSerialPort::OneStop);
+    if (!settled) {
+        qDebug().noquote() << QStringLiteral("串口参数设置失败：") + portName + QLatin1Char(' ')
+                                  + QString::number(baudRate) + QLatin1Char(' ') + port->errorString();
+        port->close();
+        delete port;
+        emit State_signals(false);
+        return;
+    }
+    serialPort = port;
+    connect(port, &QSerialPort::readyRead, this, &Comm::SerialReadData_slots);
+    connect(port, &QSerialPort::errorOccurred, this, &Comm::serialError);
+    connected.store(true);
+    transport.store(Serial);
+    emit State_signals(true);
+}
+
+void Comm::serialError(QSerialPort::SerialPortError error)
+{
+    // A port that fails under the program (adapter unplugged, device gone) is
+    // a lost link: free it and report it.
+    if (error != QSerialPort::ResourceError || !serialPort)
+        return;
+    qDebug().noquote() << QStringLiteral("串口断开：") + serialPort->portName() + QLatin1Char(' ')
+                              + serialPort->errorString();
+    QSerialPort *port = serialPort;
+    serialPort = nullptr;
+    disconnect(port, nullptr, this, nullptr);
+    port->close();
+    port->deleteLater(); // we are inside one of its signals
+    connected.store(false);
+    transport.store(None);
+    emit State_signals(false);
+}
+
+void Comm::connectTcp(const QString &address, int port)
+{
+    QList<int> target;
+    if (!parseIpv4(address, target) || port <= 0 || port > 65535) {
+        emit State_signals(false);
+        return;
+    }
+    const QHostAddress host(quint32((target[0] << 24) | (target[1] << 16) | (target[2] << 8) | target[3]));
+
+    // Local addresses on the target's /24 are tried first, bound to that
+    // address; the last attempt leaves the choice to the system.
+    QList<QHostAddress> candidates;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            const QStringList parts = entry.ip().toString().split(QLatin1Char('.'));
+            if (parts.size() == 4 && parts[0].toInt() == target[0] && parts[1].toInt() == target[1]
+                && parts[2].toInt() == target[2])
+                candidates.append(entry.ip());
+        }
+    }
+    candidates.append(QHostAddress());
+    qDebug().noquote() << QStringLiteral("网络连接候选地址数：") + QString::number(candidates.size());
+
+    const int wait = int(Timing::ms(Timing::CommTcpConnect));
+    for (const QHostAddress &local : candidates) {
+        auto *socket = new QTcpSocket;
+        if (!local.isNull()) {
+            qDebug().noquote() << QStringLiteral("绑定本机地址：") + local.toString();
+            socket->bind(local, 0, QAbstractSocket::DefaultForPlatform);
+        }
+        socket->connectToHost(host, quint16(port), QIODevice::ReadWrite);
+        if (socket->waitForConnected(wait)) {
+            tcpSocket = socket;
+            connect(socket, &QTcpSocket::readyRead, this, &Comm::NetReadData_slots);
+            connect(socket, &QTcpSocket::disconnected, this, &Comm::NetDisconnected_slots);
+            connected.store(true);
+            transport.store(Tcp);
+            emit State_signals(true);
+            return;
+        }
+        socket->abort();
+        delete socket;
+    }
+    emit State_signals(false);
+}
+
+void Comm::NetReadData_slots()
+{
+    if (!tcpSocket)
+        return;
+    const QByteArray data = tcpSocket->readAll();
+    if (!data.isEmpty())
+        emit Read_signals(data);
+}
+
+void Comm::NetDisconnected_slots()
+{
+    // The peer went away. The socket stays until the next close or open.
+    if (!connected.load())
+        return;
+    qDebug().noquote() << QStringLiteral("网络连接断开");
+    connected.store(false);
+    emit State_signals(false);
+}
+
+void Comm::SerialReadData_slots()
+{
+    if (!serialPort)
+        return;
+    const QByteArray data = serialPort->readAll();
+    if (!data.isEmpty())
+        emit Read_signals(data);
+}
+
+void Comm::Write_slots(QByteArray data)
+{
+    if (!connected.load())
+        emit State_signals(false);
+    switch (transport.load()) {
+    case Serial:
+        if (serialPort)
+            serialPort->write(data);
+        break;
+    case Tcp:
+        if (tcpSocket && tcpSocket->state() == QAbstractSocket::ConnectedState) {
+            tcpSocket->write(data);
+            tcpSocket->flush();
+        }
+        break;
+    case Ble:
+        writeBle(data);
+        break;
+    default:
+        break;
+    }
+}
+
+void Comm::Close_slots()
+{
+    releaseLink();
+    connected.store(false);
+    transport.store(None);
+    emit State_signals(false);
+}
+
+void Comm::releaseLink()
+{
+    if (serialPort) {
+        disconnect(serialPort, nullptr, this, nullptr);
+        serialPort->clear(QSerialPort::AllDirections);
+        serialPort->close();
+        delete serialPort;
+        serialPort = nullptr;
+    }
+    if (tcpSocket) {
+        disconnect(tcpSocket, nullptr, this, nullptr);
+        tcpSocket->disconnectFromHost();
+        tcpSocket->close();
+        delete tcpSocket;
+        tcpSocket = nullptr;
+    }
+    if (m_ble)
+        closeBle();
+    m_type.clear();
+    m_address.clear();
+    m_param = 0;
+}
+
+// --- Bluetooth LE --------------------------------------------------------------
+
+void Comm::connectBle(const QString &name)
+{
+    m_ble = BleTransport::createLink();
+    if (!m_ble) {
+        qDebug().noquote() << QStringLiteral("不支持蓝牙连接");
+        emit State_signals(false);
+        return;
+    }
+    BleTransport::Link::Events events;
+    events.received = [this](const QByteArray &data) { emit Read_signals(data); };
+    events.connectionChanged = [this](bool up) {
+        QMetaObject::invokeMethod(this, [this, up] { bleConnectionChanged(up); }, Qt::QueuedConnection);
+    };
+    switch (m_ble->connect(name, events)) {
+    case BleTransport::Link::Outcome::Connected:
+        connected.store(true);
+        transport.store(Ble);
+        emit State_signals(true);
+        break;
+    case BleTransport::Link::Outcome::Failed:
+        closeBle();
+        emit State_signals(false);
+        break;
+    case BleTransport::Link::Outcome::NoStoredId:
+        m_ble.reset();
+        break;
+    }
+}
+
+void Comm::bleConnectionChanged(bool up)
+{
+    if (transport.load() != Ble || connected.load() == up)
+        return;
+    connected.store(up);
+    emit State_signals(up);
+}
+
+void Comm::writeBle(const QByteArray &data)
+{
+    if (!m_ble || !m_ble->write(data))
+        emit State_signals(false);
+}
+
+void Comm::closeBle()
+{
+    connected.store(false);
+    if (!m_ble)
+        return;
+    m_ble->close();
+    m_ble.reset();
+}

@@ -1,0 +1,42 @@
+#include "factory.h"
+
+#include "collection.h"
+
+#include <QSettings>
+#include <QTextCodec>
+
+// Filled by the build from the families named with daq_driver_family().
+QVector<DriverModel> daqDriverFamilies();
+
+const QVector<DriverModel> &driverModels()
+{
+    static const QVector<DriverModel> models = daqDriverFamilies();
+    return models;
+}
+
+QString resolveModelVersion(QString model)
+{
+    if (model != QLatin1String("M310-NTC") && model != QLatin1String("M310-RTD"))
+        return model;
+    QSettings config(QStringLiteral("config.ini"), QSettings::IniFormat);
+    config.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    const QString key = QStringLiteral("/Name/") + model;
+    const QString stored = config.value(key).toString();
+    if (!stored.isEmpty())
+        return stored;
+    // No version yet: the instruments of this kind speak the register protocol.
+    // Store that, and build it from this first driver on.
+    const QString version = model + QStringLiteral("-V1");
+    config.setValue(key, version);
+    return version;
+}
+
+Collection *createCollection(QString model)
+{
+    if (model == QLatin1String("M310-NTC") || model == QLatin1String("M310-RTD"))
+        model = resolveModelVersion(model);
+    for (const DriverModel &row : driverModels())
+        if (row.model == model)
+            return row.create();
+    return nullptr;
+}
