@@ -1,0 +1,86 @@
+#include "instruments/fluke/import1586a.h"
+
+#include <QHash>
+
+namespace Fluke1586Import {
+
+namespace {
+constexpr int kMinHeaderFields = 5;   // record number, time, at least three channels
+constexpr int kMinTitleLength = 10;
+constexpr int kChannelPos = 3;        // characters 4 to 6 of a title
+constexpr int kChannelLen = 3;
+constexpr qint64 kToleranceMs = 1000;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+} // namespace
+
+QString stripLineEnd(QString line)
+{
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns &columns)
+{
+    columns = Columns{};
+    const QStringList fields = stripLineEnd(line).split(QLatin1Char(','));
+    if (fields.size() < kMinHeaderFields)
+        return false;
+    if (!fields.at(0).startsWith(QLatin1String("Record")) || !fields.at(1).startsWith(QLatin1String("Time")))
+        return false;
+
+    QHash<QString, int> columnOf; // wanted channel -> its field, -1 while not seen
+    for (const QString &n : channelNumbers)
+        columnOf.insert(n, -1);
+
+    QList<bool> wanted{false, false};
+    for (int i = 2; i < fields.size(); ++i) {
+        const QString &title = fields.at(i);
+        if (title.size() < kMinTitleLength)
+            return false;
+        const QString channel = title.mid(kChannelPos, kChannelLen);
+        auto it = columnOf.find(channel);
+        if (it == columnOf.end()) {
+            wanted << false;
+            continue;
+        }
+        if (it.value() >= 0)
+            return false; // the same wanted channel twice: which column is it?
+        it.value() = i;
+        wanted << true;
+    }
+    QList<int> forTable;
+    for (const QString &n : channelNumbers) {
+        const int column = columnOf.value(n, -1);
+        if (column < 0)
+            return false;
+        forTable << column;
+    }
+    columns.wanted = wanted;
+    columns.forTable = forTable;
+    return true;
+}
+
+bool parseRecord(const QString &line, int headerFields, QDateTime &time, QStringList &fields)
+{
+    fields = stripLineEnd(line).split(QLatin1Char(','));
+    if (fields.size() < headerFields || fields.size() < 2)
+        return false;
+    time = QDateTime::fromString(fields.at(1), kTimeFormat);
+    return time.isValid();
+}
+
+bool timeMatches(const QDateTime &record, const QDateTime &requested)
+{
+    return qAbs(record.msecsTo(requested)) <= kToleranceMs;
+}
+
+QStringList valuesFor(const QStringList &fields, const Columns &columns)
+{
+    QStringList values;
+    for (int column : columns.forTable)
+        values << fields.value(column);
+    return values;
+}
+
+} // namespace Fluke1586Import

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The record files the 1586A exports: comma-separated text without quoting.
+//
+//   Record,Time,<channel title>,<channel title>,...
+//   1,2024-05-06 12:00:00.000,23.41,23.38,...
+//
+// A channel title is at least 10 characters long and carries the channel
+// number in its characters 4 to 6 ("Ch 101 (C)"); the time stamp is local time
+// with milliseconds. Line ends are not part of any field.
+namespace Fluke1586Import {
+
+// Where each wanted channel's values are in the file.
+struct Columns {
+    QList<bool> wanted;   // per header field: does it hold a wanted channel
+    QList<int> forTable;  // per wanted channel, in table order: its field index
+};
+
+// Drops a trailing line feed and carriage return.
+QString stripLineEnd(QString line);
+
+// Matches the header line against the channel numbers of a table. Every
+// wanted channel must have exactly one column: a channel with no column, or
+// with two, fails the match.
+bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns &columns);
+
+// One record line: its time stamp and all of its fields. False when it has
+// fewer fields than the header or its time stamp does not parse.
+bool parseRecord(const QString &line, int headerFields, QDateTime &time, QStringList &fields);
+
+// A record whose time lies within 1000 ms of the requested one (either side).
+bool timeMatches(const QDateTime &record, const QDateTime &requested);
+
+// The wanted values of a record, in table order.
+QStringList valuesFor(const QStringList &fields, const Columns &columns);
+
+} // namespace Fluke1586Import

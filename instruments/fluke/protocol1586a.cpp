@@ -1,0 +1,705 @@
+#include "instruments/fluke/protocol1586a.h"
+
+#include "instruments/fluke/flukecommon.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <cmath>
+#include <limits>
+
+namespace Fluke1586 {
+
+namespace {
+
+QString tr1586(const char *text)
+{
+    return QCoreApplication::translate("Collection1586A", text);
+}
+
+const QString kEmptyType = QStringLiteral("空");
+const QString kTwoWire = QStringLiteral("二线制");
+const QString kThreeWire = QStringLiteral("三线制");
+const QString kFourWire = QStringLiteral("四线制");
+
+// Rate words: the instrument's rate name and the time one channel of a scan
+// takes at that rate. Any other word sends an empty rate name and counts as fast.
+struct RateRow {
+    const char *word;
+    const char *scpi;
+    double secondsPerChannel;
+};
+const RateRow kRates[] = {
+    {"快速", "FAST", 0.1},
+    {"中速", "MED", 1.0},
+    {"慢速", "SLOW", 4.0},
+};
+const RateRow *findRate(const QString &word)
+{
+    for (const RateRow &row : kRates)
+        if (word == QString::fromUtf8(row.word))
+            return &row;
+    return nullptr;
+}
+
+// Which coefficients the channel editor offers per function (positions 0-6;
+// gain and offset are always offered). They are exactly the coefficients the
+// configuration sends for that function.
+struct MaskRow {
+    const char *function;
+    QVector<int> coefficients;
+};
+const MaskRow kMasks[] = {
+    {"S", {0, 1, 2, 3}},
+    {"R", {0, 1, 2, 3}},
+    {"R(T)", {0, 1, 2, 3}},
+    {"POLY", {0, 1, 2, 3, 4, 5, 6}},
+    {"ITS90", {0, 1, 2, 3, 4, 5, 6}},
+    {"CVD", {0, 1, 2, 4}},
+    {"PT385", {4}},
+    {"PT392", {4}},
+};
+
+// Thermocouple functions that carry coefficients: S and R take a correction
+// polynomial of four terms, POLY a free polynomial of seven.
+struct ThermocoupleCoefRow {
+    const char *function;
+    const char *commandPart; // after "TEMP:TC:"
+    QVector<int> coefficients;
+};
+const ThermocoupleCoefRow kThermocoupleCoefs[] = {
+    {"S", "S:COEF ", {0, 1, 2, 3}},
+    {"R", "R:COEF ", {0, 1, 2, 3}},
+    {"POLY", "POLY:COEF ", {0, 1, 2, 3, 4, 5, 6}},
+};
+
+// Thermistor curves: fixed curves by nominal resistance, or a polynomial R(T)
+// with four coefficients.
+struct ThermistorRow {
+    const char *function;
+    const char *typeName;
+};
+const ThermistorRow kThermistors[] = {
+    {"2.252kΩ", "R2K2"},
+    {"5kΩ", "R5K"},
+    {"10kΩ", "R10K"},
+    {"R(T)", "RPOL"},
+};
+const QVector<int> kThermistorPolyCoefs = {0, 1, 2, 3};
+
+// Platinum resistance curves: the instrument's sensor name and which
+// coefficient commands follow the type command.
+enum PrtCoefs { PrtNone = 0, PrtRzero = 1, PrtAbc = 2, PrtIts90 = 4 };
+struct PrtRow {
+    const char *function;
+    const char *sensor;
+    int coefs;
+};
+const PrtRow kPrts[] = {
+    {"PT385", "A385", PrtRzero},
+    {"PT392", "A392", PrtRzero},
+    {"CVD", "ABC", PrtRzero | PrtAbc},
+    {"ITS90", "SPRT", PrtIts90},
+};
+const PrtRow *findPrt(const QString &function)
+{
+    for (const PrtRow &row : kPrts)
+        if (function == QString::fromUtf8(row.function))
+            return &row;
+    return nullptr;
+}
+
+// Range texts of the voltage, current and resistance channels. A function is
+// looked up only in the group of its own type; "自动" switches autoranging on.
+struct RangeRow {
+    const char *function;
+    const char *text; // follows the range header
+};
+const RangeRow kVoltageRanges[] = {
+    {"100mV", " 0.1,"}, {"1V", " 1,"}, {"10V", " 10,"}, {"50V", " 50,"},
+    {"100V", " 100,"}, {"150V", " 150,"}, {"自动", ":AUTO ON,"},
+};
+const RangeRow kCurrentRanges[] = {
+    {"100μA", " 1e-04,"}, {"1mA", " 1e-03,"}, {"10mA", " 1e-02,"}, {"100mA", " 1e-01,"},
+    {"自动", ":AUTO ON,"},
+};
+const RangeRow kResistanceRanges[] = {
+    {"100Ω", " 1e+02,"}, {"1kΩ", " 1e+03,"}, {"10kΩ", " 1e+04,"}, {"100kΩ", " 1e+05,"},
+    {"1MΩ", " 1e+06,"}, {"10MΩ", " 1e+07,"}, {"自动", ":AUTO ON,"},
+};
+template <size_t N>
+const char *findRange(const RangeRow (&rows)[N], const QString &function)
+{
+    for (const RangeRow &row : rows)
+        if (function == QString::fromUtf8(row.function))
+            return row.text;
+    return nullptr;
+}
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *w : list)
+        out << QString::fromUtf8(w);
+    return out;
+}
+
+QString thermistorPrefix(const QString &wiring)
+{
+    if (wiring == kTwoWire)
+        return QStringLiteral("TEMP:THER:");
+    if (wiring == kFourWire)
+        return QStringLiteral("TEMP:FTH:");
+    return QString();
+}
+
+QString prtPrefix(const QString &wiring)
+{
+    if (wiring == kTwoWire)
+        return QStringLiteral("TEMP:RTD:");
+    if (wiring == kThreeWire)
+        return QStringLiteral("TEMP:TRTD:");
+    if (wiring == kFourWire)
+        return QStringLiteral("TEMP:FRTD:");
+    return QString();
+}
+
+QString notANumber(const ChannelRecord &channel, const QString &what, const QString &text)
+{
+    return QStringLiteral("通道%1：%2不是数字：“%3”").arg(channel.channelNo, what, text);
+}
+
+bool channelNumber(const ChannelRecord &channel, int *number, QString &problem)
+{
+    if (Fluke::parseChannelNumber(channel.channelNo, 3, number))
+        return true;
+    problem = QStringLiteral("通道号不是数字：“%1”").arg(channel.channelNo);
+    return false;
+}
+
+// "v1,v2,...," from the parsed coefficients at the given positions.
+bool coefficientValues(const ChannelRecord &channel, const QVector<int> &positions, QString &out,
+                       QString &problem)
+{
+    out.clear();
+    for (int i : positions) {
+        double v = 0;
+        const QString text = Fluke::coefficient(channel, i);
+        if (!Fluke::parseNumber(text, &v)) {
+            problem = notANumber(channel, QStringLiteral("系数") + Fluke::coefficientTitle(i), text);
+            return false;
+        }
+        out += Fluke::formatNumber(v) + QLatin1Char(',');
+    }
+    return true;
+}
+
+// Platinum resistance commands without channel list, shared by the
+// configuration and the coefficient write.
+bool prtCommands(const ChannelRecord &channel, QStringList &list, QString &problem)
+{
+    const QString prefix = prtPrefix(channel.wiring);
+    const PrtRow *row = findPrt(channel.function);
+    const QString name = row ? QString::fromLatin1(row->sensor) : QString();
+    list << prefix + QStringLiteral("TYPE ") + name + QLatin1Char(',');
+    if (!row)
+        return true;
+    QString values;
+    if (row->coefs & PrtRzero) {
+        if (!coefficientValues(channel, {4}, values, problem))
+            return false;
+        list << prefix + name + QStringLiteral(":RZER ") + values;
+    }
+    if (row->coefs & PrtAbc) {
+        if (!coefficientValues(channel, {0, 1, 2}, values, problem))
+            return false;
+        list << prefix + name + QStringLiteral(":COEF ") + values;
+    }
+    if (row->coefs & PrtIts90) {
+        if (!coefficientValues(channel, {4}, values, problem))
+            return false;
+        list << prefix + name + QStringLiteral(":RTPW ") + values;
+        if (!coefficientValues(channel, {0, 1, 2, 3}, values, problem))
+            return false;
+        list << prefix + name + QStringLiteral(":COEF:HIGH ") + values;
+        if (!coefficientValues(channel, {5, 6}, values, problem))
+            return false;
+        list << prefix + name + QStringLiteral(":COEF:LOW ") + values;
+    }
+    return true;
+}
+
+bool thermistorCoefCommand(const ChannelRecord &channel, const QString &prefix, QStringList &list,
+                           QString &problem)
+{
+    QString values;
+    if (!coefficientValues(channel, kThermistorPolyCoefs, values, problem))
+        return false;
+    list << prefix + QStringLiteral("RPOL:COEF ") + values;
+    return true;
+}
+
+// The commands of a channel's type, without channel list.
+bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, QString &problem)
+{
+    const QString &type = channel.type;
+    const QString &function = channel.function;
+    if (type == QStringLiteral("热电偶")) {
+        // The thermocouple letter goes into the command, so only the listed ones do.
+        if (!thermocoupleTypes().contains(function)) {
+            problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(channel.channelNo, function);
+            return false;
+        }
+        list << QStringLiteral("TEMP:TC:TYPE ") + function + QLatin1Char(',');
+        for (const ThermocoupleCoefRow &row : kThermocoupleCoefs) {
+            if (function != QString::fromLatin1(row.function))
+                continue;
+            QString values;
+            if (!coefficientValues(channel, row.coefficients, values, problem))
+                return false;
+            list << QStringLiteral("TEMP:TC:") + QString::fromLatin1(row.commandPart) + values;
+        }
+        // Channel 001 (the front input) has no reference junction of its own.
+        if (number != 1) {
+            if (channel.compensation == QStringLiteral("内部补偿")) {
+                list << QStringLiteral("TEMP:TC:RJUN:TYPE INT,");
+            } else if (channel.compensation == QStringLiteral("固定冷端")) {
+                double t = 0;
+                if (!Fluke::parseNumber(channel.coldJunction, &t)) {
+                    problem = notANumber(channel, QStringLiteral("冷端温度"), channel.coldJunction);
+                    return false;
+                }
+                list << QStringLiteral("TEMP:TC:RJUN:TYPE FIX,");
+                list << QStringLiteral("TEMP:TC:RJUN ") + Fluke::formatNumber(t) + QLatin1Char(',');
+            }
+        }
+        return true;
+    }
+    if (type == QStringLiteral("热敏电阻")) {
+        const QString prefix = thermistorPrefix(channel.wiring);
+        for (const ThermistorRow &row : kThermistors) {
+            if (function != QString::fromUtf8(row.function))
+                continue;
+            list << prefix + QStringLiteral("TYPE ") + QString::fromLatin1(row.typeName) + QLatin1Char(',');
+            if (function == QStringLiteral("R(T)"))
+                return thermistorCoefCommand(channel, prefix, list, problem);
+        }
+        return true;
+    }
+    if (type == QStringLiteral("铂电阻"))
+        return prtCommands(channel, list, problem);
+
+    QString header;
+    const char *range = nullptr;
+    if (type == QStringLiteral("直流电压") || type == QStringLiteral("交流电压")) {
+        header = type == QStringLiteral("直流电压") ? QStringLiteral("VOLT:RANG") : QStringLiteral("VOLT:AC:RANG");
+        range = findRange(kVoltageRanges, function);
+    } else if (type == QStringLiteral("直流电流") || type == QStringLiteral("交流电流")) {
+        header = type == QStringLiteral("直流电流") ? QStringLiteral("CURR:RANG") : QStringLiteral("CURR:AC:RANG");
+        range = findRange(kCurrentRanges, function);
+    } else if (type == QStringLiteral("电阻")) {
+        if (channel.wiring == kTwoWire)
+            header = QStringLiteral("RES:RANG");
+        else if (channel.wiring == kFourWire)
+            header = QStringLiteral("FRES:RANG");
+        range = findRange(kResistanceRanges, function);
+    } else if (type == QStringLiteral("频率")) {
+        list << QStringLiteral("CONF:FREQ ");
+        return true;
+    }
+    if (range)
+        list << header + QString::fromUtf8(range);
+    return true;
+}
+
+} // namespace
+
+// --- option lists -------------------------------------------------------------------
+
+const QStringList &resistanceRanges()
+{
+    static const QStringList l = words({"自动", "100Ω", "1kΩ", "10kΩ", "100kΩ", "1MΩ", "10MΩ"});
+    return l;
+}
+const QStringList &thermocoupleTypes()
+{
+    static const QStringList l = words({"K", "T", "R", "S", "J", "N", "E", "B", "C", "D", "G", "L", "M", "U", "W", "POLY"});
+    return l;
+}
+const QStringList &prtTypes()
+{
+    static const QStringList l = words({"ITS90", "PT385", "PT392", "CVD"});
+    return l;
+}
+const QStringList &thermistorTypes()
+{
+    static const QStringList l = words({"R(T)", "2.252kΩ", "5kΩ", "10kΩ"});
+    return l;
+}
+const QStringList &voltageRanges()
+{
+    static const QStringList l = words({"自动", "100mV", "1V", "10V", "50V"});
+    return l;
+}
+const QStringList &currentRanges()
+{
+    static const QStringList l = words({"自动", "100μA", "1mA", "10mA", "100mA"});
+    return l;
+}
+const QStringList &commTypes()
+{
+    static const QStringList l = words({"串口", "网络"});
+    return l;
+}
+const QStringList &rates()
+{
+    static const QStringList l = words({"快速", "中速", "慢速"});
+    return l;
+}
+const QStringList &units()
+{
+    static const QStringList l = words({"℃", "℉", "%RH", "psi", "mbar", "bar", "Pa", "KPa", "MPa", "mV", "V", "Ω", "kΩ", "MΩ"});
+    return l;
+}
+const QStringList &channelTypes()
+{
+    static const QStringList l = words({"热电偶", "热敏电阻", "铂电阻", "直流电压", "交流电压", "电阻", "频率", "直流电流", "交流电流"});
+    return l;
+}
+const QStringList &compensationModes()
+{
+    static const QStringList l = words({"内部补偿", "固定冷端"});
+    return l;
+}
+
+QStringList channelTypeList(int channelNumber)
+{
+    // Inputs 21 and 22 of a module measure voltage only.
+    switch (channelNumber) {
+    case 121: case 122: case 221: case 222: case 321: case 322:
+        return words({"直流电压", "交流电压"});
+    default:
+        return channelTypes();
+    }
+}
+
+QStringList channelFunctionList(const QString &channelType)
+{
+    // Type -> functions; a type not listed (frequency included) has none.
+    if (channelType == QStringLiteral("热电偶"))
+        return thermocoupleTypes();
+    if (channelType == QStringLiteral("热敏电阻"))
+        return thermistorTypes();
+    if (channelType == QStringLiteral("铂电阻"))
+        return prtTypes();
+    if (channelType == QStringLiteral("直流电压") || channelType == QStringLiteral("交流电压"))
+        return voltageRanges();
+    if (channelType == QStringLiteral("电阻"))
+        return resistanceRanges();
+    if (channelType == QStringLiteral("直流电流") || channelType == QStringLiteral("交流电流"))
+        return currentRanges();
+    return QStringList();
+}
+
+QStringList wiringList(const QString &channelType)
+{
+    // Type -> wirings; current and frequency inputs have no wiring choice.
+    if (channelType == QStringLiteral("热电偶") || channelType == QStringLiteral("直流电压")
+        || channelType == QStringLiteral("交流电压"))
+        return {kTwoWire};
+    if (channelType == QStringLiteral("热敏电阻") || channelType == QStringLiteral("电阻"))
+        return {kTwoWire, kFourWire};
+    if (channelType == QStringLiteral("铂电阻"))
+        return {kTwoWire, kThreeWire, kFourWire};
+    return QStringList();
+}
+
+QList<bool> coefficientMask(const QString &channelFunction)
+{
+    QList<bool> mask;
+    for (int i = 0; i < 9; ++i)
+        mask << (i >= 7); // gain and offset always
+    for (const MaskRow &row : kMasks) {
+        if (channelFunction == QString::fromUtf8(row.function)) {
+            for (int i : row.coefficients)
+                mask[i] = true;
+            break;
+        }
+    }
+    return mask;
+}
+
+QStringList channelNumberList(int count)
+{
+    constexpr int modules = 2;
+    constexpr int inputs = 22;
+    int perModule = inputs;
+    if (count <= 0 || count > modules * inputs)
+        count = modules * inputs;
+    else if (count <= 20)
+        perModule = 10;
+    else if (count <= 40)
+        perModule = 20;
+    QStringList out;
+    for (int module = 1; module <= modules; ++module)
+        for (int input = 1; input <= perModule && out.size() < count; ++input)
+            out << QString::number(module * 100 + input);
+    return out;
+}
+
+int maxChannelCount()
+{
+    return channelNumberList(0).size();
+}
+
+double secondsPerChannel(const QString &rate)
+{
+    const RateRow *row = findRate(rate);
+    return row ? row->secondsPerChannel : 0.1;
+}
+
+double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels)
+{
+    if (channels.isEmpty())
+        return 2.0;
+    return secondsPerChannel(rate) * channels.size();
+}
+
+bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
+{
+    if (channels.isEmpty()) {
+        error = tr1586("通道未设置！");
+        return false;
+    }
+    QList<int> numbers;
+    QSet<QString> unitSet;
+    for (const ChannelRecord &ch : channels) {
+        const int n = ch.channelNo.toInt();
+        if (!channelTypeList(n).contains(ch.type)) {
+            error = ch.channelNo + tr1586(":类型错误！");
+            return false;
+        }
+        if (!channelFunctionList(ch.type).contains(ch.function)) {
+            error = ch.channelNo + tr1586(":量程错误！");
+            return false;
+        }
+        if (!wiringList(ch.type).contains(ch.wiring)) {
+            error = ch.channelNo + tr1586(":接线线制错误！");
+            return false;
+        }
+        if (!units().contains(ch.unit)) {
+            error = ch.channelNo + tr1586(":单位错误！");
+            return false;
+        }
+        numbers << n;
+        unitSet.insert(ch.unit);
+    }
+    for (int i = 0; i < channels.size(); ++i) {
+        const ChannelRecord &ch = channels.at(i);
+        const int n = numbers.at(i);
+        const int input = n % 100;
+        const bool moreWires = ch.wiring != kTwoWire;
+        if (input <= 10 && moreWires && numbers.contains(n + 10)) {
+            error = QString::number(n + 10) + tr1586("被占用！");
+            return false;
+        }
+        if (input > 10 && input <= 20 && moreWires) {
+            error = ch.channelNo + tr1586("不能被设置为:") + ch.wiring;
+            return false;
+        }
+    }
+    for (int i = 1; i < numbers.size(); ++i) {
+        if (numbers.at(i) <= numbers.at(i - 1)) {
+            error = tr1586("通道号需要递增！");
+            return false;
+        }
+    }
+    if (unitSet.size() >= 3) {
+        error = tr1586("通道单位不许超过2个！");
+        return false;
+    }
+    if (unitSet.contains(QStringLiteral("℃")) && unitSet.contains(QStringLiteral("℉"))) {
+        error = tr1586("不能同时设置两个温度单位！");
+        return false;
+    }
+    return true;
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+QString channelSuffix(int channelNumber)
+{
+    return QStringLiteral("(@%1)\r\n").arg(channelNumber, 3, 10, QLatin1Char('0'));
+}
+
+QString rateCommand(const QString &rate)
+{
+    const RateRow *row = findRate(rate);
+    return QStringLiteral("RATE ") + (row ? QString::fromLatin1(row->scpi) : QString()) + QStringLiteral("\r\n");
+}
+
+bool channelCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+{
+    commands.clear();
+    int number = 0;
+    if (!channelNumber(channel, &number, problem))
+        return false;
+
+    if (channel.unit == QStringLiteral("℉"))
+        commands << QStringLiteral("UNIT:TEMP F\r\n");
+    else if (channel.unit == QStringLiteral("℃"))
+        commands << QStringLiteral("UNIT:TEMP C\r\n");
+
+    QStringList list{QStringLiteral("ROUT:CHAN:STAT ON,")};
+    if (!typeCommands(channel, number, list, problem)) {
+        commands.clear();
+        return false;
+    }
+
+    // Mx+B scaling. A gain of -1000 marks a channel whose gain and offset are
+    // not set: it keeps the instrument's own (after "*RST": off).
+    if (channel.gain != -1000.0f) {
+        if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
+            problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(channel.channelNo);
+            commands.clear();
+            return false;
+        }
+        list << QStringLiteral("CALC:SCAL:STAT ON,");
+        list << QStringLiteral("CALC:SCAL:GAIN ") + QString::number(double(channel.gain), 'g', 6) + QLatin1Char(',');
+        list << QStringLiteral("CALC:SCAL:OFFS ") + QString::number(double(channel.offset), 'g', 6) + QLatin1Char(',');
+    }
+
+    const QString suffix = channelSuffix(number);
+    for (const QString &c : qAsConst(list))
+        commands << c + suffix;
+    return true;
+}
+
+bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
+                           QStringList &commands, QString &problem)
+{
+    commands = QStringList{QStringLiteral("*RST\r\n"), rateCommand(rate)};
+    for (const ChannelRecord &ch : channels) {
+        if (ch.type == kEmptyType)
+            continue;
+        QStringList one;
+        if (!channelCommands(ch, one, problem)) {
+            commands.clear();
+            return false;
+        }
+        commands << one;
+    }
+    return true;
+}
+
+int scanIntervalSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return -1;
+    // A hair of tolerance so that 2.0000000001 (a float round trip) stays 2.
+    const double whole = std::ceil(seconds - 1e-9);
+    if (whole > double(std::numeric_limits<int>::max()))
+        return -1;
+    return qMax(1, int(whole));
+}
+
+bool scanIntervalCommands(double seconds, int count, QStringList &commands)
+{
+    commands.clear();
+    const int whole = scanIntervalSeconds(seconds);
+    if (whole < 0)
+        return false;
+    commands << QStringLiteral("TRIG:SOUR TIM\r\n")
+             << QStringLiteral("TRIG:TIM %1\r\n").arg(whole)
+             << QStringLiteral("TRIG:COUN %1\r\n").arg(count)
+             << QStringLiteral("DATA:CLE\r\n");
+    return true;
+}
+
+bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+{
+    commands.clear();
+    const bool thermistor = channel.type == QStringLiteral("热敏电阻");
+    const bool prt = channel.type == QStringLiteral("铂电阻");
+    if (!thermistor && !prt)
+        return true;
+    QStringList list;
+    if (thermistor) {
+        if (channel.function != QStringLiteral("R(T)"))
+            return true;
+        if (!thermistorCoefCommand(channel, thermistorPrefix(channel.wiring), list, problem))
+            return false;
+    } else if (!prtCommands(channel, list, problem)) {
+        return false;
+    }
+    int number = 0;
+    if (!channelNumber(channel, &number, problem))
+        return false;
+    const QString suffix = channelSuffix(number);
+    for (const QString &c : qAsConst(list))
+        commands << c + suffix;
+    return true;
+}
+
+bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &queries, QString &problem)
+{
+    queries.clear();
+    const bool thermistor = channel.type == QStringLiteral("热敏电阻");
+    const bool prt = channel.type == QStringLiteral("铂电阻");
+    if (!thermistor && !prt)
+        return true;
+    if (thermistor && channel.function != QStringLiteral("R(T)")) {
+        problem = QStringLiteral("通道%1：热敏电阻“%2”没有可读的系数").arg(channel.channelNo, channel.function);
+        return false;
+    }
+    int number = 0;
+    if (!channelNumber(channel, &number, problem))
+        return false;
+    const QString suffix = channelSuffix(number);
+    if (thermistor) {
+        queries << CoefficientQuery{thermistorPrefix(channel.wiring) + QStringLiteral("RPOL:COEF?") + suffix,
+                                    kThermistorPolyCoefs};
+        return true;
+    }
+    const PrtRow *row = findPrt(channel.function);
+    if (!row)
+        return true;
+    const QString head = prtPrefix(channel.wiring) + QString::fromLatin1(row->sensor);
+    if (row->coefs & PrtRzero)
+        queries << CoefficientQuery{head + QStringLiteral(":RZER?") + suffix, {4}};
+    if (row->coefs & PrtAbc)
+        queries << CoefficientQuery{head + QStringLiteral(":COEF?") + suffix, {0, 1, 2}};
+    if (row->coefs & PrtIts90) {
+        queries << CoefficientQuery{head + QStringLiteral(":RTPW?") + suffix, {4}};
+        queries << CoefficientQuery{head + QStringLiteral(":COEF:HIGH?") + suffix, {0, 1, 2, 3}};
+        queries << CoefficientQuery{head + QStringLiteral(":COEF:LOW?") + suffix, {5, 6}};
+    }
+    return true;
+}
+
+bool applyCoefficientReply(const QString &reply, const QVector<int> &fields, ChannelRecord &channel)
+{
+    const QStringList parts = reply.split(QLatin1Char(','));
+    if (parts.size() != fields.size())
+        return false;
+    for (const QString &p : parts)
+        if (!Fluke::parseNumber(p, nullptr))
+            return false;
+    for (int i = 0; i < fields.size(); ++i)
+        Fluke::setCoefficient(channel, fields.at(i), parts.at(i).trimmed());
+    return true;
+}
+
+void resetCoefficients(ChannelRecord &channel)
+{
+    for (int i = 0; i < Fluke::CoefficientCount; ++i)
+        Fluke::setCoefficient(channel, i, QStringLiteral("0"));
+    channel.gain = 1.0f;
+    channel.offset = 0.0f;
+}
+
+QStringList splitReadings(const QString &reply)
+{
+    return reply.split(QLatin1Char(','));
+}
+
+} // namespace Fluke1586

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "instruments/fluke/flukecommon.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The 1586A scanner without its link: the option lists of the channel editor,
+// table validation, scan timing, and every command text and reply the driver
+// exchanges. Commands are complete lines ("...\r\n"), ready to be sent one by
+// one; nothing here waits or talks to an instrument.
+//
+// Channels are numbered module x 100 + input (101-122, 201-222). Inputs 1-10
+// and 11-20 of a module pair up for three- and four-wire sensors.
+namespace Fluke1586 {
+
+// --- option lists (canonical words) ------------------------------------------
+const QStringList &resistanceRanges();
+const QStringList &thermocoupleTypes();
+const QStringList &prtTypes();
+const QStringList &thermistorTypes();
+const QStringList &voltageRanges();
+const QStringList &currentRanges();
+const QStringList &commTypes();
+const QStringList &rates();
+const QStringList &units();
+const QStringList &channelTypes();
+const QStringList &compensationModes();
+
+QStringList channelTypeList(int channelNumber);
+QStringList channelFunctionList(const QString &channelType);
+QStringList wiringList(const QString &channelType);
+QList<bool> coefficientMask(const QString &channelFunction);
+QStringList channelNumberList(int count);
+// As many channels as channelNumberList can number.
+int maxChannelCount();
+
+// --- timing and validation ------------------------------------------------------
+double secondsPerChannel(const QString &rate);
+double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels);
+// First failure as a translated message (context Collection1586A).
+bool validateChannels(const QList<ChannelRecord> &channels, QString &error);
+
+// --- commands -------------------------------------------------------------------
+// "(@101)\r\n": the channel list that ends every per-channel command.
+QString channelSuffix(int channelNumber);
+QString rateCommand(const QString &rate);
+// The commands of one channel, unit command first. False (with a problem text
+// for the log) when a number the commands need does not parse.
+bool channelCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
+// "*RST", the rate, then every channel that is not "空", in table order.
+bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
+                           QStringList &commands, QString &problem);
+
+// Whole seconds for the instrument's timed scan: rounded up, at least 1, so the
+// instrument never scans faster than asked. -1 for a negative, infinite or
+// unrepresentable interval.
+int scanIntervalSeconds(double seconds);
+bool scanIntervalCommands(double seconds, int count, QStringList &commands);
+
+// Probe coefficients of one channel: thermistor "R(T)" and the platinum
+// resistance curves. Thermocouple coefficients go only with the configuration.
+bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
+
+// One coefficient query and the coefficient positions its reply fills, in order.
+struct CoefficientQuery {
+    QString command;
+    QVector<int> fields;
+};
+// False for a channel whose coefficients cannot be asked for (a thermistor
+// other than "R(T)", a channel number that is no number); true with an empty
+// plan for types without probe coefficients.
+bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &queries, QString &problem);
+// Stores the reply's parts into the query's fields when it has exactly that
+// many parts and each is a number; the texts are kept as the instrument wrote
+// them (blanks trimmed). False leaves the record unchanged.
+bool applyCoefficientReply(const QString &reply, const QVector<int> &fields, ChannelRecord &channel);
+// The values a coefficient read starts from: seven "0", gain 1, offset 0.
+void resetCoefficients(ChannelRecord &channel);
+
+// A measurement line split at ","; empty parts are values too.
+QStringList splitReadings(const QString &reply);
+
+} // namespace Fluke1586
