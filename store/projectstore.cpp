@@ -4,6 +4,7 @@
 #include "sql.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace {
@@ -190,6 +191,10 @@ bool insertSample(SampleRecord sample, QString connection)
     const Sql::Statement st{QStringLiteral("insert into ParametersData values ( ?,?,?)"),
                             {sample.name, sample.time.toLocalTime().toString(SampleTimeFormat),
                              sample.values.join(Comma)}};
+    // A query on a connection name that was never added would silently fall
+    // back to the default connection, which belongs to the GUI thread.
+    if (!connection.isEmpty() && !QSqlDatabase::contains(connection))
+        return false;
     QSqlQuery q = Sql::query(connection);
     return Sql::execOnce(q, st);
 }

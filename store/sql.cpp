@@ -1,9 +1,51 @@
 #include "sql.h"
 
+#include "timing.h"
+
 #include <QDebug>
 #include <QMetaType>
+#include <QRecursiveMutex>
 
 namespace Sql {
+
+namespace {
+
+// Writers of this process take turns through one gate before they reach
+// SQLite's file lock. SQLite's own busy wait polls with growing sleeps, so a
+// connection that writes often (the GUI thread's audit entries) could keep the
+// acquisition worker's samples waiting until its time-out; the gate wakes the
+// waiting writer as soon as the lock is free. Readers never pass it (WAL lets
+// them read beside a writer). The wait is bounded: after the busy time-out the
+// statement goes ahead and SQLite decides.
+QRecursiveMutex g_writeGate;
+
+bool isRead(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+
+class GateLock {
+public:
+    explicit GateLock(bool take)
+        : m_locked(take && g_writeGate.tryLock(Timing::ms(Timing::DatabaseBusyTimeout)))
+    {
+    }
+    ~GateLock() { release(); }
+    void release()
+    {
+        if (m_locked)
+            g_writeGate.unlock();
+        m_locked = false;
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    bool m_locked;
+};
+
+} // namespace
 
 QString Statement::logText() const
 {
@@ -40,6 +82,7 @@ bool execOnce(QSqlQuery &query, const Statement &statement)
         return false;
     for (const QVariant &v : statement.values)
         query.addBindValue(v);
+    GateLock gate(!isRead(statement.text));
     return query.exec();
 }
 
@@ -60,13 +103,19 @@ Transaction::Transaction(const QString &connection)
                ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
                : QSqlDatabase::database(connection, true))
 {
-    m_active = m_db.isOpen() && m_db.transaction();
+    if (!m_db.isOpen())
+        return;
+    m_gated = g_writeGate.tryLock(Timing::ms(Timing::DatabaseBusyTimeout));
+    m_active = m_db.transaction();
+    if (!m_active)
+        releaseGate();
 }
 
 Transaction::~Transaction()
 {
     if (m_active)
         m_db.rollback();
+    releaseGate();
 }
 
 bool Transaction::commit()
@@ -74,7 +123,18 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    return m_db.commit();
+    const bool ok = m_db.commit();
+    if (!ok)
+        m_db.rollback();
+    releaseGate();
+    return ok;
+}
+
+void Transaction::releaseGate()
+{
+    if (m_gated)
+        g_writeGate.unlock();
+    m_gated = false;
 }
 
 } // namespace Sql

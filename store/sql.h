@@ -26,7 +26,8 @@ struct Statement {
 // A query on the named connection; an empty name means Qt's default connection.
 QSqlQuery query(const QString &connection = QString());
 
-// Prepares, binds and executes once.
+// Prepares, binds and executes once. A statement that writes waits for the
+// process's write turn first (bounded by the busy time-out).
 bool execOnce(QSqlQuery &query, const Statement &statement);
 
 // Executes; when that fails, executes a second time and the second result counts.
@@ -36,7 +37,10 @@ bool execRetry(QSqlQuery &query, const Statement &statement);
 void logStatement(const char *message, const Statement &statement);
 
 // Groups statements that belong together into one transaction on a connection.
-// Commits with commit(); rolls back on destruction otherwise.
+// Commits with commit(); rolls back on destruction otherwise (and when the
+// commit fails). Writers of the process take turns: a transaction holds the
+// write turn from construction until it ends, so a thread must not wait inside
+// one for another thread's write.
 class Transaction {
 public:
     explicit Transaction(const QString &connection = QString());
@@ -48,8 +52,11 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
 private:
+    void releaseGate();
+
     QSqlDatabase m_db;
     bool m_active = false;
+    bool m_gated = false;
 };
 
 } // namespace Sql

@@ -1,0 +1,346 @@
+#include "fixtures.h"
+#include "logcapture.h"
+#include "testregistry.h"
+
+#include "store/auditlog.h"
+#include "store/database.h"
+#include "store/projectstore.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+QStringList column(const QString &sql)
+{
+    QSqlQuery q;
+    QStringList out;
+    if (q.exec(sql))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+ProjectRecord project(const QString &name)
+{
+    ProjectRecord p;
+    p.name = name;
+    p.createTime = "2024-05-01 09:00:00";
+    p.start = "2024-05-01 09:05:00";
+    p.end = "2024-05-02 09:05:00";
+    p.deviceNumbers = QStringList{"1", "2"};
+    p.deviceModels = QStringList{"M450", "1586A"};
+    p.serialNumbers = QStringList{"SN,1", "SN-2"}; // serial numbers are joined with ";"
+    p.interval = "2.5";
+    p.rate = "快速";
+    p.signalModes = QStringList{"串口", "网络"};
+    p.ipComs = QStringList{"/dev/ttyUSB0", "127.0.0.1"};
+    p.portBaudRates = QStringList{"9600", "3490"};
+    p.channelConfigs = QStringList{"cfgA", "cfgB"};
+    p.channelIds = QStringList{"1-101", "1-102", "2-1"};
+    p.channelUnits = QStringList{"℃", "℃", "mV"};
+    return p;
+}
+
+SampleRecord sample(const QString &name, const QDateTime &time, const QStringList &values)
+{
+    SampleRecord s;
+    s.name = name;
+    s.time = time;
+    s.values = values;
+    return s;
+}
+
+void put(const QString &time, const QString &type, const QString &content)
+{
+    QSqlQuery q;
+    q.prepare("insert into AuditLog values (?,?,?)");
+    q.addBindValue(time);
+    q.addBindValue(type);
+    q.addBindValue(content);
+    QVERIFY(q.exec());
+}
+} // namespace
+
+class TstProjectStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::installDatabase();
+        QVERIFY(Database::openDefault());
+    }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    void projectRoundTrip()
+    {
+        LogCapture log;
+        const ProjectRecord p = project("P1");
+        QVERIFY(insertProject(p));
+        QCOMPARE(log.lines().value(0),
+                 QString("添加验证信息： \"insert into Parameters values ( 'P1','2024-05-01 09:00:00',"
+                         "'2024-05-01 09:05:00','2024-05-02 09:05:00','1,2','M450,1586A','SN,1;SN-2','2.5','快速',"
+                         "'串口,网络','/dev/ttyUSB0,127.0.0.1','9600,3490','cfgA,cfgB','1-101,1-102,2-1','℃,℃,mV')\""));
+        QCOMPARE(column("select SerialNumbers from Parameters"), QStringList{"SN,1;SN-2"});
+
+        QList<ProjectRecord> out;
+        QVERIFY(selectProjects(out, "P1"));
+        QCOMPARE(out.size(), 1);
+        const ProjectRecord &r = out.first();
+        QCOMPARE(r.name, p.name);
+        QCOMPARE(r.createTime, p.createTime);
+        QCOMPARE(r.start, p.start);
+        QCOMPARE(r.end, p.end);
+        QCOMPARE(r.deviceNumbers, p.deviceNumbers);
+        QCOMPARE(r.deviceModels, p.deviceModels);
+        QCOMPARE(r.serialNumbers, p.serialNumbers);
+        QCOMPARE(r.interval, p.interval);
+        QCOMPARE(r.rate, p.rate);
+        QCOMPARE(r.signalModes, p.signalModes);
+        QCOMPARE(r.ipComs, p.ipComs);
+        QCOMPARE(r.portBaudRates, p.portBaudRates);
+        QCOMPARE(r.channelConfigs, p.channelConfigs);
+        QCOMPARE(r.channelIds, p.channelIds);
+        QCOMPARE(r.channelUnits, p.channelUnits);
+
+        log.clear();
+        QVERIFY(updateProjectTimes("P1", "2024-05-01 09:06:00", "2024-05-01 20:00:00"));
+        QCOMPARE(log.lines().value(0),
+                 QString("修改采集信息： \"UPDATE Parameters SET Start = '2024-05-01 09:06:00', End = "
+                         "'2024-05-01 20:00:00' WHERE Name = 'P1'\""));
+        QVERIFY(updateProjectTimes("nope", "a", "b"));
+        QVERIFY(insertProject(project("P2")));
+        QVERIFY(selectProjects(out, ""));
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(out.at(0).start, QString("2024-05-01 09:06:00"));
+        QCOMPARE(out.at(1).name, QString("P2"));
+
+        // A caller's statement runs with bound values.
+        QVERIFY(queryProjects(out, "select * from Parameters where Name like ? order by rowid", {"%2%"}));
+        QCOMPARE(out.size(), 1);
+        log.clear();
+        QVERIFY(!queryProjects(out, "select * from Parameterz", {}));
+        QCOMPARE(out.size(), 1);
+        QVERIFY(log.lines().contains("查询Parameters失败！"));
+    }
+
+    void projectListsRefusedOrSkipped()
+    {
+        ProjectRecord semicolon = project("bad1");
+        semicolon.serialNumbers[0] = "SN;1";
+        ProjectRecord comma = project("bad2");
+        comma.channelUnits[2] = "m,V";
+        ProjectRecord lengths = project("bad3");
+        lengths.ipComs.removeLast();
+        QVERIFY(!insertProject(semicolon));
+        QVERIFY(!insertProject(comma));
+        QVERIFY(!insertProject(lengths));
+        QVERIFY(column("select Name from Parameters").isEmpty());
+
+        QVERIFY(insertProject(project("ok")));
+        QVERIFY(insertProject(project("broken")));
+        QSqlQuery q;
+        QVERIFY(q.exec("update Parameters set ChannelIds = '1-1' where Name = 'broken'"));
+        LogCapture log;
+        QList<ProjectRecord> out;
+        QVERIFY(selectProjects(out, ""));
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.first().name, QString("ok"));
+        QVERIFY(log.lines().join('\n').contains("Parameters行数据损坏"));
+    }
+
+    void sampleTimesAndValues()
+    {
+        const QDateTime t1(QDate(2024, 5, 1), QTime(9, 5, 3, 7));
+        const QDateTime t2(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
+        QVERIFY(insertSample(sample("P", t1, {"21.5"}), ""));
+        QVERIFY(insertSample(sample("P", t2, {"1", "", "3"}), ""));
+        QVERIFY(insertSample(sample("P", t1.toUTC(), {"7"}), "")); // stored as local time
+        QVERIFY(insertSample(sample("Q", t1, {"x"}), ""));
+        QVERIFY(!insertSample(sample("P", t1, {"1,5"}), "")); // would read back as two values
+        QCOMPARE(column("select SampleTime from ParametersData where Name = 'P' order by rowid"),
+                 (QStringList{"2024-05-01 09:05:03.007", "2024-12-31 23:59:59.999", "2024-05-01 09:05:03.007"}));
+        QCOMPARE(column("select SampleValues from ParametersData where Name = 'P' order by rowid"),
+                 (QStringList{"21.5", "1,,3", "7"}));
+
+        QList<SampleRecord> out;
+        QVERIFY(selectSamples(out, "P"));
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out.at(0).time, t1);
+        QCOMPARE(out.at(0).time.time().msec(), 7);
+        QCOMPARE(out.at(0).values, QStringList{"21.5"});
+        QCOMPARE(out.at(1).time, t2);
+        QCOMPARE(out.at(1).values, (QStringList{"1", "", "3"}));
+        QCOMPARE(out.at(2).time, t1);
+        QVERIFY(selectSamples(out, ""));
+        QCOMPARE(out.size(), 4);
+
+        // Texts that are no sample time read back as an invalid time.
+        QSqlQuery q;
+        QVERIFY(q.exec("update ParametersData set SampleTime = '2024-02-30 10:00:00.000' where Name = 'Q'"));
+        QVERIFY(selectSamples(out, "Q"));
+        QVERIFY(!out.first().time.isValid());
+        QVERIFY(q.exec("update ParametersData set SampleTime = '2024-02-03 10:00:00' where Name = 'Q'"));
+        QVERIFY(selectSamples(out, "Q"));
+        QVERIFY(!out.first().time.isValid());
+    }
+
+    void deleteProjectWithItsSamples()
+    {
+        QVERIFY(insertProject(project("P")));
+        QVERIFY(insertProject(project("Other")));
+        const QDateTime t = QDateTime::currentDateTime();
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(insertSample(sample("P", t.addSecs(i), {"1", "2", "3"}), ""));
+            QVERIFY(insertSample(sample("Other", t.addSecs(i), {"1", "2", "3"}), ""));
+        }
+        LogCapture log;
+        QVERIFY(deleteProjectWithSamples("P"));
+        QCOMPARE(log.lines(), (QStringList{"删除验证数据： \"delete from ParametersData where Name = 'P'\"",
+                                           "删除验证信息： \"delete from Parameters where Name = 'P'\""}));
+        QCOMPARE(column("select Name from Parameters"), QStringList{"Other"});
+        QCOMPARE(column("select count(*) from ParametersData where Name = 'P'"), QStringList{"0"});
+        QCOMPARE(column("select count(*) from ParametersData where Name = 'Other'"), QStringList{"5"});
+
+        // When the project row cannot go, the samples stay too.
+        QSqlQuery q;
+        QVERIFY(q.exec("create trigger keep before delete on Parameters begin select raise(abort, 'kept'); end"));
+        QVERIFY(!deleteProjectWithSamples("Other"));
+        QCOMPARE(column("select count(*) from ParametersData where Name = 'Other'"), QStringList{"5"});
+        QCOMPARE(column("select Name from Parameters"), QStringList{"Other"});
+    }
+
+    void auditLogSelection()
+    {
+        put("2024-05-01 10:00:00", "下限报警", "a");
+        put("2024-05-01 10:00:00", "上限报警", "b");
+        put("2024-05-01 10:00:01", "通讯异常", "c");
+        put("2024-05-01 10:00:02", "100%_x", "d");
+        put("2024-05-01 10:00:02", "100abx", "e");
+        put("2024-05-02 00:00:00", "Comm", "f");
+        auto contents = [](const QList<AuditLogRecord> &l) {
+            QStringList c;
+            for (const AuditLogRecord &r : l)
+                c << r.content;
+            return c;
+        };
+        QList<AuditLogRecord> out;
+        QVERIFY(selectAuditLog(out, "", "whatever", "nothing"));
+        QCOMPARE(contents(out), (QStringList{"a", "b", "c", "d", "e", "f"}));
+        QCOMPARE(out.first().time, QString("2024-05-01 10:00:00"));
+        QCOMPARE(out.first().type, QString("下限报警"));
+        QVERIFY(selectAuditLog(out, "2024-05-01 10:00:00", "2024-05-01 10:00:00", "报警"));
+        QCOMPARE(contents(out), (QStringList{"a", "b"}));
+        QVERIFY(selectAuditLog(out, "2024-05-01 10:00:00", "2024-05-01 10:00:00", "上限"));
+        QCOMPARE(contents(out), QStringList{"b"});
+        QVERIFY(selectAuditLog(out, "2024-05-01 10:00:01", "2024-05-02 00:00:00", ""));
+        QCOMPARE(contents(out), (QStringList{"c", "d", "e", "f"}));
+        QVERIFY(selectAuditLog(out, "2024-05-01 00:00:00", "2024-05-03 00:00:00", "%_"));
+        QCOMPARE(contents(out), QStringList{"d"}); // "%" and "_" are literal
+        QVERIFY(selectAuditLog(out, "2024-05-01 00:00:00", "2024-05-03 00:00:00", "comm"));
+        QCOMPARE(contents(out), QStringList{"f"}); // LIKE ignores ASCII letter case
+        QVERIFY(selectAuditLog(out, "2024-05-01 00:00:00", "2024-05-03 00:00:00", "' or '1'='1"));
+        QVERIFY(out.isEmpty());
+    }
+
+    void auditLogDeletion()
+    {
+        put("2024-05-01 10:00:00", "下限报警", "a");
+        put("2024-05-01 10:00:00", "上限报警", "b");
+        put("2024-05-01 10:00:00", "通讯异常", "c");
+        put("2024-05-01 10:00:01", "通讯异常", "d");
+        // The page lists only the lower alarms of that second and deletes them:
+        // the other entries of the same second stay.
+        QList<AuditLogRecord> listed;
+        QVERIFY(selectAuditLog(listed, "2024-05-01 10:00:00", "2024-05-01 10:00:00", "下限"));
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(deleteAuditLogEntries({listed.first().rowId}));
+        QCOMPARE(column("select Content from AuditLog"), (QStringList{"b", "c", "d"}));
+        QVERIFY(deleteAuditLogEntries({}));
+        QVERIFY(deleteAuditLogEntries({123456})); // gone already: nothing to do
+
+        QVERIFY(deleteAuditLogByTime("2024-05-01 10:00:00")); // the whole second
+        QCOMPARE(column("select Content from AuditLog"), QStringList{"d"});
+        QVERIFY(deleteAuditLogByTime("1999-01-01 00:00:00"));
+    }
+
+    void auditLogInsertAndFailure()
+    {
+        const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
+        insertAuditLog("通讯异常", "device 1 lost");
+        const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
+        QList<AuditLogRecord> out;
+        QVERIFY(selectAuditLog(out, "", "", ""));
+        QCOMPARE(out.size(), 1);
+        QVERIFY(out.first().time >= before && out.first().time <= after);
+        QCOMPARE(out.first().content, QString("device 1 lost"));
+
+        Database::closeDefault();
+        LogCapture log;
+        insertAuditLog("上限报警", "1-SN-1-T1高于上限:99.00");
+        QVERIFY(log.lines().join('\n').contains("写入AuditLog失败： \"insert into AuditLog values ( '"));
+        QVERIFY(log.lines().join('\n').contains("'上限报警','1-SN-1-T1高于上限:99.00')"));
+        QVERIFY(!selectAuditLog(out, "", "", ""));
+        QCOMPARE(out.size(), 1);
+        QVERIFY(log.lines().contains("查询AuditLog失败！"));
+    }
+
+    // The acquisition worker writes samples on its own connection while the
+    // GUI thread writes audit entries: every row arrives, no call waits long.
+    void concurrentSamplesAndAuditEntries()
+    {
+        const int samples = 150;
+        const int projects = 3;
+        std::atomic<int> failed{0};
+        std::atomic<qint64> slowest{0};
+        QThread *worker = QThread::create([&] {
+            Database::ScopedConnection daq("DAQ");
+            if (!daq.isOpen()) {
+                failed = -1;
+                return;
+            }
+            const QDateTime t0 = QDateTime::currentDateTime();
+            for (int i = 0; i < samples; ++i) {
+                for (int p = 0; p < projects; ++p) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    if (!insertSample(sample(QString("P%1").arg(p), t0.addMSecs(i), {"1.0", "2.0"}), "DAQ"))
+                        ++failed;
+                    slowest = qMax<qint64>(slowest, timer.elapsed());
+                }
+            }
+        });
+        LogCapture log;
+        worker->start();
+        int written = 0;
+        qint64 slowestAudit = 0;
+        while (!worker->isFinished() || written < 100) {
+            QElapsedTimer timer;
+            timer.start();
+            insertAuditLog("通讯异常", QString::number(written++));
+            slowestAudit = qMax(slowestAudit, timer.elapsed());
+        }
+        worker->wait();
+        delete worker;
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(column("select count(*) from ParametersData"), QStringList{QString::number(samples * projects)});
+        QCOMPARE(column("select count(*) from AuditLog"), QStringList{QString::number(written)});
+        QVERIFY2(log.lines().filter("失败").isEmpty(), qPrintable(log.lines().join('\n')));
+        QVERIFY2(slowest < 2000 && slowestAudit < 2000,
+                 qPrintable(QString("slowest %1 / %2 ms").arg(slowest).arg(slowestAudit)));
+    }
+
+    void insertSampleOnUnknownConnectionFails()
+    {
+        QVERIFY(!insertSample(sample("P", QDateTime::currentDateTime(), {"1"}), "NoSuchConnection"));
+    }
+};
+
+DAQ_TEST_CLASS(TstProjectStore)
+#include "tst_projectstore.moc"
