@@ -1,0 +1,61 @@
+#include "qwaiting.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QVBoxLayout>
+
+QWaiting::QWaiting(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setModal(true);
+    setFixedSize(300, 80);
+
+    m_picture = new QLabel(this);
+    m_picture->setScaledContents(true);
+    m_movie = new QMovie(QStringLiteral(":/KWD4100/Image/wait.gif"), QByteArray(), this);
+    m_picture->setMovie(m_movie);
+    m_movie->start();
+
+    m_text = new QLabel(tr("参数设置中，请稍等..."), this);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_picture, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_layout->addWidget(m_text, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+QWaiting::~QWaiting() = default;
+
+void QWaiting::setText(const QString &text) { m_text->setText(text); }
+
+QString QWaiting::text() const { return m_text->text(); }
+
+// Escape and the close request of the window system end up here; only the
+// owner's close() (a non-spontaneous close event) may close the box.
+void QWaiting::reject()
+{
+    if (m_closing)
+        QDialog::reject();
+}
+
+void QWaiting::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void QWaiting::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    QDialog::closeEvent(event);
+    m_closing = false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QMovie;
+class QVBoxLayout;
+
+// The modal busy box shown while a worker thread talks to instruments or writes
+// a report: an animated picture above a text. The user cannot close it (Escape
+// and the window's close request are refused), so a second worker cannot start
+// while the first still runs; its owner closes it with close() or hide() when
+// the worker's result arrives.
+class QWaiting : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit QWaiting(QWidget *parent = nullptr);
+    ~QWaiting() override;
+
+    void setText(const QString &text);
+    QString text() const;
+
+public slots:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLabel *m_picture = nullptr;
+    QLabel *m_text = nullptr;
+    QMovie *m_movie = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    bool m_closing = false;
+};
