@@ -1,0 +1,492 @@
+#include "fixtures.h"
+#include "httpsserver.h"
+#include "testregistry.h"
+
+#include "shell/core/update.h"
+#include "shell/core/updateconfig.h"
+#include "store/database.h"
+#include "store/systemset.h"
+#include "store/timing.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// What the update check showed, and how the "user" answers.
+struct PromptLog {
+    QStringList informs;
+    QStringList offers;
+    QStringList offerButtons;
+    QStringList confirms;
+    QString title;
+    int progressShown = 0;
+    int progressClosed = 0;
+    QList<int> progress;
+    bool offerAnswer = true;
+    bool confirmAnswer = true;
+    bool cancelOnFirstProgress = false;
+    std::function<void()> cancel;
+};
+
+class FakePrompts : public UpdatePrompts
+{
+public:
+    explicit FakePrompts(PromptLog &log) : m_log(log) {}
+    void inform(const QString &title, const QString &text) override
+    {
+        m_log.title = title;
+        m_log.informs << text;
+    }
+    bool offerDownload(const QString &title, const QString &text, const QString &download,
+                       const QString &cancel) override
+    {
+        m_log.title = title;
+        m_log.offers << text;
+        m_log.offerButtons = QStringList{download, cancel};
+        return m_log.offerAnswer;
+    }
+    bool confirmInstall(const QString &title, const QString &text) override
+    {
+        m_log.confirms << text;
+        return m_log.confirmAnswer;
+    }
+    void showProgress(const QString &title, const QString &label, const QString &cancel,
+                      std::function<void()> onCancel) override
+    {
+        ++m_log.progressShown;
+        m_log.cancel = std::move(onCancel);
+        m_showing = true;
+    }
+    void setProgress(int percent) override
+    {
+        m_log.progress << percent;
+        if (m_log.cancelOnFirstProgress && m_log.cancel) {
+            m_log.cancelOnFirstProgress = false;
+            m_log.cancel();
+        }
+    }
+    void closeProgress() override
+    {
+        if (m_showing)
+            ++m_log.progressClosed;
+        m_showing = false;
+    }
+
+private:
+    PromptLog &m_log;
+    bool m_showing = false;
+};
+
+// An installer that writes its arguments beside itself.
+const QByteArray kInstaller = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt\"\n";
+
+QJsonObject offer(const QString &url, const QString &sha256 = QString())
+{
+    QJsonObject o{{"latestVersion", "1.3.0"}, {"updateContent", "修正"}, {"updateFileUrl", url}};
+    if (!sha256.isNull())
+        o.insert("sha256", sha256);
+    return o;
+}
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QString sha(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+const QString kCheckPath = "/norvale/index.php/Home/Update/Quorvex_64";
+
+} // namespace
+
+class TstUpdate : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::HttpsServer server;
+    QString downloads;
+
+    UpdateConfig config() const
+    {
+        UpdateConfig c;
+        c.host = "127.0.0.1";
+        c.port = server.port();
+        c.caFile = server.caFile();
+        c.downloadDirectory = downloads;
+        return c;
+    }
+
+    // Runs one check against the server and waits until it and its download have ended.
+    void runCheck(PromptLog &log, int *exitCode = nullptr, std::function<bool()> busy = {},
+                  const UpdateConfig *custom = nullptr)
+    {
+        Update update(new FakePrompts(log), custom ? *custom : config());
+        update.setExitHandler([exitCode](int code) {
+            if (exitCode)
+                *exitCode = code;
+        });
+        update.setBusyCheck(std::move(busy));
+        QSignalSpy finished(&update, &Update::finished);
+        update.checkForUpdate("Quorvex", "version=1.2.2");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(!update.isDownloading());
+    }
+
+    QString started() const
+    {
+        QFile f(downloads + "/started.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start(QDir::current().absoluteFilePath("server")));
+        QVERIFY(TestSupport::openDefaultDatabase());
+        downloads = QDir::current().absoluteFilePath("dl");
+    }
+    void init()
+    {
+        QDir(downloads).removeRecursively();
+        server.clearRequests();
+        Timing::resetOverrides();
+        QSqlQuery q;
+        QVERIFY(q.exec("delete from SystemSet where Name = 'Name'"));
+    }
+    void cleanupTestCase() { TestSupport::closeAllConnections(); }
+
+    void configComesFromTheIniFile()
+    {
+        UpdateConfig defaults = UpdateConfig::load("missing.ini");
+        QCOMPARE(defaults.port, 8200);
+        QVERIFY(!defaults.host.isEmpty());
+        QVERIFY(defaults.caFile.isEmpty());
+        {
+            QSettings ini("config.ini", QSettings::IniFormat);
+            ini.setValue("Update/Host", "updates.example.test");
+            ini.setValue("Update/Port", "8443");
+            ini.setValue("Update/CaFile", "certs/ca.pem");
+        }
+        UpdateConfig c = UpdateConfig::load("config.ini");
+        QCOMPARE(c.host, QString("updates.example.test"));
+        QCOMPARE(c.port, 8443);
+        QCOMPARE(c.caFile, QDir::current().absoluteFilePath("certs/ca.pem"));
+        QFile::remove("config.ini");
+    }
+
+    // The product id may be overridden by the SystemSet row "Name"; it goes into
+    // the path percent-encoded, and a missing row is created once, empty.
+    void requestPath_data()
+    {
+        QTest::addColumn<QVariant>("nameRow"); // invalid: no row
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no row") << QVariant() << "version=1.2.2"
+                                << "/norvale/index.php/Home/Update/Quorvex_64?version=1.2.2";
+        QTest::newRow("empty row") << QVariant("") << "version=1.2.2"
+                                   << "/norvale/index.php/Home/Update/Quorvex_64?version=1.2.2";
+        QTest::newRow("override") << QVariant("Quorvex_Temp") << "version="
+                                  << "/norvale/index.php/Home/Update/Quorvex_Temp_64?version=";
+        QTest::newRow("encoded") << QVariant("A B/../c?d") << "version=1.2.2"
+                                 << "/norvale/index.php/Home/Update/A%20B%2F..%2Fc%3Fd_64?version=1.2.2";
+    }
+    void requestPath()
+    {
+        QFETCH(QVariant, nameRow);
+        QFETCH(QString, query);
+        QFETCH(QString, target);
+        QSqlQuery q;
+        QVERIFY(q.exec("delete from SystemSet where Name in ('Name','Quorvex')"));
+        if (nameRow.isValid()) {
+            q.prepare("insert into SystemSet values ('Name', ?)");
+            q.addBindValue(nameRow.toString());
+            QVERIFY(q.exec());
+        }
+        QVERIFY(q.exec("select count(*) from SystemSet") && q.next());
+        const int rowsBefore = q.value(0).toInt();
+        server.setRoutes({});
+
+        for (int i = 0; i < 2; ++i) {
+            PromptLog log;
+            Update update(new FakePrompts(log), config());
+            update.checkForUpdate("Quorvex", query);
+            QCOMPARE(log.informs, QStringList{"服务器连接失败！"}); // 404 here
+        }
+        QCOMPARE(server.requests(), (QStringList{target, target}));
+        QVERIFY(q.exec("select count(*) from SystemSet") && q.next());
+        QCOMPARE(q.value(0).toInt(), rowsBefore + (nameRow.isValid() ? 0 : 1));
+        QVERIFY(q.exec("select Data from SystemSet where Name = 'Name'") && q.next());
+        QCOMPARE(q.value(0).toString(), nameRow.isValid() ? nameRow.toString() : QString(""));
+        QVERIFY(q.exec("select count(*) from SystemSet where Name = 'Quorvex'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QJsonObject>("route");
+        QTest::addColumn<QString>("inform");
+        QTest::addColumn<QString>("offer");
+        QTest::newRow("not JSON") << TestSupport::HttpsServer::route("<html>hello</html>") << "服务器连接失败！" << "";
+        QTest::newRow("empty body") << TestSupport::HttpsServer::route("") << "服务器连接失败！" << "";
+        QTest::newRow("JSON array") << TestSupport::HttpsServer::route("[1,2,3]") << "服务器连接失败！" << "";
+        QTest::newRow("no members") << TestSupport::HttpsServer::route("{}") << "当前已是最新版本！" << "";
+        QTest::newRow("two members") << TestSupport::HttpsServer::route(R"({"latestVersion":"1.3","updateContent":"x"})")
+                                     << "当前已是最新版本！" << "";
+        QTest::newRow("three members")
+            << TestSupport::HttpsServer::route(R"({"latestVersion":"1.3.0","updateContent":"修正","updateFileUrl":"x"})")
+            << "" << "有新版：1.3.0，是否更新？\n更新内容：\n修正";
+        QTest::newRow("three empty members")
+            << TestSupport::HttpsServer::route(R"({"latestVersion":"","updateContent":"","updateFileUrl":""})") << ""
+            << "有新版：，是否更新？\n更新内容：\n";
+        QTest::newRow("error status with a JSON body")
+            << TestSupport::HttpsServer::route(R"({"a":1,"b":2})", 500) << "服务器连接失败！" << "";
+    }
+    void replies()
+    {
+        QFETCH(QJsonObject, route);
+        QFETCH(QString, inform);
+        QFETCH(QString, offer);
+        server.setRoutes({{kCheckPath, route}});
+        PromptLog log;
+        log.offerAnswer = false; // "取消": nothing is downloaded
+        runCheck(log);
+        QCOMPARE(log.informs, inform.isEmpty() ? QStringList() : QStringList{inform});
+        QCOMPARE(log.offers, offer.isEmpty() ? QStringList() : QStringList{offer});
+        if (!offer.isEmpty())
+            QCOMPARE(log.offerButtons, (QStringList{"下载", "取消"}));
+        QCOMPARE(log.title, QString("提示"));
+        QCOMPARE(log.progressShown, 0);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // The server is trusted only through the configured CA: without it the TLS
+    // handshake fails and the check reports a failed connection.
+    void untrustedServerIsRefused()
+    {
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route("{}")}});
+        UpdateConfig c = config();
+        c.caFile.clear();
+        PromptLog log;
+        runCheck(log, nullptr, {}, &c);
+        QCOMPARE(log.informs, QStringList{"服务器连接失败！"});
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void waitHasATimeLimit()
+    {
+        QJsonObject slow = TestSupport::HttpsServer::route("{}");
+        slow.insert("delay", 3);
+        server.setRoutes({{kCheckPath, slow}});
+        Timing::override(Timing::UpdateReplyWait, 300);
+        PromptLog log;
+        QElapsedTimer clock;
+        clock.start();
+        runCheck(log);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log.informs, QStringList{"服务器连接失败！"});
+    }
+
+    void abortEndsTheWaitSilently()
+    {
+        QJsonObject slow = TestSupport::HttpsServer::route("{}");
+        slow.insert("delay", 3);
+        server.setRoutes({{kCheckPath, slow}});
+        PromptLog log;
+        Update update(new FakePrompts(log), config());
+        QSignalSpy finished(&update, &Update::finished);
+        QTimer::singleShot(200, &update, &Update::abort);
+        QElapsedTimer clock;
+        clock.start();
+        update.checkForUpdate("Quorvex", "version=1.2.2");
+        QVERIFY(clock.elapsed() < 2500);
+        QVERIFY(log.informs.isEmpty());
+        QVERIFY(log.offers.isEmpty());
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // A complete download is confirmed, started with "-style fusion", and the program ends.
+    void downloadStartsTheInstaller_data()
+    {
+        QTest::addColumn<QJsonValue>("length");
+        QTest::addColumn<bool>("withSha");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("content length") << QJsonValue("auto") << false << "/files/setup.sh" << "setup.sh";
+        QTest::newRow("no content length") << QJsonValue("none") << false << "/files/setup.sh" << "setup.sh";
+        QTest::newRow("sha256 matches") << QJsonValue("auto") << true << "/files/setup.sh" << "setup.sh";
+        QTest::newRow("name with separators") << QJsonValue("auto") << false << "/files/..%2F..%2Fevil.sh"
+                                              << "evil.sh";
+    }
+    void downloadStartsTheInstaller()
+    {
+        QFETCH(QJsonValue, length);
+        QFETCH(bool, withSha);
+        QFETCH(QString, path);
+        QFETCH(QString, savedAs);
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(
+                                           json(offer(server.url(path), withSha ? sha(kInstaller) : QString())))},
+                          {path, TestSupport::HttpsServer::route(kInstaller, 200, length)}});
+        PromptLog log;
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        QCOMPARE(log.informs, QStringList());
+        QCOMPARE(log.offers.size(), 1);
+        QCOMPARE(log.confirms.size(), 1);
+        QVERIFY(log.confirms.first().contains(savedAs));
+        QCOMPARE(log.progressShown, 1);
+        QCOMPARE(log.progressClosed, 1);
+        if (length == QJsonValue("auto"))
+            QCOMPARE(log.progress.last(), 100);
+        else
+            QVERIFY(log.progress.isEmpty()); // the bar stays where it is
+        QCOMPARE(exitCode, 0);
+        QFile saved(downloads + "/" + savedAs);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), kInstaller);
+        QTRY_COMPARE(started(), QString("-style fusion"));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 2); // installer and its mark only
+    }
+
+    // Nothing that is not the complete, announced file from the update host ever starts.
+    void badDownloadsStartNothing_data()
+    {
+        QTest::addColumn<QString>("fileUrl"); // "%1" is the server's base address
+        QTest::addColumn<QJsonObject>("fileRoute");
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<QString>("inform");
+        QTest::addColumn<bool>("requested");
+        QJsonObject cut = TestSupport::HttpsServer::route(kInstaller + QByteArray(4000, '#'));
+        cut.insert("cut", 20);
+        QJsonObject sized = TestSupport::HttpsServer::route(kInstaller, 200, 5000000000LL); // longer than sent
+        const QJsonObject good = TestSupport::HttpsServer::route(kInstaller);
+        QTest::newRow("404") << "%1/files/setup.sh" << TestSupport::HttpsServer::route("gone", 404) << QString()
+                             << "下载失败：HTTP 404" << true;
+        QTest::newRow("cut body") << "%1/files/setup.sh" << cut << QString() << "下载失败：" << true;
+        QTest::newRow("short of its length") << "%1/files/setup.sh" << sized << QString() << "下载失败：" << true;
+        QTest::newRow("wrong sha256") << "%1/files/setup.sh" << good << QString(64, 'a') << "下载的文件校验失败！"
+                                      << true;
+        QTest::newRow("empty address") << "" << good << QString() << "下载地址为空！" << false;
+        QTest::newRow("plain http") << "http://127.0.0.1/files/setup.sh" << good << QString() << "下载地址无效："
+                                    << false;
+        QTest::newRow("other host") << "https://localhost/files/setup.sh" << good << QString() << "下载地址无效："
+                                    << false;
+        QTest::newRow("no file name") << "%1/files/" << good << QString() << "当前软件无写入权限！" << false;
+        QTest::newRow("dot dot") << "%1/files/%2E%2E" << good << QString() << "当前软件无写入权限！" << false;
+    }
+    void badDownloadsStartNothing()
+    {
+        QFETCH(QString, fileUrl);
+        QFETCH(QJsonObject, fileRoute);
+        QFETCH(QString, sha256);
+        QFETCH(QString, inform);
+        QFETCH(bool, requested);
+        QString url = fileUrl;
+        url.replace("%1", server.url(""));
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(url, sha256)))},
+                          {"/files/setup.sh", fileRoute}});
+        PromptLog log;
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        QCOMPARE(log.informs.size(), 1);
+        QVERIFY2(log.informs.first().startsWith(inform), qPrintable(log.informs.first()));
+        QVERIFY(log.confirms.isEmpty());
+        QCOMPARE(exitCode, -1);
+        QCOMPARE(server.requests().size(), requested ? 2 : 1);
+        QCOMPARE(log.progressShown, log.progressClosed);
+        // The broken file is not kept, and nothing started.
+        QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+    }
+
+    void cancelKeepsThePartialFile()
+    {
+        const QByteArray big = kInstaller + QByteArray(8 * 1024 * 1024, '#');
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(big)}});
+        PromptLog log;
+        log.cancelOnFirstProgress = true;
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        QVERIFY(log.informs.isEmpty());
+        QVERIFY(log.confirms.isEmpty());
+        QCOMPARE(log.progress.size(), 1);
+        QCOMPARE(log.progressClosed, 1);
+        QCOMPARE(exitCode, -1);
+        const QFileInfo partial(downloads + "/setup.sh");
+        QVERIFY(partial.exists());
+        QVERIFY(partial.size() > 0 && partial.size() < big.size());
+        QTest::qWait(200);
+        QVERIFY(started().isEmpty());
+        QCOMPARE(QFileInfo(downloads + "/setup.sh").size(), partial.size()); // later bytes dropped
+    }
+
+    // The user declines, a calibration runs, or the file cannot be started: the
+    // program stays, and the user is told why.
+    void installerNotStarted_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("busyFrom"); // busy-check call from which it answers true (-1: never)
+        QTest::addColumn<QString>("inform");
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("declined") << kInstaller << false << -1 << "" << true;
+        QTest::newRow("calibrating before download") << kInstaller << true << 0 << "正在校准中！" << false;
+        QTest::newRow("calibrating before start") << kInstaller << true << 1 << "正在校准中！" << true;
+        QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage") << true << -1 << "安装程序无法启动：" << true;
+    }
+    void installerNotStarted()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, confirm);
+        QFETCH(int, busyFrom);
+        QFETCH(QString, inform);
+        QFETCH(bool, downloaded);
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(content)}});
+        PromptLog log;
+        log.confirmAnswer = confirm;
+        int exitCode = -1;
+        int calls = 0;
+        runCheck(log, &exitCode, [&calls, busyFrom] { return busyFrom >= 0 && calls++ >= busyFrom; });
+        QCOMPARE(log.informs.size(), inform.isEmpty() ? 0 : 1);
+        if (!inform.isEmpty())
+            QVERIFY(log.informs.first().startsWith(inform));
+        QCOMPARE(exitCode, -1);
+        QCOMPARE(QFile::exists(downloads + "/setup.sh"), downloaded);
+        QTest::qWait(200);
+        QVERIFY(started().isEmpty());
+    }
+
+    void progressIn64Bits_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("no total") << qint64(10) << qint64(0) << -1;
+        QTest::newRow("third") << qint64(1) << qint64(3) << 33;
+        QTest::newRow("half of 6 GB") << qint64(3000000000LL) << qint64(6000000000LL) << 50;
+        QTest::newRow("all of 5 GB") << qint64(5000000000LL) << qint64(5000000000LL) << 100;
+    }
+    void progressIn64Bits()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(int, percent);
+        QCOMPARE(Update::progressPercent(received, total), percent);
+    }
+};
+
+DAQ_TEST_CLASS(TstUpdate)
+#include "tst_update.moc"
