@@ -557,7 +557,7 @@ bool channelCommands(const ChannelRecord &channel, QStringList &commands, QStrin
 
     // Mx+B scaling. A gain of -1000 marks a channel whose gain and offset are
     // not set: it keeps the instrument's own (after "*RST": off).
-    if (channel.gain != -1000.0f) {
+    if (channel.gain != ChannelRecord::GainNotSet) {
         if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
             problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(channel.channelNo);
             commands.clear();

@@ -1,0 +1,305 @@
+#include "instruments/fluke/collection1586a.h"
+
+#include "instruments/fluke/protocol1586a.h"
+#include "store/timing.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+const QString kRead = QStringLiteral("READ?\r\n");
+} // namespace
+
+Collection1586A::Collection1586A() = default;
+
+bool Collection1586A::listPorts(QStringList &ports)
+{
+    return serialPortList(ports);
+}
+
+bool Collection1586A::open(QString commType, QString address, QString baudOrPort)
+{
+    // Nothing is sent: the scanner needs no preparation.
+    return openLink(commType, address, baudOrPort, Timing::ms(Timing::FlukeOpenStateWait));
+}
+
+bool Collection1586A::close()
+{
+    return closeAndWait();
+}
+
+bool Collection1586A::readReply(QString &reply)
+{
+    return readTextLine(reply, Timing::ms(Timing::TextReplyWait));
+}
+
+bool Collection1586A::sendCommand(QString command)
+{
+    return sendTextCommand(command);
+}
+
+bool Collection1586A::readSerialNumber(QString &serialNumber)
+{
+    // Another Fluke instrument answers too; only a 1586A is this driver's.
+    return identify(serialNumber) && serialNumber.contains(QLatin1String("FLUKE,1586A"));
+}
+
+// --- option lists -------------------------------------------------------------------
+
+QStringList Collection1586A::rateList()
+{
+    return Fluke1586::rates();
+}
+
+QStringList Collection1586A::commTypeList()
+{
+    return Fluke1586::commTypes();
+}
+
+QStringList Collection1586A::compensationList()
+{
+    return Fluke1586::compensationModes();
+}
+
+QStringList Collection1586A::unitList(QString)
+{
+    return Fluke1586::units();
+}
+
+QList<bool> Collection1586A::coefficientMask(QString channelFunction)
+{
+    return Fluke1586::coefficientMask(channelFunction);
+}
+
+QStringList Collection1586A::wiringList(QString channelType)
+{
+    return Fluke1586::wiringList(channelType);
+}
+
+QStringList Collection1586A::channelTypeList(int channelNumber)
+{
+    return Fluke1586::channelTypeList(channelNumber);
+}
+
+QStringList Collection1586A::channelFunctionList(QString channelType)
+{
+    return Fluke1586::channelFunctionList(channelType);
+}
+
+QStringList Collection1586A::channelNumberList(int count)
+{
+    return Fluke1586::channelNumberList(count);
+}
+
+int Collection1586A::maxChannelCount()
+{
+    return Fluke1586::maxChannelCount();
+}
+
+bool Collection1586A::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return Fluke1586::validateChannels(channels, error);
+}
+
+double Collection1586A::minScanInterval(QString rate, QList<ChannelRecord> channels)
+{
+    return Fluke1586::minScanInterval(rate, channels);
+}
+
+// --- scans and readings ----------------------------------------------------------------
+
+bool Collection1586A::sendAll(const QStringList &commands)
+{
+    for (const QString &c : commands)
+        if (!sendCommand(c))
+            return false;
+    return true;
+}
+
+bool Collection1586A::syncTime(QDateTime now)
+{
+    return sendAll(Fluke::clockCommands(now));
+}
+
+bool Collection1586A::setScanInterval(double seconds, int count)
+{
+    QStringList commands;
+    if (!Fluke1586::scanIntervalCommands(seconds, count, commands)) {
+        qWarning().noquote() << QStringLiteral("扫描间隔无效：") + QString::number(seconds);
+        return false;
+    }
+    return sendAll(commands);
+}
+
+qint64 Collection1586A::fetchWaitMs() const
+{
+    const qint64 floor = Timing::ms(Timing::Fluke1586FetchWait);
+    const qint64 scan = qint64(std::ceil(double(m_scanMs.load()) * Timing::scale()));
+    if (scan <= 0)
+        return floor;
+    return qMax(floor, scan + Timing::ms(Timing::Fluke1586FetchMargin));
+}
+
+bool Collection1586A::collectReadings(QStringList &values)
+{
+    // One deadline for the whole reply, waited for in the usual reply steps
+    // (each logs a miss). A reply still arriving when a step ends keeps its
+    // head for the next step.
+    const qint64 deadline = fetchWaitMs();
+    const qint64 step = Timing::ms(Timing::TextReplyWait);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qint64 left = deadline - waited.elapsed();
+        if (left <= 0)
+            return false;
+        QString reply;
+        if (readTextLine(reply, qMin(left, step))) {
+            values = Fluke1586::splitReadings(reply);
+            return true;
+        }
+    }
+}
+
+bool Collection1586A::readChannelData(QStringList &values)
+{
+    if (!sendCommand(kRead))
+        return false;
+    return collectReadings(values);
+}
+
+bool Collection1586A::triggerRead()
+{
+    return sendCommand(kRead);
+}
+
+bool Collection1586A::fetchChannelData(QStringList &values)
+{
+    return collectReadings(values);
+}
+
+bool Collection1586A::configureChannels(QString rate, QList<ChannelRecord> channels)
+{
+    QStringList commands;
+    QString problem;
+    if (!Fluke1586::configurationCommands(rate, channels, commands, problem)) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+        return false;
+    }
+    if (!sendAll(commands))
+        return false;
+    m_scanMs.store(qint64(std::ceil(Fluke1586::minScanInterval(rate, channels) * 1000.0)));
+    return true;
+}
+
+bool Collection1586A::writeCoefficients(ChannelRecord channel)
+{
+    QStringList commands;
+    QString problem;
+    if (!Fluke1586::coefficientWriteCommands(channel, commands, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未发送：") + problem;
+        return false;
+    }
+    return sendAll(commands);
+}
+
+bool Collection1586A::readCoefficients(ChannelRecord &channel)
+{
+    Fluke1586::resetCoefficients(channel);
+    QList<Fluke1586::CoefficientQuery> queries;
+    QString problem;
+    if (!Fluke1586::coefficientQueries(channel, queries, problem)) {
+        qWarning().noquote() << QStringLiteral("系数无法读取：") + problem;
+        return false;
+    }
+    for (const Fluke1586::CoefficientQuery &q : qAsConst(queries)) {
+        QString reply;
+        if (!sendCommand(q.command) || !readReply(reply))
+            return false;
+        if (!Fluke1586::applyCoefficientReply(reply, q.fields, channel)) {
+            qWarning().noquote() << QStringLiteral("系数回复无效：") + q.command.trimmed() + QStringLiteral(" → ") + reply;
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- record files ----------------------------------------------------------------------
+
+bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    QStringList wanted;
+    for (const ChannelRecord &c : qAsConst(channels))
+        wanted << c.channelNo;
+    importColumns.clear();
+    m_importMap = Fluke1586Import::Columns{};
+    if (importFile.isOpen())
+        return false; // the previous file is closed with closeImportFile first
+    importFile.setFileName(path);
+    if (!importFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    if (importFile.atEnd())
+        return false;
+    const QString header = QString::fromUtf8(importFile.readLine());
+    if (!Fluke1586Import::matchHeader(header, wanted, m_importMap))
+        return false;
+    importColumns = m_importMap.wanted;
+    return true;
+}
+
+bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!importFile.isOpen() || importColumns.isEmpty())
+        return false;
+    while (!importFile.atEnd()) {
+        const QString line = QString::fromUtf8(importFile.readLine());
+        QDateTime recordTime;
+        QStringList fields;
+        if (!Fluke1586Import::parseRecord(line, importColumns.size(), recordTime, fields))
+            return false;
+        if (Fluke1586Import::timeMatches(recordTime, time)) {
+            values = Fluke1586Import::valuesFor(fields, m_importMap);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Collection1586A::closeImportFile()
+{
+    importFile.close();
+    importColumns.clear();
+    m_importMap = Fluke1586Import::Columns{};
+    return true;
+}
+
+// --- hardware settings ---------------------------------------------------------------
+
+QStringList Collection1586A::baudRateList()
+{
+    return defaultBaudRates();
+}
+
+QStringList Collection1586A::filterCountList()
+{
+    return defaultFilterCounts();
+}
+
+QList<bool> Collection1586A::hardwareParamsMask()
+{
+    return defaultHardwareMask();
+}
+
+bool Collection1586A::readHardwareParams(QString &serialNumber, QString &, QString &, QString &, QString &,
+                                         QString &, QString &, QString &)
+{
+    return identify(serialNumber);
+}
+
+bool Collection1586A::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &message)
+{
+    message = tr("当前设备不支持设备设置。");
+    return true;
+}
