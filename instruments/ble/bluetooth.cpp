@@ -1,9 +1,15 @@
 #include "bluetooth.h"
 
 #include "blelink.h"
+#include "store/utilities.h"
 
-bool bluetoothAvailable()
+bool bleAvailable()
 {
     const BleAdapterState adapter = BleLink::shared().adapterState();
     return adapter.present && adapter.lowEnergy;
+}
+
+void installBluetoothProbe()
+{
+    setBluetoothAvailableProbe(&bleAvailable);
 }

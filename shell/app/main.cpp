@@ -1,3 +1,4 @@
+#include "instruments/ble/bluetooth.h"
 #include "resources.h"
 #include "shell/core/logging.h"
 #include "shell/core/power.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageHandler);
     keepSystemAwake();
     daq::initResources();
+    installBluetoothProbe();
     installFontSubstitutions();
 
     auto *window = new KWD4100;

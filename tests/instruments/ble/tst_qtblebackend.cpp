@@ -4,6 +4,7 @@
 #include "instruments/ble/bluetooth.h"
 #include "instruments/ble/fakeblebackend.h"
 #include "instruments/ble/qtblebackend.h"
+#include "store/utilities.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -55,16 +56,23 @@ private slots:
 
     void capabilityFollowsTheSharedLink()
     {
-        QVERIFY(!bluetoothAvailable());
+        installBluetoothProbe();
+        const QStringList manualOnly{QString::fromUtf8("手动")};
+        const QStringList withThermometer{"NORVALE Y56A", QString::fromUtf8("手动")};
+        QVERIFY(!bleAvailable());
+        QCOMPARE(referenceStandards(), manualOnly);
+
         const auto platform = BleLink::shared().backend();
         auto fake = std::make_shared<FakeBleBackend>();
         BleLink::shared().setBackend(fake);
-        QVERIFY(bluetoothAvailable());
+        QVERIFY(bleAvailable());
+        QCOMPARE(referenceStandards(), withThermometer);
         fake->setAdapter({true, true, false});
-        QVERIFY(bluetoothAvailable()); // a radio that is off can be switched on
+        QCOMPARE(referenceStandards(), withThermometer); // a radio that is off can be switched on
         fake->setAdapter({true, false, true});
-        QVERIFY(!bluetoothAvailable());
+        QCOMPARE(referenceStandards(), manualOnly);
         BleLink::shared().setBackend(platform);
+        setBluetoothAvailableProbe(nullptr);
     }
 };
 
