@@ -146,8 +146,16 @@ private slots:
 
         LineDriver first;
         QVERIFY(onWorker<bool>([&] { return first.open(Bluetooth, "BT-1", "0"); }));
-        LineDriver second; // creating a driver leaves the first one's link alone
+        // Creating another driver and scanning for names (the device page) leave the first link working.
+        LineDriver second;
+        Comm page;
+        QStringList names;
+        QVERIFY(page.bleDeviceNames(names));
+        QCOMPARE(names, QStringList({"BT-1", "BT-2"}));
         QVERIFY(first.isOpen());
+        QVERIFY(onWorker<bool>([&] { return first.sendCommand("ping\r\n"); }));
+        QCOMPARE(fake->written("id-1"), QList<QByteArray>({"ping\r\n"}));
+
         QVERIFY(onWorker<bool>([&] { return second.open(Bluetooth, "BT-2", "0"); }));
         QTRY_VERIFY(!first.isOpen());
 
@@ -157,7 +165,7 @@ private slots:
         QVERIFY(onWorker<bool>([&] { return second.sendCommand("*IDN?\r\n") && second.readReply(reply); }));
         QCOMPARE(reply, QString("FLUKE,DEV2,0"));
         QCOMPARE(fake->written("id-2"), QList<QByteArray>({"*IDN?\r\n"}));
-        QVERIFY(fake->written("id-1").isEmpty());
+        QCOMPARE(fake->written("id-1"), QList<QByteArray>({"ping\r\n"}));
 
         first.closeNow();
         QVERIFY(second.isOpen());
