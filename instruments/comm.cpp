@@ -122,7 +122,9 @@ void Comm::serialError(QSerialPort::SerialPortError error)
 {
     // A port that fails under the program (adapter unplugged, device gone) is
     // a lost link: free it and report it.
-    if (error != QSerialPort::ResourceError || !serialPort)
+    // A read that fails on a port the system reported readable means the device
+    // has hung up (on Linux an unplugged adapter reads as end of file or EIO).
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !serialPort)
         return;
     qDebug().noquote() << QStringLiteral("串口断开：") + serialPort->portName() + QLatin1Char(' ')
                               + serialPort->errorString();

@@ -1,0 +1,142 @@
+#include "testregistry.h"
+
+#include "instruments/collection.h"
+#include "instruments/factory.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSettings>
+#include <QTest>
+#include <QTextCodec>
+#include <memory>
+
+namespace {
+QSettings *config()
+{
+    auto *s = new QSettings(QStringLiteral("config.ini"), QSettings::IniFormat);
+    s->setIniCodec(QTextCodec::codecForName("UTF-8"));
+    return s;
+}
+QString stored(const QString &model)
+{
+    std::unique_ptr<QSettings> s(config());
+    return s->value("/Name/" + model).toString();
+}
+void store(const QString &model, const QString &value)
+{
+    std::unique_ptr<QSettings> s(config());
+    s->setValue("/Name/" + model, value);
+}
+} // namespace
+
+class TstFactory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QFile::remove("config.ini"); }
+
+    void emptyModelBuildsTheEmptyDriver()
+    {
+        std::unique_ptr<Collection> driver(createCollection(QStringLiteral("空")));
+        QVERIFY(driver);
+        QCOMPARE(driver->metaObject()->className(), "CollectionEmpty");
+        QVERIFY(!driver->isOpen());
+    }
+
+    // Model strings compare exactly.
+    void nearMissesGiveNoDriver_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("empty") << "";
+        QTest::newRow("leading blank") << " 空";
+        QTest::newRow("trailing blank") << "空 ";
+        QTest::newRow("translated word") << "Empty";
+        QTest::newRow("lower case model") << "1586a";
+        QTest::newRow("lower case letters") << "159xa";
+        QTest::newRow("blank inside") << "K60 -RTD";
+        QTest::newRow("lower case family") << "k60";
+        QTest::newRow("unknown") << "M999";
+    }
+    void nearMissesGiveNoDriver()
+    {
+        QFETCH(QString, model);
+        QCOMPARE(createCollection(model), nullptr);
+    }
+
+    // Every family's rows together: each model string once, each row builds a driver.
+    void tableRowsAreDistinctAndBuild()
+    {
+        QSet<QString> seen;
+        for (const DriverModel &row : driverModels()) {
+            QVERIFY2(!seen.contains(row.model), qPrintable("model listed twice: " + row.model));
+            seen.insert(row.model);
+            std::unique_ptr<Collection> driver(createCollection(row.model));
+            QVERIFY2(driver, qPrintable(row.model));
+            QVERIFY(!driver->isOpen());
+        }
+        QVERIFY(seen.contains(QStringLiteral("空")));
+    }
+
+    // The model version of the two instruments with two firmware generations.
+    void versions_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("storedBefore"); // "<none>" for no key
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("fresh NTC") << "M310-NTC" << "<none>" << "M310-NTC-V1" << "M310-NTC-V1";
+        QTest::newRow("fresh RTD") << "M310-RTD" << "<none>" << "M310-RTD-V1" << "M310-RTD-V1";
+        QTest::newRow("empty value") << "M310-NTC" << "" << "M310-NTC-V1" << "M310-NTC-V1";
+        QTest::newRow("V1") << "M310-NTC" << "M310-NTC-V1" << "M310-NTC-V1" << "M310-NTC-V1";
+        QTest::newRow("V1.1") << "M310-NTC" << "M310-NTC-V1.1" << "M310-NTC-V1.1" << "M310-NTC-V1.1";
+        QTest::newRow("V2 is never overwritten") << "M310-RTD" << "M310-RTD-V2" << "M310-RTD-V2" << "M310-RTD-V2";
+        QTest::newRow("garbage kept") << "M310-NTC" << "rubbish" << "rubbish" << "rubbish";
+        QTest::newRow("a version passed directly is not looked up") << "M310-NTC-V1" << "<none>" << "M310-NTC-V1" << "<none>";
+        QTest::newRow("other models are not looked up") << "K60" << "<none>" << "K60" << "<none>";
+    }
+    void versions()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, resolved);
+        QFETCH(QString, storedAfter);
+        {
+            std::unique_ptr<QSettings> s(config());
+            s->setValue("/Acquisition/Mode", QStringLiteral("空,M310-NTC")); // another key of the file stays
+            if (storedBefore != "<none>")
+                s->setValue("/Name/" + model, storedBefore);
+        }
+        // The same result on every call of the run.
+        QCOMPARE(resolveModelVersion(model), resolved);
+        QCOMPARE(resolveModelVersion(model), resolved);
+        std::unique_ptr<QSettings> s(config());
+        if (storedAfter == "<none>")
+            QVERIFY(!s->contains("/Name/" + model));
+        else
+            QCOMPARE(s->value("/Name/" + model).toString(), storedAfter);
+        QCOMPARE(s->value("/Acquisition/Mode").toString(), QStringLiteral("空,M310-NTC"));
+    }
+
+    // A stored value that names no model gives no driver.
+    void unknownVersionGivesNoDriver()
+    {
+        store("M310-NTC", "rubbish");
+        QCOMPARE(createCollection("M310-NTC"), nullptr);
+        QCOMPARE(stored("M310-NTC"), QStringLiteral("rubbish"));
+    }
+
+    void unwritableConfigStillResolves()
+    {
+        QFile f("config.ini");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        f.setPermissions(QFile::ReadOwner);
+        QCOMPARE(resolveModelVersion("M310-RTD"), QStringLiteral("M310-RTD-V1"));
+        QCOMPARE(resolveModelVersion("M310-RTD"), QStringLiteral("M310-RTD-V1"));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+DAQ_TEST_CLASS(TstFactory)
+#include "tst_factory.moc"

@@ -1,0 +1,191 @@
+#include "linedriver.h"
+#include "simkit.h"
+#include "testregistry.h"
+
+#include "store/timing.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+// The shared text-line reader and writer against a simulated instrument.
+// Times in this test: the reply wait is 400 ms, polled every 10 ms; the pause
+// after a command is 10 ms; the simulator starts its reply when the command
+// arrives.
+class TstTextLine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Sim::Simulator> sim;
+    std::shared_ptr<Sim::TextInstrument> meter;
+    std::unique_ptr<LineDriver> driver;
+    QByteArray replyBytes;
+
+private slots:
+    void init()
+    {
+        Timing::setScale(1.0);
+        Timing::resetOverrides();
+        Timing::override(Timing::TextReplyWait, 400);
+        Timing::override(Timing::TextCommandPause, 10);
+        meter = std::make_shared<Sim::TextInstrument>();
+        meter->setHandler([this](const QByteArray &) { return replyBytes; });
+        sim = std::make_unique<Sim::Simulator>(meter);
+        driver = std::make_unique<LineDriver>();
+        const quint16 port = sim->startTcp();
+        QVERIFY(Sim::onWorker([&] { return driver->open("网络", "127.0.0.1", QString::number(port)); }));
+    }
+    void cleanup()
+    {
+        if (driver)
+            driver->closeNow();
+        driver.reset();
+        sim.reset();
+    }
+
+    // One command, then several reads without a command in between. Each
+    // expected entry is the reply of one read, or "-" for a read that fails.
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Sim::Faults>("faults");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("buffered"); // what stays in the buffer afterwards
+
+        const QStringList one{"23.1,,24.5"};
+        QTest::newRow("whole line") << QByteArray("23.1,,24.5\r\n") << Sim::Faults() << one << "";
+        QTest::newRow("one byte at a time")
+            << QByteArray("23.1,,24.5\r\n") << Sim::Faults::chunked({1}, 3) << one << "";
+        QTest::newRow("paced at 9600 baud")
+            << QByteArray("23.1,,24.5\r\n") << Sim::Faults::paced(9600) << one << "";
+        QTest::newRow("line feed arrives after the carriage return")
+            << QByteArray("23.1,,24.5\r\n") << Sim::Faults::splitAt(11, 60) << one << "";
+        QTest::newRow("late but within the wait") << QByteArray("23.1,,24.5\r\n") << Sim::Faults::late(250) << one << "";
+        QTest::newRow("later than the wait: the next read has it")
+            << QByteArray("23.1,,24.5\r\n") << Sim::Faults::late(550) << QStringList{"-", "23.1,,24.5"} << "";
+        {
+            // Head at 350 ms, during the first read; tail at 550 ms, during the second.
+            Sim::Faults f = Sim::Faults::splitAt(4, 200);
+            f.replyDelayMs = 350;
+            QTest::newRow("reply across the time-out keeps its head")
+                << QByteArray("23.1,,24.5\r\n") << f << QStringList{"-", "23.1,,24.5"} << "";
+        }
+        QTest::newRow("two lines are two replies")
+            << QByteArray("A1\r\nB2\r\n") << Sim::Faults() << QStringList{"A1", "B2", "-"} << "";
+        QTest::newRow("a line is returned once")
+            << QByteArray("23.1\r\n") << Sim::Faults() << QStringList{"23.1", "-"} << "";
+        QTest::newRow("line ends only") << QByteArray("\r\n") << Sim::Faults() << QStringList{"-"} << "";
+        QTest::newRow("blank line before the reply") << QByteArray("\r\n7\r\n") << Sim::Faults() << QStringList{"7"} << "";
+        QTest::newRow("bytes after the line stay")
+            << QByteArray("OK\r\nPART") << Sim::Faults() << QStringList{"OK"} << "PART";
+        QTest::newRow("zero byte ends the text")
+            << QByteArray("12\0" "34\r\n", 7) << Sim::Faults() << QStringList{"12"} << "";
+        QTest::newRow("silence") << QByteArray("23.1\r\n") << Sim::Faults::silence() << QStringList{"-"} << "";
+        QTest::newRow("no line end ever")
+            << QByteArray("23.1") << Sim::Faults() << QStringList{"-", "-"} << "";
+    }
+    void reads()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(Sim::Faults, faults);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, buffered);
+        replyBytes = reply;
+        sim->setFaults(faults);
+        const QStringList got = Sim::onWorker([&] {
+            QStringList results;
+            if (!driver->sendCommand("READ?\r\n"))
+                return QStringList{"send failed"};
+            for (int i = 0; i < expected.size(); ++i) {
+                QString line;
+                results << (driver->readReply(line) ? line : QStringLiteral("-"));
+            }
+            return results;
+        });
+        QCOMPARE(got, expected);
+        QCOMPARE(QString::fromLatin1(driver->buffer()), buffered);
+        QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
+    }
+
+    // A failed read logs what was waiting and keeps its reply time.
+    void timeoutLogsTheBytes()
+    {
+        replyBytes = "12.5";
+        QTest::ignoreMessage(QtDebugMsg, "读取失败：12.5");
+        QElapsedTimer t;
+        const bool ok = Sim::onWorker([&] {
+            QString line;
+            driver->sendCommand("READ?\r\n");
+            t.start();
+            return driver->readReply(line);
+        });
+        QVERIFY(!ok);
+        QVERIFY(t.elapsed() >= 400 && t.elapsed() < 700);
+    }
+
+    // Bytes that sat unfinished through a whole wait are stale: they do not
+    // glue onto the next reply.
+    void staleBytesAreDropped()
+    {
+        replyBytes = "x7";
+        const QStringList got = Sim::onWorker([&] {
+            QStringList results;
+            QString line;
+            driver->sendCommand("READ?\r\n");
+            results << (driver->readReply(line) ? line : "-"); // "x7" grew during this wait: kept
+            results << (driver->readReply(line) ? line : "-"); // unchanged through this one: dropped
+            return results;
+        });
+        QCOMPARE(got, (QStringList{"-", "-"}));
+        QVERIFY(driver->buffer().isEmpty());
+        sim->inject("OK\r\n");
+        QString line;
+        QVERIFY(Sim::onWorker([&] { return driver->readReply(line); }));
+        QCOMPARE(line, QStringLiteral("OK"));
+    }
+
+    // A command clears what an earlier reply left behind.
+    void commandClearsTheBuffer()
+    {
+        replyBytes = "A\r\nB\r\n";
+        QString line;
+        QVERIFY(Sim::onWorker([&] { return driver->sendCommand("ONE\r\n") && driver->readReply(line); }));
+        QCOMPARE(line, QStringLiteral("A"));
+        replyBytes = "C\r\n";
+        QVERIFY(Sim::onWorker([&] { return driver->sendCommand("TWO\r\n") && driver->readReply(line); }));
+        QCOMPARE(line, QStringLiteral("C"));
+    }
+
+    void identification_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("maker named") << QByteArray("FLUKE,1586A,1,2\r\n") << true;
+        QTest::newRow("maker in lower case") << QByteArray("fluke,1586A,1,2\r\n") << false;
+        QTest::newRow("other maker") << QByteArray("ACME,1586A\r\n") << false;
+        QTest::newRow("no reply") << QByteArray() << false;
+    }
+    void identification()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, ok);
+        replyBytes = reply;
+        QString id;
+        QCOMPARE(Sim::onWorker([&] { return driver->readSerialNumber(id); }), ok);
+        if (!reply.isEmpty())
+            QCOMPARE(id, QString::fromLatin1(reply.trimmed()));
+        QCOMPARE(sim->requests(), QList<QByteArray>{"*IDN?\r\n"});
+    }
+
+    // The fixed pause after a command is kept.
+    void commandPauses()
+    {
+        Timing::override(Timing::TextCommandPause, 200);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(Sim::onWorker([&] { return driver->sendCommand("X\r\n"); }));
+        QVERIFY(t.elapsed() >= 200);
+    }
+};
+
+DAQ_TEST_CLASS(TstTextLine)
+#include "tst_textline.moc"

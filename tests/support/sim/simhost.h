@@ -1,0 +1,75 @@
+#pragma once
+
+// The simulator's worker object, living on the simulator thread (internal).
+
+#include "simkit.h"
+
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+
+namespace Sim {
+
+class SimHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimHost(std::shared_ptr<Instrument> instrument);
+    ~SimHost() override;
+
+    // Simulator thread only.
+    QString startPty();
+    quint16 startTcp();
+    void dropLink(bool reset);
+    void stopListening();
+    void inject(const QByteArray &bytes);
+
+    // Any thread.
+    mutable QMutex mutex;
+    Faults faults;
+    QList<QByteArray> requests;
+    QByteArray received;
+    qint64 lastReplyEnd = 0;
+    int connections = 0;
+    bool clientOpen = false;
+    QString ptyPath;
+    quint16 tcpPort = 0;
+
+private:
+    // Where bytes go: 0 the pty, n > 0 TCP client n.
+    struct Out {
+        qint64 due;
+        QByteArray bytes;
+        bool replyEnd;
+        int endpoint;
+    };
+
+    void closePty();
+    void readPty();
+    void acceptClients();
+    void received_(int endpoint, const QByteArray &bytes);
+    void handleRequest(int endpoint, const QByteArray &request);
+    void schedule(int endpoint, const QByteArray &reply, const Faults &f);
+    void flushDue();
+    bool writeTo(int endpoint, const QByteArray &bytes, int &written);
+    void forget(int endpoint);
+
+    std::shared_ptr<Instrument> m_instrument;
+    int m_master = -1;
+    int m_slave = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QTcpServer *m_server = nullptr;
+    QMap<int, QTcpSocket *> m_clients;
+    int m_nextClient = 1;
+    QMap<int, QByteArray> m_pending;
+    QList<Out> m_queue;
+    qint64 m_lastDue = 0;
+    QTimer m_timer;
+};
+
+} // namespace Sim

@@ -1,0 +1,324 @@
+#pragma once
+
+// Instrument simulator kit for driver tests.
+//
+// A scripted instrument answers requests with replies, byte for byte as the real
+// one would, reachable over a pseudo-terminal (a driver opens the slave path as
+// its serial port with "串口") and over a loopback TCP server on 127.0.0.1
+// ("网络"); both carry the same instrument. The simulator runs on a thread of
+// its own, records every request and applies fault modes to its replies.
+//
+//   class MyMeter : public Sim::TextInstrument {          // text lines ending "\n"
+//       QByteArray reply(const QByteArray &request) override {
+//           if (request == "*IDN?\r\n") return "FLUKE,1586A,123,1.0\r\n";
+//           return {};                                      // no reply
+//       }
+//   };
+//   Sim::Simulator sim(std::make_shared<MyMeter>());
+//   const QString port = sim.startPty();                  // e.g. "/dev/pts/7"
+//   const quint16 tcp = sim.startTcp();                    // port on 127.0.0.1
+//   sim.setFaults(Sim::Faults::chunked({3}, 20));          // reply in 3-byte chunks, 20 ms apart
+//   bool ok = Sim::onWorker([&] { return driver->open("串口", port, "9600"); });
+//   QCOMPARE(sim.requests(), (QList<QByteArray>{"*IDN?\r\n"}));
+//
+// Dialects:
+// - Instrument: override requestLength() (how a request is framed in the bytes
+//   received so far) and reply() (what the instrument answers; empty: nothing).
+// - TextInstrument: requests are lines ending with "\n"; answer with a table
+//   (answer()), a handler (setHandler()) or by overriding reply().
+// - ModbusInstrument: Modbus RTU frames (address, function, data, CRC with
+//   either byte order) or Modbus TCP frames (MBAP header), backed by a
+//   RegisterMap; functions 03, 04, 06 and 16 built in, handle() for others.
+//
+// reply() and requestLength() run on the simulator's thread; an instrument
+// whose state a test changes while the simulator runs guards it itself
+// (TextInstrument and RegisterMap do).
+//
+// Fault modes (Faults, set at any time with setFaults(); applied to each reply
+// as it is queued): silence, answering nothing to the next n requests, a late
+// reply, a reply split into chunks with pauses (also across a driver's
+// time-out), a bad checksum, byte pacing at a baud rate, and a link dropped on
+// the n-th request; dropLink() drops it at once.
+//
+// Worker calls: onWorker(f) runs f on a worker thread while the calling thread
+// keeps running its event loop (which delivers the driver's received bytes and
+// state), exactly as pages and runs call drivers, and returns f's result.
+// WorkerCall does the same in two steps for tests that act while the call runs.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+namespace Sim {
+
+// Monotonic clock in nanoseconds (the clock of QElapsedTimer), for latency figures.
+qint64 monotonicNs();
+
+// CRC-16/MODBUS of the bytes (an implementation of the kit's own).
+quint16 crc16(const QByteArray &bytes);
+
+// ---------------------------------------------------------------------------
+// Instruments
+
+class Instrument
+{
+public:
+    virtual ~Instrument();
+    // Length of the first complete request at the front of `pending`: n > 0
+    // takes n bytes as one request, 0 waits for more bytes, n < 0 throws -n
+    // bytes away as noise. Default: everything received so far.
+    virtual int requestLength(const QByteArray &pending);
+    // The reply to one request; empty for no reply.
+    virtual QByteArray reply(const QByteArray &request) = 0;
+    // The reply with a broken checksum (fault mode badChecksum). Default: the
+    // last byte inverted.
+    virtual QByteArray corruptChecksum(QByteArray reply);
+};
+
+// Text lines: a request is everything up to and including "\n".
+class TextInstrument : public Instrument
+{
+public:
+    using Handler = std::function<QByteArray(const QByteArray &request)>;
+
+    int requestLength(const QByteArray &pending) override;
+    // Looks the request up in the answer table, then asks the handler.
+    QByteArray reply(const QByteArray &request) override;
+
+    // Answers `request` (the whole line, line end included) with `reply`.
+    void answer(const QByteArray &request, const QByteArray &reply);
+    void setHandler(Handler handler);
+
+private:
+    QMutex m_mutex;
+    QMap<QByteArray, QByteArray> m_answers;
+    Handler m_handler;
+};
+
+// Holding registers of a Modbus instrument, addressed by register number.
+// Multi-byte values are stored in the byte order they travel in: two bytes per
+// register, the first byte high in the register (big-endian register words).
+class RegisterMap
+{
+public:
+    void set(quint16 address, quint16 value);
+    quint16 get(quint16 address) const; // 0 when never set
+    bool contains(quint16 address) const;
+    // Bytes in wire order over consecutive registers (an odd count pads with 0).
+    void setBytes(quint16 address, const QByteArray &bytes);
+    QByteArray bytes(quint16 address, int registerCount) const;
+    // IEEE-754 values, least significant byte first (two and four registers).
+    void setFloatLE(quint16 address, float value);
+    void setDoubleLE(quint16 address, double value);
+    float floatLE(quint16 address) const;
+    double doubleLE(quint16 address) const;
+    // Only these addresses answer (when set); others give exception 02.
+    void restrictTo(quint16 first, quint16 count);
+    bool readable(quint16 first, quint16 count) const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QMap<quint16, quint16> m_registers;
+    int m_first = -1;
+    int m_count = 0;
+};
+
+class ModbusInstrument : public Instrument
+{
+public:
+    enum class CrcOrder { LowFirst, HighFirst };
+    enum class Framing { Rtu, Tcp };
+
+    explicit ModbusInstrument(quint8 address = 1, CrcOrder order = CrcOrder::LowFirst, Framing framing = Framing::Rtu);
+
+    int requestLength(const QByteArray &pending) override;
+    // Checks the frame (address, CRC), answers with handle(); a frame with a bad
+    // CRC or for another address gets no reply, as on a real bus.
+    QByteArray reply(const QByteArray &request) override;
+    QByteArray corruptChecksum(QByteArray reply) override;
+
+    // The response PDU (function code and data) for one request PDU; empty for
+    // no reply. Built in: 03 and 04 read registers, 06 writes one, 16 writes
+    // several; anything else gives exception 01.
+    virtual QByteArray handle(const QByteArray &pdu);
+    // Length of a request PDU of a function code the default framing does not
+    // know (RTU only): 0 waits for more bytes. Default: the whole rest.
+    virtual int customPduLength(const QByteArray &pdu);
+
+    RegisterMap &registers() { return m_registers; }
+    quint8 address() const { return m_address; }
+    void setAddress(quint8 address) { m_address = address; }
+    // Frames a response PDU for the wire (address, CRC or MBAP header).
+    QByteArray frame(const QByteArray &pdu, quint16 transactionId = 0) const;
+    static QByteArray exception(quint8 function, quint8 code);
+
+private:
+    std::atomic<quint8> m_address;
+    CrcOrder m_order;
+    Framing m_framing;
+    RegisterMap m_registers;
+};
+
+// ---------------------------------------------------------------------------
+// Faults
+
+struct Faults {
+    bool silent = false;         // answer nothing (requests are still recorded)
+    int ignoreNext = 0;          // answer nothing to the next n requests
+    int replyDelayMs = 0;        // late reply: pause before the first byte
+    QList<int> chunkSizes;       // split each reply into chunks of these sizes (the last one repeats)
+    int chunkGapMs = 0;          // pause between chunks
+    bool badChecksum = false;    // replies go out with a broken checksum
+    int baudRate = 0;            // pace every byte at 10 bits per byte at this rate (0: no pacing)
+    int dropOnRequest = 0;       // drop the link when request n (counted from 1) arrives; 0: never
+
+    static Faults none() { return {}; }
+    static Faults silence() { Faults f; f.silent = true; return f; }
+    static Faults late(int ms) { Faults f; f.replyDelayMs = ms; return f; }
+    static Faults chunked(QList<int> sizes, int gapMs) { Faults f; f.chunkSizes = sizes; f.chunkGapMs = gapMs; return f; }
+    // The first `headBytes` at once, the rest `gapMs` later (a reply across a time-out).
+    static Faults splitAt(int headBytes, int gapMs) { return chunked({headBytes, 1 << 30}, gapMs); }
+    static Faults badCrc() { Faults f; f.badChecksum = true; return f; }
+    static Faults paced(int baud) { Faults f; f.baudRate = baud; return f; }
+    static Faults dropOn(int request) { Faults f; f.dropOnRequest = request; return f; }
+};
+
+} // namespace Sim
+
+Q_DECLARE_METATYPE(Sim::Faults) // for Qt Test data tables
+
+namespace Sim {
+
+// ---------------------------------------------------------------------------
+// The simulator
+
+class SimHost;
+
+class Simulator
+{
+public:
+    explicit Simulator(std::shared_ptr<Instrument> instrument);
+    ~Simulator();
+
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    // Opens a pseudo-terminal and returns the slave's path (empty on failure).
+    // A second call drops the old one and opens a new one.
+    QString startPty();
+    // Listens on 127.0.0.1 and returns the port (0 on failure).
+    quint16 startTcp();
+    QString ptyPath() const;
+    quint16 tcpPort() const;
+
+    void setFaults(const Faults &faults);
+    Faults faults() const;
+
+    // Every request in arrival order, and every byte received.
+    QList<QByteArray> requests() const;
+    int requestCount() const;
+    QByteArray received() const;
+    void clearRequests();
+    // Waits (running the caller's event loop) until `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+    // Drops the link now: the pty's master side is closed (the slave hangs up;
+    // startPty() opens a new one), TCP clients are disconnected. `reset` aborts
+    // the TCP connections instead of closing them.
+    void dropLink(bool reset = false);
+    // Stops accepting TCP connections (listening again with startTcp()).
+    void stopListening();
+    // Writes bytes to the link without a request (noise, a late tail).
+    void inject(const QByteArray &bytes);
+
+    // Monotonic time (monotonicNs) at which the last byte of the last reply was
+    // written; 0 before the first reply.
+    qint64 lastReplyEndNs() const;
+    // TCP connections accepted so far, and whether one is open now.
+    int connectionCount() const;
+    bool clientConnected() const;
+
+    Instrument &instrument() { return *m_instrument; }
+
+private:
+    std::shared_ptr<Instrument> m_instrument;
+    QThread m_thread;
+    SimHost *m_host = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Worker calls
+
+// A call running on a worker thread. Start it, let the calling thread run its
+// event loop (wait(), or QTest::qWait while acting on the simulator), read the result.
+template <class R>
+class WorkerCall
+{
+public:
+    template <class F>
+    explicit WorkerCall(F &&call)
+    {
+        m_thread.reset(QThread::create([this, call = std::forward<F>(call)]() mutable {
+            if constexpr (std::is_void_v<R>)
+                call();
+            else
+                m_result = call();
+            m_done.store(true);
+        }));
+        m_thread->start();
+    }
+    ~WorkerCall() { wait(); }
+
+    bool done() const { return m_done.load(); }
+    // Runs the caller's event loop until the call has returned.
+    void wait()
+    {
+        if (!m_thread->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(m_thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+            if (!m_thread->isFinished())
+                loop.exec();
+        }
+        m_thread->wait();
+        QCoreApplication::processEvents(); // deliver what the call left queued
+    }
+    // The call's result (waits for it first).
+    template <class T = R>
+    std::enable_if_t<!std::is_void_v<T>, T> result()
+    {
+        wait();
+        return m_result;
+    }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_done{false};
+    std::conditional_t<std::is_void_v<R>, char, R> m_result{};
+};
+
+// Runs `call` on a worker thread while the calling thread runs its event loop;
+// returns the call's result.
+template <class F>
+auto onWorker(F &&call) -> std::invoke_result_t<F>
+{
+    using R = std::invoke_result_t<F>;
+    WorkerCall<R> worker(std::forward<F>(call));
+    worker.wait();
+    if constexpr (!std::is_void_v<R>)
+        return worker.result();
+}
+
+} // namespace Sim
