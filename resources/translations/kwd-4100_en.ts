@@ -2,6 +2,1033 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>AboutUs</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>多通道温度采集系统</source>
+        <translation>Multi-channel Temperature Acquisition System</translation>
+    </message>
+    <message>
+        <source>Quorvex</source>
+        <translation>Quorvex</translation>
+    </message>
+    <message>
+        <source>版本：V1.0</source>
+        <translation>Version: V1.0</translation>
+    </message>
+    <message>
+        <source>版权所有 © daqstation，保留所有权利。</source>
+        <translation>Copyright © daqstation. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>版本：</source>
+        <translation>Version: </translation>
+    </message>
+</context>
+<context>
+    <name>AcquisitionDevice</name>
+    <message>
+        <source>已连接</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished">Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished">Warning</translation>
+    </message>
+    <message>
+        <source>设备测试成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation type="unfinished">Acquisition Devices</translation>
+    </message>
+    <message>
+        <source>采集设备设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>秒</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>采集速率：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>测试</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>保存</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished">Name</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation type="unfinished">Time</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation type="unfinished">No.</translation>
+    </message>
+    <message>
+        <source>连接状态</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>扫描间隔</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>采集速率</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无效：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>当前选择的配置文件最小采集间隔为：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>该序列号已登记为其他型号的设备：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请先选择配置文件！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>连接信息错误！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请先选择需要删除的文件！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation type="unfinished">Delete </translation>
+    </message>
+    <message>
+        <source>删除数据失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation type="unfinished">Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>同步设备时间失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>获取通道数据失败,请退出重试!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>采集间隔异常,请退出重试!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>通道数不匹配！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>AcquisitionSet</name>
+    <message>
+        <source>采集器设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备连接</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>波特率测试</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>连接</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>硬件版本：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>模块地址：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>串口波特率：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>子网掩码：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>端口地址：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>滤波次数：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>参数获取中，请稍等...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据获取失败,请退出重试!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished">Warning</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>IP地址格式错误！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>子网掩码格式错误！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>端口地址应为1-65535！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished">Information</translation>
+    </message>
+    <message>
+        <source>请先连接设备！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation type="unfinished">Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>设置成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>测试中，请稍等...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>测试失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>断开</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>断开设备失败，请重试！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>测试成功。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设备通信中，请稍候！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请先关闭设备！</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>AuditLogPdf</name>
+    <message>
+        <source>警告信息</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作说明</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法生成PDF文档。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Backup</name>
+    <message>
+        <source>文件不存在。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>文件不可读。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>不是本系统的数据库文件（%1）。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据库文件已损坏（%1）。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>不是本系统的数据库文件。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据库仍在使用中，请先停止采集。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>复制数据库文件失败：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法保留原数据库文件。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法替换数据库文件。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>恢复后的数据库无法打开：%1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ChannelConfig</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Configuration</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Device model:</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>新建文件</source>
+        <translation>New File</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>Delete File</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel No.</translation>
+    </message>
+    <message>
+        <source>通道标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>接线线制</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>下限警告启用</source>
+        <translation>Lower Alarm On</translation>
+    </message>
+    <message>
+        <source>下限警告</source>
+        <translation>Lower Alarm</translation>
+    </message>
+    <message>
+        <source>上限警告启用</source>
+        <translation>Upper Alarm On</translation>
+    </message>
+    <message>
+        <source>上限警告</source>
+        <translation>Upper Alarm</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件!</source>
+        <translation>Please choose the file to delete first!</translation>
+    </message>
+    <message>
+        <source>数据库连接失败!</source>
+        <translation>Database connection failed!</translation>
+    </message>
+    <message>
+        <source>编号%1：%2 %3</source>
+        <translation>No. %1: %2 %3</translation>
+    </message>
+    <message>
+        <source>以下采集设备正在使用该配置文件，不能删除：</source>
+        <translation>The configuration cannot be deleted; these acquisition devices use it:</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete </translation>
+    </message>
+    <message>
+        <source>删除文件失败!</source>
+        <translation>Deleting the file failed!</translation>
+    </message>
+    <message>
+        <source>请先选择需要导出的文件!</source>
+        <translation>Please choose the file to export first!</translation>
+    </message>
+    <message>
+        <source>导出文件失败：读取配置文件%1失败!</source>
+        <translation>Export failed: the configuration %1 could not be read!</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>导出文件失败：无法写入文件 %1</source>
+        <translation>Export failed: cannot write the file %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigAdd</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>Add Configuration</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Configuration</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Device model:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>参数导入</source>
+        <translation>Import Values</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>新建文件</source>
+        <translation>New File</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel No.</translation>
+    </message>
+    <message>
+        <source>通道标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>接线线制</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>下限警告启用</source>
+        <translation>Lower Alarm On</translation>
+    </message>
+    <message>
+        <source>下限警告</source>
+        <translation>Lower Alarm</translation>
+    </message>
+    <message>
+        <source>上限警告启用</source>
+        <translation>Upper Alarm On</translation>
+    </message>
+    <message>
+        <source>上限警告</source>
+        <translation>Upper Alarm</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Unselect All</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>Please select channels first!</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>导入文件失败：无法读取文件 %1</source>
+        <translation>Import failed: cannot read the file %1</translation>
+    </message>
+    <message>
+        <source>导入文件失败：文件中没有通道参数。</source>
+        <translation>Import failed: the file holds no channel values.</translation>
+    </message>
+    <message>
+        <source>第%1行 %2：“%3”</source>
+        <translation>Row %1 %2: "%3"</translation>
+    </message>
+    <message>
+        <source>……共%1项</source>
+        <translation>... %1 in all</translation>
+    </message>
+    <message>
+        <source>以下参数不是有效的数字，未导入：</source>
+        <translation>These values are not valid numbers and were not imported:</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”的值“%3”不是有效的数字！</source>
+        <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”不能包含逗号！</source>
+        <translation>Row %1 "%2" must not contain a comma!</translation>
+    </message>
+    <message>
+        <source>通道编号不能重复！</source>
+        <translation>Channel numbers must not repeat!</translation>
+    </message>
+    <message>
+        <source>通道编号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>添加数据失败！</source>
+        <translation>Adding the data failed!</translation>
+    </message>
+    <message>
+        <source>添加成功！</source>
+        <translation>Added successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigBatch</name>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>通道功能：</source>
+        <translation>Function:</translation>
+    </message>
+    <message>
+        <source>接线线制：</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>单位：</source>
+        <translation>Unit:</translation>
+    </message>
+    <message>
+        <source>下限警告启用</source>
+        <translation>Lower Alarm On</translation>
+    </message>
+    <message>
+        <source>上限警告启用</source>
+        <translation>Upper Alarm On</translation>
+    </message>
+    <message>
+        <source>下限警告：</source>
+        <translation>Lower alarm:</translation>
+    </message>
+    <message>
+        <source>上限警告：</source>
+        <translation>Upper alarm:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigNew</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>新建配置文件</source>
+        <translation>New Configuration</translation>
+    </message>
+    <message>
+        <source>基础信息</source>
+        <translation>Basic Information</translation>
+    </message>
+    <message>
+        <source>文件名称：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Device model:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>补偿设置</source>
+        <translation>Compensation</translation>
+    </message>
+    <message>
+        <source>补偿方式：</source>
+        <translation>Compensation:</translation>
+    </message>
+    <message>
+        <source>冷端温度：</source>
+        <translation>Cold junction:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>内部补偿</source>
+        <translation>Internal CJC</translation>
+    </message>
+    <message>
+        <source>固定冷端</source>
+        <translation>Fixed CJC</translation>
+    </message>
+    <message>
+        <source>请先输入文件名称!</source>
+        <translation>Please enter a file name first!</translation>
+    </message>
+    <message>
+        <source>文件名称不许使用逗号!</source>
+        <translation>The file name must not contain a comma!</translation>
+    </message>
+    <message>
+        <source>数据库连接失败!</source>
+        <translation>Database connection failed!</translation>
+    </message>
+    <message>
+        <source>通道名称已存在!</source>
+        <translation>The channel configuration name exists already!</translation>
+    </message>
+    <message>
+        <source>通道数不能为0!</source>
+        <translation>The channel count must not be 0!</translation>
+    </message>
+    <message>
+        <source>该采集设备型号暂不支持!</source>
+        <translation>This acquisition device model is not supported yet!</translation>
+    </message>
+    <message>
+        <source>超过最大通道数!</source>
+        <translation>More than the maximum number of channels!</translation>
+    </message>
+    <message>
+        <source>冷端温度不是有效的数字!</source>
+        <translation>The cold-junction temperature is not a valid number!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigOpen</name>
+    <message>
+        <source>打开配置文件</source>
+        <translation>Open Configuration</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>Collection1586A</name>
+    <message>
+        <source>当前设备不支持设备设置。</source>
+        <translation>This device does not support device settings.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:量程错误！</source>
+        <translation>: wrong range!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>被占用！</source>
+        <translation> is occupied!</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation> cannot be set to: </translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+    <message>
+        <source>不能同时设置两个温度单位！</source>
+        <translation>Two temperature units cannot be set at the same time!</translation>
+    </message>
+</context>
+<context>
+    <name>Collection159XA</name>
+    <message>
+        <source>当前设备不支持设备设置。</source>
+        <translation>This device does not support device settings.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionEmpty</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>KWD4100</name>
     <message>
         <source>警告</source>
@@ -94,6 +1121,642 @@
     <message>
         <source>确认退出程序</source>
         <translation>Exit the program?</translation>
+    </message>
+    <message>
+        <source>正在校准中！</source>
+        <translation>Calibration in progress!</translation>
+    </message>
+    <message>
+        <source>查看警告信息</source>
+        <translation>View Warnings</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的通知!</source>
+        <translation>Please select the notifications to delete first!</translation>
+    </message>
+    <message>
+        <source>请先选择需要下载的通知!</source>
+        <translation>Please select the notifications to download first!</translation>
+    </message>
+    <message>
+        <source>请先选择需要设置的通知!</source>
+        <translation>Please select the notifications to set up first!</translation>
+    </message>
+    <message>
+        <source>无法打开帮助文档：</source>
+        <translation>Cannot open the help document: </translation>
+    </message>
+</context>
+<context>
+    <name>MailAccount</name>
+    <message>
+        <source>授权码文件%1可被他人读取，请限制为仅所有者可读。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法写入授权码文件%1。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Message</name>
+    <message>
+        <source>联系我们</source>
+        <translation>Contact Us</translation>
+    </message>
+    <message>
+        <source>诺瓦勒测控技术有限公司</source>
+        <translation>Norvale Measurement and Control Technology Co., Ltd.</translation>
+    </message>
+    <message>
+        <source>客服电话：400-000-0000</source>
+        <translation>Customer service phone: 400-000-0000</translation>
+    </message>
+    <message>
+        <source>客服QQ：10000000</source>
+        <translation>Customer service QQ: 10000000</translation>
+    </message>
+    <message>
+        <source>地址：测控科技园 1 号楼</source>
+        <translation>Address: Building 1, Measurement and Control Science Park</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersTemp</name>
+    <message>
+        <source>通道确认</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished">Name</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>空</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>油槽</source>
+        <translation>Liquid bath</translation>
+    </message>
+    <message>
+        <source>油槽-R</source>
+        <translation>Liquid bath-R</translation>
+    </message>
+    <message>
+        <source>干式炉</source>
+        <translation>Dry well</translation>
+    </message>
+    <message>
+        <source>干式炉-R</source>
+        <translation>Dry well-R</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>无效</source>
+        <translation>Invalid</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>蓝牙</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>快速</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>中速</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>慢速</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>热电偶</source>
+        <translation>Thermocouple</translation>
+    </message>
+    <message>
+        <source>热敏电阻</source>
+        <translation>Thermistor</translation>
+    </message>
+    <message>
+        <source>铂电阻</source>
+        <translation>PRT</translation>
+    </message>
+    <message>
+        <source>直流电压</source>
+        <translation>DC voltage</translation>
+    </message>
+    <message>
+        <source>交流电压</source>
+        <translation>AC voltage</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <translation>Resistance</translation>
+    </message>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>直流电流</source>
+        <translation>DC current</translation>
+    </message>
+    <message>
+        <source>交流电流</source>
+        <translation>AC current</translation>
+    </message>
+    <message>
+        <source>内部补偿</source>
+        <translation>Internal CJC</translation>
+    </message>
+    <message>
+        <source>外部补偿</source>
+        <translation>External CJC</translation>
+    </message>
+    <message>
+        <source>固定冷端</source>
+        <translation>Fixed CJC</translation>
+    </message>
+    <message>
+        <source>二线制</source>
+        <translation>2-wire</translation>
+    </message>
+    <message>
+        <source>三线制</source>
+        <translation>3-wire</translation>
+    </message>
+    <message>
+        <source>四线制</source>
+        <translation>4-wire</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>压力</source>
+        <translation>Pressure</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+</context>
+<context>
+    <name>QWaiting</name>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Applying settings, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>SmtpMailer</name>
+    <message>
+        <source>邮件服务器断开了连接。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法向邮件服务器发送数据：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器的应答无法识别：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器无应答。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件账户未设置：请在config.ini中设置服务器和账户，并提供授权码文件。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件账户设置不合法。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>无法连接邮件服务器%1:%2：%3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝连接：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝问候：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝加密连接：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>与邮件服务器的加密连接失败：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器不接受登录：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>登录被拒绝：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>未登录邮件服务器。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件地址不合法：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝发件人：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>收件人%1被拒绝：%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝接收邮件：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件服务器拒绝复位：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>没有收件人，邮件未发送。</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>收件人地址为空。</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SystemSet</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished">Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished">Warning</translation>
+    </message>
+    <message>
+        <source>备份设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>自动备份</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份周期：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>天</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份路径：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>系统参数</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>语言：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>数据精度：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份周期不能为0！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份路径不存在！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请选择备份路径！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份失败：路径不存在！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>备份成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>恢复成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>恢复失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>设置失败！</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Update</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>服务器连接失败！</source>
+        <translation>Failed to connect to the server!</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本！</source>
+        <translation>You already have the latest version!</translation>
+    </message>
+    <message>
+        <source>有新版：</source>
+        <translation>New version: </translation>
+    </message>
+    <message>
+        <source>，是否更新？
+更新内容：
+</source>
+        <translation>, update now?
+Changes:
+</translation>
+    </message>
+    <message>
+        <source>正在校准中！</source>
+        <translation>Calibration in progress!</translation>
+    </message>
+    <message>
+        <source>下载地址为空！</source>
+        <translation>The download address is empty!</translation>
+    </message>
+    <message>
+        <source>下载地址无效：</source>
+        <translation>Invalid download address: </translation>
+    </message>
+    <message>
+        <source>当前软件无写入权限！</source>
+        <translation>The program has no write permission!</translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation>Downloading...</translation>
+    </message>
+    <message>
+        <source>写入文件失败：</source>
+        <translation>Failed to write the file: </translation>
+    </message>
+    <message>
+        <source>文件不完整（%1 / %2 字节）</source>
+        <translation>Incomplete file (%1 / %2 bytes)</translation>
+    </message>
+    <message>
+        <source>下载的文件校验失败！</source>
+        <translation>The downloaded file failed its checksum!</translation>
+    </message>
+    <message>
+        <source>下载完成：</source>
+        <translation>Download complete: </translation>
+    </message>
+    <message>
+        <source>
+安装程序将启动，本程序随即退出。是否继续？</source>
+        <translation>
+The installer will start and this program will exit. Continue?</translation>
+    </message>
+    <message>
+        <source>安装程序无法启动：</source>
+        <translation>The installer could not be started: </translation>
+    </message>
+    <message>
+        <source>下载失败：</source>
+        <translation>Download failed: </translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished">Information</translation>
+    </message>
+    <message>
+        <source>起始日期：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>查询</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation type="unfinished">Open File</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>发送</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished">Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation type="unfinished" />
     </message>
 </context>
 </TS>
