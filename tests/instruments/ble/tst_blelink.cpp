@@ -57,16 +57,16 @@ QString iniValue(const QString &key)
 
 // "FFE0:16,12;FFE5:12": services with their characteristics' properties. A
 // service is a 16-bit id or a full UUID; "16!" marks a refused subscription.
-QList<FakeBleBackend::Service> parseServices(const QString &spec)
+QList<FakeBleBackend::Service> parseServices(const QString &layout)
 {
     QList<FakeBleBackend::Service> services;
     quint16 next = 0xFF01;
-    for (const QString &part : spec.split(';', Qt::SkipEmptyParts)) {
-        const int colon = part.lastIndexOf(':');
-        const QString id = part.left(colon);
+    for (const QString &entry : layout.split(';', Qt::SkipEmptyParts)) {
+        const int colon = entry.lastIndexOf(':');
+        const QString id = entry.left(colon);
         FakeBleBackend::Service service;
         service.uuid = id.size() == 4 ? QBluetoothUuid(quint16(id.toUShort(nullptr, 16))) : QBluetoothUuid(id);
-        for (QString props : part.mid(colon + 1).split(',', Qt::SkipEmptyParts)) {
+        for (QString props : entry.mid(colon + 1).split(',', Qt::SkipEmptyParts)) {
             FakeBleBackend::Characteristic ch;
             ch.subscribeFails = props.endsWith('!');
             props.remove('!');
