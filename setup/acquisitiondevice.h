@@ -1,0 +1,160 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class Collection;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+class QWaiting;
+struct ChannelRecord;
+struct SettingsRecord;
+
+namespace SetupWorker {
+struct Shared;
+}
+
+// The acquisition-device page: registers, tests and saves acquisition
+// instruments and keeps the list of devices in use (those saved right after a
+// passed test) in the shared settings record.
+class AcquisitionDevice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AcquisitionDevice(QWidget *parent = nullptr);
+    ~AcquisitionDevice() override;
+
+    void setSettings(SettingsRecord *settings);
+
+    // True while a device test runs; the page must then not be closed or switched away.
+    bool workerRunning() const;
+    // Asks the page whether it may go; refuses (with a message) while a test runs.
+    bool mayClose();
+
+    // The driver of the model chosen in the editor (owned; null for a model without driver).
+    Collection *driver() const { return m_driver; }
+    const QList<DeviceRecord> &deviceRows() const { return m_deviceRows; }
+    const ChannelConfigRecord &currentConfig() const { return m_currentConfig; }
+
+    void refreshDeviceTable();
+    void refreshConfigTable(const QString &model);
+    void loadSelectedConfig();
+    bool buildChannelRecords(QList<ChannelRecord> &records) const;
+    bool insertDevice();
+    bool updateDevice(int row);
+    bool isInUse(int number) const;
+
+signals:
+    void SetDialog_signals(QString message, QStringList values);
+
+public slots:
+    void pt_Set_clicked();
+    void pt_Test_clicked();
+    void pt_Save_clicked();
+    void pt_Delete_clicked();
+    void cb_Mode_clicked(QString model);
+    void cb_Communication_clicked(QString text);
+    void tw_Acquisition_doubleClicked(int row, int column);
+    void SetDialog_slots(QString message, QStringList values);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The editor's connection settings; a device counts as connected only while
+    // these are the ones that passed the test.
+    struct Tested {
+        QString model, serial, rate, commType, address, param, config;
+        bool operator==(const Tested &o) const
+        {
+            return model == o.model && serial == o.serial && rate == o.rate && commType == o.commType
+                && address == o.address && param == o.param && config == o.config;
+        }
+    };
+
+    void setupUi();
+    void retranslateUi();
+    void setupTables();
+    void setIndicator(bool connected);
+    bool indicatorConnected() const;
+    void connectionChanged();
+    Tested editorSettings() const;
+    QString selectedConfigName() const;
+    bool hasSelectedConfig() const;
+    DeviceRecord editorRecord(const DeviceRecord &base) const;
+    void updateInUse(const DeviceRecord &record);
+    int lastRowWithSerial(const QString &serial) const;
+    bool checkEditorAddress(QString *address, QString *param, QString *commType) const;
+    bool checkModelOfStoredSerial();
+    bool checkMinimumInterval(bool tellUser);
+    bool saveDevice();
+    void showLayoutFor(const QString &canonicalType);
+    void fillPortNames(const QString &canonicalType);
+    void setActionsEnabled(bool enabled);
+    void finishWaitBox();
+
+    // Members.
+    QStringList m_stateTexts;
+    QStringList m_baudRates;
+    QString m_hintTitle;
+    QString m_warningTitle;
+    QString m_testOkText;
+    QString m_testRate, m_testAddress, m_testParam, m_testCommType;
+    double m_testInterval = 0;
+    QString m_testSerial;
+    QWaiting *m_waitBox = nullptr;
+    SettingsRecord *m_settings = nullptr;
+    Collection *m_driver = nullptr;
+    ChannelConfigRecord m_currentConfig;
+    QList<DeviceRecord> m_deviceRows;
+
+    bool m_connected = false;
+    bool m_loading = false;
+    Tested m_tested;
+    Tested m_testing;
+    std::shared_ptr<SetupWorker::Shared> m_worker;
+
+    // Form.
+    QVBoxLayout *m_pageLayout = nullptr;
+    QGroupBox *groupBox = nullptr;
+    QGridLayout *m_groupLayout = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QLabel *label_Mode = nullptr;
+    QComboBox *comboBox_Mode = nullptr;
+    QLabel *label_SerialNumber = nullptr;
+    QLineEdit *lineEdit_SerialNumber = nullptr;
+    QLabel *label_Interval = nullptr;
+    QLineEdit *lineEdit_Interval = nullptr;
+    QLabel *label_Interval1 = nullptr;
+    QLabel *label_Rate = nullptr;
+    QComboBox *comboBox_Rate = nullptr;
+    QLabel *label_Communication = nullptr;
+    QComboBox *comboBox_Communication = nullptr;
+    QPushButton *pushButton_Connect = nullptr;
+    QLabel *label_Com = nullptr;
+    QLineEdit *lineEdit_Com = nullptr;
+    QComboBox *comboBox_Com = nullptr;
+    QLabel *label_BaudRate = nullptr;
+    QLineEdit *lineEdit_BaudRate = nullptr;
+    QComboBox *comboBox_BaudRate = nullptr;
+    QHBoxLayout *m_buttonLayout = nullptr;
+    QPushButton *pushButton_Set = nullptr;
+    QPushButton *pushButton_Test = nullptr;
+    QPushButton *pushButton_Delete = nullptr;
+    QPushButton *pushButton_Save = nullptr;
+    QTableWidget *tableWidget_ChannelList = nullptr;
+    QTableWidget *tableWidget_AcquisitionList = nullptr;
+};

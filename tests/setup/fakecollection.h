@@ -1,0 +1,185 @@
+#pragma once
+
+#include "instruments/collection.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+// A driver whose answers a test scripts: option lists, the steps of a device
+// test, hardware settings and a baud rate that answers. Every call is recorded
+// in the shared script, which outlives the driver.
+struct FakeScript {
+    QStringList rates{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
+    QStringList commTypes{QStringLiteral("串口"), QStringLiteral("网络"), QStringLiteral("蓝牙")};
+    double minInterval = 0;
+
+    // Device test: the step that fails (0 none; 1 open, 2 serial number, 3 clock,
+    // 5 channels, 6 measurement, 7 scan interval).
+    int failStep = 0;
+    QString serial = QStringLiteral("SN-1");
+    QStringList values{QStringLiteral("20.5")};
+
+    // Hardware settings.
+    QStringList baudRates{QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                          QStringLiteral("19200")};
+    QString answeringBaud = QStringLiteral("9600"); // serial opens answer only at this rate; empty: any
+    QList<bool> mask{true, true, false, false, false, true};
+    QStringList hardware{QStringLiteral("HW-7"), QStringLiteral("V2"),   QStringLiteral("0a"),
+                         QStringLiteral("19200"), QStringLiteral("10.0.0.5"), QStringLiteral("255.255.0.0"),
+                         QStringLiteral("6000"), QStringLiteral("8")};
+    QStringList filters{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8")};
+    bool readOk = true;
+    bool writeOk = true;
+    QString writeMessage; // empty: the driver leaves the caller's message
+    bool closeOk = true;
+
+    // A worker inside open() waits while this is set.
+    std::atomic<bool> holdOpen{false};
+
+    mutable QMutex mutex;
+    QStringList calls;
+    std::atomic<int> alive{0};
+
+    void record(const QString &call)
+    {
+        QMutexLocker lock(&mutex);
+        calls << call;
+    }
+    QStringList recorded() const
+    {
+        QMutexLocker lock(&mutex);
+        return calls;
+    }
+    void clearCalls()
+    {
+        QMutexLocker lock(&mutex);
+        calls.clear();
+    }
+};
+
+class FakeCollection : public Collection
+{
+public:
+    explicit FakeCollection(std::shared_ptr<FakeScript> script)
+        : s(std::move(script))
+    {
+        ++s->alive;
+    }
+    ~FakeCollection() override { --s->alive; }
+
+    bool listPorts(QStringList &ports) override { return serialPortList(ports); }
+    bool open(QString commType, QString address, QString param) override
+    {
+        s->record(QStringLiteral("open %1 %2 %3").arg(commType, address, param));
+        while (s->holdOpen)
+            QThread::msleep(5);
+        bool ok = s->failStep != 1;
+        if (commType == QStringLiteral("串口") && !s->answeringBaud.isEmpty())
+            ok = ok && param == s->answeringBaud;
+        m_open = ok;
+        return ok;
+    }
+    bool close() override
+    {
+        s->record(QStringLiteral("close"));
+        if (s->closeOk)
+            m_open = false;
+        return s->closeOk;
+    }
+    bool isOpen() override { return m_open; }
+    bool readReply(QString &) override { return false; }
+    bool sendCommand(QString) override { return false; }
+    bool readSerialNumber(QString &serial) override
+    {
+        s->record(QStringLiteral("serial"));
+        serial = s->serial;
+        return s->failStep != 2;
+    }
+
+    QStringList rateList() override { return s->rates; }
+    QStringList commTypeList() override { return s->commTypes; }
+    QStringList compensationList() override { return {QStringLiteral("内部补偿")}; }
+    QStringList unitList(QString) override { return {QStringLiteral("℃")}; }
+    QList<bool> coefficientMask(QString) override { return QList<bool>() << false << false << false << false << false
+                                                                          << false << false << false << false; }
+    QStringList wiringList(QString) override { return {QStringLiteral("空")}; }
+    QStringList channelTypeList(int) override { return {QStringLiteral("空")}; }
+    QStringList channelFunctionList(QString) override { return {QStringLiteral("空")}; }
+    QStringList channelNumberList(int count) override
+    {
+        QStringList n;
+        for (int i = 0; i < count; ++i)
+            n << QString::number(101 + i);
+        return n;
+    }
+    int maxChannelCount() override { return 8; }
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return s->minInterval; }
+
+    bool syncTime(QDateTime) override
+    {
+        s->record(QStringLiteral("time"));
+        return s->failStep != 3;
+    }
+    bool setScanInterval(double seconds, int count) override
+    {
+        s->record(QStringLiteral("interval %1 %2").arg(seconds).arg(count));
+        return s->failStep != 7;
+    }
+    bool readChannelData(QStringList &values) override
+    {
+        s->record(QStringLiteral("read"));
+        if (s->failStep == 6)
+            return false;
+        values = s->values;
+        return true;
+    }
+    bool triggerRead() override { return true; }
+    bool fetchChannelData(QStringList &) override { return false; }
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override
+    {
+        s->record(QStringLiteral("configure %1 %2").arg(rate).arg(channels.size()));
+        return s->failStep != 5;
+    }
+    bool writeCoefficients(ChannelRecord) override { return false; }
+    bool readCoefficients(ChannelRecord &) override { return false; }
+    bool openImportFile(QString, QList<ChannelRecord>) override { return false; }
+    bool readImportRecord(QDateTime, QStringList &) override { return false; }
+    bool closeImportFile() override { return false; }
+
+    QStringList baudRateList() override { return s->baudRates; }
+    QStringList filterCountList() override { return s->filters; }
+    QList<bool> hardwareParamsMask() override { return s->mask; }
+    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate, QString &ip,
+                            QString &mask, QString &port, QString &filterCount) override
+    {
+        s->record(QStringLiteral("readhw"));
+        if (!m_open || !s->readOk)
+            return false;
+        const QStringList &h = s->hardware;
+        serialNumber = h.at(0);
+        version = h.at(1);
+        address = h.at(2);
+        baudRate = h.at(3);
+        ip = h.at(4);
+        mask = h.at(5);
+        port = h.at(6);
+        filterCount = h.at(7);
+        return true;
+    }
+    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
+                             QString filterCount, QString &message) override
+    {
+        s->record(QStringLiteral("writehw %1 %2 %3 %4 %5 %6").arg(address, baudRate, ip, mask, port, filterCount));
+        if (!s->writeMessage.isEmpty())
+            message = s->writeMessage;
+        return s->writeOk;
+    }
+
+private:
+    std::shared_ptr<FakeScript> s;
+    std::atomic<bool> m_open{false};
+};
