@@ -143,11 +143,10 @@ qint64 Collection1586A::fetchWaitMs() const
 
 bool Collection1586A::collectReadings(QStringList &values)
 {
-    // One deadline for the whole reply, waited for in the usual reply steps
-    // (each logs a miss). A reply still arriving when a step ends keeps its
-    // head for the next step.
+    // One wait for the whole reply, however slowly its bytes come: a reply that
+    // pauses in the middle keeps its head. A line of line ends only is no reply;
+    // the wait goes on for the rest of the time.
     const qint64 deadline = fetchWaitMs();
-    const qint64 step = Timing::ms(Timing::TextReplyWait);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -155,7 +154,7 @@ bool Collection1586A::collectReadings(QStringList &values)
         if (left <= 0)
             return false;
         QString reply;
-        if (readTextLine(reply, qMin(left, step))) {
+        if (readTextLine(reply, left)) {
             values = Fluke1586::splitReadings(reply);
             return true;
         }

@@ -42,6 +42,22 @@ bool parseChannelNumber(const QString &text, int maxDigits, int *number)
     return true;
 }
 
+QString printable(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList clockCommands(const QDateTime &now)
 {
     return {QStringLiteral("SYST:DATE ") + now.toString(QStringLiteral("yyyy,MM,dd")) + QStringLiteral("\r\n"),

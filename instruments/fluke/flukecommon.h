@@ -24,6 +24,10 @@ QString formatNumber(double value);
 // A channel number: one to `maxDigits` decimal digits and nothing else.
 bool parseChannelNumber(const QString &text, int maxDigits, int *number);
 
+// A stored text for a log line: line ends and other control characters shown
+// as escapes, so the text cannot start a line of its own.
+QString printable(const QString &text);
+
 // "SYST:DATE yyyy,MM,dd" and "SYST:TIME hh,mm,ss": the instruments' clock.
 QStringList clockCommands(const QDateTime &now);
 

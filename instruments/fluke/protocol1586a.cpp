@@ -11,11 +11,6 @@ namespace Fluke1586 {
 
 namespace {
 
-QString tr1586(const char *text)
-{
-    return QCoreApplication::translate("Collection1586A", text);
-}
-
 const QString kEmptyType = QStringLiteral("空");
 const QString kTwoWire = QStringLiteral("二线制");
 const QString kThreeWire = QStringLiteral("三线制");
@@ -165,14 +160,14 @@ QString prtPrefix(const QString &wiring)
 
 QString notANumber(const ChannelRecord &channel, const QString &what, const QString &text)
 {
-    return QStringLiteral("通道%1：%2不是数字：“%3”").arg(channel.channelNo, what, text);
+    return QStringLiteral("通道%1：%2不是数字：“%3”").arg(Fluke::printable(channel.channelNo), what, Fluke::printable(text));
 }
 
 bool channelNumber(const ChannelRecord &channel, int *number, QString &problem)
 {
     if (Fluke::parseChannelNumber(channel.channelNo, 3, number))
         return true;
-    problem = QStringLiteral("通道号不是数字：“%1”").arg(channel.channelNo);
+    problem = QStringLiteral("通道号不是数字：“%1”").arg(Fluke::printable(channel.channelNo));
     return false;
 }
 
@@ -246,7 +241,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
     if (type == QStringLiteral("热电偶")) {
         // The thermocouple letter goes into the command, so only the listed ones do.
         if (!thermocoupleTypes().contains(function)) {
-            problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(channel.channelNo, function);
+            problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(Fluke::printable(channel.channelNo), Fluke::printable(function));
             return false;
         }
         list << QStringLiteral("TEMP:TC:TYPE ") + function + QLatin1Char(',');
@@ -467,7 +462,7 @@ double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels
 bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
 {
     if (channels.isEmpty()) {
-        error = tr1586("通道未设置！");
+        error = QCoreApplication::translate("Collection1586A", "通道未设置！");
         return false;
     }
     QList<int> numbers;
@@ -475,19 +470,19 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
     for (const ChannelRecord &ch : channels) {
         const int n = ch.channelNo.toInt();
         if (!channelTypeList(n).contains(ch.type)) {
-            error = ch.channelNo + tr1586(":类型错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection1586A", ":类型错误！");
             return false;
         }
         if (!channelFunctionList(ch.type).contains(ch.function)) {
-            error = ch.channelNo + tr1586(":量程错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection1586A", ":量程错误！");
             return false;
         }
         if (!wiringList(ch.type).contains(ch.wiring)) {
-            error = ch.channelNo + tr1586(":接线线制错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection1586A", ":接线线制错误！");
             return false;
         }
         if (!units().contains(ch.unit)) {
-            error = ch.channelNo + tr1586(":单位错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection1586A", ":单位错误！");
             return false;
         }
         numbers << n;
@@ -499,26 +494,26 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
         const int input = n % 100;
         const bool moreWires = ch.wiring != kTwoWire;
         if (input <= 10 && moreWires && numbers.contains(n + 10)) {
-            error = QString::number(n + 10) + tr1586("被占用！");
+            error = QString::number(n + 10) + QCoreApplication::translate("Collection1586A", "被占用！");
             return false;
         }
         if (input > 10 && input <= 20 && moreWires) {
-            error = ch.channelNo + tr1586("不能被设置为:") + ch.wiring;
+            error = ch.channelNo + QCoreApplication::translate("Collection1586A", "不能被设置为:") + ch.wiring;
             return false;
         }
     }
     for (int i = 1; i < numbers.size(); ++i) {
         if (numbers.at(i) <= numbers.at(i - 1)) {
-            error = tr1586("通道号需要递增！");
+            error = QCoreApplication::translate("Collection1586A", "通道号需要递增！");
             return false;
         }
     }
     if (unitSet.size() >= 3) {
-        error = tr1586("通道单位不许超过2个！");
+        error = QCoreApplication::translate("Collection1586A", "通道单位不许超过2个！");
         return false;
     }
     if (unitSet.contains(QStringLiteral("℃")) && unitSet.contains(QStringLiteral("℉"))) {
-        error = tr1586("不能同时设置两个温度单位！");
+        error = QCoreApplication::translate("Collection1586A", "不能同时设置两个温度单位！");
         return false;
     }
     return true;
@@ -559,7 +554,7 @@ bool channelCommands(const ChannelRecord &channel, QStringList &commands, QStrin
     // not set: it keeps the instrument's own (after "*RST": off).
     if (channel.gain != ChannelRecord::GainNotSet) {
         if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
-            problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(channel.channelNo);
+            problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(Fluke::printable(channel.channelNo));
             commands.clear();
             return false;
         }
@@ -648,7 +643,7 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
     if (!thermistor && !prt)
         return true;
     if (thermistor && channel.function != QStringLiteral("R(T)")) {
-        problem = QStringLiteral("通道%1：热敏电阻“%2”没有可读的系数").arg(channel.channelNo, channel.function);
+        problem = QStringLiteral("通道%1：热敏电阻“%2”没有可读的系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
         return false;
     }
     int number = 0;

@@ -7,11 +7,6 @@ namespace Fluke159x {
 
 namespace {
 
-QString tr159x(const char *text)
-{
-    return QCoreApplication::translate("Collection159XA", text);
-}
-
 const QString kThermistor = QStringLiteral("热敏电阻");
 const QString kPrt = QStringLiteral("铂电阻");
 const QString kOhmUnit = QStringLiteral("Ohm"); // raw resistance, set by the calibration run
@@ -92,7 +87,7 @@ bool number(const ChannelRecord &ch, int field, double *value, QString &problem)
     const QString text = Fluke::coefficient(ch, field);
     if (Fluke::parseNumber(text, value))
         return true;
-    problem = QStringLiteral("通道%1：系数%2不是数字：“%3”").arg(ch.channelNo, Fluke::coefficientTitle(field), text);
+    problem = QStringLiteral("通道%1：系数%2不是数字：“%3”").arg(Fluke::printable(ch.channelNo), Fluke::coefficientTitle(field), Fluke::printable(text));
     return false;
 }
 
@@ -100,7 +95,7 @@ bool channelNumber(const ChannelRecord &ch, int *n, QString &problem)
 {
     if (Fluke::parseChannelNumber(ch.channelNo, 2, n))
         return true;
-    problem = QStringLiteral("通道号不是数字：“%1”").arg(ch.channelNo);
+    problem = QStringLiteral("通道号不是数字：“%1”").arg(Fluke::printable(ch.channelNo));
     return false;
 }
 
@@ -136,7 +131,7 @@ bool probeParameterCommands(const ChannelRecord &ch, int channel, QStringList &o
     }
     Curve c;
     if (!curveOf(ch, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”无法设置").arg(ch.channelNo, ch.function);
+        problem = QStringLiteral("通道%1：功能“%2”无法设置").arg(Fluke::printable(ch.channelNo), Fluke::printable(ch.function));
         return false;
     }
     if (ch.type == kThermistor) {
@@ -245,30 +240,30 @@ double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels
 bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
 {
     if (channels.isEmpty()) {
-        error = tr159x("通道未设置！");
+        error = QCoreApplication::translate("Collection159XA", "通道未设置！");
         return false;
     }
     for (const ChannelRecord &ch : channels) {
         if (!channelTypes().contains(ch.type)) {
-            error = ch.channelNo + tr159x(":类型错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection159XA", ":类型错误！");
             return false;
         }
         if (!channelFunctionList(ch.type).contains(ch.function)) {
-            error = ch.channelNo + tr159x(":功能错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection159XA", ":功能错误！");
             return false;
         }
         if (!wiringList(ch.type).contains(ch.wiring)) {
-            error = ch.channelNo + tr159x(":接线线制错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection159XA", ":接线线制错误！");
             return false;
         }
         if (!units().contains(ch.unit)) {
-            error = ch.channelNo + tr159x(":单位错误！");
+            error = ch.channelNo + QCoreApplication::translate("Collection159XA", ":单位错误！");
             return false;
         }
     }
     for (int i = 1; i < channels.size(); ++i) {
         if (channels.at(i).channelNo.toInt() <= channels.at(i - 1).channelNo.toInt()) {
-            error = tr159x("通道号需要递增！");
+            error = QCoreApplication::translate("Collection159XA", "通道号需要递增！");
             return false;
         }
     }
@@ -276,7 +271,7 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
     for (const ChannelRecord &ch : channels)
         unitSet.insert(ch.unit);
     if (unitSet.size() > 2) {
-        error = tr159x("单位不许超过2个！");
+        error = QCoreApplication::translate("Collection159XA", "单位不许超过2个！");
         return false;
     }
     return true;
@@ -390,7 +385,7 @@ bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &command
     commands.clear();
     Curve c;
     if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(channel.channelNo, channel.function);
+        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
         return false;
     }
     if (c.count == 0)
@@ -406,7 +401,7 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
     queries.clear();
     Curve c;
     if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(channel.channelNo, channel.function);
+        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
         return false;
     }
     if (c.count == 0)

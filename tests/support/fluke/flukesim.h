@@ -1,0 +1,78 @@
+#pragma once
+
+#include "simkit.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+#include <QStringList>
+
+// Simulated Fluke instruments for the driver tests, speaking SCPI text lines
+// ("...\r\n" in, one line per query out) over the kit's pty and TCP links.
+// Every request is recorded by the kit's Simulator; the instruments keep the
+// state that queries read back.
+namespace FlukeSim {
+
+// The 1586A scanner. "*IDN?" gives the identity line; "READ?" and "FETCH?"
+// the reading line; settings sent for a channel ("HEADER value,(@101)") are
+// kept per channel and returned by the matching query ("HEADER?(@101)"),
+// which answers "0" for a setting never sent. "*RST" forgets them.
+class Scanner1586A : public Sim::TextInstrument
+{
+public:
+    Scanner1586A();
+
+    void setIdentity(const QByteArray &line);     // without line end
+    void setReadings(const QByteArray &line);     // without line end
+    // Answers a query with exactly this text (without line end), whatever was stored.
+    void setQueryReply(const QByteArray &query, const QByteArray &line);
+    // The value last set with "HEADER value,(@channel)"; empty when none.
+    QByteArray setting(const QByteArray &header, const QByteArray &channel) const;
+    int resets() const;
+
+    QByteArray reply(const QByteArray &request) override;
+
+private:
+    mutable QMutex m_mutex;
+    QByteArray m_identity;
+    QByteArray m_readings;
+    QMap<QByteArray, QByteArray> m_settings; // "HEADER(@101)" -> value
+    QMap<QByteArray, QByteArray> m_queryReplies;
+    int m_resets = 0;
+};
+
+// A 159x readout. It keeps a probe database (a list of names walked with
+// "INP:PROB:FIRS?"/"NEXT?", extended with "INP:PROB:ADD"), the probe
+// parameters written with 'INP:PROB:PAR "name",KEY,value' (read back with
+// 'INP:PROB:PAR "name",KEY?'), a reading per input for "FETCH? n" (an input
+// without one stays silent) and whether continuous measurement runs.
+class Readout159x : public Sim::TextInstrument
+{
+public:
+    Readout159x();
+
+    void setIdentity(const QByteArray &line);
+    void setVersion(const QByteArray &line);
+    void setProbes(const QStringList &names);
+    QStringList probes() const;
+    void setReading(int input, const QByteArray &line);
+    void clearReading(int input);
+    QByteArray parameter(const QString &probe, const QByteArray &key) const;
+    void setParameter(const QString &probe, const QByteArray &key, const QByteArray &value);
+    bool continuous() const;
+
+    QByteArray reply(const QByteArray &request) override;
+
+private:
+    mutable QMutex m_mutex;
+    QByteArray m_identity;
+    QByteArray m_version;
+    QStringList m_probes;
+    int m_next = 0;
+    QMap<int, QByteArray> m_readings;
+    QMap<QString, QMap<QByteArray, QByteArray>> m_parameters;
+    bool m_continuous = false;
+};
+
+} // namespace FlukeSim
