@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -122,18 +123,24 @@ void ViewLog::queryEntries(const QString &start, const QString &end, const QStri
         return;
 
     // Newest first: the entries come in the order they were written.
+    // The rows are announced once; the cells are then set without a change
+    // signal each (the view reads them when it paints).
     const int n = entries.size();
     tableWidget_List->setUpdatesEnabled(false);
     tableWidget_List->setRowCount(n);
     m_rowIds.reserve(n);
-    for (int row = 0; row < n; ++row) {
-        const AuditLogRecord &e = entries.at(n - 1 - row);
-        tableWidget_List->setItem(row, 0, item(e.time));
-        tableWidget_List->setItem(row, 1, item(e.type));
-        tableWidget_List->setItem(row, 2, item(e.content));
-        m_rowIds << e.rowId;
+    {
+        QSignalBlocker quiet(tableWidget_List->model());
+        for (int row = 0; row < n; ++row) {
+            const AuditLogRecord &e = entries.at(n - 1 - row);
+            tableWidget_List->setItem(row, 0, item(e.time));
+            tableWidget_List->setItem(row, 1, item(e.type));
+            tableWidget_List->setItem(row, 2, item(e.content));
+            m_rowIds << e.rowId;
+        }
     }
     tableWidget_List->setUpdatesEnabled(true);
+    tableWidget_List->viewport()->update();
     tableWidget_List->horizontalHeader()->setStretchLastSection(false);
     tableWidget_List->horizontalHeader()->setStretchLastSection(true);
 }
