@@ -1,0 +1,312 @@
+#include "fixtures.h"
+#include "flukesim.h"
+#include "messageseam.h"
+#include "simkit.h"
+#include "testregistry.h"
+
+#include "instruments/channelrecord.h"
+#include "instruments/collection.h"
+#include "instruments/fluke/protocol1586a.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/parameterstemp.h"
+#include "store/devicestore.h"
+#include "store/settingsrecord.h"
+#include "store/timing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+template <class T>
+void whenShown(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        } else if (++*tries > 3000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void writeIni(const QString &key, const QVariant &value)
+{
+    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    ini.setValue(key, value);
+}
+
+// Two channels of a 1586A: a thermocouple with both limits on, a voltage with its lower limit on.
+ChannelConfigRecord scannerConfig()
+{
+    ChannelConfigRecord c;
+    c.name = QStringLiteral("scanner");
+    c.createTime = QStringLiteral("2026-12-01 08:00:00");
+    c.mode = QStringLiteral("1586A");
+    c.channelCount = 2;
+    c.compensation = QStringLiteral("内部补偿");
+    c.coldJunction = QStringLiteral("0");
+    c.channelNo = QStringList{"101", "102"};
+    c.label = QStringList{"炉温", "电源"};
+    c.type = QStringList{"热电偶", "直流电压"};
+    c.function = QStringList{"K", "10V"};
+    c.wiring = QStringList{"二线制", "二线制"};
+    c.gainM = QStringList{"1", "1"};
+    c.offsetB = QStringList{"0", "0"};
+    for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
+        *l = QStringList{"0", "0"};
+    c.unit = QStringList{"℃", "V"};
+    c.lowerAlarmOn = QList<bool>{true, true};
+    c.lowerAlarm = QStringList{"0", "0"};
+    c.upperAlarmOn = QList<bool>{true, false};
+    c.upperAlarm = QStringList{"30", "30"};
+    return c;
+}
+
+QList<DeviceRecord> storedDevices()
+{
+    QList<DeviceRecord> rows;
+    selectAcquisitionDevices(rows, QString());
+    return rows;
+}
+
+QStringList requestTexts(const Sim::Simulator &sim)
+{
+    QStringList out;
+    for (const QByteArray &r : sim.requests())
+        out << QString::fromUtf8(r).trimmed();
+    return out;
+}
+
+const QString kIdentity = QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
+
+} // namespace
+
+// The device test of the acquisition-device page against the simulated 1586A,
+// over a pseudo-terminal and over loopback TCP.
+class TstDeviceTest1586A : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<FlukeSim::Scanner1586A> instrument;
+    std::unique_ptr<Sim::Simulator> sim;
+    SettingsRecord settings;
+    std::unique_ptr<AcquisitionDevice> page;
+
+    template <class T>
+    T *w(const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+    QPushButton *indicator() const { return w<QPushButton>("pushButton_Connect"); }
+
+    // The page with the scanner's configuration chosen and the link of `transport` in the editor.
+    void openPage(const QString &transport)
+    {
+        QString pty;
+        quint16 tcp = 0;
+        if (transport == QLatin1String("pty")) {
+            pty = sim->startPty();
+            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+        } else {
+            tcp = sim->startTcp();
+        }
+        page.reset(new AcquisitionDevice(nullptr));
+        page->setSettings(&settings);
+        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
+        QCOMPARE(configs->rowCount(), 1);
+        configs->selectRow(0);
+        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
+        QComboBox *type = w<QComboBox>("comboBox_Communication");
+        if (!pty.isEmpty()) {
+            type->setCurrentText(QStringLiteral("串口"));
+            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
+            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
+            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
+        } else {
+            type->setCurrentText(QStringLiteral("网络"));
+            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
+            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
+        }
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("pty") << QStringLiteral("pty");
+        QTest::newRow("tcp") << QStringLiteral("tcp");
+    }
+    void initTestCase()
+    {
+        Timing::setScale(0.05);
+        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{QStringLiteral("1586A")});
+    }
+    void init()
+    {
+        TestSupport::closeAllConnections();
+        TestSupport::installDatabase();
+        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(insertChannelConfig(scannerConfig()));
+        settings = SettingsRecord();
+        settings.dataAccuracy = 1;
+        instrument = std::make_shared<FlukeSim::Scanner1586A>();
+        sim.reset(new Sim::Simulator(instrument));
+    }
+    void cleanup()
+    {
+        page.reset();
+        sim.reset();
+        Timing::resetOverrides();
+        TestSupport::closeAllConnections();
+    }
+
+    void passedTestShowsCheckedValuesAndSavesTheDevice()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        instrument->setReadings("31.56,-0.5");
+        openPage(transport);
+
+        QStringList shown;
+        QList<QColor> colours;
+        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r) {
+                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
+                colours << d->table()->item(r, 1)->foreground().color();
+            }
+            d->close();
+        });
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QTRY_COMPARE(storedDevices().size(), 1);
+
+        QCOMPARE(shown, (QStringList{"炉温=31.6℃", "电源=-0.5V"}));
+        QCOMPARE(colours, (QList<QColor>{QColor(255, 0, 0), QColor(0, 0, 255)}));
+        QCOMPARE(indicator()->text(), QStringLiteral("已连接"));
+        QCOMPARE(w<QLineEdit>("lineEdit_SerialNumber")->text(), kIdentity);
+
+        const DeviceRecord stored = storedDevices().first();
+        QCOMPARE(stored.serialNumber, kIdentity);
+        QCOMPARE(stored.model, QStringLiteral("1586A"));
+        QCOMPARE(stored.number, 1);
+        QCOMPARE(stored.channelConfig, QStringLiteral("scanner"));
+        QCOMPARE(stored.scanInterval, 10.0);
+        QCOMPARE(stored.signalMode, transport == QLatin1String("pty") ? QStringLiteral("串口") : QStringLiteral("网络"));
+        QCOMPARE(settings.connectedDevices.size(), 1);
+        QCOMPARE(settings.connectedDevices.first().serialNumber, kIdentity);
+        QCOMPARE(w<QTableWidget>("tableWidget_AcquisitionList")->item(0, 1)->text(), QStringLiteral("已连接"));
+
+        // What the scanner was told, in order: identity, clock, channels, one reading, timed scan.
+        const QStringList requests = requestTexts(*sim);
+        QCOMPARE(requests.first(), QStringLiteral("*IDN?"));
+        QVERIFY(requests.at(1).startsWith(QStringLiteral("SYST:DATE ")));
+        QVERIFY(requests.at(2).startsWith(QStringLiteral("SYST:TIME ")));
+        QCOMPARE(requests.at(3), QStringLiteral("*RST"));
+        QVERIFY(requests.contains(QStringLiteral("TEMP:TC:TYPE K,(@101)")));
+        const int read = requests.indexOf(QStringLiteral("READ?"));
+        QVERIFY(read > 3);
+        QCOMPARE(requests.mid(read + 1, 2), (QStringList{"TRIG:SOUR TIM", "TRIG:TIM 10"}));
+        QCOMPARE(instrument->setting("TEMP:TC:TYPE", "101"), QByteArray("K"));
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    void countMismatchSavesNothing()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        instrument->setReadings("21.0,22.0,23.0");
+        openPage(transport);
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("通道数不匹配！"));
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(storedDevices().isEmpty());
+        QVERIFY(settings.connectedDevices.isEmpty());
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    void failedStepsCloseTheLink_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another instrument answers") << "identity" << "获取序列号失败！";
+        QTest::newRow("link lost while setting the clock") << "drop-clock" << "同步设备时间失败！";
+        QTest::newRow("link lost while configuring") << "drop-config" << "通道设置失败,请退出重试!";
+        QTest::newRow("no reading") << "silent-read" << "获取通道数据失败,请退出重试!";
+        QTest::newRow("link lost at the timed scan") << "drop-interval" << "采集间隔异常,请退出重试!";
+    }
+    void failedStepsCloseTheLink()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        // Requests before the configuration: identity and the two clock commands.
+        QStringList commands;
+        QString problem;
+        QList<ChannelRecord> records;
+        QVERIFY(buildChannelRecords(scannerConfig(), records));
+        QVERIFY(Fluke1586::configurationCommands(QStringLiteral("快速"), records, commands, problem));
+        if (fault == QLatin1String("identity"))
+            instrument->setIdentity("FLUKE,1594A,A1,1.20");
+        else if (fault == QLatin1String("drop-clock"))
+            sim->setFaults(Sim::Faults::dropOn(2));
+        else if (fault == QLatin1String("drop-config"))
+            sim->setFaults(Sim::Faults::dropOn(4));
+        else if (fault == QLatin1String("silent-read")) {
+            instrument->setReadings("");
+            Timing::override(Timing::Fluke1586FetchWait, 300);
+            Timing::override(Timing::Fluke1586FetchMargin, 100);
+        } else if (fault == QLatin1String("drop-interval"))
+            sim->setFaults(Sim::Faults::dropOn(3 + commands.size() + 2));
+        openPage(transport);
+        TestSupport::MessageSeam seam;
+        seam.expect(message);
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 60000);
+        QCOMPARE(seam.shown().first().title, QStringLiteral("提示"));
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(!page->workerRunning());
+        QVERIFY(w<QPushButton>("pushButton_Test")->isEnabled());
+        QVERIFY(storedDevices().isEmpty());
+        QVERIFY(settings.connectedDevices.isEmpty());
+    }
+
+    void noInstrumentListening()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        if (transport != QLatin1String("tcp"))
+            QSKIP("a pseudo-terminal always opens");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        openPage(transport);
+        w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(closedPort));
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("设备连接失败！"));
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
+    }
+};
+
+DAQ_TEST_CLASS(TstDeviceTest1586A)
+
+#include "tst_devicetest1586a.moc"
