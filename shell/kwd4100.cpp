@@ -1,6 +1,11 @@
 #include "kwd4100.h"
 
+#include "shell/aboutus.h"
+#include "shell/core/helpviewer.h"
 #include "shell/core/logging.h"
+#include "shell/message.h"
+#include "shell/pages/systemsetpage.h"
+#include "shell/pages/viewlog.h"
 #include "shell/ui/messages.h"
 #include "store/backup.h"
 #include "store/database.h"
@@ -42,6 +47,7 @@ KWD4100::KWD4100(QWidget *parent)
 {
     m_warningTitle = tr("警告");
     setupUi();
+    registerPages();
 
     // Splash: painted once before the wait, which processes no events.
     QSplashScreen splash(QPixmap(QStringLiteral(":/KWD4100/Image/Open.png")));
@@ -194,7 +200,8 @@ void KWD4100::setupUi()
     m_pageLayout = new QVBoxLayout();
     m_pageLayout->setObjectName(QStringLiteral("verticalLayout_Widget"));
     m_pageLayout->setSpacing(0);
-    m_pageLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_pageSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_pageLayout->addItem(m_pageSpacer);
     m_verticalLayout->addLayout(m_pageLayout, 1);
     setCentralWidget(m_centralWidget);
 
@@ -204,6 +211,30 @@ void KWD4100::setupUi()
 
     m_tabWidget->setCurrentIndex(1);
     retranslateUi();
+    connectToolButtons();
+}
+
+void KWD4100::connectToolButtons()
+{
+    connect(m_toolButtonSystemSet, &QToolButton::clicked, this, &KWD4100::pt_SystemSet_clicked);
+    connect(m_toolButtonChannelConfig, &QToolButton::clicked, this, &KWD4100::pt_ChannelConfig_clicked);
+    connect(m_toolButtonAcquisitionDevice, &QToolButton::clicked, this, &KWD4100::pt_AcquisitionDevice_clicked);
+    connect(m_toolButtonChannelCalibration, &QToolButton::clicked, this, &KWD4100::pt_ChannelCalibration_clicked);
+    connect(m_toolButtonParameters, &QToolButton::clicked, this, &KWD4100::pt_Parameters_clicked);
+    connect(m_toolButtonVerificationReport, &QToolButton::clicked, this, &KWD4100::pt_VerificationReport_clicked);
+    connect(m_toolButtonViewLog, &QToolButton::clicked, this, &KWD4100::pt_ViewLog_clicked);
+    connect(m_toolButtonDownloadLog, &QToolButton::clicked, this, &KWD4100::pt_DownloadLog_clicked);
+    connect(m_toolButtonDeleteLog, &QToolButton::clicked, this, &KWD4100::pt_DeleteLog_clicked);
+    connect(m_toolButtonSetLog, &QToolButton::clicked, this, &KWD4100::pt_SetLog_clicked);
+    connect(m_toolButtonHelp, &QToolButton::clicked, this, &KWD4100::pt_Help_clicked);
+    connect(m_toolButtonMessage, &QToolButton::clicked, this, &KWD4100::pt_Message_clicked);
+    connect(m_toolButtonAboutUs, &QToolButton::clicked, this, &KWD4100::pt_AboutUs_clicked);
+
+    // Until their kind is registered, page buttons and the acquisition button stay disabled.
+    for (QToolButton *button : {m_toolButtonSystemSet, m_toolButtonChannelConfig, m_toolButtonAcquisitionDevice,
+                                m_toolButtonChannelCalibration, m_toolButtonVerificationReport, m_toolButtonViewLog,
+                                m_toolButtonParameters})
+        button->setEnabled(false);
 }
 
 void KWD4100::retranslateUi()
@@ -286,6 +317,8 @@ void KWD4100::Language_slots(QString language)
     m_translator.load(translationFileFor(language));
     QApplication::installTranslator(&m_translator);
     retranslateUi();
+    if (m_pageId == SystemSetPage && m_page)
+        static_cast<SystemSet *>(m_page.data())->retranslate();
 }
 
 void KWD4100::SQListClose_slots()
@@ -303,8 +336,173 @@ void KWD4100::SQListOpen_slots()
 
 void KWD4100::closeEvent(QCloseEvent *event)
 {
+    if (currentPageBusy()) {
+        Messages::inform(this, m_warningTitle, tr("正在校准中！"));
+        event->ignore();
+        return;
+    }
     if (Messages::askYesNo(this, tr("退出程序"), tr("确认退出程序")))
         event->accept();
     else
         event->ignore();
+}
+
+// --- Pages ----------------------------------------------------------------------
+
+// The page kinds of this program. A page kind joins with one entry here.
+void KWD4100::registerPages()
+{
+    registerPage(
+        SystemSetPage, QT_TR_NOOP("系统设置"), [] { return new SystemSet; },
+        [this](QWidget *page, SettingsRecord *settings) {
+            auto *systemSet = static_cast<SystemSet *>(page);
+            systemSet->setSettings(settings);
+            connect(systemSet, &SystemSet::SQListOpen_signals, this, &KWD4100::SQListOpen_slots);
+            connect(systemSet, &SystemSet::SQListClose_signals, this, &KWD4100::SQListClose_slots);
+            connect(systemSet, &SystemSet::Language_signals, this, &KWD4100::Language_slots);
+        });
+    registerPage(
+        ViewLogPage, QT_TR_NOOP("查看警告信息"), [] { return new ViewLog; },
+        [](QWidget *page, SettingsRecord *settings) { static_cast<ViewLog *>(page)->setSettings(settings); });
+}
+
+QToolButton *KWD4100::pageButton(int id) const
+{
+    switch (id) {
+    case SystemSetPage: return m_toolButtonSystemSet;
+    case ChannelConfigPage: return m_toolButtonChannelConfig;
+    case AcquisitionDevicePage: return m_toolButtonAcquisitionDevice;
+    case ViewLogPage: return m_toolButtonViewLog;
+    case VerificationReportPage: return m_toolButtonVerificationReport;
+    case ChannelCalibrationPage: return m_toolButtonChannelCalibration;
+    default: return nullptr;
+    }
+}
+
+void KWD4100::registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle)
+{
+    m_pageKinds.insert(id, PageKind{title, std::move(create), std::move(setUp), std::move(isIdle)});
+    if (QToolButton *button = pageButton(id))
+        button->setEnabled(true);
+}
+
+void KWD4100::setAcquisitionChain(AcquisitionChain chain)
+{
+    m_acquisitionChain = std::move(chain);
+    m_toolButtonParameters->setEnabled(bool(m_acquisitionChain));
+}
+
+bool KWD4100::currentPageBusy() const
+{
+    if (!m_page)
+        return false;
+    const auto kind = m_pageKinds.constFind(m_pageId);
+    return kind != m_pageKinds.constEnd() && kind->isIdle && !kind->isIdle(m_page);
+}
+
+void KWD4100::showPage(int id)
+{
+    if (id == m_pageId)
+        return;
+    if (id != NoPage && !m_pageKinds.contains(id)) {
+        qDebug() << "页面不可用：" << id;
+        return;
+    }
+
+    if (m_page) {
+        if (currentPageBusy()) {
+            Messages::inform(this, m_warningTitle, tr("正在校准中！"));
+            return;
+        }
+        m_pageLayout->removeWidget(m_page);
+        delete m_page;
+    }
+    if (m_pageId != NoPage)
+        m_pageSpacer->changeSize(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+
+    if (id != NoPage) {
+        const PageKind &kind = m_pageKinds[id];
+        QWidget *page = kind.create();
+        m_pageLayout->addWidget(page);
+        m_page = page;
+        if (kind.setUp)
+            kind.setUp(page, m_settings);
+        if (m_pageTitleLabel)
+            m_pageTitleLabel->setText(tr(kind.title));
+        m_pageSpacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    }
+    m_pageLayout->invalidate();
+    m_pageId = id;
+}
+
+void KWD4100::pt_SystemSet_clicked() { showPage(SystemSetPage); }
+void KWD4100::pt_ChannelConfig_clicked() { showPage(ChannelConfigPage); }
+void KWD4100::pt_AcquisitionDevice_clicked() { showPage(AcquisitionDevicePage); }
+void KWD4100::pt_ViewLog_clicked() { showPage(ViewLogPage); }
+void KWD4100::pt_VerificationReport_clicked() { showPage(VerificationReportPage); }
+void KWD4100::pt_ChannelCalibration_clicked() { showPage(ChannelCalibrationPage); }
+
+bool KWD4100::auditLogPageShown(const QString &notShownText)
+{
+    if (m_pageId == ViewLogPage && m_page)
+        return true;
+    Messages::inform(this, m_warningTitle, notShownText);
+    showPage(ViewLogPage);
+    return false;
+}
+
+void KWD4100::pt_DeleteLog_clicked()
+{
+    if (auditLogPageShown(tr("请先选择需要删除的通知!")))
+        static_cast<ViewLog *>(m_page.data())->deleteShownEntries();
+}
+
+void KWD4100::pt_DownloadLog_clicked()
+{
+    if (auditLogPageShown(tr("请先选择需要下载的通知!")))
+        static_cast<ViewLog *>(m_page.data())->exportShownEntriesToPdf();
+}
+
+void KWD4100::pt_SetLog_clicked()
+{
+    if (auditLogPageShown(tr("请先选择需要设置的通知!")))
+        static_cast<ViewLog *>(m_page.data())->openEmailSettings();
+}
+
+void KWD4100::pt_Parameters_clicked()
+{
+    if (!m_acquisitionChain)
+        return;
+    // A running calibration refuses to go (and says so); the wizard runs regardless.
+    showPage(NoPage);
+    m_acquisitionChain(m_settings);
+}
+
+// --- Help and dialogs ---------------------------------------------------------
+
+void KWD4100::pt_Help_clicked()
+{
+    if (!m_helpViewer) {
+        m_helpViewer = new HelpViewer(this);
+        connect(m_helpViewer, &HelpViewer::failed, this, [this](const QString &file) {
+            Messages::inform(this, m_warningTitle, tr("无法打开帮助文档：") + QDir::toNativeSeparators(file));
+        });
+    }
+    m_helpViewer->open(QStringLiteral("./help.chm"));
+}
+
+void KWD4100::pt_Message_clicked()
+{
+    Message dialog;
+    dialog.open();
+    dialog.exec();
+}
+
+void KWD4100::pt_AboutUs_clicked()
+{
+    AboutUs dialog(QString::fromLatin1(ProductId));
+    dialog.open();
+    dialog.setVersion(m_settings->version);
+    dialog.setBusyCheck([this] { return currentPageBusy(); });
+    dialog.exec();
 }

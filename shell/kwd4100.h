@@ -1,26 +1,59 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QTranslator>
+#include <functional>
 
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QSpacerItem;
 class QSplashScreen;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class HelpViewer;
 struct SettingsRecord;
 
-// The main window: start-up, status bar, timers, language switch and shutdown.
+// The main window: start-up, status bar, timers, language switch and shutdown;
+// page switching and the tool buttons.
+//
+// The page area shows at most one page at a time. Each page kind is one entry
+// of the page table (registerPage): its id, title and factory, and for a page
+// that may refuse to be taken down, its idle check. The tool button of a kind
+// that is not part of the build stays disabled.
 class KWD4100 : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // Page ids; NoPage means that the page area is empty.
+    enum PageIds {
+        SystemSetPage = 0,
+        ChannelConfigPage = 1,
+        AcquisitionDevicePage = 2,
+        ViewLogPage = 3,
+        VerificationReportPage = 5,
+        ChannelCalibrationPage = 6,
+        NoPage = 100
+    };
+    // The name this program gives the update server.
+    static constexpr const char *ProductId = "Quorvex";
+
+    // Creates a page without parent.
+    using PageFactory = std::function<QWidget *()>;
+    // Called right after the page joined the page area (hands it the settings record, connects it).
+    using PageSetUp = std::function<void(QWidget *page, SettingsRecord *settings)>;
+    // False while the page must stay (a calibration runs).
+    using IdleCheck = std::function<bool(QWidget *page)>;
+    // The acquisition wizard and run, started after the page area was cleared.
+    using AcquisitionChain = std::function<void(SettingsRecord *settings)>;
+
     explicit KWD4100(QWidget *parent = nullptr);
     ~KWD4100() override;
 
@@ -33,7 +66,35 @@ public:
     // The translation file for a stored language word.
     static QString translationFileFor(const QString &language);
 
+    // Adds (or replaces) a page kind and enables its tool button. `title` is the
+    // status-bar title, translated in this class's context when the page is shown.
+    void registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle = {});
+    bool hasPage(int id) const { return m_pageKinds.contains(id); }
+    // Enables the "数据采集" button.
+    void setAcquisitionChain(AcquisitionChain chain);
+
+    // Shows page `id` (NoPage empties the page area). Choosing the page shown does
+    // nothing; a page whose idle check fails stays, and the user is told.
+    void showPage(int id);
+    // The page shown, or null.
+    QWidget *currentPage() const { return m_page; }
+    // True while the page shown must not be taken down (a calibration runs).
+    bool currentPageBusy() const;
+
 public slots:
+    void pt_SystemSet_clicked();
+    void pt_ChannelConfig_clicked();
+    void pt_AcquisitionDevice_clicked();
+    void pt_ChannelCalibration_clicked();
+    void pt_Parameters_clicked();
+    void pt_VerificationReport_clicked();
+    void pt_ViewLog_clicked();
+    void pt_DownloadLog_clicked();
+    void pt_DeleteLog_clicked();
+    void pt_SetLog_clicked();
+    void pt_Help_clicked();
+    void pt_Message_clicked();
+    void pt_AboutUs_clicked();
     void TimeUpdate_slots();
     void BackupTimer_slots();
     void Language_slots(QString language);
@@ -49,6 +110,11 @@ private:
     void buildStatusBar();
     QToolButton *addToolButton(QHBoxLayout *layout, const char *objectName, const QString &icon);
     static QFrame *separator(QWidget *parent);
+    void connectToolButtons();
+    void registerPages();
+    QToolButton *pageButton(int id) const;
+    // The audit-log actions run only on the audit-log page; elsewhere they say so and open it.
+    bool auditLogPageShown(const QString &notShownText);
 
     QString m_warningTitle;
     int m_pageId = 100;
@@ -61,18 +127,23 @@ private:
     QLabel *m_pageTitleLabel = nullptr;
     QLabel *m_versionLabel = nullptr;
 
-    // Pages: the one shown of each kind (created by the page switcher).
-    QWidget *m_auditLogPage = nullptr;
-    QWidget *m_systemSetPage = nullptr;
-    QWidget *m_channelConfigPage = nullptr;
-    QWidget *m_acquisitionDevicePage = nullptr;
-    QWidget *m_calibrationPage = nullptr;
-    QWidget *m_reportPage = nullptr;
+    // Pages: the kinds this build offers, and the one shown.
+    struct PageKind {
+        const char *title = nullptr;
+        PageFactory create;
+        PageSetUp setUp;
+        IdleCheck isIdle;
+    };
+    QMap<int, PageKind> m_pageKinds;
+    QPointer<QWidget> m_page;
+    AcquisitionChain m_acquisitionChain;
+    HelpViewer *m_helpViewer = nullptr;
 
     // Form.
     QWidget *m_centralWidget = nullptr;
     QVBoxLayout *m_verticalLayout = nullptr;
     QVBoxLayout *m_pageLayout = nullptr;
+    QSpacerItem *m_pageSpacer = nullptr;
     QTabWidget *m_tabWidget = nullptr;
     QWidget *m_tabSystemSet = nullptr;
     QWidget *m_tabDeviceManage = nullptr;

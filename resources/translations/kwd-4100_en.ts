@@ -40,11 +40,11 @@
     <name>AcquisitionDevice</name>
     <message>
         <source>已连接</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>提示</source>
@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>设备测试成功！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>采集设备</source>
@@ -64,55 +64,55 @@
     </message>
     <message>
         <source>采集设备设置</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备型号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>扫描间隔：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>秒</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>采集速率：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>端口号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备设置</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>测试</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Delete</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>名称</source>
@@ -128,87 +128,87 @@
     </message>
     <message>
         <source>连接状态</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备型号</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>扫描间隔</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>采集速率</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>配置文件</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>通讯类型</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备测试中，请稍候！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备型号没有可用的驱动：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备名：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>无效：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>该序列号已登记为其他型号的设备：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>请先输入序列号！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>请先选择配置文件！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>连接信息错误！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>数据保存成功！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>数据保存失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>请先选择需要删除的文件！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>是否删除</source>
@@ -216,7 +216,7 @@
     </message>
     <message>
         <source>删除数据失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>参数设置中，请稍等...</source>
@@ -224,122 +224,122 @@
     </message>
     <message>
         <source>设备连接失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>获取序列号失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>同步设备时间失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>通道设置失败,请退出重试!</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>获取通道数据失败,请退出重试!</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>采集间隔异常,请退出重试!</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>通道数不匹配！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>蓝牙扫描中，请稍等...</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
     <message>
         <source>采集器设置</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备连接</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备型号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>波特率测试</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>端口号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备设置</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>硬件版本：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>模块地址：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>串口波特率：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>子网掩码：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>端口地址：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>滤波次数：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Set</translation>
     </message>
     <message>
         <source>参数获取中，请稍等...</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备连接失败,请退出重试！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>数据获取失败,请退出重试!</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>警告</source>
@@ -347,19 +347,19 @@
     </message>
     <message>
         <source>设备型号没有可用的驱动：</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>IP地址格式错误！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>子网掩码格式错误！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>端口地址应为1-65535！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>提示</source>
@@ -367,7 +367,7 @@
     </message>
     <message>
         <source>请先连接设备！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>参数设置中，请稍等...</source>
@@ -375,109 +375,109 @@
     </message>
     <message>
         <source>设置成功！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Settings saved!</translation>
     </message>
     <message>
         <source>设置失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Settings could not be saved!</translation>
     </message>
     <message>
         <source>测试中，请稍等...</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>测试失败！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>断开</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>断开设备失败，请重试！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>测试成功。</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>设备通信中，请稍候！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>请先关闭设备！</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>AuditLogPdf</name>
     <message>
         <source>警告信息</source>
-        <translation type="unfinished" />
+        <translation>Warning messages</translation>
     </message>
     <message>
         <source>操作时间</source>
-        <translation type="unfinished" />
+        <translation>Time</translation>
     </message>
     <message>
         <source>操作类型</source>
-        <translation type="unfinished" />
+        <translation>Type</translation>
     </message>
     <message>
         <source>操作说明</source>
-        <translation type="unfinished" />
+        <translation>Description</translation>
     </message>
     <message>
         <source>无法生成PDF文档。</source>
-        <translation type="unfinished" />
+        <translation>The PDF document cannot be created.</translation>
     </message>
 </context>
 <context>
     <name>Backup</name>
     <message>
         <source>文件不存在。</source>
-        <translation type="unfinished" />
+        <translation>The file does not exist.</translation>
     </message>
     <message>
         <source>文件不可读。</source>
-        <translation type="unfinished" />
+        <translation>The file cannot be read.</translation>
     </message>
     <message>
         <source>不是本系统的数据库文件（%1）。</source>
-        <translation type="unfinished" />
+        <translation>The file is not a database of this program (%1).</translation>
     </message>
     <message>
         <source>数据库文件已损坏（%1）。</source>
-        <translation type="unfinished" />
+        <translation>The database file is damaged (%1).</translation>
     </message>
     <message>
         <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation type="unfinished" />
+        <translation>The file is not a database of this program (tables missing: %1).</translation>
     </message>
     <message>
         <source>不是本系统的数据库文件。</source>
-        <translation type="unfinished" />
+        <translation>The file is not a database of this program.</translation>
     </message>
     <message>
         <source>数据库仍在使用中，请先停止采集。</source>
-        <translation type="unfinished" />
+        <translation>The database is still in use; stop the acquisition first.</translation>
     </message>
     <message>
         <source>复制数据库文件失败：%1</source>
-        <translation type="unfinished" />
+        <translation>Copying the database file failed: %1</translation>
     </message>
     <message>
         <source>无法保留原数据库文件。</source>
-        <translation type="unfinished" />
+        <translation>The previous database file could not be kept.</translation>
     </message>
     <message>
         <source>无法替换数据库文件。</source>
-        <translation type="unfinished" />
+        <translation>The database file could not be replaced.</translation>
     </message>
     <message>
         <source>恢复后的数据库无法打开：%1</source>
-        <translation type="unfinished" />
+        <translation>The restored database does not open: %1</translation>
     </message>
 </context>
 <context>
@@ -727,7 +727,7 @@
     </message>
     <message>
         <source>第%1行 %2：“%3”</source>
-        <translation>Row %1 %2: "%3"</translation>
+        <translation>Row %1 %2: &quot;%3&quot;</translation>
     </message>
     <message>
         <source>……共%1项</source>
@@ -739,11 +739,11 @@
     </message>
     <message>
         <source>第%1行“%2”的值“%3”不是有效的数字！</source>
-        <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
+        <translation>Row %1 &quot;%2&quot;: the value &quot;%3&quot; is not a valid number!</translation>
     </message>
     <message>
         <source>第%1行“%2”不能包含逗号！</source>
-        <translation>Row %1 "%2" must not contain a comma!</translation>
+        <translation>Row %1 &quot;%2&quot; must not contain a comma!</translation>
     </message>
     <message>
         <source>通道编号不能重复！</source>
@@ -1151,11 +1151,11 @@
     <name>MailAccount</name>
     <message>
         <source>授权码文件%1可被他人读取，请限制为仅所有者可读。</source>
-        <translation type="unfinished" />
+        <translation>The authorization code file %1 can be read by others; make it readable by its owner only.</translation>
     </message>
     <message>
         <source>无法写入授权码文件%1。</source>
-        <translation type="unfinished" />
+        <translation>The authorization code file %1 cannot be written.</translation>
     </message>
 </context>
 <context>
@@ -1189,7 +1189,7 @@
     <name>ParametersTemp</name>
     <message>
         <source>通道确认</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>名称</source>
@@ -1197,7 +1197,7 @@
     </message>
     <message>
         <source>数据</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>确定</source>
@@ -1370,190 +1370,190 @@
     <name>SmtpMailer</name>
     <message>
         <source>邮件服务器断开了连接。</source>
-        <translation type="unfinished" />
+        <translation>The mail server closed the connection.</translation>
     </message>
     <message>
         <source>无法向邮件服务器发送数据：%1</source>
-        <translation type="unfinished" />
+        <translation>Data could not be sent to the mail server: %1</translation>
     </message>
     <message>
         <source>邮件服务器的应答无法识别：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server&apos;s reply is not understood: %1</translation>
     </message>
     <message>
         <source>邮件服务器无应答。</source>
-        <translation type="unfinished" />
+        <translation>The mail server does not answer.</translation>
     </message>
     <message>
         <source>邮件账户未设置：请在config.ini中设置服务器和账户，并提供授权码文件。</source>
-        <translation type="unfinished" />
+        <translation>The mail account is not set up: set the server and the account in config.ini and provide the authorization code file.</translation>
     </message>
     <message>
         <source>邮件账户设置不合法。</source>
-        <translation type="unfinished" />
+        <translation>The mail account settings are invalid.</translation>
     </message>
     <message>
         <source>无法连接邮件服务器%1:%2：%3</source>
-        <translation type="unfinished" />
+        <translation>Cannot connect to the mail server %1:%2: %3</translation>
     </message>
     <message>
         <source>邮件服务器拒绝连接：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused the connection: %1</translation>
     </message>
     <message>
         <source>邮件服务器拒绝问候：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused the greeting: %1</translation>
     </message>
     <message>
         <source>邮件服务器拒绝加密连接：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused encryption: %1</translation>
     </message>
     <message>
         <source>与邮件服务器的加密连接失败：%1</source>
-        <translation type="unfinished" />
+        <translation>The encrypted connection to the mail server failed: %1</translation>
     </message>
     <message>
         <source>邮件服务器不接受登录：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server does not accept the login: %1</translation>
     </message>
     <message>
         <source>登录被拒绝：%1</source>
-        <translation type="unfinished" />
+        <translation>Login refused: %1</translation>
     </message>
     <message>
         <source>未登录邮件服务器。</source>
-        <translation type="unfinished" />
+        <translation>Not logged in to the mail server.</translation>
     </message>
     <message>
         <source>邮件地址不合法：%1</source>
-        <translation type="unfinished" />
+        <translation>Invalid e-mail address: %1</translation>
     </message>
     <message>
         <source>邮件服务器拒绝发件人：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused the sender: %1</translation>
     </message>
     <message>
         <source>收件人%1被拒绝：%2</source>
-        <translation type="unfinished" />
+        <translation>Recipient %1 was refused: %2</translation>
     </message>
     <message>
         <source>邮件服务器拒绝接收邮件：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused the mail: %1</translation>
     </message>
     <message>
         <source>邮件服务器拒绝复位：%1</source>
-        <translation type="unfinished" />
+        <translation>The mail server refused the reset: %1</translation>
     </message>
     <message>
         <source>没有收件人，邮件未发送。</source>
-        <translation type="unfinished" />
+        <translation>No recipients; no mail was sent.</translation>
     </message>
     <message>
         <source>收件人地址为空。</source>
-        <translation type="unfinished" />
+        <translation>A recipient address is empty.</translation>
     </message>
 </context>
 <context>
     <name>SystemSet</name>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished">Warning</translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>备份设置</source>
-        <translation type="unfinished" />
+        <translation>Backup settings</translation>
     </message>
     <message>
         <source>自动备份</source>
-        <translation type="unfinished" />
+        <translation>Automatic backup</translation>
     </message>
     <message>
         <source>备份周期：</source>
-        <translation type="unfinished" />
+        <translation>Backup cycle:</translation>
     </message>
     <message>
         <source>天</source>
-        <translation type="unfinished" />
+        <translation>days</translation>
     </message>
     <message>
         <source>备份路径：</source>
-        <translation type="unfinished" />
+        <translation>Backup path:</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished" />
+        <translation>Select</translation>
     </message>
     <message>
         <source>备份</source>
-        <translation type="unfinished" />
+        <translation>Back up</translation>
     </message>
     <message>
         <source>恢复</source>
-        <translation type="unfinished" />
+        <translation>Restore</translation>
     </message>
     <message>
         <source>系统参数</source>
-        <translation type="unfinished" />
+        <translation>System parameters</translation>
     </message>
     <message>
         <source>语言：</source>
-        <translation type="unfinished" />
+        <translation>Language:</translation>
     </message>
     <message>
         <source>数据精度：</source>
-        <translation type="unfinished" />
+        <translation>Data accuracy:</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished" />
+        <translation>Set</translation>
     </message>
     <message>
         <source>备份周期不能为0！</source>
-        <translation type="unfinished" />
+        <translation>The backup cycle cannot be 0!</translation>
     </message>
     <message>
         <source>备份路径不存在！</source>
-        <translation type="unfinished" />
+        <translation>The backup path does not exist!</translation>
     </message>
     <message>
         <source>请选择备份路径！</source>
-        <translation type="unfinished" />
+        <translation>Please select a backup path!</translation>
     </message>
     <message>
         <source>备份失败：路径不存在！</source>
-        <translation type="unfinished" />
+        <translation>Backup failed: the path does not exist!</translation>
     </message>
     <message>
         <source>备份失败！</source>
-        <translation type="unfinished" />
+        <translation>Backup failed!</translation>
     </message>
     <message>
         <source>备份成功！</source>
-        <translation type="unfinished" />
+        <translation>Backup succeeded!</translation>
     </message>
     <message>
         <source>选择文件</source>
-        <translation type="unfinished" />
+        <translation>Select file</translation>
     </message>
     <message>
         <source>恢复成功！</source>
-        <translation type="unfinished" />
+        <translation>Restore succeeded!</translation>
     </message>
     <message>
         <source>恢复失败！</source>
-        <translation type="unfinished" />
+        <translation>Restore failed!</translation>
     </message>
     <message>
         <source>设置成功！</source>
-        <translation type="unfinished" />
+        <translation>Settings saved!</translation>
     </message>
     <message>
         <source>设置失败！</source>
-        <translation type="unfinished" />
+        <translation>Settings could not be saved!</translation>
     </message>
 </context>
 <context>
@@ -1645,118 +1645,118 @@ The installer will start and this program will exit. Continue?</translation>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>起始日期：</source>
-        <translation type="unfinished" />
+        <translation>Start date:</translation>
     </message>
     <message>
         <source>结束日期：</source>
-        <translation type="unfinished" />
+        <translation>End date:</translation>
     </message>
     <message>
         <source>操作类型：</source>
-        <translation type="unfinished" />
+        <translation>Type:</translation>
     </message>
     <message>
         <source>查询</source>
-        <translation type="unfinished" />
+        <translation>Search</translation>
     </message>
     <message>
         <source>操作时间</source>
-        <translation type="unfinished" />
+        <translation>Time</translation>
     </message>
     <message>
         <source>操作类型</source>
-        <translation type="unfinished" />
+        <translation>Type</translation>
     </message>
     <message>
         <source>详细信息</source>
-        <translation type="unfinished" />
+        <translation>Details</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished" />
+        <translation>Delete</translation>
     </message>
     <message>
         <source>确认删除通知？</source>
-        <translation type="unfinished" />
+        <translation>Delete the notifications?</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation type="unfinished">Open File</translation>
+        <translation>Open file</translation>
     </message>
     <message>
         <source>保存失败：%1</source>
-        <translation type="unfinished" />
+        <translation>Saving failed: %1</translation>
     </message>
     <message>
         <source>保存成功！</source>
-        <translation type="unfinished" />
+        <translation>Saved successfully!</translation>
     </message>
 </context>
 <context>
     <name>ViewLogSet</name>
     <message>
         <source>通知设置</source>
-        <translation type="unfinished" />
+        <translation>Notification settings</translation>
     </message>
     <message>
         <source>邮箱1：</source>
-        <translation type="unfinished" />
+        <translation>E-mail 1:</translation>
     </message>
     <message>
         <source>邮箱2：</source>
-        <translation type="unfinished" />
+        <translation>E-mail 2:</translation>
     </message>
     <message>
         <source>邮箱3：</source>
-        <translation type="unfinished" />
+        <translation>E-mail 3:</translation>
     </message>
     <message>
         <source>触发间隔：</source>
-        <translation type="unfinished" />
+        <translation>Interval:</translation>
     </message>
     <message>
         <source>触发发送</source>
-        <translation type="unfinished" />
+        <translation>Send automatically</translation>
     </message>
     <message>
         <source>发送</source>
-        <translation type="unfinished" />
+        <translation>Send</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>输入的邮件地址不合法！</source>
-        <translation type="unfinished" />
+        <translation>The e-mail address entered is invalid!</translation>
     </message>
     <message>
         <source>当前无报警信息！</source>
-        <translation type="unfinished" />
+        <translation>There are no alarm messages!</translation>
     </message>
     <message>
         <source>请先填写收件人邮箱！</source>
-        <translation type="unfinished" />
+        <translation>Please enter a recipient e-mail address first!</translation>
     </message>
     <message>
         <source>采集器报警</source>
-        <translation type="unfinished" />
+        <translation>Data logger alarm</translation>
     </message>
     <message>
         <source>邮件发送成功！</source>
-        <translation type="unfinished" />
+        <translation>E-mail sent successfully!</translation>
     </message>
     <message>
         <source>当前无网络，邮件发送失败！</source>
-        <translation type="unfinished" />
+        <translation>No network at present; the e-mail could not be sent!</translation>
     </message>
     <message>
         <source>邮件发送失败：%1</source>
-        <translation type="unfinished" />
+        <translation>Sending the e-mail failed: %1</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,440 @@
+#include "fixtures.h"
+#include "httpsserver.h"
+#include "messageseam.h"
+#include "testregistry.h"
+
+#include "shell/aboutus.h"
+#include "shell/core/helpviewer.h"
+#include "shell/kwd4100.h"
+#include "shell/message.h"
+#include "shell/pages/systemsetpage.h"
+#include "shell/pages/viewlog.h"
+#include "store/settingsrecord.h"
+#include "store/timing.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void copyTranslations()
+{
+    for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
+        QFile::copy(TestSupport::translationsDir() + "/" + qm, qm);
+}
+
+QSpacerItem *pageSpacer(KWD4100 &w)
+{
+    return w.findChild<QVBoxLayout *>("verticalLayout_Widget")->itemAt(0)->spacerItem();
+}
+
+QString pageTitle(KWD4100 &w)
+{
+    return w.findChild<QLabel *>("label_PageTitle")->text();
+}
+
+int auditRows()
+{
+    QSqlQuery q("select count(*) from AuditLog");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// A page that can be told to be busy, like a calibration page during a run.
+class BusyPage : public QWidget
+{
+public:
+    bool idle = true;
+};
+
+// Runs `check` on the first top-level dialog of type T once it is shown, then closes it.
+template <typename T>
+void whenShown(std::function<void(T *)> check)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<T *>(w); dialog && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                check(dialog);
+                dialog->reject();
+                return;
+            }
+        }
+    });
+    poll->start(20);
+}
+
+} // namespace
+
+class TstWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Timing::setScale(0.001);
+        copyTranslations();
+    }
+    void init()
+    {
+        TestSupport::installDatabase();
+        QFile::remove("kwd-4100_en.qm"); // Chinese texts unless a test wants English
+    }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    void switchingPages()
+    {
+        KWD4100 w;
+        QSpacerItem *spacer = pageSpacer(w);
+        QCOMPARE(spacer->sizeHint(), QSize(20, 40));
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+        w.findChild<QToolButton *>("toolButton_SystemSet")->click();
+        QCOMPARE(w.pageId(), 0);
+        QPointer<QWidget> settingsPage = w.currentPage();
+        QVERIFY(qobject_cast<SystemSet *>(settingsPage));
+        QCOMPARE(pageTitle(w), QString("系统设置"));
+        QCOMPARE(spacer->sizeHint(), QSize(0, 0));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+
+        // The page shown is not rebuilt.
+        w.findChild<QToolButton *>("toolButton_SystemSet")->click();
+        QCOMPARE(w.currentPage(), settingsPage.data());
+
+        w.findChild<QToolButton *>("toolButton_ViewLog")->click();
+        QCOMPARE(w.pageId(), 3);
+        QVERIFY(!settingsPage); // deleted
+        QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
+        QCOMPARE(w.currentPage()->parentWidget(), w.centralWidget());
+        QCOMPARE(pageTitle(w), QString("查看警告信息"));
+
+        // Back to no page: the area is empty, the spacer fills it, the title stays.
+        QPointer<QWidget> logPage = w.currentPage();
+        w.showPage(KWD4100::NoPage);
+        QCOMPARE(w.pageId(), 100);
+        QVERIFY(!logPage);
+        QVERIFY(!w.currentPage());
+        QCOMPARE(spacer->sizeHint(), QSize(20, 20));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(pageTitle(w), QString("查看警告信息"));
+
+        // A new visit builds a new page.
+        w.findChild<QToolButton *>("toolButton_SystemSet")->click();
+        QVERIFY(w.currentPage() && w.currentPage() != settingsPage.data());
+    }
+
+    void settingsPageDrivesTheWindow()
+    {
+        copyTranslations();
+        KWD4100 w;
+        w.showPage(KWD4100::SystemSetPage);
+        auto *page = qobject_cast<SystemSet *>(w.currentPage());
+        QVERIFY(page);
+        auto *about = w.findChild<QToolButton *>("toolButton_AboutUs");
+        emit page->Language_signals("English");
+        QCOMPARE(about->text(), QString("About"));
+        emit page->Language_signals("中文");
+        QCOMPARE(about->text(), QString("关于软件"));
+
+        emit page->SQListClose_signals();
+        QVERIFY(!w.databaseOpen());
+        emit page->SQListOpen_signals();
+        QVERIFY(w.databaseOpen());
+    }
+
+    // Pages of parts not in this build: their buttons are disabled and their ids change nothing.
+    void missingPagesAreDisabled_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("id");
+        QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
+        QTest::newRow("report") << "toolButton_VerificationReport" << 5;
+        QTest::newRow("acquisition") << "toolButton_Parameters" << -1;
+    }
+    void missingPagesAreDisabled()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, id);
+        KWD4100 w;
+        for (const char *enabled : {"toolButton_SystemSet", "toolButton_ViewLog", "toolButton_DownloadLog",
+                                    "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
+                                    "toolButton_Message", "toolButton_AboutUs"})
+            QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
+        QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
+        w.showPage(KWD4100::ViewLogPage);
+        QWidget *page = w.currentPage();
+        if (id >= 0) {
+            QVERIFY(!w.hasPage(id));
+            w.showPage(id);
+        } else {
+            w.pt_Parameters_clicked();
+        }
+        QCOMPARE(w.pageId(), 3);
+        QCOMPARE(w.currentPage(), page);
+    }
+
+    void auditButtonsFromAnotherPage_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("delete") << "pt_DeleteLog_clicked" << "请先选择需要删除的通知!";
+        QTest::newRow("download") << "pt_DownloadLog_clicked" << "请先选择需要下载的通知!";
+        QTest::newRow("settings") << "pt_SetLog_clicked" << "请先选择需要设置的通知!";
+    }
+    void auditButtonsFromAnotherPage()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, text);
+        KWD4100 w;
+        QSqlQuery q;
+        QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
+        w.showPage(KWD4100::SystemSetPage);
+        TestSupport::MessageSeam seam;
+        seam.expect(text);
+        QVERIFY(QMetaObject::invokeMethod(&w, slot.toLatin1().constData()));
+        QVERIFY(seam.allSeen());
+        QCOMPARE(seam.shown().first().title, QString("警告"));
+        QCOMPARE(w.pageId(), 3);
+        QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
+        QCOMPARE(auditRows(), 1); // the action itself did not run
+    }
+
+    void auditButtonsActOnTheAuditPage()
+    {
+        KWD4100 w;
+        QSqlQuery q;
+        QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
+        w.showPage(KWD4100::ViewLogPage);
+        TestSupport::MessageSeam seam;
+        seam.expect("确认删除通知", 1); // No
+        w.pt_DeleteLog_clicked();
+        QVERIFY(seam.allSeen());
+        QCOMPARE(auditRows(), 1);
+        seam.expect("确认删除通知", 0); // Yes
+        w.pt_DeleteLog_clicked();
+        QVERIFY(seam.allSeen());
+        QCOMPARE(auditRows(), 0);
+        seam.expectFile(""); // the export asks for a file; cancelled
+        w.pt_DownloadLog_clicked();
+        QVERIFY(seam.allSeen());
+    }
+
+    // A page whose idle check fails (a calibration runs) keeps its place: every
+    // switch and the window's close are refused; the acquisition button says so
+    // too and then runs its chain.
+    void busyPageRefusesToGo()
+    {
+        KWD4100 w;
+        w.registerPage(
+            KWD4100::ChannelCalibrationPage, QT_TRANSLATE_NOOP("KWD4100", "通道校准"), [] { return new BusyPage; },
+            {}, [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; });
+        int chainRuns = 0;
+        SettingsRecord *chainSettings = nullptr;
+        w.setAcquisitionChain([&](SettingsRecord *settings) {
+            ++chainRuns;
+            chainSettings = settings;
+        });
+        QVERIFY(w.findChild<QToolButton *>("toolButton_ChannelCalibration")->isEnabled());
+        QVERIFY(w.findChild<QToolButton *>("toolButton_Parameters")->isEnabled());
+
+        w.findChild<QToolButton *>("toolButton_ChannelCalibration")->click();
+        QCOMPARE(pageTitle(w), QString("通道校准"));
+        QPointer<BusyPage> page = static_cast<BusyPage *>(w.currentPage());
+        page->idle = false;
+
+        TestSupport::MessageSeam seam;
+        for (const char *button : {"toolButton_SystemSet", "toolButton_ViewLog"}) {
+            seam.expect("正在校准中！");
+            w.findChild<QToolButton *>(button)->click();
+            QVERIFY(seam.allSeen());
+            QCOMPARE(w.pageId(), 6);
+            QCOMPARE(w.currentPage(), page.data());
+        }
+        seam.expect("请先选择需要删除的通知!");
+        seam.expect("正在校准中！");
+        w.pt_DeleteLog_clicked(); // its warning, then the refusal
+        QCOMPARE(seam.shownTexts().mid(2), (QStringList{"请先选择需要删除的通知!", "正在校准中！"}));
+        QCOMPARE(w.pageId(), 6);
+
+        seam.expect("正在校准中！");
+        QCloseEvent close;
+        QApplication::sendEvent(&w, &close);
+        QVERIFY(seam.allSeen());
+        QVERIFY(!close.isAccepted()); // no exit question
+
+        seam.expect("正在校准中！");
+        w.pt_Parameters_clicked();
+        QVERIFY(seam.allSeen());
+        QCOMPARE(chainRuns, 1);
+        QCOMPARE(chainSettings, w.settings());
+        QCOMPARE(w.pageId(), 6);
+
+        // Idle again: the page goes, and the chain runs on an empty page area.
+        page->idle = true;
+        w.pt_Parameters_clicked();
+        QCOMPARE(chainRuns, 2);
+        QVERIFY(!page);
+        QCOMPARE(w.pageId(), 100);
+        QCOMPARE(pageTitle(w), QString("通道校准"));
+    }
+
+    void helpFile_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("viewer shows it") << true << "/bin/sh" << false;
+        QTest::newRow("no help file") << false << "/bin/sh" << true;
+        QTest::newRow("viewer refuses") << true << "/bin/false" << true;
+        QTest::newRow("no viewer") << true << "/nonexistent/viewer" << true;
+    }
+    void helpFile()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(QString, viewer);
+        QFETCH(bool, fails);
+        QFile::remove("help.chm");
+        QFile::remove("viewer.txt");
+        if (fileExists) {
+            QFile f("help.chm");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString before = HelpViewer::viewerProgram();
+        HelpViewer::setViewer(viewer, viewer == "/bin/sh" ? QStringList{"-c", "echo \"$0\" > viewer.txt"} : QStringList());
+        KWD4100 w;
+        TestSupport::MessageSeam seam;
+        if (fails)
+            seam.expect("无法打开帮助文档：");
+        w.findChild<QToolButton *>("toolButton_Help")->click();
+        if (fails) {
+            QTRY_VERIFY(seam.allSeen());
+            QVERIFY(seam.shownTexts().first().endsWith(QDir::current().absoluteFilePath("help.chm")));
+        } else {
+            const auto shown = [] {
+                QFile out("viewer.txt");
+                return out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()).trimmed() : QString();
+            };
+            QTRY_COMPARE(shown(), QDir::current().absoluteFilePath("help.chm"));
+            QTest::qWait(100);
+            QVERIFY(seam.shown().isEmpty());
+        }
+        HelpViewer::setViewer(before);
+    }
+
+    void setVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("V1.2.2") << "V1.2.2" << "版本：V1.2.2" << "version=1.2.2";
+        QTest::newRow("empty") << "" << "版本：" << "version=";
+    }
+    void setVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, label);
+        QFETCH(QString, query);
+        AboutUs about("Quorvex_Temp");
+        QCOMPARE(about.findChild<QLabel *>("label_2")->text(), QString("版本：V1.0"));
+        about.setVersion(version);
+        QCOMPARE(about.findChild<QLabel *>("label_2")->text(), label);
+        QCOMPARE(about.updateQuery(), query);
+        QCOMPARE(about.productId(), QString("Quorvex_Temp"));
+    }
+
+    void windowOpensItsDialogs()
+    {
+        KWD4100 w;
+        QString versionText, productId, contactTitle;
+        whenShown<AboutUs>([&](AboutUs *about) {
+            versionText = about->findChild<QLabel *>("label_2")->text();
+            productId = about->productId();
+        });
+        w.findChild<QToolButton *>("toolButton_AboutUs")->click();
+        QCOMPARE(versionText, QString("版本：V1.2.2"));
+        QCOMPARE(productId, QString("Quorvex"));
+        whenShown<Message>([&](Message *message) { contactTitle = message->windowTitle(); });
+        w.findChild<QToolButton *>("toolButton_Message")->click();
+        QCOMPARE(contactTitle, QString("联系我们"));
+    }
+
+    // The About box asks the server named in config.ini, trusting its CA file,
+    // and shows the answer in its own boxes.
+    void aboutChecksForUpdates()
+    {
+        TestSupport::HttpsServer server;
+        QVERIFY(server.start(QDir::current().absoluteFilePath("server")));
+        {
+            QSettings ini("config.ini", QSettings::IniFormat);
+            ini.setValue("Update/Host", "127.0.0.1");
+            ini.setValue("Update/Port", server.port());
+            ini.setValue("Update/CaFile", "server/ca.pem");
+        }
+        Timing::override(Timing::UpdateReplyWait, 10000);
+        QVERIFY(TestSupport::openDefaultDatabase());
+        const QString checkPath = "/norvale/index.php/Home/Update/Quorvex_Temp_64";
+        server.setRoutes({{checkPath, TestSupport::HttpsServer::route(R"({"a":1,"b":2})")}});
+
+        TestSupport::MessageSeam seam;
+        {
+            AboutUs about("Quorvex_Temp");
+            about.setVersion("V1.2.2");
+            seam.expect("当前已是最新版本！");
+            about.findChild<QPushButton *>("pushButton_UpData")->click();
+            QVERIFY(seam.allSeen());
+            QCOMPARE(seam.shown().last().title, QString("提示"));
+            QCOMPARE(server.requests(), QStringList{checkPath + "?version=1.2.2"});
+            QTRY_VERIFY(!about.update());
+            QVERIFY(about.findChild<QPushButton *>("pushButton_UpData")->isEnabled());
+        }
+
+        // A download in progress ends with the About box: nothing is started, no box follows.
+        QJsonObject slow = TestSupport::HttpsServer::route("#!/bin/sh\ntouch started\n");
+        slow.insert("delay", 2);
+        const QJsonObject offer{{"latestVersion", "1.3.0"},
+                                {"updateContent", "修正"},
+                                {"updateFileUrl", server.url("/files/setup.sh")}};
+        server.setRoutes({{checkPath, TestSupport::HttpsServer::route(QJsonDocument(offer).toJson())},
+                          {"/files/setup.sh", slow}});
+        {
+            AboutUs about("Quorvex_Temp");
+            about.show();
+            seam.expect("有新版：1.3.0", 0);
+            about.findChild<QPushButton *>("pushButton_UpData")->click();
+            QVERIFY(seam.allSeen());
+            QCOMPARE(seam.shown().last().kind, Messages::Kind::Warning);
+            QCOMPARE(seam.shown().last().buttons, (QStringList{"下载", "取消"}));
+            QVERIFY(about.update() && about.update()->isDownloading());
+            auto *progress = about.findChild<QProgressDialog *>();
+            QVERIFY(progress && progress->isVisible());
+            QCOMPARE(progress->windowTitle(), QString("下载"));
+            QCOMPARE(progress->labelText(), QString("下载中..."));
+            about.reject();
+            QVERIFY(!about.update() || !about.update()->isDownloading());
+        }
+        QTest::qWait(2500);
+        QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/Download/started"));
+        QCOMPARE(seam.shown().size(), 2);
+        QDir(QCoreApplication::applicationDirPath() + "/Download").removeRecursively();
+    }
+};
+
+DAQ_TEST_CLASS(TstWindow)
+#include "tst_window.moc"
