@@ -57,8 +57,6 @@ bool copyDatabase(const QString &target, QString *why)
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("Backup", text); }
-
 // Runs `work` on a private connection to `file`, opened with `options`.
 // Returns false with `why` set when the file does not open.
 bool withConnection(const QString &file, const QString &options, QString *why,
@@ -110,12 +108,12 @@ bool checkDatabaseFile(const QString &file, QString *why)
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile()) {
         if (why)
-            *why = tr("文件不存在。");
+            *why = QCoreApplication::translate("Backup", "文件不存在。");
         return false;
     }
     if (!info.isReadable()) {
         if (why)
-            *why = tr("文件不可读。");
+            *why = QCoreApplication::translate("Backup", "文件不可读。");
         return false;
     }
     QString reason;
@@ -123,14 +121,14 @@ bool checkDatabaseFile(const QString &file, QString *why)
                                    [&](QSqlDatabase &db) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-            reason = tr("不是本系统的数据库文件（%1）。").arg(q.lastError().databaseText());
+            reason = QCoreApplication::translate("Backup", "不是本系统的数据库文件（%1）。").arg(q.lastError().databaseText());
             return false;
         }
         QStringList problems;
         while (q.next())
             problems << q.value(0).toString();
         if (problems != QStringList{QStringLiteral("ok")}) {
-            reason = tr("数据库文件已损坏（%1）。").arg(problems.mid(0, 3).join(QLatin1String("; ")));
+            reason = QCoreApplication::translate("Backup", "数据库文件已损坏（%1）。").arg(problems.mid(0, 3).join(QLatin1String("; ")));
             return false;
         }
         QStringList present;
@@ -145,13 +143,13 @@ bool checkDatabaseFile(const QString &file, QString *why)
             if (!present.contains(t))
                 missing << t;
         if (!missing.isEmpty()) {
-            reason = tr("不是本系统的数据库文件（缺少数据表%1）。").arg(missing.join(QLatin1Char(',')));
+            reason = QCoreApplication::translate("Backup", "不是本系统的数据库文件（缺少数据表%1）。").arg(missing.join(QLatin1Char(',')));
             return false;
         }
         return true;
     });
     if (!ok && why)
-        *why = reason.isEmpty() ? tr("不是本系统的数据库文件。") : reason;
+        *why = reason.isEmpty() ? QCoreApplication::translate("Backup", "不是本系统的数据库文件。") : reason;
     return ok;
 }
 
@@ -178,7 +176,7 @@ bool restoreDatabase(const QString &source, QString *why)
         });
         if (!alone || QFileInfo::exists(target + QStringLiteral("-wal"))) {
             if (why)
-                *why = tr("数据库仍在使用中，请先停止采集。");
+                *why = QCoreApplication::translate("Backup", "数据库仍在使用中，请先停止采集。");
             qDebug() << "恢复：" << reason;
             return false;
         }
@@ -202,7 +200,7 @@ bool restoreDatabase(const QString &source, QString *why)
     if (!copied || !checkDatabaseFile(temp, &reason)) {
         QFile::remove(temp);
         if (why)
-            *why = tr("复制数据库文件失败：%1").arg(reason);
+            *why = QCoreApplication::translate("Backup", "复制数据库文件失败：%1").arg(reason);
         return false;
     }
 
@@ -210,21 +208,21 @@ bool restoreDatabase(const QString &source, QString *why)
     if (hadPrevious && !keepAside(target, previous)) {
         QFile::remove(temp);
         if (why)
-            *why = tr("无法保留原数据库文件。");
+            *why = QCoreApplication::translate("Backup", "无法保留原数据库文件。");
         return false;
     }
     if (!renameOver(temp, target)) {
         QFile::remove(temp);
         QFile::remove(previous);
         if (why)
-            *why = tr("无法替换数据库文件。");
+            *why = QCoreApplication::translate("Backup", "无法替换数据库文件。");
         return false;
     }
     if (!Database::isUsableFile(target, &reason) || !checkDatabaseFile(target, &reason)) {
         if (hadPrevious)
             renameOver(previous, target);
         if (why)
-            *why = tr("恢复后的数据库无法打开：%1").arg(reason);
+            *why = QCoreApplication::translate("Backup", "恢复后的数据库无法打开：%1").arg(reason);
         return false;
     }
     QFile::remove(previous);
