@@ -40,374 +40,374 @@
     <name>AcquisitionDevice</name>
     <message>
         <source>已连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected</translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Not connected</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished">Warning</translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>设备测试成功！</source>
-        <translation type="unfinished"></translation>
+        <translation>Device test passed!</translation>
     </message>
     <message>
         <source>采集设备</source>
-        <translation type="unfinished">Acquisition Devices</translation>
+        <translation>Acquisition Devices</translation>
     </message>
     <message>
         <source>采集设备设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition Device Settings</translation>
     </message>
     <message>
         <source>设备型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Device model:</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number:</translation>
     </message>
     <message>
         <source>扫描间隔：</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan interval:</translation>
     </message>
     <message>
         <source>秒</source>
-        <translation type="unfinished"></translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>采集速率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition rate:</translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Communication:</translation>
     </message>
     <message>
         <source>端口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>设备设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Device Settings</translation>
     </message>
     <message>
         <source>测试</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>名称</source>
-        <translation type="unfinished">Name</translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished">Time</translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>序号</source>
-        <translation type="unfinished">No.</translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>连接状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <source>设备型号</source>
-        <translation type="unfinished"></translation>
+        <translation>Model</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number</translation>
     </message>
     <message>
         <source>扫描间隔</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan interval</translation>
     </message>
     <message>
         <source>采集速率</source>
-        <translation type="unfinished"></translation>
+        <translation>Rate</translation>
     </message>
     <message>
         <source>配置文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuration</translation>
     </message>
     <message>
         <source>通讯类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Communication</translation>
     </message>
     <message>
         <source>设备测试中，请稍候！</source>
-        <translation type="unfinished"></translation>
+        <translation>The device test is running, please wait!</translation>
     </message>
     <message>
         <source>设备型号没有可用的驱动：</source>
-        <translation type="unfinished"></translation>
+        <translation>No driver is available for the device model: </translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port:</translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP address:</translation>
     </message>
     <message>
         <source>设备名：</source>
-        <translation type="unfinished"></translation>
+        <translation>Device name:</translation>
     </message>
     <message>
         <source>无效：</source>
-        <translation type="unfinished"></translation>
+        <translation>Unused:</translation>
     </message>
     <message>
         <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation type="unfinished"></translation>
+        <translation>The minimum scan interval of the selected configuration is: </translation>
     </message>
     <message>
         <source>该序列号已登记为其他型号的设备：</source>
-        <translation type="unfinished"></translation>
+        <translation>This serial number is registered for another model: </translation>
     </message>
     <message>
         <source>请先输入序列号！</source>
-        <translation type="unfinished"></translation>
+        <translation>Please enter the serial number first!</translation>
     </message>
     <message>
         <source>请先选择配置文件！</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select a configuration first!</translation>
     </message>
     <message>
         <source>连接信息错误！</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid connection settings!</translation>
     </message>
     <message>
         <source>数据保存成功！</source>
-        <translation type="unfinished"></translation>
+        <translation>Data saved!</translation>
     </message>
     <message>
         <source>数据保存失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to save the data!</translation>
     </message>
     <message>
         <source>请先选择需要删除的文件！</source>
-        <translation type="unfinished"></translation>
+        <translation>Please select the device to delete first!</translation>
     </message>
     <message>
         <source>是否删除</source>
-        <translation type="unfinished">Delete </translation>
+        <translation>Delete </translation>
     </message>
     <message>
         <source>删除数据失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to delete the data!</translation>
     </message>
     <message>
         <source>参数设置中，请稍等...</source>
-        <translation type="unfinished">Applying settings, please wait...</translation>
+        <translation>Applying settings, please wait...</translation>
     </message>
     <message>
         <source>设备连接失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to connect the device!</translation>
     </message>
     <message>
         <source>获取序列号失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to read the serial number!</translation>
     </message>
     <message>
         <source>同步设备时间失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to set the device clock!</translation>
     </message>
     <message>
         <source>通道设置失败,请退出重试!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to configure the channels, please close and try again!</translation>
     </message>
     <message>
         <source>获取通道数据失败,请退出重试!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to read the channel data, please close and try again!</translation>
     </message>
     <message>
         <source>采集间隔异常,请退出重试!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to set the scan interval, please close and try again!</translation>
     </message>
     <message>
         <source>通道数不匹配！</source>
-        <translation type="unfinished"></translation>
+        <translation>The number of channels does not match!</translation>
     </message>
     <message>
         <source>蓝牙扫描中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
     <message>
         <source>采集器设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition Device Settings</translation>
     </message>
     <message>
         <source>设备连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Device Connection</translation>
     </message>
     <message>
         <source>设备型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Device model:</translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port:</translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>波特率测试</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate test</translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP address:</translation>
     </message>
     <message>
         <source>端口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>设备设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Device Settings</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number:</translation>
     </message>
     <message>
         <source>硬件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware version:</translation>
     </message>
     <message>
         <source>模块地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>Module address:</translation>
     </message>
     <message>
         <source>串口波特率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial baud rate:</translation>
     </message>
     <message>
         <source>子网掩码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Subnet mask:</translation>
     </message>
     <message>
         <source>端口地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>滤波次数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter count:</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished">Set</translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <source>参数获取中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading settings, please wait...</translation>
     </message>
     <message>
         <source>设备连接失败,请退出重试！</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to connect the device, please close and try again!</translation>
     </message>
     <message>
         <source>数据获取失败,请退出重试!</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to read the settings, please close and try again!</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished">Warning</translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>设备型号没有可用的驱动：</source>
-        <translation type="unfinished"></translation>
+        <translation>No driver is available for the device model: </translation>
     </message>
     <message>
         <source>IP地址格式错误！</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid IP address!</translation>
     </message>
     <message>
         <source>子网掩码格式错误！</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid subnet mask!</translation>
     </message>
     <message>
         <source>端口地址应为1-65535！</source>
-        <translation type="unfinished"></translation>
+        <translation>The port must be 1-65535!</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>请先连接设备！</source>
-        <translation type="unfinished"></translation>
+        <translation>Please connect the device first!</translation>
     </message>
     <message>
         <source>参数设置中，请稍等...</source>
-        <translation type="unfinished">Applying settings, please wait...</translation>
+        <translation>Applying settings, please wait...</translation>
     </message>
     <message>
         <source>设置成功！</source>
-        <translation type="unfinished">Settings saved!</translation>
+        <translation>Settings applied!</translation>
     </message>
     <message>
         <source>设置失败！</source>
-        <translation type="unfinished">Settings could not be saved!</translation>
+        <translation>Settings not applied!</translation>
     </message>
     <message>
         <source>测试中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>Testing, please wait...</translation>
     </message>
     <message>
         <source>测试失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>Test failed!</translation>
     </message>
     <message>
         <source>断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <source>断开设备失败，请重试！</source>
-        <translation type="unfinished"></translation>
+        <translation>The device did not disconnect, please try again!</translation>
     </message>
     <message>
         <source>测试成功。</source>
-        <translation type="unfinished"></translation>
+        <translation>Test passed.</translation>
     </message>
     <message>
         <source>设备通信中，请稍候！</source>
-        <translation type="unfinished"></translation>
+        <translation>Talking to the device, please wait!</translation>
     </message>
     <message>
         <source>请先关闭设备！</source>
-        <translation type="unfinished"></translation>
+        <translation>Please disconnect the device first!</translation>
     </message>
 </context>
 <context>
@@ -727,7 +727,7 @@
     </message>
     <message>
         <source>第%1行 %2：“%3”</source>
-        <translation>Row %1 %2: &quot;%3&quot;</translation>
+        <translation>Row %1 %2: "%3"</translation>
     </message>
     <message>
         <source>……共%1项</source>
@@ -739,11 +739,11 @@
     </message>
     <message>
         <source>第%1行“%2”的值“%3”不是有效的数字！</source>
-        <translation>Row %1 &quot;%2&quot;: the value &quot;%3&quot; is not a valid number!</translation>
+        <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
     </message>
     <message>
         <source>第%1行“%2”不能包含逗号！</source>
-        <translation>Row %1 &quot;%2&quot; must not contain a comma!</translation>
+        <translation>Row %1 "%2" must not contain a comma!</translation>
     </message>
     <message>
         <source>通道编号不能重复！</source>
@@ -1189,19 +1189,19 @@
     <name>ParametersTemp</name>
     <message>
         <source>通道确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel Check</translation>
     </message>
     <message>
         <source>名称</source>
-        <translation type="unfinished">Name</translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Value</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -1378,7 +1378,7 @@
     </message>
     <message>
         <source>邮件服务器的应答无法识别：%1</source>
-        <translation>The mail server&apos;s reply is not understood: %1</translation>
+        <translation>The mail server's reply is not understood: %1</translation>
     </message>
     <message>
         <source>邮件服务器无应答。</source>
