@@ -4,7 +4,13 @@
 #include "sql.h"
 
 #include <QDebug>
+#include <QVariant>
+
+#include <cstring>
+#include <sqlite3.h>
+#include <QVector>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace {
@@ -80,34 +86,202 @@ bool readProjects(QList<ProjectRecord> &out, const Sql::Statement &st)
     return true;
 }
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+// Sample values repeat a lot (a channel's readings stay within a few hundred
+// distinct texts), so the samples read in one call share one copy of each
+// text: a million samples then cost one list per sample instead of one
+// allocation per value. The pool stops growing at a fixed size; later new
+// texts are plain copies.
+class ValuePool {
+public:
+    ValuePool() : m_slots(1024) {}
 
-int number(const QChar *s, int n)
+    // The text of the UTF-8 bytes [text, text + size).
+    QString get(const char *text, int size)
+    {
+        if (size == 0)
+            return m_empty;
+        const uint h = hash(text, size);
+        const uint mask = uint(m_slots.size() - 1);
+        for (uint i = h & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[int(i)];
+            if (slot.size < 0)
+                return add(slot, h, text, size);
+            if (slot.hash == h && slot.size == size && std::memcmp(slot.key.constData(), text, size_t(size)) == 0)
+                return slot.value;
+        }
+    }
+
+    // Splits at every comma, keeping empty parts, like QString::split.
+    QStringList split(const char *text, int size)
+    {
+        QStringList out;
+        out.reserve(m_lastCount); // the rows of a project have the same length
+        const char *end = text + size;
+        const char *start = text;
+        for (const char *p = text; p != end; ++p) {
+            if (*p == ',') {
+                out.append(get(start, int(p - start)));
+                start = p + 1;
+            }
+        }
+        out.append(get(start, int(end - start)));
+        m_lastCount = out.size();
+        return out;
+    }
+
+private:
+    static constexpr int MaxSlots = 1 << 16;
+
+    struct Slot {
+        int size = -1; // -1: free
+        uint hash = 0;
+        QByteArray key;
+        QString value;
+    };
+
+    static uint hash(const char *text, int size)
+    {
+        uint h = 2166136261u; // FNV-1a
+        for (int i = 0; i < size; ++i)
+            h = (h ^ uchar(text[i])) * 16777619u;
+        return h;
+    }
+
+    QString add(Slot &slot, uint h, const char *text, int size)
+    {
+        const QString value = QString::fromUtf8(text, size);
+        if (m_used * 2 >= m_slots.size()) {
+            if (m_slots.size() >= MaxSlots)
+                return value; // full: no more sharing for new texts
+            grow();
+            insert(Slot{size, h, QByteArray(text, size), value});
+        } else {
+            slot = Slot{size, h, QByteArray(text, size), value};
+        }
+        ++m_used;
+        return value;
+    }
+
+    void insert(Slot &&entry)
+    {
+        const uint mask = uint(m_slots.size() - 1);
+        uint i = entry.hash & mask;
+        while (m_slots[int(i)].size >= 0)
+            i = (i + 1) & mask;
+        m_slots[int(i)] = std::move(entry);
+    }
+
+    void grow()
+    {
+        QVector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (Slot &e : old)
+            if (e.size >= 0)
+                insert(std::move(e));
+    }
+
+    QVector<Slot> m_slots;
+    int m_used = 0;
+    int m_lastCount = 1;
+    const QString m_empty = QString(QLatin1String(""));
+};
+
+#if defined(__GLIBC__)
+// Without TZ, glibc checks the zone file on disk at every local-time
+// conversion, which makes reading a long recording (one conversion per sample)
+// many times slower. Naming the same file in TZ before main() starts any thread
+// keeps the zone the system's and lets the C library keep what it read.
+const bool g_zonePinned = [] {
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+#endif
+
+QString localTimeText(const QDateTime &time)
 {
-    int v = 0;
-    for (int i = 0; i < n; ++i)
-        v = v * 10 + (s[i].unicode() - '0');
-    return v;
+    return (time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime()).toString(SampleTimeFormat);
 }
 
-// Reads "yyyy-MM-dd hh:mm:ss.zzz" as local time; the general parser handles
-// whatever the direct reading does not recognise, with the same result.
-QDateTime parseSampleTime(const QString &text)
+// Reads "yyyy-MM-dd hh:mm:ss.zzz" (UTF-8 bytes) as local time; the general
+// parser handles whatever the direct reading does not recognise, with the same result.
+QDateTime parseSampleTime(const char *s, int size)
 {
-    if (text.size() == 23) {
-        const QChar *s = text.constData();
+    if (size == 23) {
         static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
         bool ok = true;
         for (int i = 0; i < 23 && ok; ++i)
-            ok = shape[i] == 'd' ? isDigit(s[i]) : s[i] == QLatin1Char(shape[i]);
+            ok = shape[i] == 'd' ? (s[i] >= '0' && s[i] <= '9') : s[i] == shape[i];
         if (ok) {
-            const QDate date(number(s, 4), number(s + 5, 2), number(s + 8, 2));
-            const QTime time(number(s + 11, 2), number(s + 14, 2), number(s + 17, 2), number(s + 20, 3));
+            auto number = [s](int at, int n) {
+                int v = 0;
+                for (int i = at; i < at + n; ++i)
+                    v = v * 10 + (s[i] - '0');
+                return v;
+            };
+            const QDate date(number(0, 4), number(5, 2), number(8, 2));
+            const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
             if (date.isValid() && time.isValid())
                 return QDateTime(date, time, Qt::LocalTime);
         }
     }
-    return QDateTime::fromString(text, SampleTimeFormat);
+    return QDateTime::fromString(QString::fromUtf8(s, size), SampleTimeFormat);
+}
+
+// The SQLite connection under Qt's default connection, for reading long
+// recordings without a conversion per column and row.
+sqlite3 *nativeHandle()
+{
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+const char *columnText(sqlite3_stmt *st, int column, int &size)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    size = sqlite3_column_bytes(st, column);
+    return text ? text : "";
+}
+
+// One run of the sample select; false when the statement fails.
+bool readSampleRows(sqlite3 *db, const QString &name, QList<SampleRecord> &rows)
+{
+    const char *sql = name.isEmpty()
+        ? "select SampleTime, SampleValues, Name from ParametersData order by rowid"
+        : "select SampleTime, SampleValues from ParametersData where Name = ? order by rowid";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    if (!name.isEmpty())
+        sqlite3_bind_text16(st, 1, name.utf16(), name.size() * 2, SQLITE_TRANSIENT);
+    ValuePool pool;
+    QString rowName = name;
+    QByteArray lastName;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SampleRecord s;
+        int size = 0;
+        if (name.isEmpty()) {
+            const char *n = columnText(st, 2, size);
+            if (lastName.isNull() || lastName.size() != size || memcmp(lastName.constData(), n, size_t(size)) != 0) {
+                lastName = QByteArray(n, size); // consecutive rows share one copy of the name
+                rowName = QString::fromUtf8(n, size);
+            }
+        }
+        s.name = rowName;
+        const char *time = columnText(st, 0, size);
+        s.time = parseSampleTime(time, size);
+        const char *values = columnText(st, 1, size);
+        s.values = pool.split(values, size);
+        rows.append(std::move(s));
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
 }
 
 } // namespace
@@ -189,7 +363,7 @@ bool insertSample(SampleRecord sample, QString connection)
         return false;
     }
     const Sql::Statement st{QStringLiteral("insert into ParametersData values ( ?,?,?)"),
-                            {sample.name, sample.time.toLocalTime().toString(SampleTimeFormat),
+                            {sample.name, localTimeText(sample.time),
                              sample.values.join(Comma)}};
     // A query on a connection name that was never added would silently fall
     // back to the default connection, which belongs to the GUI thread.
@@ -211,24 +385,16 @@ bool deleteProjectSamples(QString name)
 
 bool selectSamples(QList<SampleRecord> &out, QString name)
 {
-    Sql::Statement st;
-    if (name.isEmpty())
-        st.text = QStringLiteral("select * from ParametersData order by rowid");
-    else
-        st = {QStringLiteral("select * from ParametersData where Name = ? order by rowid"), {name}};
-    QSqlQuery q = Sql::query();
-    q.setForwardOnly(true);
-    if (!Sql::execRetry(q, st)) {
+    sqlite3 *db = nativeHandle();
+    QList<SampleRecord> rows;
+    bool ok = db && readSampleRows(db, name, rows);
+    if (db && !ok) { // a failed select runs a second time
+        rows.clear();
+        ok = readSampleRows(db, name, rows);
+    }
+    if (!ok) {
         qDebug() << "查询ParametersData失败！";
         return false;
-    }
-    QList<SampleRecord> rows;
-    while (q.next()) {
-        SampleRecord s;
-        s.name = q.value(0).toString();
-        s.time = parseSampleTime(q.value(1).toString());
-        s.values = ListColumns::split(q.value(2).toString(), Comma);
-        rows.append(std::move(s));
     }
     out = std::move(rows);
     return true;

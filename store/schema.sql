@@ -29,7 +29,9 @@ CREATE INDEX Parameters_Name ON Parameters (Name);
 CREATE TABLE ParametersData (
   Name TEXT, SampleTime TEXT, SampleValues TEXT
 );
-CREATE INDEX ParametersData_Name_Time ON ParametersData (Name, SampleTime);
+-- A project's samples are read in the order they were written (rowid order),
+-- which an index on the name alone yields without sorting.
+CREATE INDEX ParametersData_Name ON ParametersData (Name);
 
 CREATE TABLE AuditLog (
   Time TEXT, Type TEXT, Content TEXT

@@ -162,7 +162,7 @@ private slots:
         QVERIFY(insertSample(sample("P", t1, {"21.5"}), ""));
         QVERIFY(insertSample(sample("P", t2, {"1", "", "3"}), ""));
         QVERIFY(insertSample(sample("P", t1.toUTC(), {"7"}), "")); // stored as local time
-        QVERIFY(insertSample(sample("Q", t1, {"x"}), ""));
+        QVERIFY(insertSample(sample("Q", t1, {"无效", "21.5", "无效"}), ""));
         QVERIFY(!insertSample(sample("P", t1, {"1,5"}), "")); // would read back as two values
         QCOMPARE(column("select SampleTime from ParametersData where Name = 'P' order by rowid"),
                  (QStringList{"2024-05-01 09:05:03.007", "2024-12-31 23:59:59.999", "2024-05-01 09:05:03.007"}));
@@ -180,6 +180,9 @@ private slots:
         QCOMPARE(out.at(2).time, t1);
         QVERIFY(selectSamples(out, ""));
         QCOMPARE(out.size(), 4);
+        QCOMPARE(out.at(3).name, QString("Q"));
+        QCOMPARE(out.at(3).values, (QStringList{"无效", "21.5", "无效"}));
+        QCOMPARE(out.at(2).name, QString("P"));
 
         // Texts that are no sample time read back as an invalid time.
         QSqlQuery q;
@@ -189,6 +192,12 @@ private slots:
         QVERIFY(q.exec("update ParametersData set SampleTime = '2024-02-03 10:00:00' where Name = 'Q'"));
         QVERIFY(selectSamples(out, "Q"));
         QVERIFY(!out.first().time.isValid());
+
+        Database::closeDefault();
+        LogCapture log;
+        QVERIFY(!selectSamples(out, "Q"));
+        QCOMPARE(out.size(), 1);
+        QVERIFY(log.lines().contains("查询ParametersData失败！"));
     }
 
     void deleteProjectWithItsSamples()
