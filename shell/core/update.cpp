@@ -214,7 +214,7 @@ void Update::downloadUpdate()
     QString address = m_downloadUrl.trimmed();
     if (!address.contains(QLatin1String("://")))
         address.prepend(QStringLiteral("https://"));
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https")
         || url.host().compare(m_config.host, Qt::CaseInsensitive) != 0) {
         qDebug() << "拒绝下载地址：" << m_downloadUrl;

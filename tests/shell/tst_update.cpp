@@ -327,6 +327,7 @@ private slots:
         QTest::newRow("content length") << QJsonValue("auto") << false << "/files/setup.sh" << "setup.sh";
         QTest::newRow("no content length") << QJsonValue("none") << false << "/files/setup.sh" << "setup.sh";
         QTest::newRow("sha256 matches") << QJsonValue("auto") << true << "/files/setup.sh" << "setup.sh";
+        QTest::newRow("encoded name") << QJsonValue("auto") << false << "/files/setup%201.sh" << "setup 1.sh";
         QTest::newRow("name with separators") << QJsonValue("auto") << false << "/files/..%2F..%2Fevil.sh"
                                               << "evil.sh";
     }
