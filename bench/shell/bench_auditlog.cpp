@@ -11,6 +11,7 @@
 #include "shell/pages/viewlog.h"
 #include "shell/ui/fonts.h"
 #include "shell/ui/messages.h"
+#include "store/auditlog.h"
 #include "store/database.h"
 #include "store/sql.h"
 
@@ -86,9 +87,30 @@ int main(int argc, char *argv[])
     Messages::setHandler([](const Messages::Request &) { return 0; });
     Messages::setFileHandler([&](const Messages::FileRequest &) { return pdfTarget; });
 
-    out << "entries\tfill ms\tdelete-listed ms\t(best of 3)\n";
+    // The page's figures include the store's select and delete; these are shown
+    // on their own beside them ("select", "delete": the store functions alone).
+    out << "entries\tfill ms\tdelete-listed ms\tselect ms\tdelete ms\t(best of 3)\n";
     for (int n : sizes) {
-        qint64 bestFill = -1, bestDelete = -1;
+        qint64 bestFill = -1, bestDelete = -1, bestSelect = -1, bestStoreDelete = -1;
+        for (int round = 0; round < 3; ++round) {
+            freshDatabase(dir);
+            Database::openDefault();
+            fillAuditLog(n);
+            QElapsedTimer s;
+            s.start();
+            QList<AuditLogRecord> all;
+            selectAuditLog(all, QString(), QString(), QString());
+            const qint64 select = s.restart();
+            QList<qint64> ids;
+            for (const AuditLogRecord &r : all)
+                ids << r.rowId;
+            s.restart();
+            deleteAuditLogEntries(ids);
+            const qint64 storeDelete = s.elapsed();
+            closeDatabase();
+            bestSelect = bestSelect < 0 ? select : qMin(bestSelect, select);
+            bestStoreDelete = bestStoreDelete < 0 ? storeDelete : qMin(bestStoreDelete, storeDelete);
+        }
         for (int round = 0; round < 3; ++round) {
             freshDatabase(dir);
             Database::openDefault();
@@ -110,7 +132,7 @@ int main(int argc, char *argv[])
             bestFill = bestFill < 0 ? fill : qMin(bestFill, fill);
             bestDelete = bestDelete < 0 ? del : qMin(bestDelete, del);
         }
-        out << n << "\t" << bestFill << "\t" << bestDelete << "\n";
+        out << n << "\t" << bestFill << "\t" << bestDelete << "\t" << bestSelect << "\t" << bestStoreDelete << "\n";
         out.flush();
     }
 
