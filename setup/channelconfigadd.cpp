@@ -1,0 +1,516 @@
+#include "channelconfigadd.h"
+
+#include "channelconfigbatch.h"
+#include "exchangefile.h"
+#include "numerictext.h"
+#include "setupwidgets.h"
+
+#include "instruments/channelrecord.h"
+#include "instruments/collection.h"
+#include "shell/ui/messages.h"
+#include "store/devicestore.h"
+#include "store/utilities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Table column of each exchange-file quantity.
+const int importColumns[ExchangeFile::QuantityCount] = {
+    ChannelConfigAdd::ColA_C0,  ChannelConfigAdd::ColB_C1,  ChannelConfigAdd::ColC_C2,
+    ChannelConfigAdd::ColD_C3,  ChannelConfigAdd::ColR0_C4, ChannelConfigAdd::ColA4_C5,
+    ChannelConfigAdd::ColB4_C6, ChannelConfigAdd::ColGainM, ChannelConfigAdd::ColOffsetB};
+
+// At most this many rejected entries are listed in the import report.
+constexpr int ReportedEntries = 20;
+} // namespace
+
+ChannelConfigAdd::ChannelConfigAdd(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi();
+    hintTitle = tr("提示");
+    warningTitle = tr("警告");
+    editing = false;
+    editRow = 0;
+    editColumn = 0;
+    setupTableHeader();
+}
+
+ChannelConfigAdd::~ChannelConfigAdd() = default;
+
+void ChannelConfigAdd::setupUi()
+{
+    setObjectName(QStringLiteral("ChannelConfigAdd"));
+    resize(880, 527);
+    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
+    setStyleSheet(SetupWidgets::styleSheet());
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    groupBox = new QGroupBox(this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    verticalLayout_Group = new QVBoxLayout(groupBox);
+    verticalLayout_Group->setObjectName(QStringLiteral("verticalLayout_2"));
+
+    horizontalLayout_Name = new QHBoxLayout();
+    horizontalLayout_Name->setObjectName(QStringLiteral("horizontalLayout_Name"));
+    horizontalLayout_Name->setSpacing(0);
+    horizontalLayout_Name->setContentsMargins(4, 4, 4, 4);
+    label_Name = new QLabel(groupBox);
+    label_Name->setObjectName(QStringLiteral("label_Name"));
+    lineEdit_Name = new QLineEdit(groupBox);
+    lineEdit_Name->setObjectName(QStringLiteral("lineEdit_Name"));
+    lineEdit_Name->setEnabled(false);
+    lineEdit_Name->setMinimumWidth(160);
+    label_Mode = new QLabel(groupBox);
+    label_Mode->setObjectName(QStringLiteral("label_Mode"));
+    lineEdit_Mode = new QLineEdit(groupBox);
+    lineEdit_Mode->setObjectName(QStringLiteral("lineEdit_Mode"));
+    lineEdit_Mode->setEnabled(false);
+    label_Number = new QLabel(groupBox);
+    label_Number->setObjectName(QStringLiteral("label_Number"));
+    lineEdit_Number = new QLineEdit(groupBox);
+    lineEdit_Number->setObjectName(QStringLiteral("lineEdit_Number"));
+    lineEdit_Number->setEnabled(false);
+    lineEdit_Number->setMinimumWidth(40);
+    lineEdit_Number->setMaximumWidth(80);
+    horizontalLayout_Name->addWidget(label_Name);
+    horizontalLayout_Name->addWidget(lineEdit_Name, 3);
+    horizontalLayout_Name->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    horizontalLayout_Name->addWidget(label_Mode);
+    horizontalLayout_Name->addWidget(lineEdit_Mode, 2);
+    horizontalLayout_Name->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    horizontalLayout_Name->addWidget(label_Number);
+    horizontalLayout_Name->addWidget(lineEdit_Number);
+    verticalLayout_Group->addLayout(horizontalLayout_Name);
+
+    tableWidget_List = new QTableWidget(groupBox);
+    tableWidget_List->setObjectName(QStringLiteral("tableWidget_List"));
+    verticalLayout_Group->addWidget(tableWidget_List);
+
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(5);
+    horizontalLayout->setContentsMargins(5, 5, 5, 5);
+    auto button = [this](const char *name) {
+        auto *b = new QPushButton(groupBox);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    pushButton_All = button("pushButton_All");
+    pushButton_Batch = button("pushButton_Batch");
+    pushButton_Import = button("pushButton_Import");
+    pushButton_Cancel = button("pushButton_Cancel");
+    pushButton_Save = button("pushButton_Save");
+    horizontalLayout->addWidget(pushButton_All);
+    horizontalLayout->addWidget(pushButton_Batch);
+    horizontalLayout->addWidget(pushButton_Import);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addWidget(pushButton_Cancel);
+    horizontalLayout->addWidget(pushButton_Save);
+    verticalLayout_Group->addLayout(horizontalLayout);
+    verticalLayout->addWidget(groupBox);
+
+    retranslateUi();
+
+    connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Cancel_clicked);
+    connect(pushButton_Save, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Save_clicked);
+    connect(tableWidget_List, &QTableWidget::cellClicked, this, &ChannelConfigAdd::tw_cellClicked);
+    connect(tableWidget_List, &QTableWidget::cellDoubleClicked, this, &ChannelConfigAdd::tw_cellDoubleClicked);
+    connect(pushButton_All, &QPushButton::clicked, this, &ChannelConfigAdd::pt_All_clicked);
+    connect(pushButton_Batch, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Batch_clicked);
+    connect(pushButton_Import, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Import_clicked);
+}
+
+void ChannelConfigAdd::retranslateUi()
+{
+    setWindowTitle(tr("添加配置文件"));
+    groupBox->setTitle(tr("通道配置"));
+    label_Name->setText(tr("名称："));
+    label_Mode->setText(tr("采集设备型号："));
+    label_Number->setText(tr("通道个数："));
+    pushButton_All->setText(tr("全选"));
+    pushButton_Batch->setText(tr("批量设置"));
+    pushButton_Import->setText(tr("参数导入"));
+    pushButton_Cancel->setText(tr("取消"));
+    pushButton_Save->setText(tr("新建文件"));
+}
+
+void ChannelConfigAdd::setupTableHeader()
+{
+    const QStringList headers = {
+        tr("选中"), tr("序号"), tr("通道编号"), tr("通道标签"), tr("通道类型"), tr("通道功能"), tr("接线线制"),
+        QStringLiteral("Mx+B(M)"), QStringLiteral("Mx+B(B)"), tr("单位"), QStringLiteral("A/B0"),
+        QStringLiteral("B/B1"), QStringLiteral("C/B2"), QStringLiteral("D/B3"), QStringLiteral("R0/C4"),
+        QStringLiteral("A4/C5"), QStringLiteral("B4/C6"), tr("下限警告启用"), tr("下限警告"), tr("上限警告启用"),
+        tr("上限警告")};
+    tableWidget_List->setColumnCount(ColumnCount);
+    tableWidget_List->setHorizontalHeaderLabels(headers);
+    tableWidget_List->verticalHeader()->setHidden(true);
+    tableWidget_List->setSelectionMode(QAbstractItemView::SingleSelection);
+    fitColumns();
+}
+
+void ChannelConfigAdd::fitColumns() { tableWidget_List->resizeColumnsToContents(); }
+
+QString ChannelConfigAdd::firstOf(const QStringList &list) { return list.isEmpty() ? QString() : list.first(); }
+
+QString ChannelConfigAdd::headerText(int column) const
+{
+    const QTableWidgetItem *h = tableWidget_List->horizontalHeaderItem(column);
+    return h ? h->text() : QString();
+}
+
+QString ChannelConfigAdd::cellText(int row, int column) const
+{
+    const QTableWidgetItem *item = tableWidget_List->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void ChannelConfigAdd::setCellText(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = tableWidget_List->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        tableWidget_List->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+bool ChannelConfigAdd::isChecked(int row, int column) const
+{
+    const QCheckBox *box = SetupWidgets::checkBoxOf(tableWidget_List->cellWidget(row, column));
+    return box && box->checkState() == Qt::Checked;
+}
+
+void ChannelConfigAdd::setChecked(int row, int column, bool checked)
+{
+    if (QCheckBox *box = SetupWidgets::checkBoxOf(tableWidget_List->cellWidget(row, column)))
+        box->setChecked(checked);
+}
+
+void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord record)
+{
+    config = record;
+    collection = driver;
+    lineEdit_Name->setText(config.name);
+    lineEdit_Mode->setText(config.mode);
+    lineEdit_Number->setText(QString::number(config.channelCount));
+    if (!collection)
+        return;
+
+    // A driver may list fewer numbers than channels (a table one row longer
+    // than the instrument's inputs): such a row starts without a number.
+    const QStringList numbers = collection->channelNumberList(config.channelCount);
+    for (int i = 0; i < config.channelCount; ++i) {
+        const QString number = i < numbers.size() ? numbers.at(i) : QString();
+        const QString type = firstOf(collection->channelTypeList(number.toInt()));
+        const QString function = firstOf(collection->channelFunctionList(type));
+        const QString wiring = firstOf(collection->wiringList(type));
+
+        tableWidget_List->insertRow(i);
+        tableWidget_List->setCellWidget(i, ColSelect, SetupWidgets::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColLowerOn, SetupWidgets::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColUpperOn, SetupWidgets::createCheckBoxCell());
+        const QList<QPair<int, QString>> cells = {
+            {ColNumber, number},
+            {ColLabel, QStringLiteral("CH") + number},
+            {ColType, toDisplay(type)},
+            {ColFunction, toDisplay(function)},
+            {ColWiring, toDisplay(wiring)},
+            {ColGainM, QStringLiteral("1")},
+            {ColOffsetB, QStringLiteral("0")},
+            {ColUnit, QStringLiteral("℃")},
+            {ColA_C0, QStringLiteral("0")},
+            {ColB_C1, QStringLiteral("0")},
+            {ColC_C2, QStringLiteral("0")},
+            {ColD_C3, QStringLiteral("0")},
+            {ColR0_C4, QStringLiteral("0")},
+            {ColA4_C5, QStringLiteral("0")},
+            {ColB4_C6, QStringLiteral("0")},
+            {ColLower, QStringLiteral("0")},
+            {ColUpper, QStringLiteral("100")},
+        };
+        for (const auto &cell : cells)
+            setCellText(i, cell.first, cell.second);
+        auto *index = new QTableWidgetItem(QString::number(i + 1));
+        index->setFlags(Qt::ItemIsEditable);
+        tableWidget_List->setItem(i, ColIndex, index);
+    }
+    fitColumns();
+}
+
+void ChannelConfigAdd::tw_cellDoubleClicked(int row, int column)
+{
+    if (editing || !collection || row < 0 || row >= tableWidget_List->rowCount())
+        return;
+    QStringList choices;
+    switch (column) {
+    case ColNumber:
+        choices = collection->channelNumberList(0);
+        break;
+    case ColType:
+        choices = toDisplayList(collection->channelTypeList(cellText(row, ColNumber).toInt()));
+        break;
+    case ColFunction:
+        choices = toDisplayList(collection->channelFunctionList(toCanonical(cellText(row, ColType))));
+        break;
+    case ColWiring:
+        choices = toDisplayList(collection->wiringList(toCanonical(cellText(row, ColType))));
+        break;
+    case ColUnit:
+        choices = collection->unitList(toCanonical(cellText(row, ColType)));
+        break;
+    case ColLabel:
+        break;
+    default:
+        if (!isNumericColumn(column))
+            return; // check boxes, position, outside the table
+        break;
+    }
+
+    editOldText = cellText(row, column);
+    editing = true;
+    editRow = row;
+    editColumn = column;
+    if (column == ColNumber || column == ColType || column == ColFunction || column == ColWiring || column == ColUnit) {
+        comboEditor = new QComboBox(this);
+        comboEditor->setObjectName(QStringLiteral("comboBox_CellEditor"));
+        comboEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        comboEditor->addItems(choices);
+        const int current = comboEditor->findText(editOldText);
+        if (current >= 0)
+            comboEditor->setCurrentIndex(current);
+        tableWidget_List->setCellWidget(row, column, comboEditor);
+        fitColumns();
+    } else {
+        lineEditor = new QLineEdit(this);
+        lineEditor->setObjectName(QStringLiteral("lineEdit_CellEditor"));
+        lineEditor->setValidator(column == ColLabel ? SetupWidgets::noSeparatorValidator(lineEditor)
+                                                    : SetupWidgets::numericValidator(lineEditor));
+        lineEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        lineEditor->setText(editOldText);
+        tableWidget_List->setCellWidget(row, column, lineEditor);
+        lineEditor->setFocus();
+    }
+}
+
+void ChannelConfigAdd::tw_cellClicked(int row, int column) { closeCellEditor(row, column); }
+
+void ChannelConfigAdd::closeCellEditor(int row, int column)
+{
+    if (!editing || (row == editRow && column == editColumn))
+        return;
+    editing = false;
+    QString text;
+    const bool combo = comboEditor != nullptr;
+    if (comboEditor)
+        text = comboEditor->currentText();
+    else if (lineEditor)
+        text = lineEditor->text();
+    // The table deletes the editor once it is no longer the cell's widget.
+    tableWidget_List->removeCellWidget(editRow, editColumn);
+    comboEditor = nullptr;
+    lineEditor = nullptr;
+    setCellText(editRow, editColumn, text);
+
+    if (combo && editColumn == ColNumber && text != editOldText) {
+        setCellText(editRow, ColLabel, QStringLiteral("CH") + text);
+    } else if (combo && editColumn == ColType && text != editOldText && collection) {
+        setCellText(editRow, ColFunction,
+                    firstOf(toDisplayList(collection->channelFunctionList(toCanonical(text)))));
+    }
+    fitColumns();
+}
+
+void ChannelConfigAdd::pt_All_clicked()
+{
+    const bool selectAll = pushButton_All->text() == tr("全选");
+    pushButton_All->setText(selectAll ? tr("取消全选") : tr("全选"));
+    for (int row = 0; row < tableWidget_List->rowCount(); ++row)
+        setChecked(row, ColSelect, selectAll);
+}
+
+void ChannelConfigAdd::pt_Batch_clicked()
+{
+    selectedRows.clear();
+    for (int row = 0; row < tableWidget_List->rowCount(); ++row)
+        if (isChecked(row, ColSelect))
+            selectedRows << cellText(row, ColIndex).toInt();
+    if (selectedRows.isEmpty()) {
+        Messages::inform(this, warningTitle, tr("请先选择通道！"));
+        return;
+    }
+    ChannelConfigBatch batch;
+    batch.setCollection(collection);
+    if (batch.exec() == QDialog::Accepted)
+        applyBatchValues(batch.values);
+}
+
+void ChannelConfigAdd::applyBatchValues(const QStringList &values)
+{
+    for (int n : qAsConst(selectedRows)) {
+        const int row = n - 1;
+        if (row < 0 || row >= tableWidget_List->rowCount())
+            continue;
+        for (int k = 0; k < values.size() && ColType + k < ColumnCount; ++k) {
+            const int column = ColType + k;
+            const QString &v = values.at(k);
+            if (column >= ColA_C0 && column <= ColB4_C6) {
+                if (v != QLatin1String("0"))
+                    setCellText(row, column, v); // "0" keeps the row's coefficient
+            } else if (column == ColLowerOn || column == ColUpperOn) {
+                setChecked(row, column, v == QLatin1String("true"));
+            } else {
+                setCellText(row, column, v);
+            }
+        }
+    }
+    fitColumns();
+}
+
+void ChannelConfigAdd::pt_Import_clicked()
+{
+    Messages::FileRequest request;
+    request.kind = Messages::FileKind::Open;
+    request.caption = tr("打开文件");
+    request.filter = QStringLiteral("Config Files (*.ini)");
+    const QString path = Messages::chooseFile(this, request);
+    if (path.isEmpty())
+        return;
+
+    ExchangeFile::Lists lists;
+    switch (ExchangeFile::read(path, lists)) {
+    case ExchangeFile::ReadResult::Unreadable:
+        Messages::inform(this, warningTitle, tr("导入文件失败：无法读取文件 %1").arg(path));
+        return;
+    case ExchangeFile::ReadResult::NoKeys:
+        Messages::inform(this, warningTitle, tr("导入文件失败：文件中没有通道参数。"));
+        return;
+    case ExchangeFile::ReadResult::Ok:
+        break;
+    }
+
+    // Rows are matched by position; an entry that is no number is left out and reported.
+    QStringList rejected;
+    int rejectedCount = 0;
+    for (int row = 0; row < tableWidget_List->rowCount(); ++row) {
+        for (int q = 0; q < ExchangeFile::QuantityCount; ++q) {
+            if (lists.at(q).size() <= row)
+                continue;
+            const QString &entry = lists.at(q).at(row);
+            if (NumericText::isNumber(entry)) {
+                setCellText(row, importColumns[q], entry);
+            } else if (++rejectedCount <= ReportedEntries) {
+                rejected << tr("第%1行 %2：“%3”").arg(row + 1).arg(headerText(importColumns[q]), entry);
+            }
+        }
+    }
+    fitColumns();
+    if (rejectedCount > 0) {
+        if (rejectedCount > ReportedEntries)
+            rejected << tr("……共%1项").arg(rejectedCount);
+        Messages::inform(this, warningTitle,
+                         tr("以下参数不是有效的数字，未导入：") + QLatin1Char('\n') + rejected.join(QLatin1Char('\n')));
+    }
+}
+
+bool ChannelConfigAdd::isNumericColumn(int column)
+{
+    return column == ColGainM || column == ColOffsetB || (column >= ColA_C0 && column <= ColB4_C6) ||
+           column == ColLower || column == ColUpper;
+}
+
+bool ChannelConfigAdd::checkCells()
+{
+    for (int row = 0; row < tableWidget_List->rowCount(); ++row) {
+        for (int column = ColLabel; column < ColumnCount; ++column) {
+            const QString text = cellText(row, column);
+            if (isNumericColumn(column) && !NumericText::isNumber(text)) {
+                Messages::inform(this, warningTitle,
+                                 tr("第%1行“%2”的值“%3”不是有效的数字！").arg(row + 1).arg(headerText(column), text));
+                return false;
+            }
+            if ((column == ColLabel || column == ColUnit) && NumericText::hasListSeparator(text)) {
+                Messages::inform(this, warningTitle,
+                                 tr("第%1行“%2”不能包含逗号！").arg(row + 1).arg(headerText(column)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ChannelConfigAdd::pt_Save_clicked()
+{
+    closeCellEditor(-1, -1);
+    if (!collection)
+        return;
+    if (!checkCells())
+        return;
+
+    ChannelConfigRecord work = config;
+    work.createTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (int row = 0; row < tableWidget_List->rowCount(); ++row) {
+        work.channelNo << cellText(row, ColNumber);
+        work.label << cellText(row, ColLabel);
+        work.type << toCanonical(cellText(row, ColType));
+        work.function << toCanonical(cellText(row, ColFunction));
+        work.wiring << toCanonical(cellText(row, ColWiring));
+        work.gainM << cellText(row, ColGainM);
+        work.offsetB << cellText(row, ColOffsetB);
+        work.unit << cellText(row, ColUnit);
+        work.a_c0 << cellText(row, ColA_C0);
+        work.b_c1 << cellText(row, ColB_C1);
+        work.c_c2 << cellText(row, ColC_C2);
+        work.d_c3 << cellText(row, ColD_C3);
+        work.r0_c4 << cellText(row, ColR0_C4);
+        work.a4_c5 << cellText(row, ColA4_C5);
+        work.b4_c6 << cellText(row, ColB4_C6);
+        work.lowerAlarmOn << isChecked(row, ColLowerOn);
+        work.lowerAlarm << cellText(row, ColLower);
+        work.upperAlarmOn << isChecked(row, ColUpperOn);
+        work.upperAlarm << cellText(row, ColUpper);
+    }
+
+    if (QSet<QString>(work.channelNo.cbegin(), work.channelNo.cend()).size() < work.channelNo.size()) {
+        Messages::inform(this, warningTitle, tr("通道编号不能重复！"));
+        return;
+    }
+    for (int i = 1; i < work.channelNo.size(); ++i) {
+        if (work.channelNo.at(i - 1).toInt() >= work.channelNo.at(i).toInt()) {
+            Messages::inform(this, warningTitle, tr("通道编号需要递增！"));
+            return;
+        }
+    }
+
+    QList<ChannelRecord> channels;
+    buildChannelRecords(work, channels);
+    QString error;
+    if (!collection->validateChannels(channels, error)) {
+        Messages::inform(this, warningTitle, error);
+        return;
+    }
+    if (!insertChannelConfig(work)) {
+        Messages::inform(this, warningTitle, tr("添加数据失败！"));
+        return;
+    }
+    Messages::inform(this, hintTitle, tr("添加成功！"));
+    accept();
+}
+
+void ChannelConfigAdd::pt_Cancel_clicked() { close(); }

@@ -1,0 +1,225 @@
+#include "channelconfigbatch.h"
+
+#include "setupwidgets.h"
+
+#include "instruments/collection.h"
+#include "store/utilities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+
+ChannelConfigBatch::ChannelConfigBatch(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi();
+}
+
+QHBoxLayout *ChannelConfigBatch::pair(QLabel *label, QWidget *input, const char *layoutName)
+{
+    auto *layout = new QHBoxLayout();
+    layout->setObjectName(QLatin1String(layoutName));
+    if (label)
+        layout->addWidget(label);
+    layout->addWidget(input);
+    return layout;
+}
+
+void ChannelConfigBatch::setupUi()
+{
+    setObjectName(QStringLiteral("ChannelConfigBatch"));
+    resize(542, 512);
+    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
+    setStyleSheet(SetupWidgets::styleSheet());
+
+    gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(15);
+    gridLayout->setContentsMargins(20, 20, 20, 20);
+
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto combo = [this](const char *name, int minWidth) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setMinimumWidth(minWidth);
+        return c;
+    };
+    auto edit = [this](const char *name, int minWidth) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumWidth(minWidth);
+        return e;
+    };
+
+    label_Type = label("label_Type");
+    comboBox_Type = combo("comboBox_Type", 0);
+    label_Range = label("label_Range");
+    comboBox_Range = combo("comboBox_Range", 111);
+    label_Wire = label("label_Wire");
+    comboBox_Wire = combo("comboBox_Wire", 111);
+    label_MX_B_M = label("label_MX_B_M");
+    lineEdit_MX_B_M = edit("lineEdit_MX_B_M", 111);
+    lineEdit_MX_B_M->setMaxLength(6);
+    label_MX_B_B = label("label_MX_B_B");
+    lineEdit_MX_B_B = edit("lineEdit_MX_B_B", 111);
+    lineEdit_MX_B_B->setMaxLength(6);
+    label_Unit = label("label_Unit");
+    comboBox_Unit = combo("comboBox_Unit", 111);
+    checkBox_LowState = new QCheckBox(this);
+    checkBox_LowState->setObjectName(QStringLiteral("checkBox_LowState"));
+    checkBox_HightState = new QCheckBox(this);
+    checkBox_HightState->setObjectName(QStringLiteral("checkBox_HightState"));
+
+    label_R0_C0 = label("label_R0_C0");
+    lineEdit_A_C0 = edit("lineEdit_A_C0", 95);
+    label_A_C1 = label("label_A_C1");
+    lineEdit_B_C1 = edit("lineEdit_B_C1", 95);
+    label_B_C2 = label("label_B_C2");
+    lineEdit_C_C2 = edit("lineEdit_C_C2", 95);
+    label_C_C3 = label("label_C_C3");
+    lineEdit_D_C3 = edit("lineEdit_D_C3", 95);
+    label_D_C4 = label("label_D_C4");
+    lineEdit_R0_C4 = edit("lineEdit_R0_C4", 95);
+    label_A4_C5 = label("label_A4_C5");
+    lineEdit_A4_C5 = edit("lineEdit_A4_C5", 95);
+    label_B4_C6 = label("label_B4_C6");
+    lineEdit_B4_C6 = edit("lineEdit_B4_C6", 95);
+    label_Low = label("label_Low");
+    lineEdit_Low = edit("lineEdit_Low", 0);
+    label_Hight = label("label_Hight");
+    lineEdit_Hight = edit("lineEdit_Hight", 0);
+
+    gridLayout->addLayout(pair(label_Type, comboBox_Type, "horizontalLayout_Type"), 0, 0);
+    gridLayout->addLayout(pair(label_Range, comboBox_Range, "horizontalLayout_Range"), 1, 0);
+    gridLayout->addLayout(pair(label_Wire, comboBox_Wire, "horizontalLayout_Wire"), 2, 0);
+    gridLayout->addLayout(pair(label_MX_B_M, lineEdit_MX_B_M, "horizontalLayout_MX_B_M"), 3, 0);
+    gridLayout->addLayout(pair(label_MX_B_B, lineEdit_MX_B_B, "horizontalLayout_MX_B_B"), 4, 0);
+    gridLayout->addLayout(pair(label_Unit, comboBox_Unit, "horizontalLayout_Unit"), 5, 0);
+    gridLayout->addLayout(pair(nullptr, checkBox_LowState, "horizontalLayout_LowState"), 7, 0);
+    gridLayout->addLayout(pair(nullptr, checkBox_HightState, "horizontalLayout_HightState"), 8, 0);
+
+    gridLayout->addLayout(pair(label_R0_C0, lineEdit_A_C0, "horizontalLayout_A_C0"), 0, 1);
+    gridLayout->addLayout(pair(label_A_C1, lineEdit_B_C1, "horizontalLayout_B_C1"), 1, 1);
+    gridLayout->addLayout(pair(label_B_C2, lineEdit_C_C2, "horizontalLayout_C_C2"), 2, 1);
+    gridLayout->addLayout(pair(label_C_C3, lineEdit_D_C3, "horizontalLayout_D_C3"), 3, 1);
+    gridLayout->addLayout(pair(label_D_C4, lineEdit_R0_C4, "horizontalLayout_R0_C4"), 4, 1);
+    gridLayout->addLayout(pair(label_A4_C5, lineEdit_A4_C5, "horizontalLayout_A4_C5"), 5, 1);
+    gridLayout->addLayout(pair(label_B4_C6, lineEdit_B4_C6, "horizontalLayout_B4_C6"), 6, 1);
+    gridLayout->addLayout(pair(label_Low, lineEdit_Low, "horizontalLayout_Low"), 7, 1);
+    gridLayout->addLayout(pair(label_Hight, lineEdit_Hight, "horizontalLayout_Hight"), 8, 1);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout_Button"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    pushButton_Cancel = new QPushButton(this);
+    pushButton_Cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+    pushButton_OK = new QPushButton(this);
+    pushButton_OK->setObjectName(QStringLiteral("pushButton_OK"));
+    buttons->addWidget(pushButton_Cancel);
+    buttons->addWidget(pushButton_OK);
+    gridLayout->addLayout(buttons, 9, 0, 1, 2);
+    gridLayout->setColumnStretch(0, 3);
+    gridLayout->setColumnStretch(1, 2);
+
+    retranslateUi();
+
+    connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigBatch::pt_Cancel_clicked);
+    connect(pushButton_OK, &QPushButton::clicked, this, &ChannelConfigBatch::pt_OK_clicked);
+    connect(comboBox_Type, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { cb_Type_clicked(comboBox_Type->itemText(index)); });
+    connect(comboBox_Range, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { cb_Range_clicked(comboBox_Range->itemText(index)); });
+}
+
+void ChannelConfigBatch::retranslateUi()
+{
+    setWindowTitle(tr("批量设置"));
+    label_Type->setText(tr("通道类型："));
+    label_Range->setText(tr("通道功能："));
+    label_Wire->setText(tr("接线线制："));
+    label_MX_B_M->setText(QStringLiteral("MX+B(M)："));
+    label_MX_B_B->setText(QStringLiteral("MX+B(B)："));
+    label_Unit->setText(tr("单位："));
+    checkBox_LowState->setText(tr("下限警告启用"));
+    checkBox_HightState->setText(tr("上限警告启用"));
+    label_R0_C0->setText(QStringLiteral("A/B0："));
+    label_A_C1->setText(QStringLiteral("B/B1："));
+    label_B_C2->setText(QStringLiteral("C/B2："));
+    label_C_C3->setText(QStringLiteral("D/B3："));
+    label_D_C4->setText(QStringLiteral("R0/C4："));
+    label_A4_C5->setText(QStringLiteral("A4/C5："));
+    label_B4_C6->setText(QStringLiteral("B4/C6："));
+    label_Low->setText(tr("下限警告："));
+    label_Hight->setText(tr("上限警告："));
+    pushButton_Cancel->setText(tr("取消"));
+    pushButton_OK->setText(tr("确定"));
+}
+
+void ChannelConfigBatch::setCollection(Collection *driver)
+{
+    collection = driver;
+    if (!collection)
+        return;
+    comboBox_Type->addItems(toDisplayList(collection->channelTypeList(101)));
+    comboBox_Unit->addItems(collection->unitList(QStringLiteral("All")));
+
+    const QList<QPair<QLineEdit *, const char *>> texts = {
+        {lineEdit_A_C0, "0"},  {lineEdit_B_C1, "0"},   {lineEdit_C_C2, "0"},  {lineEdit_D_C3, "0"},
+        {lineEdit_R0_C4, "0"}, {lineEdit_A4_C5, "0"},  {lineEdit_B4_C6, "0"}, {lineEdit_MX_B_M, "1"},
+        {lineEdit_MX_B_B, "0"}, {lineEdit_Low, "0"},   {lineEdit_Hight, "100"},
+    };
+    for (const auto &t : texts) {
+        t.first->setValidator(SetupWidgets::numericValidator(t.first));
+        t.first->setText(QLatin1String(t.second));
+    }
+}
+
+void ChannelConfigBatch::cb_Type_clicked(QString text)
+{
+    comboBox_Range->clear();
+    comboBox_Wire->clear();
+    if (!collection)
+        return;
+    const QString word = toCanonical(text);
+    comboBox_Range->addItems(toDisplayList(collection->channelFunctionList(word)));
+    comboBox_Wire->addItems(toDisplayList(collection->wiringList(word)));
+}
+
+void ChannelConfigBatch::cb_Range_clicked(QString text)
+{
+    if (!collection)
+        return;
+    const QList<bool> mask = collection->coefficientMask(toCanonical(text));
+    if (mask.size() <= 8)
+        return;
+    QLineEdit *const inputs[9] = {lineEdit_A_C0,  lineEdit_B_C1,  lineEdit_C_C2,   lineEdit_D_C3,  lineEdit_R0_C4,
+                                  lineEdit_A4_C5, lineEdit_B4_C6, lineEdit_MX_B_M, lineEdit_MX_B_B};
+    for (int i = 0; i < 9; ++i)
+        inputs[i]->setEnabled(mask.at(i));
+}
+
+void ChannelConfigBatch::pt_OK_clicked()
+{
+    auto flag = [](QCheckBox *box) {
+        return box->checkState() != Qt::Unchecked ? QStringLiteral("true") : QStringLiteral("false");
+    };
+    values << comboBox_Type->currentText() << comboBox_Range->currentText() << comboBox_Wire->currentText()
+           << lineEdit_MX_B_M->text() << lineEdit_MX_B_B->text() << comboBox_Unit->currentText()
+           << lineEdit_A_C0->text() << lineEdit_B_C1->text() << lineEdit_C_C2->text() << lineEdit_D_C3->text()
+           << lineEdit_R0_C4->text() << lineEdit_A4_C5->text() << lineEdit_B4_C6->text()
+           << flag(checkBox_LowState) << lineEdit_Low->text() << flag(checkBox_HightState)
+           << lineEdit_Hight->text();
+    accept();
+}
+
+void ChannelConfigBatch::pt_Cancel_clicked() { close(); }

@@ -1,0 +1,272 @@
+#include "channelconfignew.h"
+
+#include "channelconfigadd.h"
+#include "numerictext.h"
+#include "setupwidgets.h"
+
+#include "instruments/collection.h"
+#include "instruments/factory.h"
+#include "shell/ui/messages.h"
+#include "store/devicestore.h"
+#include "store/utilities.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegExp>
+#include <QRegExpValidator>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+ChannelConfigNew::ChannelConfigNew(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi();
+    hintTitle = tr("提示");
+    warningTitle = tr("警告");
+    collection = nullptr;
+    fillModelChoices();
+}
+
+ChannelConfigNew::~ChannelConfigNew() { delete collection; }
+
+void ChannelConfigNew::setupUi()
+{
+    setObjectName(QStringLiteral("ChannelConfigNew"));
+    resize(749, 350);
+    setMinimumSize(660, 350);
+    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
+    setStyleSheet(SetupWidgets::styleSheet());
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+
+    groupBox_Set = new QGroupBox(this);
+    groupBox_Set->setObjectName(QStringLiteral("groupBox_Set"));
+    auto *setLayout = new QHBoxLayout(groupBox_Set);
+    setLayout->setObjectName(QStringLiteral("horizontalLayout_Set"));
+    label_Name = new QLabel(groupBox_Set);
+    label_Name->setObjectName(QStringLiteral("label_Name"));
+    lineEdit_Name = new QLineEdit(groupBox_Set);
+    lineEdit_Name->setObjectName(QStringLiteral("lineEdit_Name"));
+    lineEdit_Name->setMinimumWidth(90);
+    lineEdit_Name->setMaximumWidth(180);
+    label_Mode = new QLabel(groupBox_Set);
+    label_Mode->setObjectName(QStringLiteral("label_Mode"));
+    comboBox_Mode = new QComboBox(groupBox_Set);
+    comboBox_Mode->setObjectName(QStringLiteral("comboBox_Mode"));
+    comboBox_Mode->setMinimumWidth(160);
+    label_Number = new QLabel(groupBox_Set);
+    label_Number->setObjectName(QStringLiteral("label_Number"));
+    lineEdit_Number = new QLineEdit(groupBox_Set);
+    lineEdit_Number->setObjectName(QStringLiteral("lineEdit_Number"));
+    lineEdit_Number->setMinimumWidth(50);
+    lineEdit_Number->setMaximumWidth(80);
+    lineEdit_Number->setMaxLength(2);
+    lineEdit_Number->setText(QStringLiteral("0"));
+    setLayout->addWidget(label_Name);
+    setLayout->addWidget(lineEdit_Name);
+    setLayout->addWidget(label_Mode);
+    setLayout->addWidget(comboBox_Mode);
+    setLayout->addWidget(label_Number);
+    setLayout->addWidget(lineEdit_Number);
+    verticalLayout->addWidget(groupBox_Set);
+
+    groupBox_Compensation = new QGroupBox(this);
+    groupBox_Compensation->setObjectName(QStringLiteral("groupBox_Compensation"));
+    auto *compLayout = new QHBoxLayout(groupBox_Compensation);
+    compLayout->setObjectName(QStringLiteral("horizontalLayout_Compensation"));
+    label_Way = new QLabel(groupBox_Compensation);
+    label_Way->setObjectName(QStringLiteral("label_Way"));
+    comboBox_Way = new QComboBox(groupBox_Compensation);
+    comboBox_Way->setObjectName(QStringLiteral("comboBox_Way"));
+    label_Temp = new QLabel(groupBox_Compensation);
+    label_Temp->setObjectName(QStringLiteral("label_Temp"));
+    lineEdit_Temp = new QLineEdit(groupBox_Compensation);
+    lineEdit_Temp->setObjectName(QStringLiteral("lineEdit_Temp"));
+    lineEdit_Temp->setEnabled(false);
+    lineEdit_Temp->setMinimumWidth(90);
+    lineEdit_Temp->setMaxLength(6);
+    lineEdit_Temp->setText(QStringLiteral("0"));
+    label_Temp1 = new QLabel(groupBox_Compensation);
+    label_Temp1->setObjectName(QStringLiteral("label_Temp1"));
+    compLayout->addWidget(label_Way);
+    compLayout->addWidget(comboBox_Way);
+    compLayout->addWidget(label_Temp);
+    compLayout->addWidget(lineEdit_Temp);
+    compLayout->addWidget(label_Temp1);
+    compLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout->addWidget(groupBox_Compensation);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout_Button"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    pushButton_Cancel = new QPushButton(this);
+    pushButton_Cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+    pushButton_Cancel->setMinimumWidth(80);
+    pushButton_Next = new QPushButton(this);
+    pushButton_Next->setObjectName(QStringLiteral("pushButton_Next"));
+    pushButton_Next->setMinimumWidth(80);
+    buttons->addWidget(pushButton_Cancel);
+    buttons->addWidget(pushButton_Next);
+    verticalLayout->addLayout(buttons);
+
+    retranslateUi();
+
+    connect(comboBox_Mode, &QComboBox::currentTextChanged, this, &ChannelConfigNew::cb_Mode_clicked);
+    connect(comboBox_Way, &QComboBox::textActivated, this, &ChannelConfigNew::cb_Way_clicked);
+    connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigNew::pt_Cancel_clicked);
+    connect(pushButton_Next, &QPushButton::clicked, this, &ChannelConfigNew::pt_Next_clicked);
+}
+
+void ChannelConfigNew::retranslateUi()
+{
+    setWindowTitle(tr("新建配置文件"));
+    groupBox_Set->setTitle(tr("基础信息"));
+    label_Name->setText(tr("文件名称："));
+    label_Mode->setText(tr("采集设备型号："));
+    label_Number->setText(tr("通道个数："));
+    groupBox_Compensation->setTitle(tr("补偿设置"));
+    label_Way->setText(tr("补偿方式："));
+    label_Temp->setText(tr("冷端温度："));
+    label_Temp1->setText(QStringLiteral("℃"));
+    pushButton_Cancel->setText(tr("取消"));
+    pushButton_Next->setText(tr("下一步"));
+}
+
+void ChannelConfigNew::fillModelChoices()
+{
+    QStringList models = enabledModels();
+    models.prepend(tr("空"));
+    comboBox_Mode->addItems(models); // makes the first entry current: cb_Mode_clicked runs
+    lineEdit_Number->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$"), Qt::CaseSensitive), lineEdit_Number));
+    lineEdit_Temp->setValidator(SetupWidgets::numericValidator(lineEdit_Temp));
+}
+
+void ChannelConfigNew::cb_Mode_clicked(QString text)
+{
+    delete collection;
+    collection = createCollection(toCanonical(text));
+    comboBox_Way->clear();
+    if (collection)
+        comboBox_Way->addItems(toDisplayList(collection->compensationList()));
+}
+
+void ChannelConfigNew::cb_Way_clicked(QString text)
+{
+    if (text == tr("内部补偿"))
+        lineEdit_Temp->setEnabled(false);
+    else if (text == tr("固定冷端"))
+        lineEdit_Temp->setEnabled(true);
+}
+
+bool ChannelConfigNew::checkNewConfiguration(const ChannelConfigRecord &record)
+{
+    auto refuse = [this](const QString &text) {
+        Messages::inform(this, warningTitle, text);
+        return false;
+    };
+    if (record.name.isEmpty())
+        return refuse(tr("请先输入文件名称!"));
+    if (NumericText::hasListSeparator(record.name))
+        return refuse(tr("文件名称不许使用逗号!"));
+    QList<ChannelConfigRecord> existing;
+    if (!selectChannelConfigs(existing, record.name))
+        return refuse(tr("数据库连接失败!"));
+    if (!existing.isEmpty())
+        return refuse(tr("通道名称已存在!"));
+    if (record.channelCount <= 0)
+        return refuse(tr("通道数不能为0!"));
+    if (!collection)
+        return refuse(tr("该采集设备型号暂不支持!"));
+    if (record.channelCount > collection->maxChannelCount())
+        return refuse(tr("超过最大通道数!"));
+    // The temperature is only typed while the field is enabled (fixed cold junction).
+    if (lineEdit_Temp->isEnabled() && !NumericText::isNumber(record.coldJunction))
+        return refuse(tr("冷端温度不是有效的数字!"));
+    return true;
+}
+
+void ChannelConfigNew::pt_Next_clicked()
+{
+    ChannelConfigRecord record;
+    record.name = lineEdit_Name->text();
+    record.channelCount = lineEdit_Number->text().toInt();
+    record.mode = toCanonical(comboBox_Mode->currentText());
+    record.reserved = QString();
+    record.compensation = toCanonical(comboBox_Way->currentText());
+    record.coldJunction = lineEdit_Temp->text();
+    if (!checkNewConfiguration(record))
+        return;
+
+    ChannelConfigAdd editor;
+    editor.setChannelConfig(collection, record);
+    if (editor.exec() == QDialog::Accepted) {
+        newName = record.name;
+        accept();
+    }
+}
+
+void ChannelConfigNew::pt_Cancel_clicked() { close(); }
+
+// ---------------------------------------------------------------------------
+
+ChannelConfigOpen::ChannelConfigOpen(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi();
+    fillConfigurationList();
+}
+
+void ChannelConfigOpen::setupUi()
+{
+    setObjectName(QStringLiteral("ChannelConfigOpen"));
+    resize(401, 460);
+    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
+    setStyleSheet(SetupWidgets::styleSheet());
+    setWindowTitle(tr("打开配置文件"));
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    tableWidget_List = new QTableWidget(this);
+    tableWidget_List->setObjectName(QStringLiteral("tableWidget_List"));
+    verticalLayout->addWidget(tableWidget_List);
+
+    tableWidget_List->setColumnCount(2);
+    tableWidget_List->setHorizontalHeaderLabels({tr("名称"), tr("时间")});
+    tableWidget_List->verticalHeader()->setHidden(true);
+    tableWidget_List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableWidget_List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(tableWidget_List, &QTableWidget::cellDoubleClicked, this, &ChannelConfigOpen::pt_TableWidget_clicked);
+}
+
+void ChannelConfigOpen::fillConfigurationList()
+{
+    tableWidget_List->setRowCount(0);
+    QList<ChannelConfigRecord> configs;
+    selectChannelConfigs(configs, QString()); // a failed query lists nothing
+    for (const ChannelConfigRecord &c : qAsConst(configs)) {
+        const int row = tableWidget_List->rowCount();
+        tableWidget_List->insertRow(row);
+        tableWidget_List->setItem(row, 0, new QTableWidgetItem(c.name));
+        tableWidget_List->setItem(row, 1, new QTableWidgetItem(c.createTime));
+    }
+    tableWidget_List->resizeColumnsToContents();
+    tableWidget_List->horizontalHeader()->setStretchLastSection(true);
+}
+
+void ChannelConfigOpen::pt_TableWidget_clicked(int row, int column)
+{
+    Q_UNUSED(column)
+    const QTableWidgetItem *item = tableWidget_List->item(row, 0);
+    if (!item)
+        return;
+    selectedName = item->text();
+    accept();
+}
