@@ -261,6 +261,10 @@ private slots:
         QList<ChannelRecord> records;
         QVERIFY(buildChannelRecords(scannerConfig(), records));
         QVERIFY(Fluke1586::configurationCommands(QStringLiteral("快速"), records, commands, problem));
+        // A dropped link is noticed by the send after it; give the transport the
+        // production pause between commands to notice it, also on a busy machine.
+        if (fault.startsWith(QLatin1String("drop")))
+            Timing::override(Timing::TextCommandPause, Timing::defaultMs(Timing::TextCommandPause));
         if (fault == QLatin1String("identity"))
             instrument->setIdentity("FLUKE,1594A,A1,1.20");
         else if (fault == QLatin1String("drop-clock"))
