@@ -125,8 +125,9 @@ private slots:
         }
     }
 
-    // The 1586A has 44 inputs but allows 45 channels; frequency rows have no
-    // functions or wirings: the editor shows empty cells instead of reading past a list.
+    // A table longer than the driver's number list (the 1586A has 44 inputs), and
+    // frequency rows, which have no functions or wirings: the editor shows empty
+    // cells instead of reading past a list.
     void shortDriverListsGiveEmptyCells()
     {
         openEditor("1586A", 45);

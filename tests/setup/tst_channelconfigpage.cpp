@@ -57,7 +57,7 @@ private slots:
         QTest::newRow("count 0") << "new 'one'" << "" << "0" << true << "通道数不能为0!";
         QTest::newRow("no count") << "new 'one'" << "" << "" << true << "通道数不能为0!";
         QTest::newRow("empty model above 64") << "new 'one'" << "" << "65" << true << "超过最大通道数!";
-        QTest::newRow("1586A above 45") << "new 'one'" << "1586A" << "46" << true << "超过最大通道数!";
+        QTest::newRow("1586A above its 44 inputs") << "new 'one'" << "1586A" << "45" << true << "超过最大通道数!";
     }
     void checksRunInOrder()
     {
