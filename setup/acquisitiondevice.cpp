@@ -878,7 +878,7 @@ void AcquisitionDevice::SetDialog_slots(QString message, QStringList values)
         return;
     loadSelectedConfig();
     QList<ChannelRecord> records;
-    if (!buildChannelRecords(records))
+    if (!buildChannelRecords(records) || !m_driver)
         return;
     if (!checkMinimumInterval(true))
         return;
