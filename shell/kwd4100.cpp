@@ -7,6 +7,8 @@
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "shell/ui/messages.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/channelconfig.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/delay.h"
@@ -337,7 +339,7 @@ void KWD4100::SQListOpen_slots()
 void KWD4100::closeEvent(QCloseEvent *event)
 {
     if (currentPageBusy()) {
-        Messages::inform(this, m_warningTitle, tr("正在校准中！"));
+        Messages::inform(this, m_warningTitle, tr(m_pageKinds[m_pageId].busyText));
         event->ignore();
         return;
     }
@@ -362,6 +364,15 @@ void KWD4100::registerPages()
             connect(systemSet, &SystemSet::Language_signals, this, &KWD4100::Language_slots);
         });
     registerPage(
+        ChannelConfigPage, QT_TR_NOOP("通道参数"), [] { return new ChannelConfig; },
+        [](QWidget *page, SettingsRecord *settings) { static_cast<ChannelConfig *>(page)->setSettings(settings); });
+    // The device page stays while its device test runs (its worker uses the page's driver).
+    registerPage(
+        AcquisitionDevicePage, QT_TR_NOOP("采集设备"), [] { return new AcquisitionDevice; },
+        [](QWidget *page, SettingsRecord *settings) { static_cast<AcquisitionDevice *>(page)->setSettings(settings); },
+        [](QWidget *page) { return !static_cast<AcquisitionDevice *>(page)->workerRunning(); },
+        QT_TR_NOOP("设备测试中，请稍候！"));
+    registerPage(
         ViewLogPage, QT_TR_NOOP("查看警告信息"), [] { return new ViewLog; },
         [](QWidget *page, SettingsRecord *settings) { static_cast<ViewLog *>(page)->setSettings(settings); });
 }
@@ -379,9 +390,10 @@ QToolButton *KWD4100::pageButton(int id) const
     }
 }
 
-void KWD4100::registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle)
+void KWD4100::registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle,
+                           const char *busyText)
 {
-    m_pageKinds.insert(id, PageKind{title, std::move(create), std::move(setUp), std::move(isIdle)});
+    m_pageKinds.insert(id, PageKind{title, std::move(create), std::move(setUp), std::move(isIdle), busyText});
     if (QToolButton *button = pageButton(id))
         button->setEnabled(true);
 }
@@ -411,7 +423,7 @@ void KWD4100::showPage(int id)
 
     if (m_page) {
         if (currentPageBusy()) {
-            Messages::inform(this, m_warningTitle, tr("正在校准中！"));
+            Messages::inform(this, m_warningTitle, tr(m_pageKinds[m_pageId].busyText));
             return;
         }
         m_pageLayout->removeWidget(m_page);

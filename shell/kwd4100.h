@@ -49,7 +49,7 @@ public:
     using PageFactory = std::function<QWidget *()>;
     // Called right after the page joined the page area (hands it the settings record, connects it).
     using PageSetUp = std::function<void(QWidget *page, SettingsRecord *settings)>;
-    // False while the page must stay (a calibration runs).
+    // False while the page must stay (a calibration or a device test runs).
     using IdleCheck = std::function<bool(QWidget *page)>;
     // The acquisition wizard and run, started after the page area was cleared.
     using AcquisitionChain = std::function<void(SettingsRecord *settings)>;
@@ -67,8 +67,10 @@ public:
     static QString translationFileFor(const QString &language);
 
     // Adds (or replaces) a page kind and enables its tool button. `title` is the
-    // status-bar title, translated in this class's context when the page is shown.
-    void registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle = {});
+    // status-bar title and `busyText` what the user is told while `isIdle` keeps
+    // the page; both are translated in this class's context when used.
+    void registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle = {},
+                      const char *busyText = QT_TR_NOOP("正在校准中！"));
     bool hasPage(int id) const { return m_pageKinds.contains(id); }
     // Enables the "数据采集" button.
     void setAcquisitionChain(AcquisitionChain chain);
@@ -78,7 +80,7 @@ public:
     void showPage(int id);
     // The page shown, or null.
     QWidget *currentPage() const { return m_page; }
-    // True while the page shown must not be taken down (a calibration runs).
+    // True while the page shown must not be taken down (a calibration or a device test runs).
     bool currentPageBusy() const;
 
 public slots:
@@ -133,6 +135,7 @@ private:
         PageFactory create;
         PageSetUp setUp;
         IdleCheck isIdle;
+        const char *busyText = nullptr;
     };
     QMap<int, PageKind> m_pageKinds;
     QPointer<QWidget> m_page;

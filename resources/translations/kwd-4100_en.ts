@@ -1146,6 +1146,10 @@
         <source>无法打开帮助文档：</source>
         <translation>Cannot open the help document: </translation>
     </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>The device test is running, please wait!</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>

@@ -1146,6 +1146,10 @@
         <source>无法打开帮助文档：</source>
         <translation>无法打开帮助文档：</translation>
     </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>设备测试中，请稍候！</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>

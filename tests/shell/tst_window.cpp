@@ -9,6 +9,8 @@
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/channelconfig.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -94,6 +96,9 @@ private slots:
     {
         TestSupport::installDatabase();
         QFile::remove("kwd-4100_en.qm"); // Chinese texts unless a test wants English
+        QFile::remove("config.ini");
+        QVERIFY(QFile::copy(TestSupport::sourceDir() + "/resources/config.ini", "config.ini")); // the delivered one
+        QFile::setPermissions("config.ini", QFile::ReadOwner | QFile::WriteOwner);
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 
@@ -138,6 +143,29 @@ private slots:
         // A new visit builds a new page.
         w.findChild<QToolButton *>("toolButton_SystemSet")->click();
         QVERIFY(w.currentPage() && w.currentPage() != settingsPage.data());
+
+        w.findChild<QToolButton *>("toolButton_ChannelConfig")->click();
+        QVERIFY(qobject_cast<ChannelConfig *>(w.currentPage()));
+        QCOMPARE(pageTitle(w), QString("通道参数"));
+    }
+
+    // The device page is rebuilt on every visit; the tested devices live in the record.
+    void devicePageComesBackNew()
+    {
+        KWD4100 w;
+        w.findChild<QToolButton *>("toolButton_AcquisitionDevice")->click();
+        QCOMPARE(w.pageId(), 2);
+        QCOMPARE(pageTitle(w), QString("采集设备"));
+        QPointer<QWidget> first = w.currentPage();
+        QVERIFY(qobject_cast<AcquisitionDevice *>(first));
+        DeviceRecord tested;
+        tested.model = "1586A";
+        w.settings()->connectedDevices << tested;
+        w.findChild<QToolButton *>("toolButton_ChannelConfig")->click();
+        QVERIFY(!first);
+        w.findChild<QToolButton *>("toolButton_AcquisitionDevice")->click();
+        QVERIFY(qobject_cast<AcquisitionDevice *>(w.currentPage()));
+        QCOMPARE(w.settings()->connectedDevices.size(), 1);
     }
 
     void settingsPageDrivesTheWindow()
@@ -173,7 +201,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, id);
         KWD4100 w;
-        for (const char *enabled : {"toolButton_SystemSet", "toolButton_ViewLog", "toolButton_DownloadLog",
+        for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
+                                    "toolButton_ViewLog", "toolButton_DownloadLog",
                                     "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
@@ -205,7 +234,7 @@ private slots:
         KWD4100 w;
         QSqlQuery q;
         QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
-        w.showPage(KWD4100::SystemSetPage);
+        w.showPage(KWD4100::AcquisitionDevicePage);
         TestSupport::MessageSeam seam;
         seam.expect(text);
         QVERIFY(QMetaObject::invokeMethod(&w, slot.toLatin1().constData()));
@@ -293,6 +322,28 @@ private slots:
         QVERIFY(!page);
         QCOMPARE(w.pageId(), 100);
         QCOMPARE(pageTitle(w), QString("通道校准"));
+    }
+
+    // A device test keeps the device page in place with its own reason.
+    void deviceTestKeepsItsPage()
+    {
+        KWD4100 w;
+        w.registerPage(
+            KWD4100::AcquisitionDevicePage, QT_TRANSLATE_NOOP("KWD4100", "采集设备"), [] { return new BusyPage; }, {},
+            [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; },
+            QT_TRANSLATE_NOOP("KWD4100", "设备测试中，请稍候！"));
+        w.showPage(KWD4100::AcquisitionDevicePage);
+        static_cast<BusyPage *>(w.currentPage())->idle = false;
+        TestSupport::MessageSeam seam;
+        seam.expect("设备测试中，请稍候！");
+        w.showPage(KWD4100::ViewLogPage);
+        QVERIFY(seam.allSeen());
+        QCOMPARE(w.pageId(), 2);
+        seam.expect("设备测试中，请稍候！");
+        QCloseEvent close;
+        QApplication::sendEvent(&w, &close);
+        QVERIFY(seam.allSeen());
+        QVERIFY(!close.isAccepted());
     }
 
     void helpFile_data()
