@@ -24,6 +24,7 @@ AboutUs::AboutUs(const QString &productId, QWidget *parent)
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(15);
     layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSizeConstraint(QLayout::SetMinimumSize); // a longer line of another language still shows
 
     const auto label = [this, layout](const char *name) {
         auto *l = new QLabel(this);
@@ -66,9 +67,18 @@ void AboutUs::retranslateUi()
     m_labelName->setText(tr("多通道温度采集系统"));
     m_labelNameEnglish->setText(tr("Quorvex"));
     m_labelVersion->setText(tr("版本：V1.0"));
-    m_labelRights->setText(tr("版权所有 © daqstation，保留所有权利。"));
+    m_labelRights->setText(tr("版权所有 © daqstation"));
     m_updateButton->setText(tr("检查更新"));
     m_okButton->setText(tr("OK"));
+}
+
+void AboutUs::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The wrapped rights line may need more height than the dialog's size.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void AboutUs::setVersion(const QString &version)

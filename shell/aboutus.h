@@ -36,6 +36,9 @@ public slots:
     void pt_OK_clicked();
     void pt_UpData_clicked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void retranslateUi();
 

@@ -18,6 +18,7 @@ Message::Message(QWidget *parent)
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(20);
     layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSizeConstraint(QLayout::SetMinimumSize); // longer lines of another language still show
     const auto label = [this, layout](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QLatin1String(name));

@@ -20,10 +20,6 @@
         <translation>Version: V1.0</translation>
     </message>
     <message>
-        <source>版权所有 © daqstation，保留所有权利。</source>
-        <translation>Copyright © daqstation. All rights reserved.</translation>
-    </message>
-    <message>
         <source>检查更新</source>
         <translation>Check for Updates</translation>
     </message>
@@ -34,6 +30,10 @@
     <message>
         <source>版本：</source>
         <translation>Version: </translation>
+    </message>
+    <message>
+        <source>版权所有 © daqstation</source>
+        <translation>Copyright © daqstation</translation>
     </message>
 </context>
 <context>
@@ -1170,19 +1170,19 @@
     </message>
     <message>
         <source>诺瓦勒测控技术有限公司</source>
-        <translation>Norvale Measurement and Control Technology Co., Ltd.</translation>
+        <translation>Norvale Measurement &amp; Control Co., Ltd.</translation>
     </message>
     <message>
         <source>客服电话：400-000-0000</source>
-        <translation>Customer service phone: 400-000-0000</translation>
+        <translation>Phone: 400-000-0000</translation>
     </message>
     <message>
         <source>客服QQ：10000000</source>
-        <translation>Customer service QQ: 10000000</translation>
+        <translation>QQ: 10000000</translation>
     </message>
     <message>
         <source>地址：测控科技园 1 号楼</source>
-        <translation>Address: Building 1, Measurement and Control Science Park</translation>
+        <translation>Address: Building 1, M&amp;C Science Park</translation>
     </message>
     <message>
         <source>确定</source>

@@ -20,10 +20,6 @@
         <translation>版本：V1.0</translation>
     </message>
     <message>
-        <source>版权所有 © daqstation，保留所有权利。</source>
-        <translation>版权所有 © daqstation，保留所有权利。</translation>
-    </message>
-    <message>
         <source>检查更新</source>
         <translation>检查更新</translation>
     </message>
@@ -34,6 +30,10 @@
     <message>
         <source>版本：</source>
         <translation>版本：</translation>
+    </message>
+    <message>
+        <source>版权所有 © daqstation</source>
+        <translation>版权所有 © daqstation</translation>
     </message>
 </context>
 <context>
