@@ -1,5 +1,8 @@
 #include "auditlog.h"
 
+#include <QVector>
+#include <algorithm>
+
 #include "sql.h"
 
 #include <QDateTime>
@@ -72,16 +75,27 @@ bool deleteAuditLogEntries(const QList<qint64> &rowIds)
 {
     if (rowIds.isEmpty())
         return true;
+    // Consecutive row ids (the usual case: a listed range of entries) go in one
+    // statement each, so deleting many entries costs one range scan per run.
+    QVector<qint64> ids(rowIds.begin(), rowIds.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
     Sql::Transaction tx;
     if (!tx.isActive())
         return false;
     QSqlQuery q = Sql::query();
-    if (!q.prepare(QStringLiteral("delete from AuditLog where rowid = ?")))
+    if (!q.prepare(QStringLiteral("delete from AuditLog where rowid between ? and ?")))
         return false;
-    for (const qint64 id : rowIds) {
-        q.addBindValue(id);
+    for (int i = 0; i < ids.size();) {
+        int j = i;
+        while (j + 1 < ids.size() && ids.at(j + 1) == ids.at(j) + 1)
+            ++j;
+        q.addBindValue(ids.at(i));
+        q.addBindValue(ids.at(j));
         if (!q.exec())
             return false;
+        i = j + 1;
     }
     return tx.commit();
 }

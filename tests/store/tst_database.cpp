@@ -144,14 +144,20 @@ private slots:
             }
         });
         writer->start();
-        while (written < 20)
-            QThread::msleep(5);
+        struct StopWriter {
+            std::atomic<bool> &stop;
+            QThread *thread;
+            ~StopWriter()
+            {
+                stop = true;
+                thread->wait();
+                delete thread;
+            }
+        } stopWriter{stop, writer};
+        QTRY_VERIFY_WITH_TIMEOUT(written >= 20, 10000);
         const QString target = QDir::current().absoluteFilePath("copy.db3");
         QString why;
         QVERIFY2(Backup::copyDatabase(target, &why), qPrintable(why));
-        stop = true;
-        QVERIFY(writer->wait(10000));
-        delete writer;
         QVERIFY(!Backup::copyDatabase(target)); // never overwrites
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");

@@ -277,6 +277,17 @@ private slots:
         QVERIFY(deleteAuditLogByTime("2024-05-01 10:00:00")); // the whole second
         QCOMPARE(column("select Content from AuditLog"), QStringList{"d"});
         QVERIFY(deleteAuditLogByTime("1999-01-01 00:00:00"));
+
+        // Listed entries with gaps between them, in any order and repeated:
+        // exactly those go, the unlisted ones in between stay.
+        for (const char *c : {"1", "2", "3", "4", "5", "6", "7", "8"})
+            put("2024-05-02 08:00:00", "通讯异常", c);
+        QList<AuditLogRecord> all;
+        QVERIFY(selectAuditLog(all, "2024-05-02 00:00:00", "2024-05-03 00:00:00", ""));
+        QCOMPARE(all.size(), 8);
+        QVERIFY(deleteAuditLogEntries({all[7].rowId, all[0].rowId, all[1].rowId, all[2].rowId, all[4].rowId,
+                                       all[6].rowId, all[1].rowId}));
+        QCOMPARE(column("select Content from AuditLog"), (QStringList{"d", "4", "6"}));
     }
 
     void auditLogInsertAndFailure()

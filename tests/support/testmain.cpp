@@ -39,8 +39,25 @@ bool registerTest(const char *name, Factory factory)
 }
 } // namespace TestSupport
 
+// A test executable started by hand finds the build's files as under ctest.
+static void setDefaultEnvironment()
+{
+    const auto setDefault = [](const char *name, const char *value) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, value);
+    };
+    setDefault("DAQ_TEST_DB", DAQ_DEFAULT_TEST_DB);
+    setDefault("DAQ_QM_DIR", DAQ_DEFAULT_QM_DIR);
+    setDefault("DAQ_SOURCE_DIR", DAQ_DEFAULT_SOURCE_DIR);
+    setDefault("DAQ_SYSTEM_PYTHON", "/usr/bin/python3");
+#ifdef DAQ_TEST_GUI
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
 int main(int argc, char *argv[])
 {
+    setDefaultEnvironment();
     TestApp app(argc, argv);
 #ifdef DAQ_TEST_GUI
     daq::initResources();
