@@ -110,7 +110,13 @@ QToolButton *KWD4100::addToolButton(QHBoxLayout *layout, const char *objectName,
     QFont font = button->font();
     font.setPointSize(11);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("background: transparent"));
+    // Transparent like the tab page; hover and press get a light frame of their
+    // own, since the plain panel of a transparent button paints black on X11.
+    button->setStyleSheet(QStringLiteral("QToolButton{background: transparent;}"
+                                         "QToolButton:hover{background: rgba(128,128,128,40);"
+                                         "border: 1px solid #a0a0a0; border-radius: 4px;}"
+                                         "QToolButton:pressed{background: rgba(128,128,128,80);"
+                                         "border: 1px solid #808080; border-radius: 4px;}"));
     button->setAutoRaise(true);
     button->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/") + icon));
     button->setIconSize(QSize(52, 52));
