@@ -186,18 +186,6 @@ private:
     const QString m_empty = QString(QLatin1String(""));
 };
 
-#if defined(__GLIBC__)
-// Without TZ, glibc checks the zone file on disk at every local-time
-// conversion, which makes reading a long recording (one conversion per sample)
-// many times slower. Naming the same file in TZ before main() starts any thread
-// keeps the zone the system's and lets the C library keep what it read.
-const bool g_zonePinned = [] {
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    return true;
-}();
-#endif
-
 QString localTimeText(const QDateTime &time)
 {
     return (time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime()).toString(SampleTimeFormat);
@@ -285,6 +273,18 @@ bool readSampleRows(sqlite3 *db, const QString &name, QList<SampleRecord> &rows)
 }
 
 } // namespace
+
+void pinLocalTimeZone()
+{
+#if defined(__GLIBC__)
+    // Without TZ, glibc checks the zone file on disk at every local-time
+    // conversion, which makes reading a long recording (one conversion per
+    // sample) many times slower. Naming the same file in TZ keeps the zone the
+    // system's and lets the C library keep what it read.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+}
 
 bool isConsistent(const ProjectRecord &project)
 {

@@ -33,3 +33,9 @@ bool deleteProjectWithSamples(QString name);
 
 // Row checks the readers and writers apply, for callers that build records.
 bool isConsistent(const ProjectRecord &project);
+
+// Lets the C library read the system's time-zone file once instead of at every
+// local-time conversion (sets TZ to that file when TZ is unset). Call first in
+// main, before any thread starts: it changes the process environment. A change
+// of the system's zone while the program runs is then seen after a restart.
+void pinLocalTimeZone();

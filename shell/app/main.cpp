@@ -4,11 +4,13 @@
 #include "shell/core/power.h"
 #include "shell/kwd4100.h"
 #include "shell/ui/fonts.h"
+#include "store/projectstore.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    pinLocalTimeZone();
     QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     keepSystemAwake();

@@ -1,6 +1,7 @@
 #include "testregistry.h"
 
 #include "store/database.h"
+#include "store/projectstore.h"
 #include "store/timing.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ static void setDefaultEnvironment()
 
 int main(int argc, char *argv[])
 {
+    pinLocalTimeZone();
     setDefaultEnvironment();
     TestApp app(argc, argv);
 #ifdef DAQ_TEST_GUI
