@@ -1,5 +1,7 @@
 #include "sql.h"
 
+#include "database.h"
+
 #include "timing.h"
 
 #include <QDebug>
@@ -73,7 +75,11 @@ QSqlQuery query(const QString &connection)
 {
     if (connection.isEmpty())
         return QSqlQuery(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
-    return QSqlQuery(QSqlDatabase::database(connection, true));
+    // A named connection that was closed is opened again the checked way, so a
+    // database file that has gone is never recreated empty behind the program's back.
+    if (QSqlDatabase::contains(connection) && !QSqlDatabase::database(connection, false).isOpen())
+        Database::openNamed(connection);
+    return QSqlQuery(QSqlDatabase::database(connection, false));
 }
 
 bool execOnce(QSqlQuery &query, const Statement &statement)

@@ -109,6 +109,28 @@ private slots:
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("DAQ")));
     }
 
+    // A worker's connection that was closed reopens only onto the real file.
+    void closedNamedConnectionNeverCreatesAFile()
+    {
+        TestSupport::installDatabase();
+        QVERIFY(Database::openNamed(QStringLiteral("DAQ")));
+        QSqlDatabase::database(QStringLiteral("DAQ"), false).close();
+        {
+            QSqlQuery q = Sql::query(QStringLiteral("DAQ"));
+            QVERIFY(Sql::execOnce(q, {"insert into AuditLog values (?,?,?)", {"t", "x", "reopened"}}));
+        }
+        QSqlDatabase::database(QStringLiteral("DAQ"), false).close();
+        QVERIFY(QFile::remove(Database::path()));
+        QFile::remove(Database::path() + "-wal");
+        QFile::remove(Database::path() + "-shm");
+        {
+            QSqlQuery q = Sql::query(QStringLiteral("DAQ"));
+            QVERIFY(!Sql::execOnce(q, {"insert into AuditLog values (?,?,?)", {"t", "x", "lost"}}));
+        }
+        QVERIFY(!QFile::exists(Database::path()));
+        Database::removeNamed(QStringLiteral("DAQ"));
+    }
+
     void statementLogShowsValuesInPlace_data()
     {
         QTest::addColumn<QString>("text");
