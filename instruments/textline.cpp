@@ -56,7 +56,8 @@ bool Collection::readTextLine(QString &reply, qint64 replyWaitMs)
         }
         if (blankOnly)
             return false; // a reply of line ends only
-        if (waited.elapsed() >= replyWaitMs) {
+        // A link that went down brings no more bytes: no use waiting them out.
+        if (waited.elapsed() >= replyWaitMs || !connected.load()) {
             qDebug().noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(rxBuffer);
             // An unfinished line that grew during this wait is a reply still
             // arriving: keep its head for the next read. Anything older is stale.

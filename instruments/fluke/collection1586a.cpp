@@ -151,8 +151,8 @@ bool Collection1586A::collectReadings(QStringList &values)
     waited.start();
     for (;;) {
         const qint64 left = deadline - waited.elapsed();
-        if (left <= 0)
-            return false;
+        if (left <= 0 || !isOpen())
+            return false; // out of time, or the link is gone and nothing more comes
         QString reply;
         if (readTextLine(reply, left)) {
             values = Fluke1586::splitReadings(reply);

@@ -128,6 +128,25 @@ private slots:
         QCOMPARE(got, all.mid(0, got.size()));
     }
 
+    // A link that drops while a measurement is awaited ends the wait: the
+    // reading fails when the link is lost, not when the long fetch wait ends.
+    void linkDroppedDuringReading()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        Rig1586 rig;
+        QVERIFY(rig.open(transport));
+        Timing::override(Timing::Fluke1586FetchWait, 20000);
+        rig.sim.setFaults(Sim::Faults::dropOn(1));
+        Collection1586A *d = rig.driver.get();
+        QStringList got;
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!Sim::onWorker([&] { return d->readChannelData(got); }));
+        QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!d->isOpen());
+        QCOMPARE(rig.requests(1), QStringList{"READ?\r\n"});
+    }
+
     void readings_data()
     {
         QTest::addColumn<QByteArray>("line");

@@ -122,6 +122,32 @@ private slots:
         QVERIFY(t.elapsed() >= 400 && t.elapsed() < 700);
     }
 
+    // A link that drops while a reply is awaited ends the wait at once; a reply
+    // that came in before the drop is still read.
+    void droppedLinkEndsTheWait()
+    {
+        Timing::override(Timing::TextReplyWait, 3000);
+        replyBytes = "OK\r\n";
+        QString line;
+        QVERIFY(Sim::onWorker([&] { return driver->sendCommand("ONE\r\n"); }));
+        QTRY_COMPARE(driver->buffer(), QByteArray("OK\r\n"));
+        sim->dropLink();
+        QTRY_VERIFY(!driver->isOpen());
+        QVERIFY(Sim::onWorker([&] { return driver->readReply(line); }));
+        QCOMPARE(line, QStringLiteral("OK"));
+
+        QVERIFY(Sim::onWorker([&] { return driver->open("网络", "127.0.0.1", QString::number(sim->tcpPort())); }));
+        sim->setFaults(Sim::Faults::dropOn(sim->requestCount() + 1));
+        QElapsedTimer t;
+        const bool ok = Sim::onWorker([&] {
+            driver->sendCommand("TWO\r\n");
+            t.start();
+            return driver->readReply(line);
+        });
+        QVERIFY(!ok);
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    }
+
     // Bytes that sat unfinished through a whole wait are stale: they do not
     // glue onto the next reply.
     void staleBytesAreDropped()
