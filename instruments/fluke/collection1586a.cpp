@@ -151,13 +151,15 @@ bool Collection1586A::collectReadings(QStringList &values)
     waited.start();
     for (;;) {
         const qint64 left = deadline - waited.elapsed();
-        if (left <= 0 || !isOpen())
-            return false; // out of time, or the link is gone and nothing more comes
+        if (left <= 0)
+            return false;
         QString reply;
         if (readTextLine(reply, left)) {
             values = Fluke1586::splitReadings(reply);
             return true;
         }
+        if (!isOpen())
+            return false; // the link is gone: nothing more comes
     }
 }
 

@@ -145,6 +145,17 @@ private slots:
         QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(!d->isOpen());
         QCOMPARE(rig.requests(1), QStringList{"READ?\r\n"});
+
+        // A reading that came in before the link dropped is still collected.
+        QVERIFY(rig.open(transport));
+        rig.sim.setFaults(Sim::Faults::none());
+        rig.instrument->setReadings("23.1,24.2");
+        QVERIFY(Sim::onWorker([&] { return d->triggerRead(); }));
+        QTRY_COMPARE(d->receiveBuffer(), QByteArray("23.1,24.2\r\n"));
+        rig.sim.dropLink();
+        QTRY_VERIFY(!d->isOpen());
+        QVERIFY(Sim::onWorker([&] { return d->fetchChannelData(got); }));
+        QCOMPARE(got, QStringList({"23.1", "24.2"}));
     }
 
     void readings_data()
