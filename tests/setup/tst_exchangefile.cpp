@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("decimal comma") << "1,5" << false;
         QTest::newRow("nan") << "nan" << false;
         QTest::newRow("inf") << "inf" << false;
+        // An INI value can carry an escaped line end; it is no part of a number.
+        QTest::newRow("line end after the number") << "1.5\n" << false;
     }
     void numericTexts()
     {
