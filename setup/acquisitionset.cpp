@@ -27,10 +27,11 @@ namespace {
 const QString kSerial = QStringLiteral("串口");
 const QString kNetwork = QStringLiteral("网络");
 
-// Four decimal fields 0-255 separated by dots.
+// Four decimal fields 0-255 separated by dots, and nothing after them (\z: not even
+// the line end of a pasted line).
 bool parseIpv4(const QString &text, quint32 *value)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\z"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return false;
@@ -58,7 +59,7 @@ bool isSubnetMask(const QString &text)
 
 bool isTcpPort(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{1,5}$"));
+    static const QRegularExpression re(QStringLiteral("^\\d{1,5}\\z"));
     if (!re.match(text).hasMatch())
         return false;
     const int port = text.toInt();

@@ -340,6 +340,10 @@ private slots:
         QTest::newRow("port 0") << "lineEdit_SetPort" << "0" << "端口地址应为1-65535！";
         QTest::newRow("port 65536") << "lineEdit_SetPort" << "65536" << "端口地址应为1-65535！";
         QTest::newRow("port not a number") << "lineEdit_SetPort" << "50a" << "端口地址应为1-65535！";
+        // A pasted line keeps its line end, which must not reach the instrument.
+        QTest::newRow("address with a line end") << "lineEdit_SetIP" << "10.0.0.5\n" << "IP地址格式错误！";
+        QTest::newRow("mask with a line end") << "lineEdit_SetMask" << "255.255.255.0\n" << "子网掩码格式错误！";
+        QTest::newRow("port with a line end") << "lineEdit_SetPort" << "502\n" << "端口地址应为1-65535！";
     }
     void settingsAreCheckedBeforeWriting()
     {
