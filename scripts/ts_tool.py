@@ -6,6 +6,11 @@
                                    "source<TAB>english" (any context) or
                                    "context<TAB>source<TAB>english"; "\\n" stands for a line end
   ts_tool.py missing FILE          list entries without a finished translation (exit 1 if any)
+  ts_tool.py merge BASE OURS THEIRS
+                                   git merge driver: OURS becomes the union of both sides'
+                                   entries (a finished text wins over an unfinished one,
+                                   OURS wins where both are finished); scripts/translations
+                                   then drops what the code no longer has
 """
 import sys
 import xml.etree.ElementTree as ET
@@ -92,10 +97,50 @@ def missing(path):
     return 1 if bad else 0
 
 
+def merge(base, ours, theirs):
+    mine = load(ours)
+    other = load(theirs)
+    root = mine.getroot()
+    contexts = {}
+    for ctx in root.iter("context"):
+        contexts[ctx.findtext("name") or ""] = ctx
+
+    def finished(msg):
+        tr = msg.find("translation")
+        return tr is not None and tr.get("type") is None and (tr.text or "").strip() != ""
+
+    for octx in other.getroot().iter("context"):
+        name = octx.findtext("name") or ""
+        ctx = contexts.get(name)
+        if ctx is None:
+            root.append(octx)
+            contexts[name] = octx
+            continue
+        existing = {}
+        for msg in ctx.iter("message"):
+            existing[(msg.findtext("source"), msg.findtext("comment"))] = msg
+        for omsg in list(octx.iter("message")):
+            key = (omsg.findtext("source"), omsg.findtext("comment"))
+            msg = existing.get(key)
+            if msg is None:
+                ctx.append(omsg)
+                existing[key] = omsg
+            elif not finished(msg) and finished(omsg):
+                ctx.remove(msg)
+                ctx.append(omsg)
+                existing[key] = omsg
+    save(mine, ours)
+    return 0
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     cmd, path = sys.argv[1], sys.argv[2]
+    if cmd == "merge":
+        if len(sys.argv) != 5:
+            sys.exit(__doc__)
+        sys.exit(merge(sys.argv[2], sys.argv[3], sys.argv[4]))
     if cmd == "fill-zh":
         fill_zh(path)
     elif cmd == "apply":
