@@ -4,8 +4,8 @@
 
 #include "instruments/collection.h"
 #include "driversource.h"
-#include "shell/ui/messages.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
 #include "store/delay.h"
 #include "store/timing.h"
 #include "store/utilities.h"

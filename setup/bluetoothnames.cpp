@@ -2,7 +2,7 @@
 
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/blenamescan.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

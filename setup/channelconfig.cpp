@@ -3,7 +3,7 @@
 #include "channelconfignew.h"
 #include "exchangefile.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
 

@@ -7,7 +7,7 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
 

@@ -6,7 +6,7 @@
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
 

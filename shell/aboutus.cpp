@@ -1,7 +1,7 @@
 #include "aboutus.h"
 
-#include "shell/core/update.h"
-#include "shell/core/updateconfig.h"
+#include "services/update.h"
+#include "services/updateconfig.h"
 #include "shell/updatedialogs.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "instruments/ble/bluetooth.h"
 #include "resources.h"
-#include "shell/core/logging.h"
-#include "shell/core/power.h"
+#include "services/logging.h"
+#include "services/power.h"
 #include "shell/kwd4100.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 #include "store/projectstore.h"
 
 #include <QApplication>

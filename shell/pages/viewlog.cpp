@@ -3,7 +3,7 @@
 #include "auditlogpdf.h"
 #include "viewlogset.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/auditlog.h"
 
 #include <QDateTime>

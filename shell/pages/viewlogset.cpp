@@ -1,7 +1,7 @@
 #include "viewlogset.h"
 
-#include "shell/core/smtpmailer.h"
-#include "shell/ui/messages.h"
+#include "services/smtpmailer.h"
+#include "widgets/messages.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
 

@@ -2,8 +2,8 @@
 #include "httpsserver.h"
 #include "testregistry.h"
 
-#include "shell/core/update.h"
-#include "shell/core/updateconfig.h"
+#include "services/update.h"
+#include "services/updateconfig.h"
 #include "store/database.h"
 #include "store/systemset.h"
 #include "store/timing.h"

@@ -6,7 +6,7 @@
 #include "setup/acquisitiondevice.h"
 #include "setup/driversource.h"
 #include "setup/parameterstemp.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"

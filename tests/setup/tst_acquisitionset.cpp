@@ -5,7 +5,7 @@
 
 #include "setup/acquisitionset.h"
 #include "setup/driversource.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 #include "store/timing.h"
 #include "store/utilities.h"
 

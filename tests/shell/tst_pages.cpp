@@ -6,7 +6,7 @@
 #include "smtppeer.h"
 #include "testregistry.h"
 
-#include "shell/core/mailaccount.h"
+#include "services/mailaccount.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "shell/pages/viewlogset.h"

@@ -4,7 +4,7 @@
 #include "testregistry.h"
 
 #include "shell/aboutus.h"
-#include "shell/core/helpviewer.h"
+#include "services/helpviewer.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"

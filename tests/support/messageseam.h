@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 
 #include <QList>
 #include <QString>

@@ -14,7 +14,7 @@
 #ifdef DAQ_TEST_GUI
 #include "messageseam.h"
 #include "resources.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 #include <QApplication>
 using TestApp = QApplication;
 #else

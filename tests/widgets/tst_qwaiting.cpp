@@ -1,6 +1,6 @@
 #include "testregistry.h"
 
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 
 #include <QCloseEvent>
 #include <QLabel>
