@@ -175,15 +175,15 @@ private slots:
         QVERIFY(!defaults.host.isEmpty());
         QVERIFY(defaults.caFile.isEmpty());
         {
-            QSettings ini("config.ini", QSettings::IniFormat);
-            ini.setValue("Update/Host", "updates.example.test");
-            ini.setValue("Update/Port", "8443");
-            ini.setValue("Update/CaFile", "certs/ca.pem");
+            // As a user writes it: UTF-8 text, a folder with a Chinese name.
+            QFile ini("config.ini");
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[Update]\nHost=updates.example.test\nPort=8443\nCaFile=证书/ca.pem\n").toUtf8());
         }
-        UpdateConfig c = UpdateConfig::load("config.ini");
+        UpdateConfig c = UpdateConfig::load();
         QCOMPARE(c.host, QString("updates.example.test"));
         QCOMPARE(c.port, 8443);
-        QCOMPARE(c.caFile, QDir::current().absoluteFilePath("certs/ca.pem"));
+        QCOMPARE(c.caFile, QDir::current().absoluteFilePath(QStringLiteral("证书/ca.pem")));
         QFile::remove("config.ini");
     }
 

@@ -10,6 +10,7 @@
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
+#include "services/serialports.h"
 #include "store/utilities.h"
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/fakeblebackend.h"
@@ -435,6 +436,11 @@ private slots:
         QCOMPARE(p.edit("lineEdit_BaudRate")->isHidden(), !lineEdits);
         QCOMPARE(p.combo("comboBox_Com")->isHidden(), lineEdits);
         QCOMPARE(p.combo("comboBox_BaudRate")->isHidden(), lineEdits);
+        if (type == QStringLiteral("蓝牙")) {
+            // The scan runs on its own thread behind a busy box; the names come when it ends.
+            QVERIFY(p.page->findChild<QWaiting *>());
+            QTRY_VERIFY(!p.page->findChild<QWaiting *>());
+        }
         if (!lineEdits) {
             QStringList items;
             for (int i = 0; i < p.combo("comboBox_Com")->count(); ++i)
@@ -493,6 +499,35 @@ private slots:
         p.page->tw_Acquisition_doubleClicked(0, 0);
         QVERIFY(p.green());
         QVERIFY(p.selectConfig(QStringLiteral("shared")));
+        QVERIFY(p.red());
+    }
+
+    // A Bluetooth row in use: its device name is chosen among the names the scan
+    // heard, and the row counts as tested once the scan has filled the box.
+    void doubleClickLoadsABluetoothRow()
+    {
+        auto backend = std::make_shared<FakeBleBackend>();
+        backend->setAdverts({{QStringLiteral("Probe-1"), QStringLiteral("id-1")},
+                             {QStringLiteral("Probe-3"), QStringLiteral("id-3")}});
+        BleLink::shared().setBackend(backend);
+        DeviceRecord ble = makeDevice(1, QStringLiteral("S1"));
+        ble.signalMode = QStringLiteral("蓝牙");
+        ble.ipCom = QStringLiteral("Probe-3");
+        ble.portBaudRate = QStringLiteral("115200");
+        QVERIFY(insertAcquisitionDevice(ble));
+        Page p(false);
+        p.settings.connectedDevices << ble;
+        p.page->setSettings(&p.settings);
+
+        p.page->tw_Acquisition_doubleClicked(0, 0);
+        QVERIFY(p.page->findChild<QWaiting *>());
+        QTRY_VERIFY(!p.page->findChild<QWaiting *>());
+        QCOMPARE(backend->scanCount(), 1);
+        QCOMPARE(p.combo("comboBox_Communication")->currentText(), QStringLiteral("蓝牙"));
+        QCOMPARE(p.combo("comboBox_Com")->currentText(), QStringLiteral("Probe-3"));
+        QCOMPARE(p.combo("comboBox_BaudRate")->currentText(), QStringLiteral("115200"));
+        QVERIFY(p.green());
+        p.combo("comboBox_Com")->setCurrentText(QStringLiteral("Probe-1"));
         QVERIFY(p.red());
     }
 

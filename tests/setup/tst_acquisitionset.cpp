@@ -7,6 +7,7 @@
 #include "setup/driversource.h"
 #include "widgets/qwaiting.h"
 #include "store/timing.h"
+#include "services/serialports.h"
 #include "store/utilities.h"
 
 #include <QComboBox>

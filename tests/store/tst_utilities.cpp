@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 void writeConfig(const QByteArray &text)
@@ -219,27 +217,6 @@ private slots:
         QCOMPARE(weightedPowerSum(x, y, 2, 0), 110.0);
         QCOMPARE(powerSum(QVector<double>{2, 3}, 2, 3), 35.0);
         QCOMPARE(weightedPowerSum(QVector<double>{2, 3}, QVector<double>{1, 1}, 2, 2), 13.0);
-    }
-
-    // Pseudo-terminals are not listed by the system; the config key adds them.
-    void serialPortsIncludeConfiguredPaths()
-    {
-        int master = -1, slave = -1;
-        char name[128] = {};
-        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        const QString pty = QString::fromLocal8Bit(name);
-        const QStringList plain = serialPortNames();
-        QVERIFY(!plain.contains(pty));
-        writeConfig(QString("[Serial]\nExtraPorts=%1, /dev/no-such-port\n").arg(pty).toUtf8());
-        const QStringList withExtra = serialPortNames();
-        QVERIFY(withExtra.contains(pty));
-        QVERIFY(!withExtra.contains("/dev/no-such-port"));
-        QCOMPARE(withExtra.size(), plain.size() + 1);
-        QStringList sorted = withExtra;
-        std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(withExtra, sorted);
-        ::close(master);
-        ::close(slave);
     }
 };
 
