@@ -3,14 +3,16 @@
 #include "messageseam.h"
 #include "testregistry.h"
 
-#include "shell/aboutus.h"
 #include "services/helpviewer.h"
+#include "shell/aboutus.h"
+#include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/channelconfig.h"
+#include "setup/pagekinds.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -53,6 +55,11 @@ int auditRows()
     QSqlQuery q("select count(*) from AuditLog");
     return q.next() ? q.value(0).toInt() : -1;
 }
+
+// The main window with the pages of daqstation.
+struct Window : KWD4100 {
+    Window() { registerDaqstationPages(*this); }
+};
 
 // A page that can be told to be busy, like a calibration page during a run.
 class BusyPage : public QWidget
@@ -104,7 +111,7 @@ private slots:
 
     void switchingPages()
     {
-        KWD4100 w;
+        Window w;
         QSpacerItem *spacer = pageSpacer(w);
         QCOMPARE(spacer->sizeHint(), QSize(20, 40));
         QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -152,7 +159,7 @@ private slots:
     // The device page is rebuilt on every visit; the tested devices live in the record.
     void devicePageComesBackNew()
     {
-        KWD4100 w;
+        Window w;
         w.findChild<QToolButton *>("toolButton_AcquisitionDevice")->click();
         QCOMPARE(w.pageId(), 2);
         QCOMPARE(pageTitle(w), QString("采集设备"));
@@ -171,7 +178,7 @@ private slots:
     void settingsPageDrivesTheWindow()
     {
         copyTranslations();
-        KWD4100 w;
+        Window w;
         w.showPage(KWD4100::SystemSetPage);
         auto *page = qobject_cast<SystemSet *>(w.currentPage());
         QVERIFY(page);
@@ -200,7 +207,7 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, id);
-        KWD4100 w;
+        Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
                                     "toolButton_ViewLog", "toolButton_DownloadLog",
                                     "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
@@ -231,7 +238,7 @@ private slots:
     {
         QFETCH(QString, slot);
         QFETCH(QString, text);
-        KWD4100 w;
+        Window w;
         QSqlQuery q;
         QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
         w.showPage(KWD4100::AcquisitionDevicePage);
@@ -247,7 +254,7 @@ private slots:
 
     void auditButtonsActOnTheAuditPage()
     {
-        KWD4100 w;
+        Window w;
         QSqlQuery q;
         QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
         w.showPage(KWD4100::ViewLogPage);
@@ -270,10 +277,12 @@ private slots:
     // too and then runs its chain.
     void busyPageRefusesToGo()
     {
-        KWD4100 w;
-        w.registerPage(
-            KWD4100::ChannelCalibrationPage, QT_TRANSLATE_NOOP("KWD4100", "通道校准"), [] { return new BusyPage; },
-            {}, [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; });
+        Window w;
+        PageKind calibration;
+        calibration.title = QT_TRANSLATE_NOOP("KWD4100", "通道校准");
+        calibration.create = [] { return new BusyPage; };
+        calibration.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+        w.registerPage(KWD4100::ChannelCalibrationPage, calibration);
         int chainRuns = 0;
         SettingsRecord *chainSettings = nullptr;
         w.setAcquisitionChain([&](SettingsRecord *settings) {
@@ -327,11 +336,12 @@ private slots:
     // A device test keeps the device page in place with its own reason.
     void deviceTestKeepsItsPage()
     {
-        KWD4100 w;
-        w.registerPage(
-            KWD4100::AcquisitionDevicePage, QT_TRANSLATE_NOOP("KWD4100", "采集设备"), [] { return new BusyPage; }, {},
-            [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; },
-            QT_TRANSLATE_NOOP("KWD4100", "设备测试中，请稍候！"));
+        Window w;
+        PageKind device = acquisitionDevicePage();
+        device.create = [] { return new BusyPage; };
+        device.setUp = {};
+        device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+        w.registerPage(KWD4100::AcquisitionDevicePage, device);
         w.showPage(KWD4100::AcquisitionDevicePage);
         static_cast<BusyPage *>(w.currentPage())->idle = false;
         TestSupport::MessageSeam seam;
@@ -369,7 +379,7 @@ private slots:
         }
         const QString before = HelpViewer::viewerProgram();
         HelpViewer::setViewer(viewer, viewer == "/bin/sh" ? QStringList{"-c", "echo \"$0\" > viewer.txt"} : QStringList());
-        KWD4100 w;
+        Window w;
         TestSupport::MessageSeam seam;
         if (fails)
             seam.expect("无法打开帮助文档：");
@@ -412,7 +422,7 @@ private slots:
 
     void windowOpensItsDialogs()
     {
-        KWD4100 w;
+        Window w;
         QString versionText, productId, contactTitle;
         whenShown<AboutUs>([&](AboutUs *about) {
             versionText = about->findChild<QLabel *>("label_2")->text();
