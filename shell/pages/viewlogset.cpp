@@ -1,11 +1,11 @@
 #include "viewlogset.h"
 
 #include "services/smtpmailer.h"
-#include "widgets/messages.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +19,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// How a send ended, as the mail sender reported it.
+struct SendResult {
+    bool sent = false;
+    bool unreachable = false;
+    QString why;
+};
 
 const QRegularExpression &addressPattern()
 {
@@ -197,21 +204,31 @@ void ViewLogSet::pt_Send_clicked()
         return;
     }
 
-    bool sent = false;
-    bool unreachable = false;
-    QString why;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        SmtpMailer mailer;
-        sent = mailer.sendMailToAll(recipients, tr("采集器报警"), body);
-        unreachable = mailer.isUnreachable();
-        why = mailer.lastError();
-    }
-    QApplication::restoreOverrideCursor();
-    if (sent)
-        Messages::inform(this, title, tr("邮件发送成功！"));
-    else if (unreachable)
-        Messages::inform(this, title, tr("当前无网络，邮件发送失败！"));
-    else
-        Messages::inform(this, title, tr("邮件发送失败：%1").arg(why));
+    // The dialogue with the server runs on a worker: the GUI thread, through
+    // which every instrument's bytes pass, never waits for it. The busy box
+    // holds the user off until it ends.
+    pushButton_Send->setEnabled(false);
+    m_waitBox = std::make_unique<QWaiting>(this);
+    m_waitBox->setText(tr("邮件发送中，请稍等..."));
+    m_waitBox->show();
+    const QString subject = tr("采集器报警");
+    m_work.start(
+        [recipients, subject, body] {
+            SmtpMailer mailer;
+            SendResult r;
+            r.sent = mailer.sendMailToAll(recipients, subject, body);
+            r.unreachable = mailer.isUnreachable();
+            r.why = mailer.lastError();
+            return r;
+        },
+        [this, title](const SendResult &r) {
+            m_waitBox.reset();
+            pushButton_Send->setEnabled(true);
+            if (r.sent)
+                Messages::inform(this, title, tr("邮件发送成功！"));
+            else if (r.unreachable)
+                Messages::inform(this, title, tr("当前无网络，邮件发送失败！"));
+            else
+                Messages::inform(this, title, tr("邮件发送失败：%1").arg(r.why));
+        });
 }

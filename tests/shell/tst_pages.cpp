@@ -16,6 +16,8 @@
 #include "store/settingsrecord.h"
 #include "store/sql.h"
 #include "store/systemset.h"
+#include "store/timing.h"
+#include "widgets/qwaiting.h"
 
 #include <QApplication>
 #include <QAtomicInt>
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -589,7 +592,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("邮件发送成功！"));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
         }
         QCOMPARE(peer.mails().size(), 1);
         const QJsonObject mail = peer.mails().first();
@@ -604,7 +607,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("邮件发送失败："));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
             QVERIFY(seam.shownTexts().first().contains(QStringLiteral("gone@plant.cn")));
         }
 
@@ -617,8 +620,44 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("当前无网络，邮件发送失败！"));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
         }
+        dialog.lineEdit_Email1->clear();
+    }
+
+    // The dialogue with a slow server runs on a worker: the click returns at
+    // once, a busy box holds the user off, and the result comes afterwards.
+    void sendLeavesTheEventLoopRunning()
+    {
+        TestSupport::SmtpPeer peer;
+        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("150")}));
+        {
+            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
+            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
+        }
+        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+        Timing::override(Timing::SmtpReplyWait, 5000);
+        ViewLogSet dialog;
+        dialog.setSettings(&m_settings, m_entries);
+        dialog.lineEdit_Email1->setText(QStringLiteral("ops@plant.cn"));
+        dialog.lineEdit_Email2->clear();
+        MessageSeam seam;
+        seam.expect(QStringLiteral("邮件发送成功！"));
+        QElapsedTimer clock;
+        clock.start();
+        dialog.pushButton_Send->click();
+        QVERIFY(clock.elapsed() < 150); // not one server reply was waited for
+        QVERIFY(dialog.sending());
+        QVERIFY(dialog.findChild<QWaiting *>());
+        QVERIFY(!dialog.pushButton_Send->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 20000);
+        QVERIFY(!dialog.sending());
+        QVERIFY(!dialog.findChild<QWaiting *>());
+        QVERIFY(dialog.pushButton_Send->isEnabled());
+        QCOMPARE(peer.mails().size(), 1);
+        Timing::resetOverrides();
         dialog.lineEdit_Email1->clear();
     }
 };
