@@ -414,8 +414,12 @@ private slots:
     void cancelKeepsThePartialFile()
     {
         const QByteArray big = kInstaller + QByteArray(8 * 1024 * 1024, '#');
+        // The server pauses after the first part, so the cancel always comes mid-file.
+        QJsonObject stalling = TestSupport::HttpsServer::route(big);
+        stalling.insert("stall_after", 256 * 1024);
+        stalling.insert("stall", 2.0);
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
-                          {"/files/setup.sh", TestSupport::HttpsServer::route(big)}});
+                          {"/files/setup.sh", stalling}});
         PromptLog log;
         log.cancelOnFirstProgress = true;
         int exitCode = -1;

@@ -31,26 +31,6 @@
 
 namespace {
 
-// Runs `action` on the next modal dialog of class T once its exec() runs.
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 void writeIni(const QString &file, const QString &key, const QVariant &value)
 {
     QSettings ini(file, QSettings::IniFormat);
@@ -562,7 +542,7 @@ private slots:
         p.edit("lineEdit_Interval")->setText(QStringLiteral("2"));
 
         QStringList shownValues;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 shownValues << cell(d->table(), r, 0) + "=" + cell(d->table(), r, 1);
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
@@ -689,7 +669,7 @@ private slots:
         p.useNetwork(QStringLiteral("127.0.0.1"), QStringLiteral("3490"));
         bool confirmed = false;
         if (confirmation)
-            whenShown<ParametersTemp>([&](ParametersTemp *d) {
+            TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
                 confirmed = true;
                 d->close();
             });
@@ -818,7 +798,7 @@ private slots:
     void okButtonClosesWithoutAccepting()
     {
         ParametersTemp d;
-        whenShown<ParametersTemp>([](ParametersTemp *dialog) {
+        TestSupport::serveDialog<ParametersTemp>([](ParametersTemp *dialog) {
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
         });
         d.open();

@@ -825,9 +825,7 @@ private slots:
         ViewLog page;
         page.setSettings(&m_settings);
         QStringList seen;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<ViewLogSet *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        TestSupport::serveDialog<ViewLogSet>([&](ViewLogSet *dialog) {
             QString text;
             dialog->buildAlarmText(text);
             seen = text.split('\n', Qt::SkipEmptyParts);

@@ -68,25 +68,6 @@ public:
     bool idle = true;
 };
 
-// Runs `check` on the first top-level dialog of type T once it is shown, then closes it.
-template <typename T>
-void whenShown(std::function<void(T *)> check)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, check] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<T *>(w); dialog && dialog->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                check(dialog);
-                dialog->reject();
-                return;
-            }
-        }
-    });
-    poll->start(20);
-}
-
 } // namespace
 
 class TstWindow : public QObject
@@ -424,14 +405,18 @@ private slots:
     {
         Window w;
         QString versionText, productId, contactTitle;
-        whenShown<AboutUs>([&](AboutUs *about) {
+        TestSupport::serveDialog<AboutUs>([&](AboutUs *about) {
             versionText = about->findChild<QLabel *>("label_2")->text();
             productId = about->productId();
+            about->reject();
         });
         w.findChild<QToolButton *>("toolButton_AboutUs")->click();
         QCOMPARE(versionText, QString("版本：V1.2.2"));
         QCOMPARE(productId, QString("Quorvex"));
-        whenShown<Message>([&](Message *message) { contactTitle = message->windowTitle(); });
+        TestSupport::serveDialog<Message>([&](Message *message) {
+            contactTitle = message->windowTitle();
+            message->reject();
+        });
         w.findChild<QToolButton *>("toolButton_Message")->click();
         QCOMPARE(contactTitle, QString("联系我们"));
     }
