@@ -21,13 +21,6 @@
 
 namespace SetupTest {
 
-// Ends the next modal dialog of class T with `action` (see the message seam).
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    TestSupport::serveDialog<T>(std::move(action));
-}
-
 inline QPoint cellCentre(QTableWidget *table, int row, int column)
 {
     const QModelIndex index = table->model()->index(row, column);
