@@ -13,6 +13,7 @@
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
 #include "widgets/addressvalidators.h"
+#include "widgets/form.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
 
@@ -87,98 +88,77 @@ void AcquisitionDevice::setupUi()
     m_pageLayout->setObjectName(QStringLiteral("verticalLayout"));
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
-    m_groupLayout = new QGridLayout(groupBox);
-    m_groupLayout->setObjectName(QStringLiteral("gridLayout_2"));
+    m_groupLayout = Form::make<QGridLayout>(groupBox, "gridLayout_2");
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
 
     auto label = [this](const char *name, int row) {
-        auto *l = new QLabel(groupBox);
-        l->setObjectName(QLatin1String(name));
+        auto *l = Form::make<QLabel>(groupBox, name);
         gridLayout->addWidget(l, row, 0);
         return l;
     };
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(groupBox);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(groupBox);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
 
     label_Mode = label("label_Mode", 0);
-    comboBox_Mode = combo("comboBox_Mode");
+    comboBox_Mode = Form::make<QComboBox>(groupBox, "comboBox_Mode");
     gridLayout->addWidget(comboBox_Mode, 0, 1, 1, 2);
 
     label_SerialNumber = label("label_SerialNumber", 1);
-    lineEdit_SerialNumber = edit("lineEdit_SerialNumber");
+    lineEdit_SerialNumber = Form::make<QLineEdit>(groupBox, "lineEdit_SerialNumber");
     lineEdit_SerialNumber->setMinimumWidth(120);
     gridLayout->addWidget(lineEdit_SerialNumber, 1, 1, 1, 2);
 
     label_Interval = label("label_Interval", 2);
-    lineEdit_Interval = edit("lineEdit_Interval");
+    lineEdit_Interval = Form::make<QLineEdit>(groupBox, "lineEdit_Interval");
     lineEdit_Interval->setMaxLength(32);
     lineEdit_Interval->setText(QStringLiteral("1"));
     gridLayout->addWidget(lineEdit_Interval, 2, 1);
-    label_Interval1 = new QLabel(groupBox);
-    label_Interval1->setObjectName(QStringLiteral("label_Interval1"));
+    label_Interval1 = Form::make<QLabel>(groupBox, "label_Interval1");
     gridLayout->addWidget(label_Interval1, 2, 2);
 
     label_Rate = label("label_Rate", 3);
-    comboBox_Rate = combo("comboBox_Rate");
+    comboBox_Rate = Form::make<QComboBox>(groupBox, "comboBox_Rate");
     gridLayout->addWidget(comboBox_Rate, 3, 1, 1, 2);
 
     label_Communication = label("label_Communication", 4);
-    comboBox_Communication = combo("comboBox_Communication");
+    comboBox_Communication = Form::make<QComboBox>(groupBox, "comboBox_Communication");
     gridLayout->addWidget(comboBox_Communication, 4, 1);
-    pushButton_Connect = new QPushButton(groupBox);
-    pushButton_Connect->setObjectName(QStringLiteral("pushButton_Connect"));
+    pushButton_Connect = Form::make<QPushButton>(groupBox, "pushButton_Connect");
     pushButton_Connect->setStyleSheet(QStringLiteral("background-color:Red"));
     gridLayout->addWidget(pushButton_Connect, 4, 2);
 
     label_Com = label("label_Com", 5);
-    lineEdit_Com = edit("lineEdit_Com");
+    lineEdit_Com = Form::make<QLineEdit>(groupBox, "lineEdit_Com");
     lineEdit_Com->setText(QStringLiteral("192.168.1.150"));
-    comboBox_Com = combo("comboBox_Com");
+    comboBox_Com = Form::make<QComboBox>(groupBox, "comboBox_Com");
     gridLayout->addWidget(lineEdit_Com, 5, 1, 1, 2);
     gridLayout->addWidget(comboBox_Com, 5, 1, 1, 2);
 
     label_BaudRate = label("label_BaudRate", 6);
-    lineEdit_BaudRate = edit("lineEdit_BaudRate");
+    lineEdit_BaudRate = Form::make<QLineEdit>(groupBox, "lineEdit_BaudRate");
     lineEdit_BaudRate->setText(QStringLiteral("5000"));
     lineEdit_BaudRate->setMaxLength(6);
-    comboBox_BaudRate = combo("comboBox_BaudRate");
+    comboBox_BaudRate = Form::make<QComboBox>(groupBox, "comboBox_BaudRate");
     gridLayout->addWidget(lineEdit_BaudRate, 6, 1, 1, 2);
     gridLayout->addWidget(comboBox_BaudRate, 6, 1, 1, 2);
 
     m_buttonLayout = new QHBoxLayout();
     m_buttonLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    auto button = [this](const char *name) {
-        auto *b = new QPushButton(groupBox);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    pushButton_Set = button("pushButton_Set");
+    pushButton_Set = Form::make<QPushButton>(groupBox, "pushButton_Set");
     m_buttonLayout->addWidget(pushButton_Set);
     m_buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Test = button("pushButton_Test");
+    pushButton_Test = Form::make<QPushButton>(groupBox, "pushButton_Test");
     m_buttonLayout->addWidget(pushButton_Test);
-    pushButton_Delete = button("pushButton_Delete");
+    pushButton_Delete = Form::make<QPushButton>(groupBox, "pushButton_Delete");
     m_buttonLayout->addWidget(pushButton_Delete);
-    pushButton_Save = button("pushButton_Save");
+    pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
     m_buttonLayout->addWidget(pushButton_Save);
     gridLayout->addLayout(m_buttonLayout, 7, 0, 1, 3);
 
-    tableWidget_ChannelList = new QTableWidget(groupBox);
-    tableWidget_ChannelList->setObjectName(QStringLiteral("tableWidget_ChannelList"));
+    tableWidget_ChannelList = Form::make<QTableWidget>(groupBox, "tableWidget_ChannelList");
     tableWidget_ChannelList->setMinimumWidth(400);
     tableWidget_ChannelList->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background-color: rgb(0, 255, 0) }"));
-    tableWidget_AcquisitionList = new QTableWidget(groupBox);
-    tableWidget_AcquisitionList->setObjectName(QStringLiteral("tableWidget_AcquisitionList"));
+    tableWidget_AcquisitionList = Form::make<QTableWidget>(groupBox, "tableWidget_AcquisitionList");
     tableWidget_AcquisitionList->setMinimumHeight(150);
 
     m_groupLayout->addLayout(gridLayout, 0, 0);

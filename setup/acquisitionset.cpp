@@ -7,6 +7,7 @@
 #include "store/netaddress.h"
 #include "store/timing.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
 
@@ -53,53 +54,34 @@ void AcquisitionSet::setupUi()
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/AcquisitionDevices.png")));
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 
-    horizontalLayout = new QHBoxLayout(this);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout = Form::make<QHBoxLayout>(this, "horizontalLayout");
     horizontalLayout->setSpacing(15);
     horizontalLayout->setContentsMargins(15, 15, 15, 15);
 
-    auto label = [](QWidget *parent, const char *name) {
-        auto *l = new QLabel(parent);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    auto combo = [](QWidget *parent, const char *name) {
-        auto *c = new QComboBox(parent);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
     auto edit = [](QWidget *parent, const char *name, const QString &text, int maxLength) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(QLatin1String(name));
+        auto *e = Form::make<QLineEdit>(parent, name);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
         e->setText(text);
         return e;
     };
-    auto button = [](QWidget *parent, const char *name) {
-        auto *b = new QPushButton(parent);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
 
-    groupBox_Connect = new QGroupBox(this);
-    groupBox_Connect->setObjectName(QStringLiteral("groupBox_Connect"));
-    gridLayout = new QGridLayout(groupBox_Connect);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    groupBox_Connect = Form::make<QGroupBox>(this, "groupBox_Connect");
+    gridLayout = Form::make<QGridLayout>(groupBox_Connect, "gridLayout");
     QWidget *g = groupBox_Connect;
-    label_Mode = label(g, "label_Mode");
-    comboBox_Mode = combo(g, "comboBox_Mode");
-    label_Com = label(g, "label_Com");
-    comboBox_Com = combo(g, "comboBox_Com");
-    label_BaudRate = label(g, "label_BaudRate");
-    comboBox_BaudRate = combo(g, "comboBox_BaudRate");
-    pushButton_Test = button(g, "pushButton_Test");
-    pushButton_Com = button(g, "pushButton_Com");
-    label_IP = label(g, "label_IP");
+    label_Mode = Form::make<QLabel>(g, "label_Mode");
+    comboBox_Mode = Form::make<QComboBox>(g, "comboBox_Mode");
+    label_Com = Form::make<QLabel>(g, "label_Com");
+    comboBox_Com = Form::make<QComboBox>(g, "comboBox_Com");
+    label_BaudRate = Form::make<QLabel>(g, "label_BaudRate");
+    comboBox_BaudRate = Form::make<QComboBox>(g, "comboBox_BaudRate");
+    pushButton_Test = Form::make<QPushButton>(g, "pushButton_Test");
+    pushButton_Com = Form::make<QPushButton>(g, "pushButton_Com");
+    label_IP = Form::make<QLabel>(g, "label_IP");
     lineEdit_IP = edit(g, "lineEdit_IP", QStringLiteral("192.168.1.150"), 0);
-    label_Port = label(g, "label_Port");
+    label_Port = Form::make<QLabel>(g, "label_Port");
     lineEdit_Port = edit(g, "lineEdit_Port", QStringLiteral("5000"), 6);
-    pushButton_TCP = button(g, "pushButton_TCP");
+    pushButton_TCP = Form::make<QPushButton>(g, "pushButton_TCP");
     gridLayout->addWidget(label_Mode, 0, 0);
     gridLayout->addWidget(comboBox_Mode, 0, 1);
     gridLayout->addWidget(label_Com, 1, 0);
@@ -115,30 +97,28 @@ void AcquisitionSet::setupUi()
     gridLayout->addWidget(pushButton_TCP, 6, 1);
     horizontalLayout->addWidget(groupBox_Connect);
 
-    groupBox_Set = new QGroupBox(this);
-    groupBox_Set->setObjectName(QStringLiteral("groupBox_Set"));
-    gridLayout_2 = new QGridLayout(groupBox_Set);
-    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    groupBox_Set = Form::make<QGroupBox>(this, "groupBox_Set");
+    gridLayout_2 = Form::make<QGridLayout>(groupBox_Set, "gridLayout_2");
     g = groupBox_Set;
-    label_Serial = label(g, "label_Serial");
+    label_Serial = Form::make<QLabel>(g, "label_Serial");
     lineEdit_Serial = edit(g, "lineEdit_Serial", QString(), 300);
     lineEdit_Serial->setEnabled(false);
-    label_Version = label(g, "label_Version");
+    label_Version = Form::make<QLabel>(g, "label_Version");
     lineEdit_Version = edit(g, "lineEdit_Version", QString(), 6);
     lineEdit_Version->setEnabled(false);
-    label_Address = label(g, "label_Address");
-    comboBox_Address = combo(g, "comboBox_Address");
-    label_SetBaudRate = label(g, "label_SetBaudRate");
-    comboBox_SetBaudRate = combo(g, "comboBox_SetBaudRate");
-    label_SetIP = label(g, "label_SetIP");
+    label_Address = Form::make<QLabel>(g, "label_Address");
+    comboBox_Address = Form::make<QComboBox>(g, "comboBox_Address");
+    label_SetBaudRate = Form::make<QLabel>(g, "label_SetBaudRate");
+    comboBox_SetBaudRate = Form::make<QComboBox>(g, "comboBox_SetBaudRate");
+    label_SetIP = Form::make<QLabel>(g, "label_SetIP");
     lineEdit_SetIP = edit(g, "lineEdit_SetIP", QStringLiteral("192.168.1.150"), 15);
-    label_SetMask = label(g, "label_SetMask");
+    label_SetMask = Form::make<QLabel>(g, "label_SetMask");
     lineEdit_SetMask = edit(g, "lineEdit_SetMask", QStringLiteral("255.255.255.0"), 15);
-    label_SetPort = label(g, "label_SetPort");
+    label_SetPort = Form::make<QLabel>(g, "label_SetPort");
     lineEdit_SetPort = edit(g, "lineEdit_SetPort", QStringLiteral("5000"), 6);
-    label_Filtering = label(g, "label_Filtering");
-    comboBox_Filtering = combo(g, "comboBox_Filtering");
-    pushButton_Set = button(g, "pushButton_Set");
+    label_Filtering = Form::make<QLabel>(g, "label_Filtering");
+    comboBox_Filtering = Form::make<QComboBox>(g, "comboBox_Filtering");
+    pushButton_Set = Form::make<QPushButton>(g, "pushButton_Set");
     const QList<QPair<QLabel *, QWidget *>> rows{
         {label_Serial, lineEdit_Serial},       {label_Version, lineEdit_Version},
         {label_Address, comboBox_Address},     {label_SetBaudRate, comboBox_SetBaudRate},

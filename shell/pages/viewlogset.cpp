@@ -5,6 +5,7 @@
 #include "store/systemset.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
+#include "widgets/form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,11 +63,9 @@ void ViewLogSet::setupUi()
     layout->setSpacing(15);
     auto addressRow = [this, layout](const char *labelName, const char *editName, QLabel *&label, QLineEdit *&edit) {
         auto *row = new QHBoxLayout();
-        label = new QLabel(this);
-        label->setObjectName(QLatin1String(labelName));
+        label = Form::make<QLabel>(this, labelName);
         row->addWidget(label);
-        edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(editName));
+        edit = Form::make<QLineEdit>(this, editName);
         row->addWidget(edit, 1);
         layout->addLayout(row);
     };
@@ -76,25 +75,20 @@ void ViewLogSet::setupUi()
 
     auto *trigger = new QHBoxLayout();
     trigger->setSpacing(8);
-    label_Trigger = new QLabel(this);
-    label_Trigger->setObjectName(QStringLiteral("label_Trigger"));
+    label_Trigger = Form::make<QLabel>(this, "label_Trigger");
     trigger->addWidget(label_Trigger);
-    lineEdit_Trigger = new QLineEdit(this);
-    lineEdit_Trigger->setObjectName(QStringLiteral("lineEdit_Trigger"));
+    lineEdit_Trigger = Form::make<QLineEdit>(this, "lineEdit_Trigger");
     trigger->addWidget(lineEdit_Trigger);
-    label_Unit = new QLabel(this);
-    label_Unit->setObjectName(QStringLiteral("label_Unit"));
+    label_Unit = Form::make<QLabel>(this, "label_Unit");
     trigger->addWidget(label_Unit);
     trigger->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    checkBox_Trigger = new QCheckBox(this);
-    checkBox_Trigger->setObjectName(QStringLiteral("checkBox_Trigger"));
+    checkBox_Trigger = Form::make<QCheckBox>(this, "checkBox_Trigger");
     trigger->addWidget(checkBox_Trigger);
     layout->addLayout(trigger);
 
     auto *sendRow = new QHBoxLayout();
     sendRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Send = new QPushButton(this);
-    pushButton_Send->setObjectName(QStringLiteral("pushButton_Send"));
+    pushButton_Send = Form::make<QPushButton>(this, "pushButton_Send");
     pushButton_Send->setAutoDefault(false);
     sendRow->addWidget(pushButton_Send);
     layout->addLayout(sendRow);

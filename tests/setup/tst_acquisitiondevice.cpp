@@ -107,11 +107,12 @@ struct Page {
     SettingsRecord settings;
     std::unique_ptr<AcquisitionDevice> page;
 
-    explicit Page(bool withSettings = true)
+    // The page as the main window makes it, with these devices in use.
+    explicit Page(const QList<DeviceRecord> &inUse = {})
         : page(new AcquisitionDevice(nullptr))
     {
-        if (withSettings)
-            page->setSettings(&settings);
+        settings.connectedDevices = inUse;
+        page->setSettings(&settings);
     }
     template <class T>
     T *w(const char *name) const
@@ -214,9 +215,7 @@ private slots:
         serial.portBaudRate = QStringLiteral("9600");
         QVERIFY(insertAcquisitionDevice(serial));
 
-        Page p(false);
-        p.settings.connectedDevices << serial;
-        p.page->setSettings(&p.settings);
+        Page p(QList<DeviceRecord>{serial});
         QTableWidget *t = p.devices();
         QCOMPARE(t->columnCount(), 10);
         QStringList headers;
@@ -447,9 +446,7 @@ private slots:
         ser.scanRate = QStringLiteral("慢速");
         QVERIFY(insertAcquisitionDevice(net));
         QVERIFY(insertAcquisitionDevice(ser));
-        Page p(false);
-        p.settings.connectedDevices << net;
-        p.page->setSettings(&p.settings);
+        Page p(QList<DeviceRecord>{net});
 
         p.page->tw_Acquisition_doubleClicked(1, 3);
         QCOMPARE(p.combo("comboBox_Mode")->currentText(), QStringLiteral("159XA"));
@@ -495,9 +492,7 @@ private slots:
         ble.ipCom = QStringLiteral("Probe-3");
         ble.portBaudRate = QStringLiteral("115200");
         QVERIFY(insertAcquisitionDevice(ble));
-        Page p(false);
-        p.settings.connectedDevices << ble;
-        p.page->setSettings(&p.settings);
+        Page p(QList<DeviceRecord>{ble});
 
         p.page->tw_Acquisition_doubleClicked(0, 0);
         QVERIFY(p.page->findChild<QWaiting *>());

@@ -447,6 +447,18 @@ class ViewLogSetTest : public QObject
 {
     Q_OBJECT
 
+    // The alarm mails go to `peer`, logging in with its account.
+    static void useMailServer(const TestSupport::SmtpPeer &peer)
+    {
+        {
+            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
+            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
+        }
+        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+    }
+
     SettingsRecord m_settings;
     QList<AuditLogRecord> m_entries{{QStringLiteral("2025-03-05 14:05:00"), QStringLiteral("上限报警"),
                                      QStringLiteral("通道1-1 超上限"), 1},
@@ -553,13 +565,7 @@ private slots:
     {
         TestSupport::SmtpPeer peer;
         QVERIFY(peer.start({QStringLiteral("--reject"), QStringLiteral("gone@plant.cn")}));
-        {
-            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
-            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
-        }
-        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+        useMailServer(peer);
 
         ViewLogSet dialog;
         dialog.setSettings(&m_settings, m_entries);
@@ -631,13 +637,7 @@ private slots:
     {
         TestSupport::SmtpPeer peer;
         QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("150")}));
-        {
-            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
-            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
-        }
-        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+        useMailServer(peer);
         Timing::override(Timing::SmtpReplyWait, 5000);
         ViewLogSet dialog;
         dialog.setSettings(&m_settings, m_entries);
