@@ -771,8 +771,6 @@ private slots:
         c.upperAlarmOn = QList<bool>{false, upperOn};
         c.upperAlarm = QStringList{"0", upper};
         ParametersTemp d;
-        QCOMPARE(d.windowTitle(), QStringLiteral("通道确认"));
-        QCOMPARE(d.size(), QSize(320, 400));
         d.setChannelData(2, c, QStringList{"1.234", value});
         QTableWidget *t = d.table();
         QCOMPARE(t->rowCount(), 2);

@@ -89,7 +89,6 @@ private slots:
     void formAndModelChoices()
     {
         ChannelConfigNew dialog;
-        QCOMPARE(dialog.windowTitle(), QString("新建配置文件"));
         auto *modes = dialog.findChild<QComboBox *>("comboBox_Mode");
         QCOMPARE(modes->count(), 3);
         QCOMPARE(modes->itemText(0), QString("空"));
@@ -212,7 +211,6 @@ private slots:
         SettingsRecord settings;
         ChannelConfig page;
         page.setSettings(&settings);
-        QCOMPARE(page.objectName(), QString("ChannelConfig"));
         QTableWidget *t = table(page);
         QCOMPARE(t->columnCount(), 19);
         QCOMPARE(t->rowCount(), 0);

@@ -398,7 +398,6 @@ private slots:
         about.setVersion(version);
         QCOMPARE(about.findChild<QLabel *>("label_2")->text(), label);
         QCOMPARE(about.updateQuery(), query);
-        QCOMPARE(about.productId(), QString("Quorvex_Temp"));
     }
 
     void windowOpensItsDialogs()

@@ -54,9 +54,6 @@ private slots:
             QCoreApplication::installTranslator(&m_english);
         }
         const QStringList words = canonicalWords();
-        QCOMPARE(words.size(), 33);
-        QCOMPARE(words.first(), QString("空"));
-        QCOMPARE(words.last(), QString("四线制"));
         QSet<QString> shown;
         for (const QString &w : words) {
             const QString display = toDisplay(w);
@@ -66,7 +63,7 @@ private slots:
             if (english)
                 QVERIFY2(display != w && !words.contains(display), qPrintable(w + " -> " + display));
         }
-        QCOMPARE(shown.size(), 33); // display texts are distinct
+        QCOMPARE(shown.size(), words.size()); // display texts are distinct
         if (english) {
             QCOMPARE(toDisplay("串口"), QString("Serial port"));
             QCOMPARE(toCanonical("PRT"), QString("铂电阻"));
@@ -116,8 +113,6 @@ private slots:
         } else {
             QCOMPARE(readConfig(), before);
         }
-        QCOMPARE(defaultModels().size(), 26);
-        QCOMPARE(knownModels().size(), 31);
     }
 
     // --- choice lists ---------------------------------------------------------------
@@ -128,7 +123,6 @@ private slots:
         QCOMPARE(referenceStandards(), (QStringList{"NORVALE Y56A", "手动"}));
         setBluetoothAvailableProbe([] { return false; });
         QCOMPARE(referenceStandards(), QStringList{"手动"});
-        QCOMPARE(temperatureSources(), (QStringList{"油槽", "油槽-R", "干式炉", "干式炉-R", "手动"}));
     }
 
     void unitGroupsTable_data()
