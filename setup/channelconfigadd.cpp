@@ -323,10 +323,10 @@ void ChannelConfigAdd::closeCellEditor(int row, int column)
 
 void ChannelConfigAdd::pt_All_clicked()
 {
-    const bool selectAll = pushButton_All->text() == tr("全选");
-    pushButton_All->setText(selectAll ? tr("取消全选") : tr("全选"));
+    allChecked = !allChecked;
+    pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
     for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        setChecked(row, ColSelect, selectAll);
+        setChecked(row, ColSelect, allChecked);
 }
 
 void ChannelConfigAdd::pt_Batch_clicked()
