@@ -230,9 +230,9 @@ void ChannelConfigOpen::setupUi()
 void ChannelConfigOpen::fillConfigurationList()
 {
     tableWidget_List->setRowCount(0);
-    QList<ChannelConfigRecord> configs;
-    selectChannelConfigs(configs, QString()); // a failed query lists nothing
-    for (const ChannelConfigRecord &c : qAsConst(configs)) {
+    m_configs.clear();
+    selectChannelConfigs(m_configs, QString()); // a failed query lists nothing
+    for (const ChannelConfigRecord &c : qAsConst(m_configs)) {
         const int row = tableWidget_List->rowCount();
         tableWidget_List->insertRow(row);
         tableWidget_List->setItem(row, 0, new QTableWidgetItem(c.name));
@@ -245,9 +245,8 @@ void ChannelConfigOpen::fillConfigurationList()
 void ChannelConfigOpen::pt_TableWidget_clicked(int row, int column)
 {
     Q_UNUSED(column)
-    const QTableWidgetItem *item = tableWidget_List->item(row, 0);
-    if (!item)
+    if (row < 0 || row >= m_configs.size())
         return;
-    selectedName = item->text();
+    selectedName = m_configs.at(row).name;
     accept();
 }
