@@ -135,8 +135,11 @@ void ChartTaggingLine::updatePosition()
     const QPointF top(x, plot.top());
     const QPointF bottom(x, plot.bottom());
 
-    const QPointF topInView =
-        view->viewportTransform().map(chart->mapToScene(top)) + QPointF(view->viewport()->pos());
+    // A chart view shows its chart's scene from the viewport's origin (the
+    // scene rectangle is the chart's geometry), so scene positions are viewport
+    // positions. The view's own transform is not used: while the view is being
+    // resized the plot area changes before the view catches up with it.
+    const QPointF topInView = chart->mapToScene(top) + QPointF(view->viewport()->pos());
     const int characters = text.toUcs4().size();
     label->setGeometry(int(topInView.x() - 20), int(topInView.y()), 15, 14 * characters);
     label->show();

@@ -530,10 +530,13 @@ const ChartDecimation &ChartView::drawnSamples(int index)
     static const ChartDecimation none;
     if (index < 0 || index >= seriesCount || !timeAxis)
         return none;
+    return decimationOf(index, timeAxis->min().toMSecsSinceEpoch(), timeAxis->max().toMSecsSinceEpoch(),
+                        plotColumns());
+}
+
+const ChartDecimation &ChartView::decimationOf(int index, qint64 from, qint64 to, int columns)
+{
     Slot &slot = series[std::size_t(index)];
-    const qint64 from = timeAxis->min().toMSecsSinceEpoch();
-    const qint64 to = timeAxis->max().toMSecsSinceEpoch();
-    const int columns = plotColumns();
     if (slot.drawnVersion != slot.samples.version() || slot.drawnFrom != from || slot.drawnTo != to ||
         slot.drawnColumns != columns) {
         decimateSamples(slot.samples, from, to, columns, slot.drawn);

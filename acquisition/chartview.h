@@ -133,6 +133,10 @@ private:
         int drawnColumns = 0;
     };
 
+    // The decimation of series `index` for a time range and column count
+    // (cached per slot; distinct slots may be brought up to date on
+    // different threads at once).
+    const ChartDecimation &decimationOf(int index, qint64 from, qint64 to, int columns);
     void createSeries(const QStringList &names, bool live);
     void attachToAxes(int index);
     void restoreRanges();

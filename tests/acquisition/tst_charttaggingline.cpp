@@ -33,6 +33,14 @@ QLineF expectedLine(ChartView &view, const QDateTime &time)
     return QLineF(x, plot.bottom(), x, plot.top());
 }
 
+// The label stands 20 pixels left of the line's top, in the view's coordinates.
+bool labelAtLine(ChartView &view, ChartTaggingLine *marker)
+{
+    const QPointF top = view.viewportTransform().map(view.chart()->mapToScene(marker->lineItem()->line().p2()));
+    const QRect g = marker->tagLabel()->geometry();
+    return g.left() == int(top.x() - 20) && g.top() == int(top.y());
+}
+
 bool sameLine(const QLineF &a, const QLineF &b)
 {
     return qAbs(a.x1() - b.x1()) < 0.01 && qAbs(a.y1() - b.y1()) < 0.01 && qAbs(a.x2() - b.x2()) < 0.01 &&
@@ -107,6 +115,7 @@ private slots:
         QCOMPARE(label->size(), QSize(15, 84));
         const QLineF l = line->lineItem()->line();
         const QPointF top = view->viewportTransform().map(view->chart()->mapToScene(l.p2()));
+        QCOMPARE(view->viewportTransform(), QTransform());
         QCOMPARE(label->geometry().left(), int(top.x() - 20));
         // Right edge 5 pixels left of the line (geometry().right() is the last pixel column).
         QCOMPARE(label->geometry().left() + label->width(), int(top.x() - 20) + 15);
@@ -180,6 +189,30 @@ private slots:
         view->resize(600, 400);
         settle();
         QVERIFY(sameLine(b->lineItem()->line(), expectedLine(*view, late)));
+        QVERIFY(labelAtLine(*view, b));
+    }
+
+    void markersPlacedBeforeTheViewIsShown()
+    {
+        // The report page adds markers whenever it likes; showing and resizing
+        // the chart afterwards moves their labels with their lines.
+        ChartView view;
+        setUpReport(view, {"1-101"}, {true}, "");
+        view.setTimeRange(t0(), t0().addSecs(3600));
+        QVERIFY(view.addTagLine(t0().addSecs(900), "前"));
+        QVERIFY(view.addTagLine(t0().addSecs(2700), "后"));
+        view.resize(1000, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle();
+        for (ChartTaggingLine *marker : view.tagLineList()) {
+            QVERIFY(sameLine(marker->lineItem()->line(), expectedLine(view, marker->tagTime())));
+            QVERIFY(labelAtLine(view, marker));
+        }
+        view.resize(700, 500);
+        settle();
+        for (ChartTaggingLine *marker : view.tagLineList())
+            QVERIFY(labelAtLine(view, marker));
     }
 
     void twoMarkersAtOneTime()
