@@ -405,6 +405,54 @@ private slots:
         QVERIFY(view->drawnSamples(0).indices.size() <= 2 * view->plotColumns());
     }
 
+    void seriesDrawnWhereTheAxesSay_data()
+    {
+        QTest::addColumn<int>("seriesCount");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("few samples, drawn at once") << 3 << 100;
+        QTest::newRow("many samples, drawn in layers") << 12 << 5000;
+    }
+    void seriesDrawnWhereTheAxesSay()
+    {
+        QFETCH(int, seriesCount);
+        QFETCH(int, samples);
+        auto view = shownChart(900, 600);
+        QVERIFY(view);
+        QStringList names;
+        QList<bool> onLeft;
+        for (int i = 0; i < seriesCount; ++i) {
+            names << QString::number(i);
+            onLeft << (i % 2 == 0);
+        }
+        setUpReport(*view, names, onLeft);
+        QVector<qint64> times(samples);
+        for (int k = 0; k < samples; ++k)
+            times[k] = t0().toMSecsSinceEpoch() + qint64(k) * 1000;
+        // Series i is a flat line at value 10 * (i + 1); the right axis spans three times the left.
+        for (int i = 0; i < seriesCount; ++i)
+            view->setSeriesPoints(i, times, QVector<double>(samples, 10.0 * (i + 1)));
+        view->setTimeRange(t0(), t0().addSecs(samples - 1));
+        view->setYRanges(0, 10.0 * (seriesCount + 1), 0, 30.0 * (seriesCount + 1));
+        settle();
+        const QImage shot = view->grab().toImage();
+        const QRectF plot = view->chart()->plotArea();
+        for (int i = 0; i < seriesCount; ++i) {
+            const double span = onLeft[i] ? 10.0 * (seriesCount + 1) : 30.0 * (seriesCount + 1);
+            const double y = plot.bottom() - 10.0 * (i + 1) / span * plot.height();
+            const QColor want = view->seriesColors().at(i);
+            for (const double share : {0.1, 0.5, 0.9}) {
+                const QPoint at = toView(*view, QPointF(plot.left() + share * plot.width(), y));
+                int best = 1000;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const QColor got = shot.pixelColor(at + QPoint(0, dy));
+                    best = qMin(best, qAbs(got.red() - want.red()) + qAbs(got.green() - want.green()) +
+                                          qAbs(got.blue() - want.blue()));
+                }
+                QVERIFY2(best < 30, qPrintable(QString("series %1 not at %2,%3").arg(i).arg(at.x()).arg(at.y())));
+            }
+        }
+    }
+
     void wheelZoomsAndMiddleButtonPans()
     {
         auto view = shownChart();
