@@ -1,6 +1,5 @@
 #include "fielddry.h"
 
-#include "sourceprotocol.h"
 #include "store/delay.h"
 #include "store/timing.h"
 
@@ -11,7 +10,7 @@ constexpr int kTries = 3;
 } // namespace
 
 FieldDry::FieldDry()
-    : LinkedField({QStringLiteral("串口"), QStringLiteral("网络"), QStringLiteral("手动")}, DryWell::models(), true)
+    : LinkedField({QStringLiteral("串口"), QStringLiteral("网络"), QStringLiteral("手动")}, DryWell::models(), &DryWell::limits, true)
 {
 }
 
@@ -26,28 +25,12 @@ bool FieldDry::open(QString commType, QString address, QString baudOrPort)
 
 bool FieldDry::readSerialNumber(QString &serialNumber)
 {
-    for (int i = 0; i < kTries; ++i) {
-        if (!sendCommand(DryWell::identify()))
+    return askUntil(DryWell::identify(), [&](const QString &reply) {
+        if (!DryWell::isIdentification(reply))
             return false;
-        QString reply;
-        if (readReply(reply) && DryWell::isIdentification(reply)) {
-            serialNumber = reply;
-            return true;
-        }
-    }
-    return false;
-}
-
-void FieldDry::stabilityBand(QString model, QString &band)
-{
-    band = DryWell::limits(model).band;
-}
-
-void FieldDry::temperatureRange(QString model, QString &minimum, QString &maximum)
-{
-    const SourceProtocol::ModelLimits limits = DryWell::limits(model);
-    minimum = limits.minimum;
-    maximum = limits.maximum;
+        serialNumber = reply;
+        return true;
+    });
 }
 
 bool FieldDry::startSource()

@@ -18,8 +18,6 @@ public:
     // "NORVALE-ELEC".
     bool readSerialNumber(QString &serialNumber) override;
 
-    void stabilityBand(QString model, QString &band) override;
-    void temperatureRange(QString model, QString &minimum, QString &maximum) override;
     // "OUTP:STAT 1" after a pause, then "u C"; no replies are read.
     bool startSource() override;
     // "t": the well's own reading; a reply that is no number fails.

@@ -1,15 +1,13 @@
 #include "fieldtank.h"
 
-#include "sourceprotocol.h"
-
 namespace Bath = SourceProtocol::Bath;
 
 namespace {
-constexpr int kTries = 3;
+constexpr int kWrites = 3;
 } // namespace
 
 FieldTank::FieldTank()
-    : LinkedField({QStringLiteral("串口")}, Bath::models(), false)
+    : LinkedField({QStringLiteral("串口")}, Bath::models(), &Bath::limits, false)
 {
 }
 
@@ -20,26 +18,8 @@ bool FieldTank::open(QString commType, QString address, QString baudOrPort)
 
 bool FieldTank::readSerialNumber(QString &serialNumber)
 {
-    for (int i = 0; i < kTries; ++i) {
-        QString reply;
-        if (!sendCommand(Bath::serialNumberQuery()))
-            return false;
-        if (readReply(reply) && Bath::parseSerialNumber(reply, serialNumber))
-            return true;
-    }
-    return false;
-}
-
-void FieldTank::stabilityBand(QString model, QString &band)
-{
-    band = Bath::limits(model).band;
-}
-
-void FieldTank::temperatureRange(QString model, QString &minimum, QString &maximum)
-{
-    const SourceProtocol::ModelLimits limits = Bath::limits(model);
-    minimum = limits.minimum;
-    maximum = limits.maximum;
+    return askUntil(Bath::serialNumberQuery(),
+                    [&](const QString &reply) { return Bath::parseSerialNumber(reply, serialNumber); });
 }
 
 bool FieldTank::startSource()
@@ -53,14 +33,7 @@ bool FieldTank::startSource()
 
 bool FieldTank::readTemperature(double &value)
 {
-    for (int i = 0; i < kTries; ++i) {
-        QString reply;
-        if (!sendCommand(Bath::temperature()))
-            return false;
-        if (readReply(reply) && Bath::parseTemperature(reply, value))
-            return true;
-    }
-    return false;
+    return askUntil(Bath::temperature(), [&](const QString &reply) { return Bath::parseTemperature(reply, value); });
 }
 
 bool FieldTank::setSetpoint(double temperature)
@@ -68,38 +41,23 @@ bool FieldTank::setSetpoint(double temperature)
     const QString text = SourceProtocol::setpointText(temperature);
     if (text.isEmpty())
         return false;
-    for (int write = 0; write < kTries; ++write) {
+    const auto confirmed = [temperature](const QString &reply) { return Bath::setpointConfirmed(reply, temperature); };
+    for (int write = 0; write < kWrites; ++write) {
         if (!sendCommand(Bath::setpointCommand(text)))
             return false;
-        for (int read = 0; read < kTries; ++read) {
-            QString reply;
-            if (!sendCommand(Bath::setpointQuery()))
-                return false;
-            if (readReply(reply) && Bath::setpointConfirmed(reply, temperature))
-                return true;
-        }
+        if (askUntil(Bath::setpointQuery(), confirmed))
+            return true;
     }
     return false;
 }
 
 bool FieldTank::readStability(bool &stable)
 {
-    for (int i = 0; i < kTries; ++i) {
-        QString reply;
-        if (!sendCommand(Bath::stabilityQuery()))
+    return askUntil(Bath::stabilityQuery(), [&](const QString &reply) {
+        const SourceProtocol::Stability answer = Bath::parseStability(reply);
+        if (answer == SourceProtocol::Stability::Invalid)
             return false;
-        if (!readReply(reply))
-            continue;
-        switch (Bath::parseStability(reply)) {
-        case SourceProtocol::Stability::Stable:
-            stable = true;
-            return true;
-        case SourceProtocol::Stability::Unstable:
-            stable = false;
-            return true;
-        case SourceProtocol::Stability::Invalid:
-            break;
-        }
-    }
-    return false;
+        stable = answer == SourceProtocol::Stability::Stable;
+        return true;
+    });
 }

@@ -17,8 +17,6 @@ public:
     // "sn": the text after "sn:".
     bool readSerialNumber(QString &serialNumber) override;
 
-    void stabilityBand(QString model, QString &band) override;
-    void temperatureRange(QString model, QString &minimum, QString &maximum) override;
     // The six start settings in their order; no replies are read.
     bool startSource() override;
     // "r": the number of the "r:" reply.

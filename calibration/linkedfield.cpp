@@ -32,8 +32,9 @@ bool calibrationSerialPorts(QStringList &ports)
     return true;
 }
 
-LinkedField::LinkedField(const QStringList &commTypes, const QStringList &models, bool networkAllowed)
-    : m_commTypes(commTypes), m_models(models), m_networkAllowed(networkAllowed)
+LinkedField::LinkedField(const QStringList &commTypes, const QStringList &models, LimitsTable limits,
+                         bool networkAllowed)
+    : m_commTypes(commTypes), m_models(models), m_limits(limits), m_networkAllowed(networkAllowed)
 {
     m_connectTimer = new QTimer(this);
     m_connectTimer->setSingleShot(true);
@@ -69,6 +70,18 @@ QStringList LinkedField::modelList()
 QStringList LinkedField::commTypeList()
 {
     return m_commTypes;
+}
+
+void LinkedField::stabilityBand(QString model, QString &band)
+{
+    band = m_limits(model).band;
+}
+
+void LinkedField::temperatureRange(QString model, QString &minimum, QString &maximum)
+{
+    const SourceProtocol::ModelLimits limits = m_limits(model);
+    minimum = limits.minimum;
+    maximum = limits.maximum;
 }
 
 bool LinkedField::openLink(const QString &commType, const QString &address, const QString &baudOrPort)
@@ -149,6 +162,18 @@ bool LinkedField::readReply(QString &reply)
 bool LinkedField::query(const QString &command, QString &reply)
 {
     return sendCommand(command) && readReply(reply);
+}
+
+bool LinkedField::askUntil(const QString &command, const std::function<bool(const QString &)> &accept, int tries)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (!sendCommand(command))
+            return false;
+        QString reply;
+        if (readReply(reply) && accept(reply))
+            return true;
+    }
+    return false;
 }
 
 void LinkedField::clearReceived()

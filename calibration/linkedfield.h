@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field.h"
+#include "sourceprotocol.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 
 class QTcpSocket;
 class QTimer;
@@ -55,6 +57,8 @@ public:
     // --- Field ----------------------------------------------------------------
     QStringList modelList() override;
     QStringList commTypeList() override;
+    void stabilityBand(QString model, QString &band) override;
+    void temperatureRange(QString model, QString &minimum, QString &maximum) override;
 
 signals:
     void Open_signals(QString commType, QString address, int baudOrPort);
@@ -70,9 +74,11 @@ public slots:
     void NetReadData_slots();
 
 protected:
+    using LimitsTable = SourceProtocol::ModelLimits (*)(const QString &model);
+
     // networkAllowed: "网络" connects over TCP; without it every open is a
-    // serial port (the bath's only link).
-    LinkedField(const QStringList &commTypes, const QStringList &models, bool networkAllowed);
+    // serial port (the bath's only link). limits: the model table.
+    LinkedField(const QStringList &commTypes, const QStringList &models, LimitsTable limits, bool networkAllowed);
 
     // Asks for the link and waits for the attempt's outcome until the
     // FieldOpenWait deadline; false at once when already open.
@@ -80,6 +86,9 @@ protected:
 
     // sendCommand, then readReply.
     bool query(const QString &command, QString &reply);
+    // Up to `tries` times: sends `command` and reads a reply, until `accept`
+    // takes one. False at once when a send fails, and after the last try.
+    bool askUntil(const QString &command, const std::function<bool(const QString &reply)> &accept, int tries = 3);
 
 private:
     enum Transport { None = 0, Serial = 1, Tcp = 2 };
@@ -100,6 +109,7 @@ private:
 
     const QStringList m_commTypes;
     const QStringList m_models;
+    const LimitsTable m_limits;
     const bool m_networkAllowed;
 
     std::atomic<bool> connected{false};

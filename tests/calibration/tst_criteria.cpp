@@ -1,4 +1,4 @@
-#include "sourcerig.h"
+#include "caltest.h"
 #include "testregistry.h"
 
 #include "calibration/caldevices.h"

@@ -1,3 +1,4 @@
+#include "caltest.h"
 #include "testregistry.h"
 #include "y56sim.h"
 
@@ -15,18 +16,6 @@ namespace {
 
 const QString kName = QStringLiteral("Y56A-0001");
 const QString kId = QStringLiteral("y56-1");
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 3000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // A client of the acquisition instruments' shared link.
 class AcquisitionClient : public BleLinkClient
@@ -241,7 +230,7 @@ private slots:
             QCOMPARE(fake->scanCount(), 1);
         }
         // Deleting it closed the link.
-        QVERIFY(waitUntil([&] { return !fake->isConnected(kId); }));
+        QVERIFY(CalTest::waitUntil([&] { return !fake->isConnected(kId); }));
         CriteriaNorvaleY56 next;
         QVERIFY(open(next));
         QCOMPARE(fake->scanCount(), 2);
@@ -264,7 +253,7 @@ private slots:
         QCOMPARE(slow->opensStarted(), 1);
         delete standard;
 
-        QVERIFY(waitUntil([&] { return fake->openCount(kId) == 1; }));
+        QVERIFY(CalTest::waitUntil([&] { return fake->openCount(kId) == 1; }));
         QTest::qWait(100);
         QVERIFY(!fake->isConnected(kId));
         QVERIFY(!CriteriaNorvaleY56::bleLink().owner());

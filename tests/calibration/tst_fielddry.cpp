@@ -1,4 +1,4 @@
-#include "sourcerig.h"
+#include "caltest.h"
 #include "testregistry.h"
 
 #include "calibration/fielddry.h"
@@ -216,19 +216,7 @@ private slots:
         QVERIFY(rig.open(transport));
         int notStable = 0;
         double reading = 0;
-        const bool stable = rig.run([&](FieldDry &s) {
-            if (!s.startSource() || !s.setSetpoint(60.0))
-                return false;
-            for (int i = 0; i < 100; ++i) {
-                bool flag = false;
-                if (!s.readStability(flag))
-                    return false;
-                if (flag)
-                    return s.readTemperature(reading);
-                ++notStable;
-            }
-            return false;
-        });
+        const bool stable = rig.run([&](FieldDry &s) { return CalTest::settle(s, 60.0, notStable, reading); });
         QVERIFY(stable);
         QVERIFY(notStable >= 1);
         QVERIFY(qAbs(reading - 60.0) <= 0.031);

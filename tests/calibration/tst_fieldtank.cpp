@@ -1,4 +1,4 @@
-#include "sourcerig.h"
+#include "caltest.h"
 #include "testregistry.h"
 
 #include "calibration/fieldtank.h"
@@ -129,19 +129,7 @@ private slots:
         QVERIFY(rig.open("pty"));
         int notStable = 0;
         double reading = 0;
-        QVERIFY(rig.run([&](FieldTank &s) {
-            if (!s.startSource() || !s.setSetpoint(-5.5))
-                return false;
-            for (int i = 0; i < 100; ++i) {
-                bool flag = false;
-                if (!s.readStability(flag))
-                    return false;
-                if (flag)
-                    return s.readTemperature(reading);
-                ++notStable;
-            }
-            return false;
-        }));
+        QVERIFY(rig.run([&](FieldTank &s) { return CalTest::settle(s, -5.5, notStable, reading); }));
         QVERIFY(notStable >= 1);
         QVERIFY(qAbs(reading + 5.5) <= 0.0045);
     }

@@ -1,4 +1,4 @@
-#include "sourcerig.h"
+#include "caltest.h"
 #include "testregistry.h"
 
 #include "calibration/fielddry.h"
@@ -34,18 +34,6 @@ qint64 longestStall(F &&call)
     tick.start();
     Sim::onWorker(std::forward<F>(call));
     return std::max(longest, clock.elapsed() - last);
-}
-
-bool waitUntil(const std::function<bool()> &condition, int ms = 3000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -134,7 +122,7 @@ private slots:
         DryRig rig;
         QVERIFY(rig.open(transport));
         rig.sim.dropLink();
-        QVERIFY(waitUntil([&] { return !rig.source->isOpen(); }));
+        QVERIFY(CalTest::waitUntil([&] { return !rig.source->isOpen(); }));
         double value = 0;
         QElapsedTimer took;
         took.start();
@@ -158,7 +146,7 @@ private slots:
             double value = 0;
             return s.open(t[0], t[1], t[2]) && s.readTemperature(value);
         }));
-        QVERIFY(waitUntil([&] { return rig.sim.connectionCount() == 2 && rig.sim.clientConnected(); }));
+        QVERIFY(CalTest::waitUntil([&] { return rig.sim.connectionCount() == 2 && rig.sim.clientConnected(); }));
     }
 
     // Deleting a source that is still open frees its link.
@@ -166,9 +154,9 @@ private slots:
     {
         DryRig rig;
         QVERIFY(rig.open("tcp"));
-        QVERIFY(waitUntil([&] { return rig.sim.clientConnected(); }));
+        QVERIFY(CalTest::waitUntil([&] { return rig.sim.clientConnected(); }));
         rig.source.reset(new FieldDry);
-        QVERIFY(waitUntil([&] { return !rig.sim.clientConnected(); }));
+        QVERIFY(CalTest::waitUntil([&] { return !rig.sim.clientConnected(); }));
     }
 
     // A bath's link behaves the same: serial close and reopen.
@@ -177,7 +165,7 @@ private slots:
         CalTest::Rig<FieldTank, CalSim::Bath> rig;
         QVERIFY(rig.open("pty"));
         QVERIFY(rig.run([](FieldTank &s) { return s.close(); }));
-        QVERIFY(waitUntil([&] { return !rig.source->isOpen(); }));
+        QVERIFY(CalTest::waitUntil([&] { return !rig.source->isOpen(); }));
         QVERIFY(rig.open("pty"));
         QString serial;
         QVERIFY(rig.run([&](FieldTank &s) { return s.readSerialNumber(serial); }));

@@ -5,15 +5,48 @@
 
 #include "store/timing.h"
 
+#include "calibration/field.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
-// A temperature source connected to a simulated instrument over the transport
-// named in the test's data ("pty": the pty's slave as serial port, "tcp":
-// loopback).
+// Helpers of the calibration device tests.
 namespace CalTest {
+
+// Runs the event loop until `condition` holds; false after `ms`.
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 3000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// What the calibration run does at a point (worker thread): starts the source,
+// writes the set point and asks for stability until the source is stable,
+// then takes a reading. `notStable` counts the answers "not stable".
+inline bool settle(Field &source, double setpoint, int &notStable, double &reading)
+{
+    if (!source.startSource() || !source.setSetpoint(setpoint))
+        return false;
+    for (int i = 0; i < 100; ++i) {
+        bool stable = false;
+        if (!source.readStability(stable))
+            return false;
+        if (stable)
+            return source.readTemperature(reading);
+        ++notStable;
+    }
+    return false;
+}
 
 // The sources' waits, shortened: commands pause 10 ms, a reply is looked for
 // after 15 ms and waited for 300 ms more, an open has 1 s.
@@ -31,6 +64,9 @@ inline void shortSourceTiming()
     Timing::override(Timing::FieldDrySetpointPause, 10);
 }
 
+// A temperature source connected to a simulated instrument over the transport
+// named in the test's data ("pty": the pty's slave as serial port, "tcp":
+// loopback).
 template <class Source, class Instrument>
 struct Rig {
     std::shared_ptr<Instrument> instrument = std::make_shared<Instrument>();
