@@ -69,10 +69,9 @@ private slots:
         Its90::its90HighRange({0.01, 231.928, 419.527},
                               {prt.r0, CalFitData::resistance(prt, 231.928), CalFitData::resistance(prt, 419.527)}, fa,
                               fb);
-        QVERIFY(std::fabs(fa4 - a4) < 1e-10 * std::max(1.0, std::fabs(a4) * 1e4));
-        QVERIFY(std::fabs(fb4 - b4) < 1e-10 * std::max(1.0, std::fabs(b4) * 1e4));
-        QVERIFY(std::fabs(fa - a) < 1e-10 * std::max(1.0, std::fabs(a) * 1e4));
-        QVERIFY(std::fabs(fb - b) < 1e-10 * std::max(1.0, std::fabs(b) * 1e4));
+        const double fitted[4] = {fa4, fb4, fa, fb}, known[4] = {a4, b4, a, b};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(std::fabs(fitted[i] - known[i]) < 1e-10, qPrintable(QString::number(fitted[i] - known[i])));
     }
 };
 
