@@ -481,6 +481,45 @@
     </message>
 </context>
 <context>
+    <name>ChannelCalibration</name>
+    <message>
+        <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
+        <translation>Acquisition devices %1 and %2 use the same channel configuration "%3"; channel %4 cannot be calibrated on both at once!</translation>
+    </message>
+    <message>
+        <source>未检测到校准数据，保存失败！</source>
+        <translation>No calibration data found; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>校准记录保存失败，校准数据已保留！</source>
+        <translation>The calibration record could not be saved; the measured data are kept!</translation>
+    </message>
+    <message>
+        <source>分批数不匹配，计算失败！</source>
+        <translation>The number of batches does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>温度点%1的数据“%2”不是有效的数字，计算失败！</source>
+        <translation>The value "%2" of temperature point %1 is not a valid number; calculation failed!</translation>
+    </message>
+    <message>
+        <source>通道数不匹配，计算失败！</source>
+        <translation>The number of channels does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>参数错误，计算失败！</source>
+        <translation>Invalid parameters; calculation failed!</translation>
+    </message>
+    <message>
+        <source>更新通道参数失败！</source>
+        <translation>Updating the channel parameters failed!</translation>
+    </message>
+    <message>
+        <source>校准数据保存成功！</source>
+        <translation>Calibration data saved successfully!</translation>
+    </message>
+</context>
+<context>
     <name>ChannelConfig</name>
     <message>
         <source>提示</source>

@@ -481,6 +481,45 @@
     </message>
 </context>
 <context>
+    <name>ChannelCalibration</name>
+    <message>
+        <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
+        <translation>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</translation>
+    </message>
+    <message>
+        <source>未检测到校准数据，保存失败！</source>
+        <translation>未检测到校准数据，保存失败！</translation>
+    </message>
+    <message>
+        <source>校准记录保存失败，校准数据已保留！</source>
+        <translation>校准记录保存失败，校准数据已保留！</translation>
+    </message>
+    <message>
+        <source>分批数不匹配，计算失败！</source>
+        <translation>分批数不匹配，计算失败！</translation>
+    </message>
+    <message>
+        <source>温度点%1的数据“%2”不是有效的数字，计算失败！</source>
+        <translation>温度点%1的数据“%2”不是有效的数字，计算失败！</translation>
+    </message>
+    <message>
+        <source>通道数不匹配，计算失败！</source>
+        <translation>通道数不匹配，计算失败！</translation>
+    </message>
+    <message>
+        <source>参数错误，计算失败！</source>
+        <translation>参数错误，计算失败！</translation>
+    </message>
+    <message>
+        <source>更新通道参数失败！</source>
+        <translation>更新通道参数失败！</translation>
+    </message>
+    <message>
+        <source>校准数据保存成功！</source>
+        <translation>校准数据保存成功！</translation>
+    </message>
+</context>
+<context>
     <name>ChannelConfig</name>
     <message>
         <source>提示</source>
