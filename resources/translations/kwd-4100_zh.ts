@@ -1068,6 +1068,13 @@
     </message>
 </context>
 <context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</translation>
+    </message>
+</context>
+<context>
     <name>KWD4100</name>
     <message>
         <source>警告</source>
