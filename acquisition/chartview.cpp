@@ -293,22 +293,20 @@ void ChartView::appendPoint(QDateTime time, QList<double> values)
             timeAxis->setMax(timeMax);
     }
 
-    if (eL != leftMin || fL != leftMax) {
-        if (eL != leftMin)
-            leftMin = eL - 1;
-        if (fL != leftMax)
-            leftMax = fL + 1;
-        if (autoScaleY && leftAxis)
-            leftAxis->setRange(leftMin, leftMax);
-    }
-    if (eR != rightMin || fR != rightMax) {
-        if (eR != rightMin)
-            rightMin = eR - 1;
-        if (fR != rightMax)
-            rightMax = fR + 1;
-        if (autoScaleY && rightAxis)
-            rightAxis->setRange(rightMin, rightMax);
-    }
+    // A stored range widens to one unit beyond a new extreme; the axis is set
+    // only when its stored range changed.
+    const auto widen = [this](double low, double high, double &storedMin, double &storedMax, QValueAxis *axis) {
+        if (low == storedMin && high == storedMax)
+            return;
+        if (low != storedMin)
+            storedMin = low - 1;
+        if (high != storedMax)
+            storedMax = high + 1;
+        if (autoScaleY && axis)
+            axis->setRange(storedMin, storedMax);
+    };
+    widen(eL, fL, leftMin, leftMax, leftAxis);
+    widen(eR, fR, rightMin, rightMax, rightAxis);
     redraw();
 }
 
@@ -335,14 +333,7 @@ void ChartView::initRanges(QDateTime time, QList<double> values)
         a = b = 0;
     if (c > d)
         c = d = 0;
-    leftMin = a - 1;
-    leftMax = b + 1;
-    rightMin = c - 1;
-    rightMax = d + 1;
-    if (leftAxis)
-        leftAxis->setRange(leftMin, leftMax);
-    if (rightAxis)
-        rightAxis->setRange(rightMin, rightMax);
+    setYRanges(a - 1, b + 1, c - 1, d + 1);
 }
 
 void ChartView::setAutoRefresh(bool scrollX, bool scaleY)
@@ -557,10 +548,14 @@ void ChartView::redraw()
 // ---------------------------------------------------------------------------
 // Hover label
 
-void ChartView::placeTooltip(const QString &text)
+void ChartView::placeTooltip(bool state, const QString &text)
 {
     if (!tooltipLabel)
         return;
+    if (!state) {
+        tooltipLabel->hide();
+        return;
+    }
     tooltipLabel->setText(text);
     const QPoint p = mapFromGlobal(QCursor::pos());
     tooltipLabel->move(p.x() - tooltipLabel->width() / 2, p.y() - int(tooltipLabel->height() * 1.1));
@@ -575,28 +570,18 @@ static QString hoverTime(const QPointF &point)
 
 void ChartView::tooltip(int Number, QPointF point, bool state)
 {
-    if (!state) {
-        if (tooltipLabel)
-            tooltipLabel->hide();
-        return;
-    }
     const ChartStats s = Number >= 0 && Number < stats.size() ? stats.at(Number) : ChartStats();
-    placeTooltip(QStringLiteral("Min：") + QString::number(s.min, 'f', decimals) + QStringLiteral("\nMax：") +
-                 QString::number(s.max, 'f', decimals) + QStringLiteral("\nAvg：") +
-                 QString::number(s.average, 'f', decimals) + QStringLiteral("\nTime：") + hoverTime(point));
+    const auto fixed = [this](double v) { return QString::number(v, 'f', decimals); };
+    placeTooltip(state, QStringLiteral("Min：") + fixed(s.min) + QStringLiteral("\nMax：") + fixed(s.max) +
+                            QStringLiteral("\nAvg：") + fixed(s.average) + QStringLiteral("\nTime：") + hoverTime(point));
 }
 
 void ChartView::tooltip1(int Number, QPointF point, bool state)
 {
-    if (!state) {
-        if (tooltipLabel)
-            tooltipLabel->hide();
-        return;
-    }
     const ChartStats s = Number >= 0 && Number < stats.size() ? stats.at(Number) : freshLiveStats();
-    placeTooltip(QStringLiteral("Data：") + QString::number(point.y(), 'f', decimals) + QStringLiteral("\nMin：") +
-                 QString::number(s.min, 'f', decimals) + QStringLiteral("\nMax：") +
-                 QString::number(s.max, 'f', decimals) + QStringLiteral("\nTime：") + hoverTime(point));
+    const auto fixed = [this](double v) { return QString::number(v, 'f', decimals); };
+    placeTooltip(state, QStringLiteral("Data：") + fixed(point.y()) + QStringLiteral("\nMin：") + fixed(s.min) +
+                            QStringLiteral("\nMax：") + fixed(s.max) + QStringLiteral("\nTime：") + hoverTime(point));
 }
 
 // ---------------------------------------------------------------------------

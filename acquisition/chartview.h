@@ -140,7 +140,7 @@ private:
     void createSeries(const QStringList &names, bool live);
     void attachToAxes(int index);
     void restoreRanges();
-    void placeTooltip(const QString &text);
+    void placeTooltip(bool state, const QString &text);
     void redraw();
     QtCharts::QValueAxis *axisOf(int index) const;
 
