@@ -453,6 +453,25 @@ private slots:
         }
     }
 
+    void projectWithOneSample()
+    {
+        // Start and end are the same time; the value ranges may be empty too.
+        auto view = shownChart();
+        QVERIFY(view);
+        setUpReport(*view, {"a"}, {true}, "");
+        view->setSeriesPoints(0, QVector<qint64>{t0().toMSecsSinceEpoch()}, QVector<double>{21.5});
+        view->setTimeRange(t0(), t0());
+        view->setYRanges(21.5, 21.5, 0, 0);
+        QVERIFY(view->addTagLine(t0(), "起"));
+        settle();
+        QVERIFY(!view->grab().isNull());
+        view->setTimeRange(t0().addSecs(10), t0());
+        settle();
+        QVERIFY(!view->grab().isNull());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
+        QVERIFY(!view->grab().isNull());
+    }
+
     void wheelZoomsAndMiddleButtonPans()
     {
         auto view = shownChart();
