@@ -959,6 +959,21 @@
     </message>
 </context>
 <context>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>Unit (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>Data Acquisition</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+</context>
+<context>
     <name>Collection1586A</name>
     <message>
         <source>当前设备不支持设备设置。</source>

@@ -959,6 +959,21 @@
     </message>
 </context>
 <context>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>单位 (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>数据采集</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+</context>
+<context>
     <name>Collection1586A</name>
     <message>
         <source>当前设备不支持设备设置。</source>
