@@ -1,5 +1,6 @@
 #include "daqstationpages.h"
 
+#include "acquisition/acquisitionchain.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/pagekinds.h"
@@ -10,4 +11,5 @@ void registerDaqstationPages(KWD4100 &window)
     window.registerPage(KWD4100::ChannelConfigPage, channelConfigPage());
     window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
     window.registerPage(KWD4100::ViewLogPage, viewLogPage());
+    window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
 }

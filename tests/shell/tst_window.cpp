@@ -182,7 +182,6 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
         QTest::newRow("report") << "toolButton_VerificationReport" << 5;
-        QTest::newRow("acquisition") << "toolButton_Parameters" << -1;
     }
     void missingPagesAreDisabled()
     {
@@ -190,19 +189,15 @@ private slots:
         QFETCH(int, id);
         Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_DownloadLog",
+                                    "toolButton_ViewLog", "toolButton_Parameters", "toolButton_DownloadLog",
                                     "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
         QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
         w.showPage(KWD4100::ViewLogPage);
         QWidget *page = w.currentPage();
-        if (id >= 0) {
-            QVERIFY(!w.hasPage(id));
-            w.showPage(id);
-        } else {
-            w.pt_Parameters_clicked();
-        }
+        QVERIFY(!w.hasPage(id));
+        w.showPage(id);
         QCOMPARE(w.pageId(), 3);
         QCOMPARE(w.currentPage(), page);
     }
