@@ -58,7 +58,17 @@ class QThread;
 // soon as the link drops (after a last look at what arrived before the drop),
 // and never shows the reader bytes the transport received before the request
 // it waits for was written (a late answer to an earlier request). The link
-// bases build their readers on it; a family with a reader of its own does too.
+// bases build their readers on it; a family with a reader of its own (another
+// framing) does too, and sends with writeBytes(), never by emitting
+// Write_signals itself. Replies can be slow on a slow line: lineWaitMs()
+// gives the wait for the bytes expected.
+//
+// A new family lives in its own folder, instruments/<family>/, whose
+// CMakeLists.txt adds its sources with target_sources(daq_instruments ...) and
+// names it with daq_driver_family(<family>); one of its sources lists its model
+// strings with DAQ_DRIVER_FAMILY(<family>) (factory.h). Its tests go into
+// tests/instruments/<family>/, its simulator into tests/support/<family>/.
+// Nothing outside those folders changes.
 //
 // Threads: a driver is created, deleted and asked for its option lists on the
 // GUI thread. Its Comm lives on a transport thread that the driver owns; the

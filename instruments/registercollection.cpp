@@ -132,7 +132,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
                                   + hexText(buffer);
         buffer.clear();
     };
-    const Reply end = waitForReply(reader, QDeadlineTimer(waitMs), giveUp);
+    const Reply end = waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
     if (refused)
         *refused = failure == Found::Refused;
     return end;

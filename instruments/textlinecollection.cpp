@@ -78,7 +78,7 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
 
 bool TextLineCollection::readTextLine(QString &reply, qint64 waitMs)
 {
-    return readLine(reply, QDeadlineTimer(waitMs)) == Reply::Complete;
+    return readLine(reply, QDeadlineTimer(qMax<qint64>(0, waitMs))) == Reply::Complete;
 }
 
 bool TextLineCollection::query(const QString &command, QString &reply)

@@ -24,6 +24,8 @@
 //   sendAll(commands)         commands in order, stopping at the first that cannot be sent
 //   readLine(reply, deadline) one line within a deadline that several reads
 //                             share (a long measurement)
+//   readTextLine(reply, lineWaitMs(limit, commandBytes, replyBytes))
+//                             a long reply (many channels) at a low baud rate
 //   takeLine(buffer, line)    the line scanner itself, without a link
 class TextLineCollection : public Collection
 {
