@@ -1982,4 +1982,11 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Sending mail, please wait...</translation>
     </message>
 </context>
+<context>
+    <name>Collection</name>
+    <message>
+        <source>当前设备不支持设备设置。</source>
+        <translation>This device does not support device settings.</translation>
+    </message>
+</context>
 </TS>

@@ -1982,4 +1982,11 @@
         <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
+<context>
+    <name>Collection</name>
+    <message>
+        <source>当前设备不支持设备设置。</source>
+        <translation>当前设备不支持设备设置。</translation>
+    </message>
+</context>
 </TS>
