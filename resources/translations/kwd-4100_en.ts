@@ -974,11 +974,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>This device does not support device settings.</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1022,10 +1025,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1980,13 +1979,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
     </message>
 </context>
 </TS>

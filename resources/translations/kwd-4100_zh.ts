@@ -974,11 +974,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>当前设备不支持设备设置。</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1022,10 +1025,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1980,13 +1979,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
     </message>
 </context>
 </TS>
