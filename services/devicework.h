@@ -44,10 +44,12 @@ class Device;
 //     worker, for instance).
 //
 // The owner goes first. When the DeviceWork is destroyed while no worker runs,
-// its devices are closed (when open) and deleted at once. While workers run,
-// the last of them to end closes the devices and deletes them (on the GUI
-// thread); no result is delivered, so no worker ever reaches a deleted owner
-// and no device is deleted under a worker.
+// its devices are closed (when open) and deleted at once, on the GUI thread:
+// Device::close() must therefore also work there (a Collection then closes with
+// closeNow()). While workers run, the last of them to end closes the devices
+// on its own thread and has them deleted on the GUI thread; no result is
+// delivered, so no worker ever reaches a deleted owner and no device is
+// deleted under a worker.
 //
 // Stop. Bodies that loop (a run, a calibration) poll Token::stopRequested(). It
 // turns true when the owner calls requestStop(), when the owner goes, and when
