@@ -47,6 +47,18 @@ private:
     bool m_locked;
 };
 
+// A value as the log shows it: at most LoggedValueLength characters, then
+// how long it really was, so that one large value cannot flood the log.
+QString shownValue(const QString &value)
+{
+    if (value.size() <= LoggedValueLength)
+        return value;
+    int cut = LoggedValueLength;
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return value.left(cut) + QStringLiteral("…(%1 characters)").arg(value.size());
+}
+
 } // namespace
 
 QString Statement::logText() const
@@ -63,7 +75,7 @@ QString Statement::logText() const
             if (v.userType() == QMetaType::Int)
                 out += QString::number(v.toInt());
             else
-                out += QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+                out += QLatin1Char('\'') + shownValue(v.toString()) + QLatin1Char('\'');
         } else {
             out += c;
         }

@@ -15,11 +15,16 @@
 // program means.
 namespace Sql {
 
+// Values longer than this are cut in the log text.
+inline constexpr int LoggedValueLength = 200;
+
 struct Statement {
     QString text;
     QVariantList values;
 
     // The statement with every placeholder replaced by its value, for the log.
+    // A value longer than LoggedValueLength characters shows its first ones and
+    // then "…(N characters)".
     QString logText() const;
 };
 
