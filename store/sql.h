@@ -32,7 +32,9 @@ struct Statement {
 QSqlQuery query(const QString &connection = QString());
 
 // Prepares, binds and executes once. A statement that writes waits for the
-// process's write turn first (bounded by the busy time-out).
+// process's write turn first (bounded by the busy time-out). A statement that
+// writes is refused (false, with a warning in the log) when one of its texts is
+// not valid UTF-16 (an unpaired surrogate), which SQLite would store altered.
 bool execOnce(QSqlQuery &query, const Statement &statement);
 
 // Executes; when that fails, executes a second time and the second result counts.
