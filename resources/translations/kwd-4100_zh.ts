@@ -455,31 +455,7 @@
         <source>恢复后的数据库无法打开：%1</source>
         <translation>恢复后的数据库无法打开：%1</translation>
     </message>
-<message>
-        <source>文件不存在。</source>
-        <translation>文件不存在。</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>文件不可读。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>不是本系统的数据库文件（%1）。</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>数据库文件已损坏（%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>不是本系统的数据库文件（缺少数据表%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>不是本系统的数据库文件。</translation>
-    </message>
-    </context>
+</context>
 <context>
     <name>ChannelCalibration</name>
     <message>
@@ -956,6 +932,21 @@
     <message>
         <source>时间</source>
         <translation>时间</translation>
+    </message>
+</context>
+<context>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>单位 (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>数据采集</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2004,21 +1995,6 @@
     <message>
         <source>邮件发送失败：%1</source>
         <translation>邮件发送失败：%1</translation>
-    </message>
-</context>
-<context>
-    <name>ChartView</name>
-    <message>
-        <source>单位 (</source>
-        <translation>单位 (</translation>
-    </message>
-    <message>
-        <source>数据采集</source>
-        <translation>数据采集</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
     </message>
 </context>
 </TS>
