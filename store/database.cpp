@@ -260,7 +260,7 @@ bool checkFile(const QString &file, Check check, QString *why)
         } else {
             sqlite3_busy_timeout(db, int(Timing::ms(Timing::DatabaseBusyTimeout)));
             // The file may come from anywhere: its schema is never trusted to run anything.
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int *>(nullptr));
             sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
             if (check == Check::SchemaAndIntegrity) {
                 QStringList findings;
