@@ -455,31 +455,7 @@
         <source>恢复后的数据库无法打开：%1</source>
         <translation>The restored database does not open: %1</translation>
     </message>
-<message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>The file cannot be read.</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>The file is not a database of this program (%1).</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>The database file is damaged (%1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>The file is not a database of this program (tables missing: %1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>The file is not a database of this program.</translation>
-    </message>
-    </context>
+</context>
 <context>
     <name>ChannelCalibration</name>
     <message>
@@ -974,11 +950,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>This device does not support device settings.</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1022,10 +1001,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -2019,13 +1994,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送失败：%1</source>
         <translation>Sending the e-mail failed: %1</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
     </message>
 </context>
 </TS>

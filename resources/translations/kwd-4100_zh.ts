@@ -455,31 +455,7 @@
         <source>恢复后的数据库无法打开：%1</source>
         <translation>恢复后的数据库无法打开：%1</translation>
     </message>
-<message>
-        <source>文件不存在。</source>
-        <translation>文件不存在。</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>文件不可读。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>不是本系统的数据库文件（%1）。</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>数据库文件已损坏（%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>不是本系统的数据库文件（缺少数据表%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>不是本系统的数据库文件。</translation>
-    </message>
-    </context>
+</context>
 <context>
     <name>ChannelCalibration</name>
     <message>
@@ -974,11 +950,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>当前设备不支持设备设置。</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1022,10 +1001,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -2019,13 +1994,6 @@
     <message>
         <source>邮件发送失败：%1</source>
         <translation>邮件发送失败：%1</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
     </message>
 </context>
 </TS>
