@@ -254,6 +254,14 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
+    <message>
+        <source>通道配置中没有可测量的通道！</source>
+        <translation>The channel configuration has no channel to measure!</translation>
+    </message>
+    <message>
+        <source>以下通道没有有效的测量值：%1</source>
+        <translation>These channels have no valid reading: %1</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>

@@ -254,6 +254,14 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>蓝牙扫描中，请稍等...</translation>
     </message>
+    <message>
+        <source>通道配置中没有可测量的通道！</source>
+        <translation>通道配置中没有可测量的通道！</translation>
+    </message>
+    <message>
+        <source>以下通道没有有效的测量值：%1</source>
+        <translation>以下通道没有有效的测量值：%1</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
