@@ -959,11 +959,29 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>Unit (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>Data Acquisition</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+</context>
+<context>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>This device does not support device settings.</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1007,10 +1025,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1065,6 +1079,13 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>Several Bluetooth devices advertise the name “%1”; switch all but one of them off!</translation>
     </message>
 </context>
 <context>

@@ -959,11 +959,29 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>单位 (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>数据采集</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+</context>
+<context>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>当前设备不支持设备设置。</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1007,10 +1025,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1065,6 +1079,13 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</translation>
     </message>
 </context>
 <context>
