@@ -3,6 +3,7 @@
 #include "store/delay.h"
 #include "store/timing.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 using namespace M310Reg;
@@ -277,7 +278,7 @@ bool CollectionM310_1::readHardwareParams(QString &serialNumber, QString &versio
 bool CollectionM310_1::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask,
                                            QString port, QString, QString &message)
 {
-    message = tr("设置失败，请检查设备连接。");
+    message = QCoreApplication::translate("CollectionM310_1", "设置失败，请检查设备连接。");
     // Every value is checked before the first write, so a value the module
     // cannot take never leaves it half set up.
     Exchange steps[5];
@@ -294,6 +295,6 @@ bool CollectionM310_1::writeHardwareParams(QString address, QString baudRate, QS
         if (!run(steps[i]))
             return false;
     }
-    message = tr("设置成功，重启后生效。");
+    message = QCoreApplication::translate("CollectionM310_1", "设置成功，重启后生效。");
     return true;
 }

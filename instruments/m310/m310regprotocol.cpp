@@ -1,6 +1,6 @@
 #include "instruments/m310/m310regprotocol.h"
 
-#include "instruments/modbushex.h"
+#include "instruments/registerframe.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,6 +9,9 @@
 #include <cstring>
 
 namespace M310Reg {
+
+using RegisterFrame::hex16;
+using RegisterFrame::hexByte;
 
 namespace {
 
@@ -58,29 +61,6 @@ int coefficientRegister(int index)
 }
 
 // --- frames ---------------------------------------------------------------------
-
-QString hexByte(int value)
-{
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0'));
-}
-
-QString hex16(int value)
-{
-    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0'));
-}
-
-bool parseModuleAddress(const QString &text, int *address)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{2}\\z"));
-    if (!pattern.match(text).hasMatch())
-        return false;
-    const int value = text.toInt(nullptr, 16);
-    if (value < 1 || value > 247)
-        return false;
-    if (address)
-        *address = value;
-    return true;
-}
 
 Exchange probe()
 {
@@ -238,7 +218,7 @@ bool parsePort(const QString &text, int *port)
 bool addressWrite(const QString &address, const QString &newAddress, Exchange &out, QString &problem)
 {
     int unit = 0;
-    if (!parseModuleAddress(newAddress, &unit)) {
+    if (!RegisterFrame::parseUnitAddress(newAddress, unit)) {
         problem = QStringLiteral("模块地址无效：") + newAddress;
         return false;
     }

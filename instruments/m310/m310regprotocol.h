@@ -86,13 +86,6 @@ struct Exchange {
     static constexpr int EchoBytes = 6;
 };
 
-// Lower-case hex digits: two for a byte, four for a 16-bit value, high byte first.
-QString hexByte(int value);
-QString hex16(int value);
-
-// A unit address as the module takes it: exactly two hex digits, 1 to 247.
-bool parseModuleAddress(const QString &text, int *address);
-
 // The address probe: unit 00, one register at 0x0001, sent before the module
 // address is known. Its reply carries a byte count of 1 and the address byte.
 Exchange probe();
