@@ -182,7 +182,7 @@ bool CollectionM310_1::writeCoefficients(ChannelRecord channel)
 {
     QList<Exchange> plan;
     QString problem;
-    if (!coefficientWritePlan(moduleAddress, channel, plan, problem)) {
+    if (!coefficientWritePlan(m_model, moduleAddress, channel, plan, problem)) {
         qWarning().noquote() << QStringLiteral("系数未发送：") + problem;
         return false;
     }

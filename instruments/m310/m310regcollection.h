@@ -54,8 +54,9 @@ public:
     // refused before anything is sent.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     // The probe coefficients of one channel ("R(T)", "2.252kΩ", "5kΩ", "10kΩ":
-    // A-D; "PT385": R0; "ITS90": R0, A, B, C, A4, B4); true with nothing sent
-    // for thermocouples. Needs an open module, no configured table.
+    // A-D; "PT385": R0; "ITS90": R0, A, B, C, A4, B4); on thermocouple modules
+    // the channel's gain and offset (nothing when the gain is not set). Needs
+    // an open module, no configured table.
     bool writeCoefficients(ChannelRecord channel) override;
     // Reads them back into the record (thermocouple modules: gain and offset).
     bool readCoefficients(ChannelRecord &channel) override;

@@ -260,13 +260,19 @@ bool configurationPlan(Model model, const QString &address, const QString &rate,
     return true;
 }
 
-bool coefficientWritePlan(const QString &address, const ChannelRecord &record, QList<Exchange> &plan,
+bool coefficientWritePlan(Model model, const QString &address, const ChannelRecord &record, QList<Exchange> &plan,
                           QString &problem)
 {
     plan.clear();
-    CoefficientSet set;
-    if (!coefficientSetOf(record.function, &set))
-        return true; // thermocouples: gain and offset go with the channel table
+    CoefficientSet set = CoefficientSet::GainOffset;
+    if (modelRow(model).readsGainOffset) {
+        // Thermocouple modules keep a gain and offset per channel: the same
+        // values a coefficient read gives back.
+        if (record.gain == ChannelRecord::GainNotSet)
+            return true;
+    } else if (!coefficientSetOf(record.function, &set)) {
+        return true; // no probe coefficients for this function
+    }
     const int index = channelIndex(record.channelNo);
     if (index < 0) {
         problem = QStringLiteral("通道号超出范围：") + record.channelNo;

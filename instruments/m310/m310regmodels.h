@@ -108,10 +108,12 @@ bool configurationPlan(Model model, const QString &address, const QString &rate,
                        const QList<ChannelRecord> &channels, TableState &state, QList<Exchange> &plan,
                        QString &problem);
 
-// The probe-coefficient write of one channel (empty for functions without
-// probe coefficients: thermocouples). False when the channel number is not
-// 101-116 or a coefficient is no number.
-bool coefficientWritePlan(const QString &address, const ChannelRecord &record, QList<Exchange> &plan,
+// The coefficient write of one channel: on thermocouple modules its gain and
+// offset (nothing when the gain is not set), on the others the probe
+// coefficients of its function (nothing for a function without them). False
+// when the channel number is not 101-116, a coefficient is no number, or the
+// gain is 0 or not finite.
+bool coefficientWritePlan(Model model, const QString &address, const ChannelRecord &record, QList<Exchange> &plan,
                           QString &problem);
 
 // A coefficient read starts from a reset record: the seven texts "0" and, on

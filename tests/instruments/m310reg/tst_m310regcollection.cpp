@@ -453,6 +453,22 @@ private slots:
         QCOMPARE(back101.d_c3, QStringLiteral("4.500000000000"));
     }
 
+    // The coefficient dialog offers a thermocouple's gain and offset: what it
+    // writes is what it reads back.
+    void thermocoupleGainRoundTrip()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        Rig rig("M310-TC");
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        QVERIFY(rig.call([&] { return d->writeCoefficients(withGain(channel("104", "热电偶", "S"), 1.25f, -0.5f)); }));
+        ChannelRecord back = channel("104", "热电偶", "S");
+        QVERIFY(rig.call([&] { return d->readCoefficients(back); }));
+        QCOMPARE(back.gain, 1.25f);
+        QCOMPARE(back.offset, -0.5f);
+        QCOMPARE(rig.module->floats(0x0016, 4), (Floats{1.25f, -0.5f}));
+    }
+
     void coefficientReadsPerModel_data()
     {
         QTest::addColumn<QString>("model");
@@ -504,8 +520,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("requests");
         const ChannelRecord its = withCoefficients(channel("101", "铂电阻", "ITS90"), {"1", "2", "3", "0", "100", "0", "0"});
-        QTest::newRow("thermocouple: nothing to write") << withGain(channel("101", "热电偶", "K"), 2.0f, 1.0f) << ""
-                                                        << true << 0;
+        QTest::newRow("thermocouple on an RTD module: nothing to write")
+            << withGain(channel("101", "热电偶", "K"), 2.0f, 1.0f) << "" << true << 0;
         QTest::newRow("channel 117") << withCoefficients(channel("117", "铂电阻", "PT385"), {"0", "0", "0", "0", "100"})
                                      << "" << false << 0;
         QTest::newRow("coefficient no number") << withCoefficients(its, {"1", "2", "three"}) << "" << false << 0;

@@ -298,35 +298,44 @@ private slots:
 
     void coefficientWrites_data()
     {
+        QTest::addColumn<Model>("model");
         QTest::addColumn<ChannelRecord>("record");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("thermocouple: nothing") << withGain(channel("101", "热电偶", "K"), 2.0f, 1.0f) << QStringList{}
-                                               << true;
-        QTest::newRow("R(T)") << withCoefficients(channel("103", "热敏电阻", "R(T)"), {"1", "0.5", "0", "-1"})
+        const ChannelRecord tc = channel("102", "热电偶", "K");
+        QTest::newRow("TC gain and offset") << Model::Tc << withGain(tc, 2.0f, 1.0f)
+                                            << QStringList{"05100012000408" "00000040" "0000803f"} << true;
+        QTest::newRow("TC gain not set") << Model::Tc << tc << QStringList{} << true;
+        QTest::newRow("TC gain 0") << Model::Tc << withGain(tc, 0.0f, 1.0f) << QStringList{} << false;
+        QTest::newRow("thermocouple on another module") << Model::Ntc << withGain(tc, 2.0f, 1.0f) << QStringList{}
+                                                        << true;
+        QTest::newRow("R(T)") << Model::Ntc << withCoefficients(channel("103", "热敏电阻", "R(T)"), {"1", "0.5", "0", "-1"})
                               << QStringList{"05100014000810" "0000803f" "0000003f" "00000000" "000080bf"} << true;
-        QTest::newRow("10k: A-D set") << withCoefficients(channel("101", "热敏电阻", "10kΩ"), {"1"})
+        QTest::newRow("10k: A-D set") << Model::Ntc1_1 << withCoefficients(channel("101", "热敏电阻", "10kΩ"), {"1"})
                                       << QStringList{"05100010000810" "0000803f" "00000000" "00000000" "00000000"}
                                       << true;
-        QTest::newRow("PT385") << withCoefficients(channel("116", "铂电阻", "PT385"), {"9", "9", "9", "9", "100"})
+        QTest::newRow("PT385") << Model::Rtd
+                               << withCoefficients(channel("116", "铂电阻", "PT385"), {"9", "9", "9", "9", "100"})
                                << QStringList{"0510002e000204" "0000c842"} << true;
-        QTest::newRow("ITS90") << withCoefficients(channel("101", "铂电阻", "ITS90"), {"1", "-1", "0.5", "9", "100", "25"})
+        QTest::newRow("ITS90") << Model::Rtd
+                               << withCoefficients(channel("101", "铂电阻", "ITS90"), {"1", "-1", "0.5", "9", "100", "25"})
                                << QStringList{"05100010000c18" "0000c842" "0000803f" "000080bf" "0000003f" "0000c841"
                                               "00000000"}
                                << true;
-        QTest::newRow("channel 117") << channel("117", "热敏电阻", "R(T)") << QStringList{} << false;
-        QTest::newRow("channel 001") << channel("001", "铂电阻", "PT385") << QStringList{} << false;
+        QTest::newRow("channel 117") << Model::Pcr << channel("117", "热敏电阻", "R(T)") << QStringList{} << false;
+        QTest::newRow("channel 001") << Model::Rtd << channel("001", "铂电阻", "PT385") << QStringList{} << false;
         QTest::newRow("coefficient no number")
-            << withCoefficients(channel("101", "热敏电阻", "R(T)"), {"1", "x"}) << QStringList{} << false;
+            << Model::Ntc << withCoefficients(channel("101", "热敏电阻", "R(T)"), {"1", "x"}) << QStringList{} << false;
     }
     void coefficientWrites()
     {
+        QFETCH(Model, model);
         QFETCH(ChannelRecord, record);
         QFETCH(QStringList, expected);
         QFETCH(bool, ok);
         QList<Exchange> plan;
         QString problem;
-        QCOMPARE(coefficientWritePlan(kAddr, record, plan, problem), ok);
+        QCOMPARE(coefficientWritePlan(model, kAddr, record, plan, problem), ok);
         QCOMPARE(requests(plan), expected);
     }
 
