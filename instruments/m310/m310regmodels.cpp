@@ -133,28 +133,22 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
             }
         }
     }
-    for (const ChannelRecord &ch : channels) {
-        if (ch.type != first.type) {
-            error = QCoreApplication::translate("CollectionM310_1", "通道类型不许超过1个！");
-            return false;
-        }
-    }
-    for (const ChannelRecord &ch : channels) {
-        if (ch.function != first.function) {
-            error = QCoreApplication::translate("CollectionM310_1", "通道功能不许超过1个！");
-            return false;
-        }
-    }
-    for (const ChannelRecord &ch : channels) {
-        if (ch.wiring != first.wiring) {
-            error = QCoreApplication::translate("CollectionM310_1", "接线方式不许超过1个！");
-            return false;
-        }
-    }
-    for (const ChannelRecord &ch : channels) {
-        if (ch.unit != first.unit) {
-            error = QCoreApplication::translate("CollectionM310_1", "通道单位不许超过1个！");
-            return false;
+    // One type, function, wiring and unit for the whole table, checked in this order.
+    static const struct {
+        QString ChannelRecord::*field;
+        const char *error;
+    } alike[] = {
+        {&ChannelRecord::type, QT_TRANSLATE_NOOP("CollectionM310_1", "通道类型不许超过1个！")},
+        {&ChannelRecord::function, QT_TRANSLATE_NOOP("CollectionM310_1", "通道功能不许超过1个！")},
+        {&ChannelRecord::wiring, QT_TRANSLATE_NOOP("CollectionM310_1", "接线方式不许超过1个！")},
+        {&ChannelRecord::unit, QT_TRANSLATE_NOOP("CollectionM310_1", "通道单位不许超过1个！")},
+    };
+    for (const auto &rule : alike) {
+        for (const ChannelRecord &ch : channels) {
+            if (ch.*rule.field != first.*rule.field) {
+                error = QCoreApplication::translate("CollectionM310_1", rule.error);
+                return false;
+            }
         }
     }
     return true;

@@ -1,9 +1,9 @@
 #include "instruments/m310/m310regprotocol.h"
 
+#include "instruments/numbertext.h"
 #include "instruments/registerframe.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -248,26 +248,28 @@ bool portWrite(const QString &address, const QString &port, Exchange &out, QStri
     return true;
 }
 
-bool ipWrite(const QString &address, const QString &ip, Exchange &out, QString &problem)
+namespace {
+bool ipv4Write(const QString &address, int reg, const QString &text, const QString &what, Exchange &out,
+               QString &problem)
 {
     QByteArray bytes;
-    if (!parseIpv4(ip, &bytes)) {
-        problem = QStringLiteral("IP地址无效：") + ip;
+    if (!parseIpv4(text, &bytes)) {
+        problem = what + text;
         return false;
     }
-    out = writeRegisters(address, IpRegister, bytes, kWriteTries);
+    out = writeRegisters(address, reg, bytes, kWriteTries);
     return true;
+}
+} // namespace
+
+bool ipWrite(const QString &address, const QString &ip, Exchange &out, QString &problem)
+{
+    return ipv4Write(address, IpRegister, ip, QStringLiteral("IP地址无效："), out, problem);
 }
 
 bool maskWrite(const QString &address, const QString &mask, Exchange &out, QString &problem)
 {
-    QByteArray bytes;
-    if (!parseIpv4(mask, &bytes)) {
-        problem = QStringLiteral("子网掩码无效：") + mask;
-        return false;
-    }
-    out = writeRegisters(address, MaskRegister, bytes, kWriteTries);
-    return true;
+    return ipv4Write(address, MaskRegister, mask, QStringLiteral("子网掩码无效："), out, problem);
 }
 
 bool clockWrite(const QString &address, const QDateTime &time, Exchange &out, QString &problem)
@@ -413,22 +415,6 @@ QVector<float> decodeFloats(const QByteArray &data)
     return values;
 }
 
-bool parseNumber(const QString &text, double *value)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
-
 bool parseCoefficient(const QString &text, float *value)
 {
     if (text.trimmed().isEmpty()) {
@@ -436,7 +422,7 @@ bool parseCoefficient(const QString &text, float *value)
         return true;
     }
     double v = 0.0;
-    if (!parseNumber(text, &v) || std::fabs(v) > double(FLT_MAX))
+    if (!NumberText::parseDecimal(text, &v) || std::fabs(v) > double(FLT_MAX))
         return false;
     *value = float(v);
     return true;

@@ -178,13 +178,8 @@ Exchange coefficientWrite(const QString &address, int index, CoefficientSet set,
 // The floats of a coefficient read reply, in wire order.
 QVector<float> decodeFloats(const QByteArray &data);
 
-// A plain decimal number (optional sign, digits with an optional fraction,
-// optional exponent; blanks around it ignored) that is finite. Empty texts,
-// "inf", "nan", hexadecimal and thousands separators are refused.
-bool parseNumber(const QString &text, double *value);
-
 // A coefficient text as the module takes it: empty (or blanks) for 0, else a
-// plain decimal number that a float holds (finite, at most FLT_MAX in size).
+// plain decimal number (NumberText::parseDecimal) that a float holds (finite, at most FLT_MAX in size).
 // A text that is no such number is refused, never sent as 0.
 bool parseCoefficient(const QString &text, float *value);
 // A coefficient read back: 12 decimals where those give the same float back,

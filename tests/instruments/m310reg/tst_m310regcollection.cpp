@@ -238,7 +238,7 @@ private slots:
         else if (fault == "chunks")
             rig.sim.setFaults(Sim::Faults::chunked({3}, 30));
         else
-            rig.sim.setFaults(Sim::Faults::splitAt(4, 2000));
+            rig.sim.setFaults(Sim::Faults::splitAt(4, 1500));
         Collection *d = rig.driver.get();
         QString serial;
         QElapsedTimer t;

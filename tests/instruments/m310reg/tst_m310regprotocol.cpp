@@ -1,11 +1,10 @@
 #include "testregistry.h"
 
-#include "fixtures.h"
 #include "instruments/m310/m310regprotocol.h"
 #include "instruments/modbushex.h"
 #include "m310regrecords.h"
+#include "pymodbuscrc.h"
 
-#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <cstring>
@@ -137,20 +136,10 @@ private slots:
         QStringList frames;
         for (const Exchange &e : requests)
             frames << e.request;
-        QProcess py;
-        py.start(TestSupport::systemPython(),
-                 {"-c", "import sys\nfrom pymodbus.utilities import computeCRC\n"
-                        "for line in sys.stdin.read().split():\n"
-                        "    print('%04X' % computeCRC(bytes.fromhex(line)))\n"});
-        QVERIFY(py.waitForStarted());
-        py.write(frames.join('\n').toLatin1());
-        py.closeWriteChannel();
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(py.exitCode(), 0);
-        const QStringList theirs = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList theirs = M310RegTest::pymodbusCrcs(frames);
         QCOMPARE(theirs.size(), frames.size());
         for (int i = 0; i < frames.size(); ++i)
-            QCOMPARE(hexCrc16(frames[i]), theirs[i].mid(2, 2) + theirs[i].left(2));
+            QCOMPARE(hexCrc16(frames[i]), (theirs[i].mid(2, 2) + theirs[i].left(2)).toUpper());
         QCOMPARE(hexCrc16(probe().request), QStringLiteral("1BD4"));
     }
 

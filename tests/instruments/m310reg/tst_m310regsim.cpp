@@ -1,9 +1,8 @@
 #include "testregistry.h"
 
-#include "fixtures.h"
 #include "m310regsim.h"
+#include "pymodbuscrc.h"
 
-#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
@@ -30,7 +29,7 @@ struct Client {
         socket.write(request);
         socket.flush();
         QByteArray reply;
-        while (socket.waitForReadyRead(reply.isEmpty() ? 1000 : 150))
+        while (socket.waitForReadyRead(reply.isEmpty() ? 500 : 150))
             reply += socket.readAll();
         return reply;
     }
@@ -138,17 +137,7 @@ private slots:
             QVERIFY(r.size() > 4);
             bodies << QString::fromLatin1(r.left(r.size() - 2).toHex());
         }
-        QProcess py;
-        py.start(TestSupport::systemPython(),
-                 {"-c", "import sys\nfrom pymodbus.utilities import computeCRC\n"
-                        "for line in sys.stdin.read().split():\n"
-                        "    print('%04x' % computeCRC(bytes.fromhex(line)))\n"});
-        QVERIFY(py.waitForStarted());
-        py.write(bodies.join('\n').toLatin1());
-        py.closeWriteChannel();
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(py.exitCode(), 0);
-        const QStringList theirs = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList theirs = M310RegTest::pymodbusCrcs(bodies);
         QCOMPARE(theirs.size(), replies.size());
         for (int i = 0; i < replies.size(); ++i) {
             const QByteArray low = QByteArray::fromHex(theirs[i].toLatin1());
