@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/collection.h"
 #include "setup/acquisitiondevice.h"
@@ -11,40 +12,21 @@
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-void whenShown(std::function<void(ParametersTemp *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<ParametersTemp *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 3000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-void writeIni(const QString &key, const QVariant &value)
+// The pty the test opens, offered to the page's port list.
+void offerPort(const QString &pty)
 {
     QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
-    ini.setValue(key, value);
+    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
 }
 
 // Two thermistor channels of a module, both limits on for the first.
@@ -106,13 +88,13 @@ class TstM310RegDeviceTest : public QObject
 
     void openPage(const QString &transport, const QString &model)
     {
-        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{model});
+        SetupTest::enableModels({model});
         QVERIFY(insertChannelConfig(thermistorConfig(model)));
         QString pty;
         quint16 tcp = 0;
         if (transport == QLatin1String("pty")) {
             pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+            offerPort(pty);
         } else {
             tcp = sim->startTcp();
         }
@@ -146,9 +128,7 @@ private slots:
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
-        TestSupport::closeAllConnections();
-        TestSupport::installDatabase();
-        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(SetupTest::freshDatabase());
         QFile::remove(QStringLiteral("config.ini"));
         settings = SettingsRecord();
         settings.dataAccuracy = 2;
@@ -179,7 +159,7 @@ private slots:
         openPage(transport, model);
 
         QStringList shown;
-        whenShown([&](ParametersTemp *d) {
+        SetupTest::whenShown<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
             d->close();
