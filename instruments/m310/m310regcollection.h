@@ -29,8 +29,6 @@ class CollectionM310_1 : public RegisterCollection
 public:
     explicit CollectionM310_1(M310Reg::Model model);
 
-    M310Reg::Model model() const { return m_model; }
-
     // --- Device ------------------------------------------------------------------
     bool readSerialNumber(QString &serialNumber) override;
 
@@ -74,9 +72,6 @@ public:
     // first write. The filter count is not written.
     bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
                              QString filterCount, QString &message) override;
-
-    // What the last channel table set (for tests and the lite pages).
-    M310Reg::TableState tableState() const { return m_table; }
 
 private:
     // Sends one exchange and waits for its reply; `data` gets a read's data bytes.

@@ -62,19 +62,6 @@ int coefficientRegister(int index)
 
 // --- frames ---------------------------------------------------------------------
 
-Exchange probe()
-{
-    return {QStringLiteral("000300010001"), 1, 1};
-}
-
-QString probedAddress(const QByteArray &data)
-{
-    if (data.size() != 1)
-        return {};
-    const int unit = quint8(data.at(0));
-    return unit >= 1 && unit <= 247 ? hexByte(unit) : QString();
-}
-
 Exchange readRegisters(const QString &address, int start, int count, int tries)
 {
     return {address + kRead + hex16(start) + hex16(count), 2 * count, tries};

@@ -86,13 +86,6 @@ struct Exchange {
     static constexpr int EchoBytes = 6;
 };
 
-// The address probe: unit 00, one register at 0x0001, sent before the module
-// address is known. Its reply carries a byte count of 1 and the address byte.
-Exchange probe();
-// The module address in a probe reply's data (one byte), as two lower-case
-// hex digits; empty when it is no unit address (1-247).
-QString probedAddress(const QByteArray &data);
-
 Exchange readRegisters(const QString &address, int start, int count, int tries = 1);
 Exchange writeRegister(const QString &address, int reg, int value, int tries);
 Exchange writeRegisters(const QString &address, int start, const QByteArray &data, int tries);

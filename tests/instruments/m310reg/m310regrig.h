@@ -35,8 +35,6 @@ struct Rig {
             driver->closeNow();
     }
 
-    CollectionM310_1 *m310() const { return qobject_cast<CollectionM310_1 *>(driver.get()); }
-
     bool open(const QString &transport, const QString &baud = QStringLiteral("9600"))
     {
         QString type, address, third;

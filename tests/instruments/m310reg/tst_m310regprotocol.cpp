@@ -58,7 +58,6 @@ private slots:
             QTest::newRow(name) << e.request << e.readBytes << e.tries << QString::fromLatin1(expected)
                                 << replyChars << tries;
         };
-        row("probe", probe(), "000300010001", 12, 1);
         row("temperatures of 8", valueRead(kAddr, true, 8), "050301000010", 74, 4);
         row("raw values of 16", valueRead(kAddr, false, 16), "050302000020", 138, 4);
         row("serial number", serialRead(kAddr), "050310000005", 30, 1);
@@ -116,13 +115,6 @@ private slots:
         QCOMPARE(2 * (e.replyBytes() + 2), replyChars);
     }
 
-    // The probe on the wire, CRC high byte first.
-    void probeBytes()
-    {
-        const QString text = probe().request + hexCrc16(probe().request);
-        QCOMPARE(QByteArray::fromHex(text.toLatin1()), QByteArray::fromHex("0003000100011bd4"));
-    }
-
     // The CRC value of every kind of request agrees with pymodbus, which knows
     // only the low-first order: our high-first bytes are its value's bytes swapped.
     void crcAgreesWithPymodbus()
@@ -131,7 +123,7 @@ private slots:
         QString problem;
         QVERIFY(clockWrite(kAddr, QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)), clock, problem));
         const QList<Exchange> requests{
-            probe(), valueRead("f7", true, 16), serialRead("01"), writeRegister("22", SpeedRegister, 3, 1), clock,
+            readRegisters("00", AddressRegister, 1), valueRead("f7", true, 16), serialRead("01"), writeRegister("22", SpeedRegister, 3, 1), clock,
             coefficientWrite("05", 7, CoefficientSet::Its90, {100.0f, 3.9083e-3f, -5.775e-7f, -4.183e-12f, 0, 0})};
         QStringList frames;
         for (const Exchange &e : requests)
@@ -140,7 +132,7 @@ private slots:
         QCOMPARE(theirs.size(), frames.size());
         for (int i = 0; i < frames.size(); ++i)
             QCOMPARE(hexCrc16(frames[i]), (theirs[i].mid(2, 2) + theirs[i].left(2)).toUpper());
-        QCOMPARE(hexCrc16(probe().request), QStringLiteral("1BD4"));
+        QCOMPARE(hexCrc16("000300010001"), QStringLiteral("1BD4")); // the address probe: 00 03 00 01 00 01 1B D4
     }
 
     // Values a setting write cannot carry are refused before any frame exists.
@@ -233,10 +225,6 @@ private slots:
         QVERIFY(!decodeBaud(QByteArray::fromHex("0006"), &baud));
         QCOMPARE(decodeIpv4(QByteArray::fromHex("c0a80196")), QStringLiteral("192.168.1.150"));
         QCOMPARE(decodePort(QByteArray::fromHex("ffff")), QStringLiteral("65535"));
-        QCOMPARE(probedAddress(QByteArray::fromHex("05")), QStringLiteral("05"));
-        QCOMPARE(probedAddress(QByteArray::fromHex("f7")), QStringLiteral("f7"));
-        QVERIFY(probedAddress(QByteArray::fromHex("00")).isEmpty());
-        QVERIFY(probedAddress(QByteArray::fromHex("f8")).isEmpty());
     }
 
     void coefficientTexts_data()
