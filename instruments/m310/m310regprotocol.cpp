@@ -2,6 +2,7 @@
 
 #include "instruments/numbertext.h"
 #include "instruments/registerframe.h"
+#include "store/netaddress.h"
 
 #include <QLocale>
 #include <cfloat>
@@ -171,37 +172,6 @@ QString decodePort(const QByteArray &data)
     return QString::number((quint8(data.at(0)) << 8) | quint8(data.at(1)));
 }
 
-bool parseIpv4(const QString &text, QByteArray *bytes)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    QByteArray out;
-    for (const QString &part : parts) {
-        if (part.size() > 3 || !allDigits(part))
-            return false;
-        const int value = part.toInt();
-        if (value > 255)
-            return false;
-        out.append(char(value));
-    }
-    if (bytes)
-        *bytes = out;
-    return true;
-}
-
-bool parsePort(const QString &text, int *port)
-{
-    if (text.size() > 5 || !allDigits(text))
-        return false;
-    const int value = text.toInt();
-    if (value < 1 || value > 65535)
-        return false;
-    if (port)
-        *port = value;
-    return true;
-}
-
 bool addressWrite(const QString &address, const QString &newAddress, Exchange &out, QString &problem)
 {
     int unit = 0;
@@ -226,24 +196,27 @@ bool baudWrite(const QString &address, const QString &baud, Exchange &out, QStri
 
 bool portWrite(const QString &address, const QString &port, Exchange &out, QString &problem)
 {
-    int value = 0;
-    if (!parsePort(port, &value)) {
+    const std::optional<quint16> value = NetAddress::parsePort(port);
+    if (!value) {
         problem = QStringLiteral("端口无效：") + port;
         return false;
     }
-    out = writeRegister(address, PortRegister, value, kWriteTries);
+    out = writeRegister(address, PortRegister, *value, kWriteTries);
     return true;
 }
 
 namespace {
-bool ipv4Write(const QString &address, int reg, const QString &text, const QString &what, Exchange &out,
+bool ipv4Write(const QString &address, int reg, const QString &text, bool mask, const QString &what, Exchange &out,
                QString &problem)
 {
-    QByteArray bytes;
-    if (!parseIpv4(text, &bytes)) {
+    const std::optional<quint32> value = NetAddress::parseIpv4(text);
+    if (!value || (mask && !NetAddress::isSubnetMask(text))) {
         problem = what + text;
         return false;
     }
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((*value >> shift) & 0xFF));
     out = writeRegisters(address, reg, bytes, kWriteTries);
     return true;
 }
@@ -251,12 +224,12 @@ bool ipv4Write(const QString &address, int reg, const QString &text, const QStri
 
 bool ipWrite(const QString &address, const QString &ip, Exchange &out, QString &problem)
 {
-    return ipv4Write(address, IpRegister, ip, QStringLiteral("IP地址无效："), out, problem);
+    return ipv4Write(address, IpRegister, ip, false, QStringLiteral("IP地址无效："), out, problem);
 }
 
 bool maskWrite(const QString &address, const QString &mask, Exchange &out, QString &problem)
 {
-    return ipv4Write(address, MaskRegister, mask, QStringLiteral("子网掩码无效："), out, problem);
+    return ipv4Write(address, MaskRegister, mask, true, QStringLiteral("子网掩码无效："), out, problem);
 }
 
 bool clockWrite(const QString &address, const QDateTime &time, Exchange &out, QString &problem)

@@ -117,17 +117,14 @@ QString decodePort(const QByteArray &data);        // decimal text
 
 // The setting writes refuse a value they cannot carry (false, with a problem
 // text for the log): nothing of the text given reaches the frame unchecked.
+// Addresses, masks and ports are checked by NetAddress; a mask's one bits must
+// run without a gap.
 bool addressWrite(const QString &address, const QString &newAddress, Exchange &out, QString &problem);
 bool baudWrite(const QString &address, const QString &baud, Exchange &out, QString &problem);
 bool portWrite(const QString &address, const QString &port, Exchange &out, QString &problem);
 bool ipWrite(const QString &address, const QString &ip, Exchange &out, QString &problem);
 bool maskWrite(const QString &address, const QString &mask, Exchange &out, QString &problem);
 bool clockWrite(const QString &address, const QDateTime &time, Exchange &out, QString &problem);
-
-// Four decimal parts 0-255, digits only, nothing around them.
-bool parseIpv4(const QString &text, QByteArray *bytes);
-// A port 1-65535, digits only.
-bool parsePort(const QString &text, int *port);
 
 // --- channel settings ---------------------------------------------------------------
 

@@ -160,6 +160,7 @@ private slots:
         QTest::newRow("IP with line end") << 3 << "1.2.3.4\n";
         QTest::newRow("IP with blank") << 3 << " 1.2.3.4";
         QTest::newRow("mask four digits") << 4 << "0255.255.255.0";
+        QTest::newRow("mask with a gap") << 4 << "255.0.255.0";
     }
     void refusedSettings()
     {
