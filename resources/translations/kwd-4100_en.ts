@@ -2008,4 +2008,43 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Sending mail, please wait...</translation>
     </message>
 </context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire connection!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>No more than 1 channel unit is allowed!</translation>
+    </message>
+</context>
 </TS>
