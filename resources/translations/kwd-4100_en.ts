@@ -436,30 +436,6 @@
 <context>
     <name>Backup</name>
     <message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>The file cannot be read.</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>The file is not a database of this program (%1).</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>The database file is damaged (%1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>The file is not a database of this program (tables missing: %1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>The file is not a database of this program.</translation>
-    </message>
-    <message>
         <source>数据库仍在使用中，请先停止采集。</source>
         <translation>The database is still in use; stop the acquisition first.</translation>
     </message>
@@ -478,6 +454,45 @@
     <message>
         <source>恢复后的数据库无法打开：%1</source>
         <translation>The restored database does not open: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibration</name>
+    <message>
+        <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
+        <translation>Acquisition devices %1 and %2 use the same channel configuration "%3"; channel %4 cannot be calibrated on both at once!</translation>
+    </message>
+    <message>
+        <source>未检测到校准数据，保存失败！</source>
+        <translation>No calibration data found; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>校准记录保存失败，校准数据已保留！</source>
+        <translation>The calibration record could not be saved; the measured data are kept!</translation>
+    </message>
+    <message>
+        <source>分批数不匹配，计算失败！</source>
+        <translation>The number of batches does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>温度点%1的数据“%2”不是有效的数字，计算失败！</source>
+        <translation>The value "%2" of temperature point %1 is not a valid number; calculation failed!</translation>
+    </message>
+    <message>
+        <source>通道数不匹配，计算失败！</source>
+        <translation>The number of channels does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>参数错误，计算失败！</source>
+        <translation>Invalid parameters; calculation failed!</translation>
+    </message>
+    <message>
+        <source>更新通道参数失败！</source>
+        <translation>Updating the channel parameters failed!</translation>
+    </message>
+    <message>
+        <source>校准数据保存成功！</source>
+        <translation>Calibration data saved successfully!</translation>
     </message>
 </context>
 <context>
@@ -920,11 +935,29 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>ChartView</name>
+    <message>
+        <source>单位 (</source>
+        <translation>Unit (</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>Data Acquisition</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+</context>
+<context>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>This device does not support device settings.</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -968,10 +1001,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1026,6 +1055,52 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>Several Bluetooth devices advertise the name “%1”; switch all but one of them off!</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
+        <translation>The file is not a database of this program (tables missing: %1).</translation>
+    </message>
+    <message>
+        <source>数据库文件含有触发器%1，本系统的数据库没有触发器。</source>
+        <translation>The database file holds the trigger %1; databases of this program have no triggers.</translation>
+    </message>
+    <message>
+        <source>数据库文件含有视图%1，本系统的数据库没有视图。</source>
+        <translation>The database file holds the view %1; databases of this program have no views.</translation>
+    </message>
+    <message>
+        <source>数据表%1的定义与本系统的不同。</source>
+        <translation>The table %1 is not defined as in this program.</translation>
+    </message>
+    <message>
+        <source>数据库文件含有本系统没有的索引%1。</source>
+        <translation>The database file holds the index %1, which this program does not have.</translation>
+    </message>
+    <message>
+        <source>不是本系统的数据库文件（%1）。</source>
+        <translation>The file is not a database of this program (%1).</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>文件不可读。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>数据库文件已损坏（%1）。</source>
+        <translation>The database file is damaged (%1).</translation>
     </message>
 </context>
 <context>
@@ -1609,6 +1684,10 @@
     <message>
         <source>收件人地址为空。</source>
         <translation>A recipient address is empty.</translation>
+    </message>
+    <message>
+        <source>邮件服务器未提供加密连接（STARTTLS），登录信息未发送。如确需不加密登录，请在config.ini的[Mail]中设置AllowPlainLogin=true。</source>
+        <translation>The mail server offers no encrypted connection (STARTTLS); the login was not sent. To log in without encryption all the same, set AllowPlainLogin=true in [Mail] of config.ini.</translation>
     </message>
 </context>
 <context>
