@@ -1,5 +1,7 @@
 #include "instruments/m310/m310textprotocol.h"
 
+#include "instruments/decimaltext.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -89,18 +91,7 @@ bool isAcknowledgement(const QString &reply)
 
 bool parseNumber(const QString &text, double *value)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
-    return true;
+    return DecimalText::parse(text, value);
 }
 
 double numberOrZero(const QString &text)
