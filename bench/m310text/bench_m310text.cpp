@@ -9,6 +9,7 @@
 //
 //   bench_m310text [NTC|RTD|VS|HT]...   (default: all four)
 
+#include "tests/support/channelrecords.h"
 #include "instruments/factory.h"
 #include "instruments/collection.h"
 #include "m310textsim.h"
@@ -35,15 +36,7 @@ qint64 threadCpuNs()
 ChannelRecord record(int channel, const QString &type, const QString &function, const QString &wiring,
                      const QString &unit)
 {
-    ChannelRecord c;
-    c.channelNo = QString::number(100 + channel);
-    c.type = type;
-    c.function = function;
-    c.wiring = wiring;
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
+    ChannelRecord c = TestRecords::channel(QString::number(100 + channel), type, function, wiring, unit);
     c.gain = 1.00125f;
     c.offset = -0.0125f;
     return c;

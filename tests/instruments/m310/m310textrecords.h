@@ -1,38 +1,13 @@
 #pragma once
 
-#include "instruments/channelrecord.h"
+#include "channelrecords.h"
 
-#include <QStringList>
-
-// Channel records for the M310 text-family tests: every coefficient "0", gain
-// 1, offset 0 and internal compensation unless a test changes them.
+// Channel records for the M310 text-family tests (tests/support/channelrecords.h),
+// with the sensors of the family.
 namespace M310TextTest {
 
-inline ChannelRecord row(const QString &no, const QString &type, const QString &function,
-                         const QString &wiring = QStringLiteral("二线制"), const QString &unit = QStringLiteral("℃"))
-{
-    ChannelRecord c;
-    c.channelNo = no;
-    c.type = type;
-    c.function = function;
-    c.wiring = wiring;
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
-    c.gain = 1.0f;
-    c.offset = 0.0f;
-    return c;
-}
-
-// The seven coefficient texts in editor order: A/B0, B/B1, C/B2, D/B3, R0/C4, A4/C5, B4/C6.
-inline ChannelRecord withCoefficients(ChannelRecord c, const QStringList &coefficients)
-{
-    QString *fields[] = {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6};
-    for (int i = 0; i < coefficients.size() && i < 7; ++i)
-        *fields[i] = coefficients.at(i);
-    return c;
-}
+using TestRecords::channel;
+using TestRecords::withCoefficients;
 
 inline ChannelRecord withScale(ChannelRecord c, float gain, float offset)
 {
@@ -44,24 +19,24 @@ inline ChannelRecord withScale(ChannelRecord c, float gain, float offset)
 inline ChannelRecord thermistor(const QString &no, const QString &function = QStringLiteral("R(T)"),
                                 const QString &wiring = QStringLiteral("二线制"))
 {
-    return row(no, QStringLiteral("热敏电阻"), function, wiring);
+    return channel(no, QStringLiteral("热敏电阻"), function, wiring);
 }
 
 inline ChannelRecord platinum(const QString &no, const QString &function = QStringLiteral("ITS90"),
                               const QString &wiring = QStringLiteral("四线制"))
 {
-    return row(no, QStringLiteral("铂电阻"), function, wiring);
+    return channel(no, QStringLiteral("铂电阻"), function, wiring);
 }
 
 inline ChannelRecord thermocouple(const QString &no, const QString &function = QStringLiteral("K"),
                                   const QString &unit = QStringLiteral("℃"))
 {
-    return row(no, QStringLiteral("热电偶"), function, QStringLiteral("二线制"), unit);
+    return channel(no, QStringLiteral("热电偶"), function, QStringLiteral("二线制"), unit);
 }
 
 inline ChannelRecord empty(const QString &no)
 {
-    return row(no, QStringLiteral("空"), QString(), QString(), QString());
+    return channel(no, QStringLiteral("空"), QString(), QString(), QString());
 }
 
 } // namespace M310TextTest

@@ -201,8 +201,8 @@ private slots:
         QTest::newRow("VS first row 空") << "M310-VS" << QList<ChannelRecord>{empty("101"), thermocouple("102")}
                                          << QStringList{"*RST\r\n", "ROUT:CHAN:STAT 1,1,(@1,2)\r\n"};
         QTest::newRow("HT") << "M310-HT"
-                            << QList<ChannelRecord>{row("101", "铂电阻", "自动", "四线制"),
-                                                    row("119", "湿度", "自动", "四线制", "%RH")}
+                            << QList<ChannelRecord>{channel("101", "铂电阻", "自动", "四线制"),
+                                                    channel("119", "湿度", "自动", "四线制", "%RH")}
                             << QStringList{"*RST\r\n", "CALC:SCAL:GAIN 1,1,(@1,19)\r\n", "CALC:SCAL:OFFS 0,0,(@1,19)\r\n",
                                            "ROUT:CHAN:STAT 1,1,(@1,19)\r\n"};
         QTest::newRow("RTD") << "M310-RTD-V2"
@@ -320,7 +320,7 @@ private slots:
         // Before any table every reply is refused.
         QVERIFY(!rig.run([&] { return d->readChannelData(got); }));
         const QList<ChannelRecord> table{thermocouple("101", "K", "V"), thermocouple("102"),
-                                         row("169", "压力", "自动", "二线制", "Pa")};
+                                         channel("169", "压力", "自动", "二线制", "Pa")};
         QVERIFY(rig.run([=] { return d->configureChannels("默认", table); }));
         rig.sim.clearRequests();
         QCOMPARE(rig.run([&] { return d->readChannelData(got); }), ok);
@@ -372,7 +372,7 @@ private slots:
             table << thermocouple(QString::number(100 + i));
             rig.instrument->setReading(i, QByteArray::number(-20.0 + i, 'f', 4));
         }
-        table << row("169", "压力", "自动", "二线制", "KPa");
+        table << channel("169", "压力", "自动", "二线制", "KPa");
         QVERIFY(rig.run([=] { return d->configureChannels("默认", table); }));
         rig.sim.setFaults(Sim::Faults::paced(9600));
         QStringList values;

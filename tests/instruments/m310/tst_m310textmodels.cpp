@@ -190,27 +190,27 @@ private slots:
         QTest::addColumn<M>("model");
         QTest::addColumn<QList<ChannelRecord>>("table");
         QTest::addColumn<QString>("error");
-        auto rh = [](const QString &no) { return row(no, "湿度", "自动", "四线制", "%RH"); };
-        auto ht = [](const QString &no) { return row(no, "铂电阻", "自动", "四线制", "℃"); };
-        auto pressure = [](const QString &unit) { return row("169", "压力", "自动", "二线制", unit); };
+        auto rh = [](const QString &no) { return channel(no, "湿度", "自动", "四线制", "%RH"); };
+        auto ht = [](const QString &no) { return channel(no, "铂电阻", "自动", "四线制", "℃"); };
+        auto pressure = [](const QString &unit) { return channel("169", "压力", "自动", "二线制", unit); };
         QTest::newRow("empty") << M::Ntc << QList<ChannelRecord>{} << "通道未设置！";
         QTest::newRow("NTC sound") << M::Ntc << QList<ChannelRecord>{thermistor("101"), thermistor("102", "T(R)", "四线制")} << "";
         QTest::newRow("空 row") << M::Ntc << QList<ChannelRecord>{thermistor("101"), empty("105")} << "105:类型错误！";
         QTest::newRow("NTC three-wire") << M::Ntc << QList<ChannelRecord>{thermistor("101", "R(T)", "三线制")}
                                         << "101:接线线制错误！";
         QTest::newRow("NTC function") << M::Ntc << QList<ChannelRecord>{thermistor("101", "ITS90")} << "101:功能错误！";
-        QTest::newRow("RTD unit") << M::Rtd << QList<ChannelRecord>{row("101", "铂电阻", "PT", "四线制", "V")} << "101:单位错误！";
+        QTest::newRow("RTD unit") << M::Rtd << QList<ChannelRecord>{channel("101", "铂电阻", "PT", "四线制", "V")} << "101:单位错误！";
         QTest::newRow("falling") << M::Ntc << QList<ChannelRecord>{thermistor("101"), thermistor("103"), thermistor("102")}
                                  << "通道号需要递增！";
         QTest::newRow("repeated") << M::Ntc << QList<ChannelRecord>{thermistor("101"), thermistor("101")} << "通道号需要递增！";
         QTest::newRow("HT humidity") << M::Ht << QList<ChannelRecord>{ht("115"), rh("116")} << "";
         QTest::newRow("HT humidity on 115") << M::Ht << QList<ChannelRecord>{rh("115")} << "115:类型错误！";
         QTest::newRow("HT platinum on 116") << M::Ht << QList<ChannelRecord>{ht("116")} << "116:类型错误！";
-        QTest::newRow("HT two-wire humidity") << M::Ht << QList<ChannelRecord>{row("117", "湿度", "自动", "二线制", "%RH")}
+        QTest::newRow("HT two-wire humidity") << M::Ht << QList<ChannelRecord>{channel("117", "湿度", "自动", "二线制", "%RH")}
                                               << "117:接线线制错误！";
         QTest::newRow("VS pressure Pa") << M::Vs << QList<ChannelRecord>{thermocouple("101"), pressure("Pa")} << "";
         QTest::newRow("VS pressure KPa") << M::Vs << QList<ChannelRecord>{pressure("KPa")} << "";
-        QTest::newRow("VS pressure elsewhere") << M::Vs << QList<ChannelRecord>{row("168", "压力", "自动", "二线制", "Pa")}
+        QTest::newRow("VS pressure elsewhere") << M::Vs << QList<ChannelRecord>{channel("168", "压力", "自动", "二线制", "Pa")}
                                                << "168:类型错误！";
         QTest::newRow("VS pressure in ℃") << M::Vs << QList<ChannelRecord>{pressure("℃")} << "169:单位错误！";
         QTest::newRow("VS three units") << M::Vs << QList<ChannelRecord>{thermocouple("101"), thermocouple("102", "K", "mV"),
@@ -252,7 +252,7 @@ private slots:
         QTest::newRow("RTD order and CVD coefficients")
             << M::Rtd << "快速"
             << QList<ChannelRecord>{withCoefficients(platinum("101", "CVD"), {"0.0039083", "-5.775e-7", "-4.183e-12", "", "100"}),
-                                    row("103", "铂电阻", "PT385", "二线制", "Ω")}
+                                    channel("103", "铂电阻", "PT385", "二线制", "Ω")}
             << QStringList{"RATE FAST\r\n", "CALC:SCAL:GAIN 1,1,(@1,3)\r\n", "CALC:SCAL:OFFS 0,0,(@1,3)\r\n",
                            "TEMP:RTD:RES 0,1,(@1,3)\r\n", "WIRE 4,2,(@1,3)\r\n", "TEMP:RTD:TYPE 1,3,(@1,3)\r\n",
                            "TEMP:RTD:COEF 100.00000000,0.00390830,-5.775e-07,-4.183e-12,0.00000000,0.00000000,(@1)\r\n",
@@ -269,16 +269,16 @@ private slots:
         QTest::newRow("VS thermocouples and pressure")
             << M::Vs << "默认"
             << QList<ChannelRecord>{thermocouple("101", "T", "mV"), withScale(thermocouple("102", "T"), ChannelRecord::GainNotSet, 0),
-                                    row("169", "压力", "自动", "二线制", "Pa")}
+                                    channel("169", "压力", "自动", "二线制", "Pa")}
             << QStringList{"TEMP:TC:TYPE T\r\n", "CALC:SCAL:GAIN 1,1,(@1,69)\r\n", "CALC:SCAL:OFFS 0,0,(@1,69)\r\n",
                            "TEMP:TC:VOLT 1,0,0,(@1,2,69)\r\n", "ROUT:CHAN:STAT 1,1,1,(@1,2,69)\r\n"};
         // The pressure input alone sets no thermocouple type.
-        QTest::newRow("VS pressure alone") << M::Vs << "默认" << QList<ChannelRecord>{row("169", "压力", "自动", "二线制", "KPa")}
+        QTest::newRow("VS pressure alone") << M::Vs << "默认" << QList<ChannelRecord>{channel("169", "压力", "自动", "二线制", "KPa")}
                                            << QStringList{"CALC:SCAL:GAIN 1,(@69)\r\n", "CALC:SCAL:OFFS 0,(@69)\r\n",
                                                           "TEMP:TC:VOLT 0,(@69)\r\n", "ROUT:CHAN:STAT 1,(@69)\r\n"};
         QTest::newRow("HT ignores the rate, gains even after 空")
             << M::Ht << "快速"
-            << QList<ChannelRecord>{empty("101"), withScale(row("116", "湿度", "自动", "四线制", "%RH"), 1.02f, -0.5f)}
+            << QList<ChannelRecord>{empty("101"), withScale(channel("116", "湿度", "自动", "四线制", "%RH"), 1.02f, -0.5f)}
             << QStringList{"CALC:SCAL:GAIN 1.02,(@16)\r\n", "CALC:SCAL:OFFS -0.5,(@16)\r\n", "ROUT:CHAN:STAT 1,1,(@1,16)\r\n"};
     }
     void configuration()

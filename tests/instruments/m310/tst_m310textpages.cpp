@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "setuptesthelpers.h"
 #include "m310textsim.h"
 #include "messageseam.h"
 #include "simkit.h"
@@ -23,30 +24,12 @@
 
 namespace {
 
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 3000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-void writeIni(const QString &key, const QVariant &value)
+// Lists the pseudo-terminal among the serial ports the pages offer.
+void listPort(const QString &pty)
 {
     QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
-    ini.setValue(key, value);
+    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
 }
 
 struct Channel {
@@ -136,7 +119,7 @@ class TstM310TextDevicePage : public QObject
 
     void start(const QString &model)
     {
-        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{model});
+        SetupTest::enableModels({model});
         QVERIFY(insertChannelConfig(config(model, channelsOf(model))));
         instrument = std::make_shared<M310Sim::TextModule>(moduleChannels(model));
         sim.reset(new Sim::Simulator(instrument));
@@ -148,7 +131,7 @@ class TstM310TextDevicePage : public QObject
         quint16 tcp = 0;
         if (transport == QLatin1String("pty")) {
             pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+            listPort(pty);
         } else {
             tcp = sim->startTcp();
         }
@@ -181,9 +164,7 @@ private slots:
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
-        TestSupport::closeAllConnections();
-        TestSupport::installDatabase();
-        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(SetupTest::freshDatabase());
         settings = SettingsRecord();
         settings.dataAccuracy = 2;
     }
@@ -216,7 +197,7 @@ private slots:
         w<QComboBox>("comboBox_Mode")->setCurrentText(model);
 
         QStringList rows;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        SetupTest::whenShown<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 rows << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
             d->close();
@@ -318,14 +299,14 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, model);
         const bool filter = model != QLatin1String("M310-HT");
-        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{model});
+        SetupTest::enableModels({model});
         instrument->setNetwork("10.1.2.3;255.255.0.0;6000");
         instrument->setBaudRate("19200");
         instrument->setFilterCount("7");
         QString pty;
         if (transport == QLatin1String("pty")) {
             pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+            listPort(pty);
         }
         const quint16 port = transport == QLatin1String("tcp") ? sim->startTcp() : 0;
 

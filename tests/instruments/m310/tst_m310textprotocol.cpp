@@ -128,7 +128,7 @@ private slots:
     void channels_data()
     {
         QTest::addColumn<QString>("channelNo");
-        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("instrument");
         QTest::newRow("101") << "101" << 1;
         QTest::newRow("169") << "169" << 69;
         QTest::newRow("reference") << "001" << -1;
@@ -141,17 +141,17 @@ private slots:
     void channels()
     {
         QFETCH(QString, channelNo);
-        QFETCH(int, channel);
+        QFETCH(int, instrument);
         int n = 0;
-        QCOMPARE(T::instrumentChannel(channelNo, &n), channel > 0);
-        if (channel > 0)
-            QCOMPARE(n, channel);
+        QCOMPARE(T::instrumentChannel(channelNo, &n), instrument > 0);
+        if (instrument > 0)
+            QCOMPARE(n, instrument);
         QList<ChannelRecord> rows;
         QString problem;
-        QCOMPARE(T::toInstrumentRows({row("102", "热敏电阻", "R(T)"), row(channelNo, "热敏电阻", "R(T)")}, rows, problem),
-                 channel > 0);
-        if (channel > 0)
-            QCOMPARE(rows.last().channelNo, QString::number(channel));
+        QCOMPARE(T::toInstrumentRows({channel("102", "热敏电阻", "R(T)"), channel(channelNo, "热敏电阻", "R(T)")}, rows, problem),
+                 instrument > 0);
+        if (instrument > 0)
+            QCOMPARE(rows.last().channelNo, QString::number(instrument));
         else
             QVERIFY(rows.isEmpty());
     }
@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, expected);
         QList<ChannelRecord> rows;
         for (int i = 0; i < words.size(); ++i) {
-            ChannelRecord r = row(QString::number(i + 1), "热电偶", words.at(i), words.at(i), words.at(i));
+            ChannelRecord r = channel(QString::number(i + 1), "热电偶", words.at(i), words.at(i), words.at(i));
             rows << r;
         }
         auto build = [&](const QList<ChannelRecord> &list, QString &command) {
