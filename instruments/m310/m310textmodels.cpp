@@ -1,6 +1,7 @@
 #include "instruments/m310/m310textmodels.h"
 
 #include "instruments/m310/m310textprotocol.h"
+#include "store/utilities.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -211,7 +212,7 @@ const QStringList &filterCounts()
 
 const QStringList &commTypes()
 {
-    static const QStringList types{QStringLiteral("串口"), QStringLiteral("网络")};
+    static const QStringList types{CommType::serial(), CommType::network()};
     return types;
 }
 

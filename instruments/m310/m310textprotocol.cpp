@@ -1,6 +1,7 @@
 #include "instruments/m310/m310textprotocol.h"
 
 #include "instruments/decimaltext.h"
+#include "store/netaddress.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -34,27 +35,6 @@ bool channelTexts(const QList<ChannelRecord> &rows, QStringList &channels)
         channels << QString::number(r.channelNo.toInt());
     }
     return !channels.isEmpty();
-}
-
-bool isIpv4(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\z"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i)
-        if (m.captured(i).toInt() > 255)
-            return false;
-    return true;
-}
-
-bool isPort(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,5}\\z"));
-    if (!re.match(text).hasMatch())
-        return false;
-    const int port = text.toInt();
-    return port >= 1 && port <= 65535;
 }
 
 QStringList codesOf(const QList<ChannelRecord> &rows, const std::function<int(const ChannelRecord &)> &code)
@@ -256,7 +236,7 @@ bool filterCountCommand(const QString &count, const QStringList &allowed, QStrin
 
 bool networkSetting(const QString &ip, const QString &mask, const QString &port, QString &setting)
 {
-    if (!isIpv4(ip) || !isIpv4(mask) || !isPort(port))
+    if (!NetAddress::isIpv4(ip) || !NetAddress::isSubnetMask(mask) || !NetAddress::isPort(port))
         return false;
     setting = ip + QLatin1Char(';') + mask + QLatin1Char(';') + port;
     return true;

@@ -109,8 +109,9 @@ QString clockCommand(const QDateTime &now);   // "SYST:DATE 2024,03,05,08,09,10\
 // The hardware settings; false (nothing to send) for a value outside `allowed`.
 bool baudRateCommand(const QString &baud, const QStringList &allowed, QString &command);
 bool filterCountCommand(const QString &count, const QStringList &allowed, QString &command);
-// "ip;mask;port": the address and mask as four decimal parts 0-255, digits
-// only, the port 1-65535. False for anything else.
+// "ip;mask;port": the address as four decimal parts 0-255 (digits only), the
+// mask such an address with its one bits from the top, the port 1-65535
+// (store/netaddress.h). False for anything else.
 bool networkSetting(const QString &ip, const QString &mask, const QString &port, QString &setting);
 QString networkCommand(const QString &setting); // "SYST:NET:IP " + setting + "\r\n"
 

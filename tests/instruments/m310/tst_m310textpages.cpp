@@ -197,7 +197,7 @@ private slots:
         w<QComboBox>("comboBox_Mode")->setCurrentText(model);
 
         QStringList rows;
-        SetupTest::whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 rows << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
             d->close();

@@ -268,6 +268,7 @@ private slots:
         QTest::newRow("part over 255") << "192.168.1.256" << "255.255.255.0" << "5000" << "";
         QTest::newRow("line end") << "192.168.1.150\n" << "255.255.255.0" << "5000" << "";
         QTest::newRow("bad mask") << "10.0.0.1" << "255.255.255" << "5000" << "";
+        QTest::newRow("mask with a gap") << "10.0.0.1" << "255.0.255.0" << "5000" << "";
         QTest::newRow("port 0") << "10.0.0.1" << "255.0.0.0" << "0" << "";
         QTest::newRow("port too large") << "10.0.0.1" << "255.0.0.0" << "65536" << "";
         QTest::newRow("port with separator") << "10.0.0.1" << "255.0.0.0" << "50;1" << "";
