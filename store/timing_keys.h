@@ -56,6 +56,9 @@ DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
+// --- acquisition: record import -------------------------------------------------
+DAQ_TIMING(ImportProgressPeriod, 200) // the busy box shows the import's progress this often
+
 // --- calibration: temperature sources and standard thermometers ---------------
 DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline
 DAQ_TIMING(FieldOpenPoll, 100)        // poll step while a source's open is under way

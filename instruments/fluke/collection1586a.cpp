@@ -188,12 +188,15 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
     if (importFile.isOpen())
         return false; // the previous file is closed with closeImportFile first
     importFile.setFileName(path);
-    if (!importFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Unbuffered: the line reader reads whole blocks itself.
+    if (!importFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    if (importFile.atEnd())
-        return false;
-    const QString header = QString::fromUtf8(importFile.readLine());
-    if (!Fluke1586Import::matchHeader(header, wanted, m_importMap))
+    m_importLines.setDevice(&importFile);
+    const char *line = nullptr;
+    int size = 0;
+    if (!m_importLines.next(line, size))
+        return false; // empty
+    if (!Fluke1586Import::matchHeader(QString::fromUtf8(line, size), wanted, m_importMap))
         return false;
     importColumns = m_importMap.wanted;
     return true;
@@ -202,16 +205,18 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
 bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
 {
     values.clear();
-    if (!importFile.isOpen() || importColumns.isEmpty())
+    if (!importFile.isOpen() || importColumns.isEmpty() || !time.isValid())
         return false;
-    while (!importFile.atEnd()) {
-        const QString line = QString::fromUtf8(importFile.readLine());
-        QDateTime recordTime;
-        QStringList fields;
-        if (!Fluke1586Import::parseRecord(line, importColumns.size(), recordTime, fields))
+    const qint64 requested = time.toMSecsSinceEpoch();
+    const char *line = nullptr;
+    int size = 0;
+    while (m_importLines.next(line, size)) {
+        m_importFields.split(line, size);
+        qint64 recordMs = 0;
+        if (!Fluke1586Import::recordTime(m_importFields, importColumns.size(), recordMs))
             return false;
-        if (Fluke1586Import::timeMatches(recordTime, time)) {
-            values = Fluke1586Import::valuesFor(fields, m_importMap);
+        if (Fluke1586Import::timeMatches(recordMs, requested)) {
+            values = Fluke1586Import::valuesFor(m_importFields, m_importMap);
             return true;
         }
     }
@@ -221,6 +226,7 @@ bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
 bool Collection1586A::closeImportFile()
 {
     importFile.close();
+    m_importLines.setDevice(nullptr);
     importColumns.clear();
     m_importMap = Fluke1586Import::Columns{};
     return true;

@@ -63,4 +63,7 @@ private:
     std::atomic<qint64> m_scanMs{0};
     // Where the wanted channels are in the open record file.
     Fluke1586Import::Columns m_importMap;
+    // The open record file's lines, and the fields of the line last read.
+    RecordFile::LineReader m_importLines;
+    RecordFile::Fields m_importFields;
 };

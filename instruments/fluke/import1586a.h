@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/recordfile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -12,7 +14,9 @@
 //
 // A channel title is at least 10 characters long and carries the channel
 // number in its characters 4 to 6 ("Ch 101 (C)"); the time stamp is local time
-// with milliseconds. Line ends are not part of any field.
+// with milliseconds. Line ends are not part of any field. Files run to
+// millions of lines, so records are read as bytes (RecordFile) and only the
+// wanted fields become texts.
 namespace Fluke1586Import {
 
 // Where each wanted channel's values are in the file.
@@ -29,14 +33,16 @@ QString stripLineEnd(QString line);
 // with two, fails the match.
 bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns &columns);
 
-// One record line: its time stamp and all of its fields. False when it has
-// fewer fields than the header or its time stamp does not parse.
-bool parseRecord(const QString &line, int headerFields, QDateTime &time, QStringList &fields);
+// The time stamp of one record line split into `fields`, in ms since the
+// epoch. False when the line has fewer fields than the header or its time
+// stamp does not parse.
+bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &msecs);
 
-// A record whose time lies within 1000 ms of the requested one (either side).
-bool timeMatches(const QDateTime &record, const QDateTime &requested);
+// A record whose time lies within 1000 ms of the requested one (either side);
+// both in ms since the epoch.
+bool timeMatches(qint64 recordMs, qint64 requestedMs);
 
 // The wanted values of a record, in table order.
-QStringList valuesFor(const QStringList &fields, const Columns &columns);
+QStringList valuesFor(const RecordFile::Fields &fields, const Columns &columns);
 
 } // namespace Fluke1586Import
