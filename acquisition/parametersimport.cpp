@@ -1,7 +1,7 @@
 #include "parametersimport.h"
 
 #include "instruments/collection.h"
-#include "instruments/factory.h"
+#include "setup/driversource.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 #include "widgets/form.h"
@@ -106,7 +106,7 @@ void ParametersImport::setSettings(SettingsRecord *settings)
         m_work.dispose(driver);
     m_drivers.clear();
     for (const DeviceRecord &device : qAsConst(m_devices))
-        m_drivers.append(m_work.adopt(createCollection(device.model)));
+        m_drivers.append(m_work.adopt(DriverSource::create(device.model)));
 
     pushButton_Choice2->setEnabled(m_deviceCount > 1);
     pushButton_Choice3->setEnabled(m_deviceCount > 2);
@@ -176,7 +176,7 @@ void ParametersImport::showProgress()
         return;
     const qint64 done = m_progress->steps.load(std::memory_order_relaxed);
     const int percent = m_plan.steps > 0 ? int(qBound<qint64>(0, done * 100 / m_plan.steps, 100)) : 0;
-    m_waitBox->setText(tr("数据导入中，请稍等...%1%").arg(percent));
+    m_waitBox->setText(tr("数据导入中...%1%").arg(percent));
 }
 
 void ParametersImport::importDone(const RecordImport::Result &result)

@@ -12,6 +12,8 @@
 #include <QtMath>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace RecordImport {
 
@@ -55,45 +57,79 @@ private:
     QList<Collection *> m_drivers;
 };
 
-// Reads and stores every step; the transaction is the caller's.
+// Where the values of each project come from: device and value position, in
+// the project's channel order. Value k of the merged sample (every device's
+// values in device order) goes to the project of channel k, as the split of a
+// merged sample does it. False when the channel list does not hold exactly
+// the devices' channels or names a project outside the run.
+using Source = std::pair<int, int>;
+bool sourcesOfProjects(const Plan &plan, std::vector<std::vector<Source>> &sources)
+{
+    sources.assign(static_cast<size_t>(plan.projects.size()), {});
+    int k = 0;
+    for (int i = 0; i < plan.deviceChannels.size(); ++i) {
+        for (int c = 0; c < plan.deviceChannels.at(i).size(); ++c, ++k) {
+            if (k >= plan.channels.size())
+                return false;
+            const int project = plan.channels.at(k).projectIndex;
+            if (project < 0 || project >= plan.projects.size())
+                return false;
+            sources[size_t(project)].push_back({i, c});
+        }
+    }
+    return k == plan.channels.size();
+}
+
+// Reads and stores every step; the transaction is the caller's. The values
+// go from the drivers' record bytes to the rows without becoming texts.
 Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const QString &connection,
                     Progress *progress, const std::function<bool()> &stopRequested)
 {
     Result result;
+    if (plan.steps <= 0)
+        return result;
+    std::vector<std::vector<Source>> sources;
     SampleWriter writer(connection);
+    if (!sourcesOfProjects(plan, sources)) {
+        result.outcome = Outcome::RecordMissing;
+        result.step = 0;
+        return result;
+    }
     if (!writer.isReady()) {
         result.outcome = Outcome::SampleRefused;
         result.step = 0;
         return result;
     }
-    const int projectCount = plan.projects.size();
-    QStringList values;
-    QStringList merged;
-    QList<QStringList> perProject;
+    const size_t projectCount = sources.size();
+    std::vector<RecordFile::Values> records(static_cast<size_t>(drivers.size()));
+    std::vector<std::vector<SampleBytes>> rows(projectCount);
+    for (size_t j = 0; j < projectCount; ++j)
+        rows[j].resize(sources[j].size());
+    const qint64 startMs = plan.start.toMSecsSinceEpoch();
     for (qint64 k = 0; k < plan.steps; ++k) {
         if (stopRequested && k % StopCheckEvery == 0 && stopRequested()) {
             result.outcome = Outcome::Stopped;
             return result;
         }
-        const QDateTime t = plan.start.addMSecs(k * plan.stepMs);
-        merged.clear();
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(startMs + k * plan.stepMs);
         for (int i = 0; i < drivers.size(); ++i) {
+            RecordFile::Values &values = records[size_t(i)];
             // One value per channel the driver received, or the step does not match.
-            if (!drivers.at(i)->readImportRecord(t, values) || values.size() != plan.deviceChannels.at(i).size()) {
+            if (!drivers.at(i)->readImportValues(t, values) || values.count() != plan.deviceChannels.at(i).size()) {
                 result.outcome = Outcome::RecordMissing;
                 result.device = i;
                 result.step = k;
                 return result;
             }
-            merged += values;
         }
-        if (!Acquisition::splitSample(merged, plan.channels, projectCount, perProject)) {
-            result.outcome = Outcome::RecordMissing;
-            result.step = k;
-            return result;
-        }
-        for (int j = 0; j < projectCount; ++j) {
-            if (!writer.write(plan.projects.at(j).name, t, perProject.at(j))) {
+        for (size_t j = 0; j < projectCount; ++j) {
+            std::vector<SampleBytes> &row = rows[j];
+            for (size_t n = 0; n < row.size(); ++n) {
+                const RecordFile::Values &from = records[size_t(sources[j][n].first)];
+                row[n].data = from.data(sources[j][n].second);
+                row[n].size = from.size(sources[j][n].second);
+            }
+            if (!writer.write(plan.projects.at(int(j)).name, t, row.data(), int(row.size()))) {
                 result.outcome = Outcome::SampleRefused;
                 result.step = k;
                 return result;

@@ -76,12 +76,10 @@ void Fields::split(const char *line, int size, char separator)
     m_line = line;
     m_starts.clear();
     m_starts.append(0);
-    const char *p = line;
-    const char *end = line + size;
-    while (const void *hit = std::memchr(p, separator, size_t(end - p))) {
-        p = static_cast<const char *>(hit) + 1;
-        m_starts.append(int(p - line));
-    }
+    // Fields are short: a plain loop beats a library search per field.
+    for (int i = 0; i < size; ++i)
+        if (line[i] == separator)
+            m_starts.append(i + 1);
     m_starts.append(size + 1);
 }
 

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 class QIODevice;
 
 // Reading the record files instruments export (comma-separated text, one
@@ -54,6 +58,39 @@ private:
     const char *m_line = nullptr;
     // Start of field i, and one past the separator ending the last field.
     QVarLengthArray<int, 72> m_starts;
+};
+
+// The values of one record as UTF-8 bytes, back to back, in channel order.
+// Made for reuse from record to record: clear() keeps the memory, so reading
+// a long file allocates nothing per record.
+class Values {
+public:
+    void clear()
+    {
+        m_used = 0;
+        m_ends.clear();
+    }
+    void append(const char *data, int size)
+    {
+        if (m_used + size_t(size) > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + size_t(size)));
+        if (size > 0)
+            std::memcpy(m_bytes.data() + m_used, data, size_t(size));
+        m_used += size_t(size);
+        m_ends.push_back(int(m_used));
+    }
+
+    int count() const { return int(m_ends.size()); }
+    const char *data(int i) const { return m_bytes.data() + begin(i); }
+    int size(int i) const { return m_ends[size_t(i)] - begin(i); }
+    QString text(int i) const { return QString::fromUtf8(data(i), size(i)); }
+
+private:
+    int begin(int i) const { return i == 0 ? 0 : m_ends[size_t(i) - 1]; }
+
+    std::vector<char> m_bytes; // the values back to back in [0, m_used)
+    size_t m_used = 0;
+    std::vector<int> m_ends;   // where each value ends
 };
 
 } // namespace RecordFile

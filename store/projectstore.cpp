@@ -281,6 +281,27 @@ bool appendUtf8(const QString &text, std::string &out, QChar separator = QChar()
     return true;
 }
 
+// True when the bytes are ASCII and hold no comma. Eight bytes at a time:
+// values are short, and long recordings hold millions of them.
+bool isPlainText(const char *p, int size)
+{
+    constexpr quint64 Ones = 0x0101010101010101ull;
+    constexpr quint64 Highs = 0x8080808080808080ull;
+    constexpr quint64 Commas = Ones * ',';
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 comma = w ^ Commas; // a zero byte where a comma was
+        if ((w & Highs) || ((comma - Ones) & ~comma & Highs))
+            return false;
+    }
+    for (; i < size; ++i)
+        if (uchar(p[i]) >= 0x80 || p[i] == ',')
+            return false;
+    return true;
+}
+
 } // namespace
 
 void pinLocalTimeZone()
@@ -473,6 +494,48 @@ bool SampleWriter::write(const QString &name, const QDateTime &time, const QStri
             return false;
         }
     }
+    return insert(name, time);
+}
+
+bool SampleWriter::write(const QString &name, const QDateTime &time, const SampleBytes *values, int count)
+{
+    if (!d->insert)
+        return false;
+    // Mostly ASCII without commas: copied as they stand, in one piece.
+    size_t total = count > 0 ? size_t(count - 1) : 0;
+    bool plain = true;
+    for (int i = 0; i < count && plain; ++i) {
+        total += size_t(values[i].size);
+        plain = isPlainText(values[i].data, values[i].size);
+    }
+    if (plain) {
+        d->values.resize(total);
+        char *out = &d->values[0];
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            std::memcpy(out, values[i].data, size_t(values[i].size));
+            out += values[i].size;
+        }
+        return insert(name, time);
+    }
+    // Otherwise what the texts made of these bytes would store: invalid
+    // sequences become replacement characters; a comma is refused.
+    d->values.clear();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            d->values.push_back(',');
+        const QString text = QString::fromUtf8(values[i].data, values[i].size);
+        if (!appendUtf8(text, d->values, Comma)) {
+            qWarning() << "采样值含逗号，拒绝写入：" << name << text;
+            return false;
+        }
+    }
+    return insert(name, time);
+}
+
+bool SampleWriter::insert(const QString &name, const QDateTime &time)
+{
     d->name.clear();
     if (!appendUtf8(name, d->name)) {
         qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << name;
@@ -489,7 +552,7 @@ bool SampleWriter::write(const QString &name, const QDateTime &time, const QStri
     const int rc = sqlite3_step(d->insert);
     sqlite3_reset(d->insert);
     if (rc != SQLITE_DONE) {
-        qWarning() << "写入ParametersData失败：" << sqlite3_errmsg(d->db);
+        qWarning() << "写入ParametersData失败：" << sqlite3_errmsg(d->db) << name;
         return false;
     }
     return true;

@@ -30,6 +30,12 @@ bool queryProjects(QList<ProjectRecord> &out, QString statement, QVariantList va
 bool insertSample(SampleRecord sample, QString connection);
 bool deleteProjectSamples(QString name);
 
+// One value as UTF-8 bytes, not owned (SampleWriter).
+struct SampleBytes {
+    const char *data = nullptr;
+    int size = 0;
+};
+
 // Writes the samples of a long series one after another on one connection
 // through one prepared statement, for writers of many thousand rows per second
 // (the record import). It writes what insertSample writes and refuses what
@@ -48,8 +54,13 @@ public:
     // False when the connection is not open or the statement did not build.
     bool isReady() const;
     bool write(const QString &name, const QDateTime &time, const QStringList &values);
+    // The same with the values as UTF-8 bytes (a record file's own bytes):
+    // what it stores is what the texts QString::fromUtf8 makes of them would
+    // store, so bytes that are not UTF-8 are never stored as they stand.
+    bool write(const QString &name, const QDateTime &time, const SampleBytes *values, int count);
 
 private:
+    bool insert(const QString &name, const QDateTime &time);
     struct Private;
     std::unique_ptr<Private> d;
 };

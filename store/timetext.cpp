@@ -7,6 +7,25 @@ namespace TimeText {
 namespace {
 
 const QString Format = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+constexpr qint64 MsPerDay = 86400000;
+const qint64 EpochDay = QDate(1970, 1, 1).toJulianDay();
+
+// The usual shape, "dddd-dd-dd dd:dd:dd.ddd".
+bool hasUsualShape(const char *s, int size)
+{
+    if (size != MsLength)
+        return false;
+    static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (int i = 0; i < MsLength; ++i)
+        if (shape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
+            return false;
+    return true;
+}
+
+qint64 clockOf(const QDate &date, int msOfDay)
+{
+    return (date.toJulianDay() - EpochDay) * MsPerDay + msOfDay;
+}
 
 int number(const char *s, int at, int n)
 {
@@ -28,20 +47,41 @@ void put(char *out, int at, int n, int value)
 
 QDateTime parseMs(const char *s, int size)
 {
-    if (size == MsLength) {
-        static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
-        bool ok = true;
-        for (int i = 0; i < MsLength && ok; ++i)
-            ok = shape[i] == 'd' ? (s[i] >= '0' && s[i] <= '9') : s[i] == shape[i];
-        if (ok) {
-            const QDate date(number(s, 0, 4), number(s, 5, 2), number(s, 8, 2));
-            const QTime time(number(s, 11, 2), number(s, 14, 2), number(s, 17, 2), number(s, 20, 3));
-            if (date.isValid() && time.isValid())
-                return QDateTime(date, time, Qt::LocalTime);
-            return QDateTime(); // a month 13 or an hour 25 fails in the general parser too
-        }
+    if (hasUsualShape(s, size)) {
+        const QDate date(number(s, 0, 4), number(s, 5, 2), number(s, 8, 2));
+        const QTime time(number(s, 11, 2), number(s, 14, 2), number(s, 17, 2), number(s, 20, 3));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::LocalTime);
+        return QDateTime(); // a month 13 or an hour 25 fails in the general parser too
     }
     return QDateTime::fromString(QString::fromUtf8(s, size), Format);
+}
+
+bool readClockMs(const char *s, int size, qint64 &clock)
+{
+    if (hasUsualShape(s, size)) {
+        const int year = number(s, 0, 4);
+        const int month = number(s, 5, 2);
+        const int day = number(s, 8, 2);
+        const int hour = number(s, 11, 2);
+        const int minute = number(s, 14, 2);
+        const int second = number(s, 17, 2);
+        if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second, 0))
+            return false;
+        clock = clockOf(QDate(year, month, day), ((hour * 60 + minute) * 60 + second) * 1000 + number(s, 20, 3));
+        return true;
+    }
+    const QDateTime time = parseMs(s, size);
+    if (!time.isValid())
+        return false;
+    clock = clockMs(time);
+    return true;
+}
+
+qint64 clockMs(const QDateTime &time)
+{
+    const QDateTime local = time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+    return clockOf(local.date(), local.time().msecsSinceStartOfDay());
 }
 
 QDateTime parseMs(const QString &text)

@@ -28,4 +28,17 @@ bool writeMs(const QDateTime &time, char *out);
 // The text QDateTime::toString gives with that format (empty for an invalid time).
 QString formatMs(const QDateTime &time);
 
+// Clock readings: a local date and time as a plain count of milliseconds
+// (days since 1970-01-01 x 86400000 + the milliseconds of the day), with no
+// time zone. Record files carry what the instrument's clock showed; two such
+// readings are compared as what two clocks on the wall showed, which needs
+// no zone conversion per record.
+//
+// The reading of a text in the form above (read as parseMs() reads it);
+// false when the text holds no valid date and time.
+bool readClockMs(const char *text, int size, qint64 &clockMs);
+// The local date and time of `time` as a clock reading (a time that is not
+// local is converted first); `time` must be valid.
+qint64 clockMs(const QDateTime &time);
+
 } // namespace TimeText

@@ -1,6 +1,7 @@
 #include "instruments/fluke/collection1586a.h"
 
 #include "instruments/fluke/protocol1586a.h"
+#include "store/timetext.h"
 #include "store/timing.h"
 
 #include <QDebug>
@@ -187,6 +188,8 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
     m_importMap = Fluke1586Import::Columns{};
     if (importFile.isOpen())
         return false; // the previous file is closed with closeImportFile first
+    if (path.isEmpty())
+        return false; // no file chosen
     importFile.setFileName(path);
     // Unbuffered: the line reader reads whole blocks itself.
     if (!importFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -205,9 +208,19 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
 bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
 {
     values.clear();
+    if (!readImportValues(time, m_importValues))
+        return false;
+    for (int i = 0; i < m_importValues.count(); ++i)
+        values << m_importValues.text(i);
+    return true;
+}
+
+bool Collection1586A::readImportValues(QDateTime time, RecordFile::Values &values)
+{
+    values.clear();
     if (!importFile.isOpen() || importColumns.isEmpty() || !time.isValid())
         return false;
-    const qint64 requested = time.toMSecsSinceEpoch();
+    const qint64 requested = TimeText::clockMs(time);
     const char *line = nullptr;
     int size = 0;
     while (m_importLines.next(line, size)) {
@@ -216,7 +229,7 @@ bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
         if (!Fluke1586Import::recordTime(m_importFields, importColumns.size(), recordMs))
             return false;
         if (Fluke1586Import::timeMatches(recordMs, requested)) {
-            values = Fluke1586Import::valuesFor(m_importFields, m_importMap);
+            Fluke1586Import::valuesFor(m_importFields, m_importMap, values);
             return true;
         }
     }

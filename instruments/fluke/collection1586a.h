@@ -42,8 +42,11 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
     // Record files exported by the scanner: the header's columns matched to
     // the channels, then the records whose time matches, read forward only.
+    // A record matches when its time stamp and the requested time, both read
+    // as local clock times, lie at most 1000 ms apart.
     bool openImportFile(QString path, QList<ChannelRecord> channels) override;
     bool readImportRecord(QDateTime time, QStringList &values) override;
+    bool readImportValues(QDateTime time, RecordFile::Values &values) override;
     bool closeImportFile() override;
 
     // The identification line as the serial number.
@@ -66,4 +69,5 @@ private:
     // The open record file's lines, and the fields of the line last read.
     RecordFile::LineReader m_importLines;
     RecordFile::Fields m_importFields;
+    RecordFile::Values m_importValues;
 };

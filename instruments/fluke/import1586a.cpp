@@ -62,15 +62,11 @@ bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns
     return true;
 }
 
-bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &msecs)
+bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &clockMs)
 {
     if (fields.count() < headerFields || fields.count() < 2)
         return false;
-    const QDateTime time = TimeText::parseMs(fields.data(1), fields.size(1));
-    if (!time.isValid())
-        return false;
-    msecs = time.toMSecsSinceEpoch();
-    return true;
+    return TimeText::readClockMs(fields.data(1), fields.size(1), clockMs);
 }
 
 bool timeMatches(qint64 recordMs, qint64 requestedMs)
@@ -78,13 +74,10 @@ bool timeMatches(qint64 recordMs, qint64 requestedMs)
     return qAbs(recordMs - requestedMs) <= kToleranceMs;
 }
 
-QStringList valuesFor(const RecordFile::Fields &fields, const Columns &columns)
+void valuesFor(const RecordFile::Fields &fields, const Columns &columns, RecordFile::Values &values)
 {
-    QStringList values;
-    values.reserve(columns.forTable.size());
     for (int column : columns.forTable)
-        values << fields.text(column);
-    return values;
+        values.append(fields.data(column), fields.size(column));
 }
 
 } // namespace Fluke1586Import

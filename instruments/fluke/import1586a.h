@@ -33,16 +33,16 @@ QString stripLineEnd(QString line);
 // with two, fails the match.
 bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns &columns);
 
-// The time stamp of one record line split into `fields`, in ms since the
-// epoch. False when the line has fewer fields than the header or its time
-// stamp does not parse.
-bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &msecs);
+// The time stamp of one record line split into `fields`, as the reading of
+// the instrument's clock (TimeText::readClockMs). False when the line has
+// fewer fields than the header or its time stamp does not parse.
+bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &clockMs);
 
 // A record whose time lies within 1000 ms of the requested one (either side);
-// both in ms since the epoch.
+// both clock readings.
 bool timeMatches(qint64 recordMs, qint64 requestedMs);
 
-// The wanted values of a record, in table order.
-QStringList valuesFor(const RecordFile::Fields &fields, const Columns &columns);
+// Appends the wanted values of a record to `values`, in table order.
+void valuesFor(const RecordFile::Fields &fields, const Columns &columns, RecordFile::Values &values);
 
 } // namespace Fluke1586Import

@@ -1398,6 +1398,73 @@
     </message>
 </context>
 <context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>数据导入</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>未检测到通道！</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>采集数据不匹配，未能保存数据！</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>采集数据保存失败！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>数据导入中...%1%</translation>
+    </message>
+</context>
+<context>
     <name>ParametersMode</name>
     <message>
         <source>开始采集时间大于结束采集时间！</source>

@@ -225,6 +225,44 @@ private slots:
         QVERIFY(log.lines().contains("查询ParametersData失败！"));
     }
 
+    // A record file's bytes go to the rows as they stand when they are plain
+    // ASCII; otherwise as the texts made of them (invalid UTF-8 becomes
+    // replacement characters); a comma anywhere is refused.
+    void sampleBytes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("values");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("plain") << QList<QByteArray>{"21.5", "", "-0.25"} << "21.5,,-0.25";
+        QTest::newRow("eight and more bytes") << QList<QByteArray>{"12345678", "123456789", "1234567890123456"}
+                                              << "12345678,123456789,1234567890123456";
+        QTest::newRow("UTF-8") << QList<QByteArray>{"23.5℃", "通道"} << "23.5℃,通道";
+        QTest::newRow("not UTF-8") << QList<QByteArray>{"23\xff" "5", "\xed\xa0\x80"}
+                                   << QString("23\uFFFD5,") + QString(3, QChar(0xFFFD));
+        QTest::newRow("comma among eight bytes") << QList<QByteArray>{"1", "1234,678"} << "";
+        QTest::newRow("comma after eight bytes") << QList<QByteArray>{"123456789,"} << "";
+        QTest::newRow("comma beside UTF-8") << QList<QByteArray>{"通,道"} << "";
+    }
+    void sampleBytes()
+    {
+        QFETCH(QList<QByteArray>, values);
+        QFETCH(QString, stored);
+        QVector<SampleBytes> bytes;
+        for (const QByteArray &v : values)
+            bytes << SampleBytes{v.constData(), v.size()};
+        const QDateTime t(QDate(2024, 5, 1), QTime(9, 5, 3, 7));
+        Sql::Transaction tx;
+        bool ok = false;
+        {
+            SampleWriter writer{QString()};
+            ok = writer.write("P", t, bytes.constData(), bytes.size());
+        }
+        QVERIFY(tx.commit());
+        QCOMPARE(ok, !stored.isEmpty());
+        QCOMPARE(column("select SampleValues from ParametersData"), ok ? QStringList{stored} : QStringList{});
+        if (ok)
+            QCOMPARE(column("select SampleTime from ParametersData"), QStringList{"2024-05-01 09:05:03.007"});
+    }
+
     // SQLite turns the text into UTF-8 and reads the unit after an unpaired
     // high surrogate as its partner, which here swallowed a separator: such a
     // text is refused, whatever the writer, and nothing is stored.

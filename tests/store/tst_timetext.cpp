@@ -40,6 +40,37 @@ private slots:
             QCOMPARE(TimeText::parseMs(text), expected);
     }
 
+    // Clock readings: the local date and time as a count of milliseconds,
+    // read directly from a text or taken from a date-time, the same either way.
+    void clockReadings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("usual") << "2024-05-06 12:00:01.250" << true;
+        QTest::newRow("epoch") << "1970-01-01 00:00:00.000" << true;
+        QTest::newRow("before the epoch") << "1969-12-31 23:59:59.999" << true;
+        QTest::newRow("leap day") << "2024-02-29 23:59:59.999" << true;
+        QTest::newRow("no such day") << "2023-02-29 10:00:00.000" << false;
+        QTest::newRow("no such minute") << "2024-05-06 12:60:01.250" << false;
+        QTest::newRow("no milliseconds") << "2024-05-06 12:00:01" << false;
+        QTest::newRow("letters") << "2024-05-06 1a:00:01.250" << false;
+    }
+    void clockReadings()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const QByteArray bytes = text.toUtf8();
+        qint64 clock = -1;
+        QCOMPARE(TimeText::readClockMs(bytes.constData(), bytes.size(), clock), valid);
+        if (!valid)
+            return;
+        const QDateTime t = TimeText::parseMs(text);
+        QCOMPARE(clock, TimeText::clockMs(t));
+        const QDateTime asUtc(t.date(), t.time(), Qt::UTC); // the same count, read without a zone
+        QCOMPARE(clock, asUtc.toMSecsSinceEpoch());
+        QCOMPARE(TimeText::clockMs(t.toUTC()), clock); // a time that is not local is converted first
+    }
+
     // Over a year in uneven steps (the summer-time changes of the zone the
     // tests run in included), both ways agree with Qt's conversion.
     void agreesWithTheGeneralConversion()

@@ -1,6 +1,7 @@
 #include "testregistry.h"
 
 #include "instruments/fluke/import1586a.h"
+#include "store/timetext.h"
 
 #include <QTest>
 
@@ -68,9 +69,15 @@ private slots:
         fields.split(line.constData(), line.size());
         qint64 msecs = 0;
         QVERIFY(Fluke1586Import::recordTime(fields, 5, msecs));
-        QCOMPARE(msecs, QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1, 250)).toMSecsSinceEpoch());
-        // Values in table order; an empty field is a value.
-        QCOMPARE(Fluke1586Import::valuesFor(fields, columns), QStringList({"23.5", "21.5"}));
+        QCOMPARE(msecs, TimeText::clockMs(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1, 250))));
+        // Values in table order, appended; an empty field is a value.
+        RecordFile::Values values;
+        values.append("x", 1);
+        Fluke1586Import::valuesFor(fields, columns, values);
+        QCOMPARE(values.count(), 3);
+        QCOMPARE(values.text(0), QString("x"));
+        QCOMPARE(values.text(1), QString("23.5"));
+        QCOMPARE(values.text(2), QString("21.5"));
         QVERIFY(!timeOf("7,2024-05-06 12:00:01.250,21.5,22.5", msecs));   // fewer fields than the header
         QVERIFY(!timeOf("7,2024-05-06 12:00:01,21.5,22.5,23.5", msecs));  // no milliseconds
         QVERIFY(!timeOf("7,2024-13-06 12:00:01.250,21.5,22.5,23.5", msecs)); // no such month
@@ -91,7 +98,7 @@ private slots:
     {
         QFETCH(int, offsetMs);
         QFETCH(bool, matches);
-        const qint64 t = QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1)).toMSecsSinceEpoch();
+        const qint64 t = TimeText::clockMs(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1)));
         QCOMPARE(Fluke1586Import::timeMatches(t + offsetMs, t), matches);
     }
 };
