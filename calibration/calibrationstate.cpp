@@ -29,11 +29,6 @@ QStringList fourEmpty()
     return {QString(), QString(), QString(), QString()};
 }
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("ChannelCalibration", text);
-}
-
 // The keys in reading order; stops at the first that fails.
 bool readAll(Saved &s)
 {
@@ -179,7 +174,7 @@ QStringList reprintLines(const QStringList &criteria, const QList<QStringList> &
     for (int i = 0; i < criteria.size(); ++i) {
         if (criteria.at(i).isEmpty())
             continue;
-        lines << translated("温度点") + QString::number(i + 1);
+        lines << QCoreApplication::translate("ChannelCalibration", "温度点") + QString::number(i + 1);
         const QStringList standards = criteria.at(i).split(QLatin1Char(','), Qt::KeepEmptyParts);
         const QStringList batches = data.value(i);
         // Batches as the readings hold them; standards beyond them are shown alone.
@@ -187,7 +182,7 @@ QStringList reprintLines(const QStringList &criteria, const QList<QStringList> &
         int label = 0;
         for (int j = 0; j < batchCount; ++j) {
             const QString batch = QString::number(j + 1);
-            lines << translated("批次") + batch + translated("标准：")
+            lines << QCoreApplication::translate("ChannelCalibration", "批次") + batch + QCoreApplication::translate("ChannelCalibration", "标准：")
                          + (j < standards.size() ? standards.at(j) : QStringLiteral("?"));
             if (j < batches.size() && !batches.at(j).isEmpty()) {
                 for (const QString &reading : batches.at(j).split(QLatin1Char(','), Qt::KeepEmptyParts)) {

@@ -15,13 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-QString formText(const char *text)
-{
-    return QCoreApplication::translate("ChannelBatchClass", text);
-}
-} // namespace
-
 ChannelBatch::ChannelBatch(QWidget *parent)
     : QDialog(parent)
 {
@@ -61,9 +54,9 @@ void ChannelBatch::setupUi()
 
 void ChannelBatch::retranslateUi()
 {
-    setWindowTitle(formText("批次确认"));
-    pushButton_Quit->setText(formText("取消"));
-    pushButton_OK->setText(formText("下一步"));
+    setWindowTitle(QCoreApplication::translate("ChannelBatchClass", "批次确认"));
+    pushButton_Quit->setText(QCoreApplication::translate("ChannelBatchClass", "取消"));
+    pushButton_OK->setText(QCoreApplication::translate("ChannelBatchClass", "下一步"));
 }
 
 void ChannelBatch::setBatches(int size, QStringList names, QList<QStringList> selection)

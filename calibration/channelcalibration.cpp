@@ -41,11 +41,6 @@ using CalibrationState::SlotCount;
 
 namespace {
 
-QString formText(const char *text)
-{
-    return QCoreApplication::translate("ChannelCalibrationClass", text);
-}
-
 const QString Manual = QStringLiteral("手动");
 const QString BluetoothThermometer = QStringLiteral("NORVALE Y56A");
 
@@ -163,7 +158,7 @@ QGroupBox *ChannelCalibration::buildParameterGroup()
         row->setSpacing(2);
         auto *label = Form::make<QLabel>(group, QByteArray("label_Temp" + number).constData());
         auto *edit = Form::make<QLineEdit>(group, QByteArray("lineEdit_Temp" + number).constData());
-        edit->setMinimumWidth(60);
+        edit->setMinimumWidth(40);
         auto *check = Form::make<QCheckBox>(group, QByteArray("checkBox_Temp" + number).constData());
         row->addWidget(label);
         row->addWidget(edit, 1);
@@ -256,6 +251,7 @@ QGroupBox *ChannelCalibration::buildDataGroup()
     verticalLayout_DataSet->addStretch(1);
     plainTextEdit_Data = Form::make<QPlainTextEdit>(group, "plainTextEdit_Data");
     plainTextEdit_Data->setReadOnly(true);
+    plainTextEdit_Data->setMinimumWidth(240);
     row->addLayout(verticalLayout_DataSet);
     row->addWidget(plainTextEdit_Data, 1);
     return group;
@@ -264,27 +260,27 @@ QGroupBox *ChannelCalibration::buildDataGroup()
 void ChannelCalibration::retranslateUi()
 {
     setWindowTitle(QStringLiteral("ChannelCalibration"));
-    groupBox_Parameter->setTitle(formText("校准参数"));
-    groupBox_Calibration->setTitle(formText("校准设备"));
-    groupBox_Data->setTitle(formText("校准数据"));
+    groupBox_Parameter->setTitle(QCoreApplication::translate("ChannelCalibrationClass", "校准参数"));
+    groupBox_Calibration->setTitle(QCoreApplication::translate("ChannelCalibrationClass", "校准设备"));
+    groupBox_Data->setTitle(QCoreApplication::translate("ChannelCalibrationClass", "校准数据"));
     for (QLabel *spot : qAsConst(spotLabels))
-        spot->setText(formText("温度点："));
+        spot->setText(QCoreApplication::translate("ChannelCalibrationClass", "温度点："));
     for (int n = 0; n < PointCount; ++n) {
-        pointLabels.at(n)->setText(formText("%1：").arg(n + 1));
-        liquidChecks.at(n)->setText(formText("换液"));
-        pointButtons.at(n)->setText(formText("温度点") + QString::number(n + 1));
+        pointLabels.at(n)->setText(QCoreApplication::translate("ChannelCalibrationClass", "%1：").arg(n + 1));
+        liquidChecks.at(n)->setText(QCoreApplication::translate("ChannelCalibrationClass", "换液"));
+        pointButtons.at(n)->setText(QCoreApplication::translate("ChannelCalibrationClass", "温度点") + QString::number(n + 1));
     }
-    label_Delay->setText(formText("稳定延迟："));
+    label_Delay->setText(QCoreApplication::translate("ChannelCalibrationClass", "稳定延迟："));
     label_DelayUnit->setText(QStringLiteral("min"));
-    label_Max->setText(formText("单批最大通道数："));
-    label_Criteria->setText(formText("标准型号："));
-    pushButton_Criteria->setText(formText("通信设置"));
+    label_Max->setText(QCoreApplication::translate("ChannelCalibrationClass", "单批最大通道数："));
+    label_Criteria->setText(QCoreApplication::translate("ChannelCalibrationClass", "标准型号："));
+    pushButton_Criteria->setText(QCoreApplication::translate("ChannelCalibrationClass", "通信设置"));
     for (int i = 0; i < SlotCount; ++i)
-        collectionLabels.at(i)->setText(formText("采集设备%1：").arg(i + 1));
-    label_Field->setText(formText("温场型号："));
-    pushButton_Field->setText(formText("通信设置"));
-    pushButton_Open->setText(formText("开始"));
-    pushButton_Close->setText(formText("结束"));
+        collectionLabels.at(i)->setText(QCoreApplication::translate("ChannelCalibrationClass", "采集设备%1：").arg(i + 1));
+    label_Field->setText(QCoreApplication::translate("ChannelCalibrationClass", "温场型号："));
+    pushButton_Field->setText(QCoreApplication::translate("ChannelCalibrationClass", "通信设置"));
+    pushButton_Open->setText(QCoreApplication::translate("ChannelCalibrationClass", "开始"));
+    pushButton_Close->setText(QCoreApplication::translate("ChannelCalibrationClass", "结束"));
 }
 
 // --- Saved state ---------------------------------------------------------------

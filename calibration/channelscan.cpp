@@ -27,11 +27,6 @@
 
 namespace {
 
-QString formText(const char *text)
-{
-    return QCoreApplication::translate("ChannelScanClass", text);
-}
-
 const QString BluetoothThermometer = QStringLiteral("NORVALE Y56A");
 
 // Attempts of a Bluetooth test: the thermometer may take a while to advertise.
@@ -182,13 +177,13 @@ void ChannelScan::setupUi()
 
 void ChannelScan::retranslateUi()
 {
-    setWindowTitle(formText("通讯"));
-    groupBox_DeviceName->setTitle(formText("操作区"));
-    label_Communication->setText(formText("通讯方式："));
-    pushButton_Scan->setText(formText("测试"));
-    label_Com->setText(formText("端口号："));
-    label_BaudRate->setText(formText("波特率："));
-    pushButton_OK->setText(formText("确定"));
+    setWindowTitle(QCoreApplication::translate("ChannelScanClass", "通讯"));
+    groupBox_DeviceName->setTitle(QCoreApplication::translate("ChannelScanClass", "操作区"));
+    label_Communication->setText(QCoreApplication::translate("ChannelScanClass", "通讯方式："));
+    pushButton_Scan->setText(QCoreApplication::translate("ChannelScanClass", "测试"));
+    label_Com->setText(QCoreApplication::translate("ChannelScanClass", "端口号："));
+    label_BaudRate->setText(QCoreApplication::translate("ChannelScanClass", "波特率："));
+    pushButton_OK->setText(QCoreApplication::translate("ChannelScanClass", "确定"));
 }
 
 void ChannelScan::setLink(QStringList *link)

@@ -20,11 +20,6 @@
 
 namespace {
 
-QString formText(const char *text)
-{
-    return QCoreApplication::translate("ChannelSetClass", text);
-}
-
 // The sensor types a calibration has a fit for, in the order they are offered.
 const char *const CalibratableTypes[] = {"铂电阻", "热敏电阻", "热电偶"};
 
@@ -85,11 +80,11 @@ void ChannelSet::setupUi()
 
 void ChannelSet::retranslateUi()
 {
-    setWindowTitle(formText("通道设置"));
-    label_Mode->setText(formText("通道类型："));
-    pushButton_All->setText(formText("全选"));
-    pushButton_Quit->setText(formText("取消"));
-    pushButton_OK->setText(formText("下一步"));
+    setWindowTitle(QCoreApplication::translate("ChannelSetClass", "通道设置"));
+    label_Mode->setText(QCoreApplication::translate("ChannelSetClass", "通道类型："));
+    pushButton_All->setText(QCoreApplication::translate("ChannelSetClass", "全选"));
+    pushButton_Quit->setText(QCoreApplication::translate("ChannelSetClass", "取消"));
+    pushButton_OK->setText(QCoreApplication::translate("ChannelSetClass", "下一步"));
 }
 
 void ChannelSet::setChannels(QList<bool> takingPart, QList<DeviceRecord> devices, QList<QList<ChannelRecord>> channels)

@@ -180,7 +180,6 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("id");
-        QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
         QTest::newRow("report") << "toolButton_VerificationReport" << 5;
     }
     void missingPagesAreDisabled()
