@@ -362,6 +362,9 @@ void ChannelCalibration::inform(const QString &text)
 
 bool ChannelCalibration::buildDevices()
 {
+    // The instruments of a worker still running are not replaced.
+    if (m_work.isRunning())
+        return false;
     closeDevices();
     deleteDevices();
     calibrationDevices.clear();

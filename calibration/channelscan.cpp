@@ -137,27 +137,25 @@ void ChannelScan::setupUi()
     gridLayout_3->addWidget(label_Communication, 0, 0);
     gridLayout_3->addLayout(horizontalLayout_Communication, 0, 1);
 
-    label_Com = Form::make<QLabel>(box, "label_Com");
-    horizontalLayout_Com = row("horizontalLayout_Com", 0);
-    lineEdit_Com = Form::make<QLineEdit>(box, "lineEdit_Com");
-    comboBox_Com = Form::make<QComboBox>(box, "comboBox_Com");
-    comboBox_Com->setMinimumWidth(160);
-    horizontalLayout_Com->addWidget(lineEdit_Com);
-    horizontalLayout_Com->addWidget(comboBox_Com);
-    horizontalLayout_Com->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    gridLayout_3->addWidget(label_Com, 1, 0);
-    gridLayout_3->addLayout(horizontalLayout_Com, 1, 1);
-
-    label_BaudRate = Form::make<QLabel>(box, "label_BaudRate");
-    horizontalLayout_BaudRate = row("horizontalLayout_BaudRate", 0);
-    lineEdit_BaudRate = Form::make<QLineEdit>(box, "lineEdit_BaudRate");
-    comboBox_BaudRate = Form::make<QComboBox>(box, "comboBox_BaudRate");
-    comboBox_BaudRate->setMinimumWidth(160);
-    horizontalLayout_BaudRate->addWidget(lineEdit_BaudRate);
-    horizontalLayout_BaudRate->addWidget(comboBox_BaudRate);
-    horizontalLayout_BaudRate->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    gridLayout_3->addWidget(label_BaudRate, 2, 0);
-    gridLayout_3->addLayout(horizontalLayout_BaudRate, 2, 1);
+    // Rows 1 and 2: a label, then a line edit (network) or a combo box (serial, Bluetooth).
+    const auto addressRow = [&](int at, const char *labelName, const char *layoutName, const char *editName,
+                                const char *comboName, QLabel *&label, QHBoxLayout *&layout, QLineEdit *&edit,
+                                QComboBox *&combo) {
+        label = Form::make<QLabel>(box, labelName);
+        layout = row(layoutName, 0);
+        edit = Form::make<QLineEdit>(box, editName);
+        combo = Form::make<QComboBox>(box, comboName);
+        combo->setMinimumWidth(160);
+        layout->addWidget(edit);
+        layout->addWidget(combo);
+        layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        gridLayout_3->addWidget(label, at, 0);
+        gridLayout_3->addLayout(layout, at, 1);
+    };
+    addressRow(1, "label_Com", "horizontalLayout_Com", "lineEdit_Com", "comboBox_Com", label_Com,
+               horizontalLayout_Com, lineEdit_Com, comboBox_Com);
+    addressRow(2, "label_BaudRate", "horizontalLayout_BaudRate", "lineEdit_BaudRate", "comboBox_BaudRate",
+               label_BaudRate, horizontalLayout_BaudRate, lineEdit_BaudRate, comboBox_BaudRate);
 
     horizontalLayout_2 = row("horizontalLayout_2", 6);
     horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

@@ -5,11 +5,9 @@
 #include "store/records.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QStringList>
-#include <QTest>
-
-#include <functional>
 
 // Helpers of the calibration page tests: channel configurations and devices.
 namespace CalPageTest {
@@ -95,17 +93,13 @@ inline QList<ChannelRecord> records(const QList<Channel> &channels)
     return out;
 }
 
-// Runs the event loop until `condition` holds; false after `ms`.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+// The value stored under `key` in table ChannelCalibration ("<none>" when missing).
+inline QString storedKey(const QString &key)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select Data from ChannelCalibration where Name = ?"));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
 
 } // namespace CalPageTest

@@ -1,3 +1,4 @@
+#include "calpagetest.h"
 #include "fixtures.h"
 #include "testregistry.h"
 
@@ -15,14 +16,6 @@ int keyCount()
 {
     QSqlQuery q("select count(*) from ChannelCalibration");
     return q.next() ? q.value(0).toInt() : -1;
-}
-
-QString stored(const QString &key)
-{
-    QSqlQuery q;
-    q.prepare("select Data from ChannelCalibration where Name = ?");
-    q.addBindValue(key);
-    return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
 
 // A state with a different value in every key.
@@ -98,16 +91,16 @@ private slots:
         Saved fresh;
         QVERIFY(load(fresh));
         QCOMPARE(keyCount(), 52);
-        QCOMPARE(stored("CheckTemp5"), QString("false"));
-        QCOMPARE(stored("CollectionState2"), QString("false"));
+        QCOMPARE(CalPageTest::storedKey("CheckTemp5"), QString("false"));
+        QCOMPARE(CalPageTest::storedKey("CollectionState2"), QString("false"));
         QCOMPARE(fresh.channelNumbers, (QList<QStringList>{{}, {}, {}}));
         QVERIFY(fresh.calibrationCriteria.isEmpty());
 
         const Saved written = filled();
         QVERIFY(save(written));
-        QCOMPARE(stored("ChannelNumber1"), QString("101,102"));
-        QCOMPARE(stored("CalibrationCriteria"), QString("0.0012,0.0015;100.0021,100.0019"));
-        QCOMPARE(stored("CalibrationData1"), QString("0.5,0.6;0.7"));
+        QCOMPARE(CalPageTest::storedKey("ChannelNumber1"), QString("101,102"));
+        QCOMPARE(CalPageTest::storedKey("CalibrationCriteria"), QString("0.0012,0.0015;100.0021,100.0019"));
+        QCOMPARE(CalPageTest::storedKey("CalibrationData1"), QString("0.5,0.6;0.7"));
         Saved read;
         QVERIFY(load(read));
         compare(written, read);
@@ -135,7 +128,7 @@ private slots:
     {
         QVERIFY(save(filled()));
         QCOMPARE(keyCount(), 52);
-        QCOMPARE(stored("ChannelSlot1"), QString("1-cfg'A"));
+        QCOMPARE(CalPageTest::storedKey("ChannelSlot1"), QString("1-cfg'A"));
     }
 
     void impossiblePointsAreDropped()

@@ -1,4 +1,5 @@
 #include "calpagetest.h"
+#include "caltest.h"
 #include "fixtures.h"
 #include "messageseam.h"
 #include "testregistry.h"
@@ -37,6 +38,7 @@
 #include <memory>
 
 using namespace CalPageTest;
+using CalTest::waitUntil;
 using CalibrationState::Saved;
 
 namespace {
@@ -109,14 +111,6 @@ Saved savedTwoPoints()
     s.calibrationData[1] = QStringList{"100.2,100.1", "99.9"};
     s.slotDevices = QStringList{"1-cfgA", "2-cfgB", ""};
     return s;
-}
-
-QString storedKey(const QString &key)
-{
-    QSqlQuery q;
-    q.prepare("select Data from ChannelCalibration where Name = ?");
-    q.addBindValue(key);
-    return q.exec() && q.next() ? q.value(0).toString() : QString("<none>");
 }
 
 int historyRows()

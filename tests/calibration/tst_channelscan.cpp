@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using CalPageTest::waitUntil;
+using CalTest::waitUntil;
 
 namespace {
 
