@@ -39,3 +39,21 @@ DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading 
 
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
+
+// --- calibration: temperature sources and standard thermometers ---------------
+DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline
+DAQ_TIMING(FieldOpenPoll, 100)        // poll step while a source's open is under way
+DAQ_TIMING(FieldCommandPause, 200)    // pause after every source command
+DAQ_TIMING(FieldReplyFirstWait, 300)  // pause before a source's reply is looked for
+DAQ_TIMING(FieldReplyPoll, 100)       // poll step while waiting for a source's reply
+DAQ_TIMING(FieldReplyWait, 6000)      // longest wait for a source's reply after the first pause
+DAQ_TIMING(FieldDryStartPause, 500)   // dry well: pause before switching the output on
+DAQ_TIMING(FieldDrySetpointPause, 500) // dry well: pause between writing and reading back the set point
+DAQ_TIMING(Y56OpenPause, 5000)        // Bluetooth thermometer: pause at the start of an open
+DAQ_TIMING(Y56Scan, 1000)             // Bluetooth thermometer: advertisement scan length
+DAQ_TIMING(Y56ConnectWait, 15000)     // Bluetooth thermometer: connecting and reading its services
+DAQ_TIMING(Y56Poll, 100)              // Bluetooth thermometer: poll step of open and of a reading
+DAQ_TIMING(Y56ReadWait, 5000)         // Bluetooth thermometer: one pass waiting for a fresh reading
+DAQ_TIMING(Y56CommandPause, 200)      // Bluetooth thermometer: pause before the probe set-up and after the close command
+DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the link to close
+DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close

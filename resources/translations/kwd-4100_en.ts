@@ -481,6 +481,45 @@
     </message>
 </context>
 <context>
+    <name>ChannelCalibration</name>
+    <message>
+        <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
+        <translation>Acquisition devices %1 and %2 use the same channel configuration "%3"; channel %4 cannot be calibrated on both at once!</translation>
+    </message>
+    <message>
+        <source>未检测到校准数据，保存失败！</source>
+        <translation>No calibration data found; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>校准记录保存失败，校准数据已保留！</source>
+        <translation>The calibration record could not be saved; the measured data are kept!</translation>
+    </message>
+    <message>
+        <source>分批数不匹配，计算失败！</source>
+        <translation>The number of batches does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>温度点%1的数据“%2”不是有效的数字，计算失败！</source>
+        <translation>The value "%2" of temperature point %1 is not a valid number; calculation failed!</translation>
+    </message>
+    <message>
+        <source>通道数不匹配，计算失败！</source>
+        <translation>The number of channels does not match; calculation failed!</translation>
+    </message>
+    <message>
+        <source>参数错误，计算失败！</source>
+        <translation>Invalid parameters; calculation failed!</translation>
+    </message>
+    <message>
+        <source>更新通道参数失败！</source>
+        <translation>Updating the channel parameters failed!</translation>
+    </message>
+    <message>
+        <source>校准数据保存成功！</source>
+        <translation>Calibration data saved successfully!</translation>
+    </message>
+</context>
+<context>
     <name>ChannelConfig</name>
     <message>
         <source>提示</source>
@@ -1029,6 +1068,13 @@
     </message>
 </context>
 <context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>Several Bluetooth devices advertise the name “%1”; switch all but one of them off!</translation>
+    </message>
+</context>
+<context>
     <name>KWD4100</name>
     <message>
         <source>警告</source>
@@ -1187,6 +1233,160 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChannel</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Assignment</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>项目%1:未选择通道！</source>
+        <translation>Project %1: no channel selected!</translation>
+    </message>
+    <message>
+        <source>项目%1:通道单位最多为两类！</source>
+        <translation>Project %1: at most two channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersMode</name>
+    <message>
+        <source>开始采集时间大于结束采集时间！</source>
+        <translation>The start time must be earlier than the end time!</translation>
+    </message>
+    <message>
+        <source>未选择采集设备！</source>
+        <translation>No acquisition device selected!</translation>
+    </message>
+    <message>
+        <source>采集设备不能相同！</source>
+        <translation>The acquisition devices must be different!</translation>
+    </message>
+    <message>
+        <source>项目信息未设置！</source>
+        <translation>Project name not set!</translation>
+    </message>
+    <message>
+        <source>项目名称相同！</source>
+        <translation>Project names must be different!</translation>
+    </message>
+    <message>
+        <source>数据库连接失败！</source>
+        <translation>Database connection failed!</translation>
+    </message>
+    <message>
+        <source>项目名称已存在！</source>
+        <translation>The project name already exists!</translation>
+    </message>
+    <message>
+        <source>采集器%1（%2）的通道配置“%3”不存在！</source>
+        <translation>The channel configuration "%3" of device %1 (%2) does not exist!</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>采集参数</source>
+        <translation>Acquisition Parameters</translation>
+    </message>
+    <message>
+        <source>采集方式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>项目个数：</source>
+        <translation>Projects:</translation>
+    </message>
+    <message>
+        <source>采集器个数：</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>项目信息1：</source>
+        <translation>Project 1:</translation>
+    </message>
+    <message>
+        <source>项目信息2：</source>
+        <translation>Project 2:</translation>
+    </message>
+    <message>
+        <source>项目信息3：</source>
+        <translation>Project 3:</translation>
+    </message>
+    <message>
+        <source>项目名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>采集器1：</source>
+        <translation>Device 1:</translation>
+    </message>
+    <message>
+        <source>采集器2：</source>
+        <translation>Device 2:</translation>
+    </message>
+    <message>
+        <source>采集器3：</source>
+        <translation>Device 3:</translation>
+    </message>
+    <message>
+        <source>采集开始时间：</source>
+        <translation>Start time:</translation>
+    </message>
+    <message>
+        <source>采集结束时间：</source>
+        <translation>End time:</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>采集设备参数将以第一台设备为准！</source>
+        <translation>The acquisition settings of the first device apply to all devices!</translation>
     </message>
 </context>
 <context>

@@ -481,6 +481,45 @@
     </message>
 </context>
 <context>
+    <name>ChannelCalibration</name>
+    <message>
+        <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
+        <translation>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</translation>
+    </message>
+    <message>
+        <source>未检测到校准数据，保存失败！</source>
+        <translation>未检测到校准数据，保存失败！</translation>
+    </message>
+    <message>
+        <source>校准记录保存失败，校准数据已保留！</source>
+        <translation>校准记录保存失败，校准数据已保留！</translation>
+    </message>
+    <message>
+        <source>分批数不匹配，计算失败！</source>
+        <translation>分批数不匹配，计算失败！</translation>
+    </message>
+    <message>
+        <source>温度点%1的数据“%2”不是有效的数字，计算失败！</source>
+        <translation>温度点%1的数据“%2”不是有效的数字，计算失败！</translation>
+    </message>
+    <message>
+        <source>通道数不匹配，计算失败！</source>
+        <translation>通道数不匹配，计算失败！</translation>
+    </message>
+    <message>
+        <source>参数错误，计算失败！</source>
+        <translation>参数错误，计算失败！</translation>
+    </message>
+    <message>
+        <source>更新通道参数失败！</source>
+        <translation>更新通道参数失败！</translation>
+    </message>
+    <message>
+        <source>校准数据保存成功！</source>
+        <translation>校准数据保存成功！</translation>
+    </message>
+</context>
+<context>
     <name>ChannelConfig</name>
     <message>
         <source>提示</source>
@@ -1029,6 +1068,13 @@
     </message>
 </context>
 <context>
+    <name>CriteriaNorvaleY56</name>
+    <message>
+        <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
+        <translation>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</translation>
+    </message>
+</context>
+<context>
     <name>KWD4100</name>
     <message>
         <source>警告</source>
@@ -1187,6 +1233,160 @@
     <message>
         <source>确定</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChannel</name>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>通道配置</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>项目%1:未选择通道！</source>
+        <translation>项目%1:未选择通道！</translation>
+    </message>
+    <message>
+        <source>项目%1:通道单位最多为两类！</source>
+        <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersMode</name>
+    <message>
+        <source>开始采集时间大于结束采集时间！</source>
+        <translation>开始采集时间大于结束采集时间！</translation>
+    </message>
+    <message>
+        <source>未选择采集设备！</source>
+        <translation>未选择采集设备！</translation>
+    </message>
+    <message>
+        <source>采集设备不能相同！</source>
+        <translation>采集设备不能相同！</translation>
+    </message>
+    <message>
+        <source>项目信息未设置！</source>
+        <translation>项目信息未设置！</translation>
+    </message>
+    <message>
+        <source>项目名称相同！</source>
+        <translation>项目名称相同！</translation>
+    </message>
+    <message>
+        <source>数据库连接失败！</source>
+        <translation>数据库连接失败！</translation>
+    </message>
+    <message>
+        <source>项目名称已存在！</source>
+        <translation>项目名称已存在！</translation>
+    </message>
+    <message>
+        <source>采集器%1（%2）的通道配置“%3”不存在！</source>
+        <translation>采集器%1（%2）的通道配置“%3”不存在！</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>采集参数</source>
+        <translation>采集参数</translation>
+    </message>
+    <message>
+        <source>采集方式：</source>
+        <translation>采集方式：</translation>
+    </message>
+    <message>
+        <source>项目个数：</source>
+        <translation>项目个数：</translation>
+    </message>
+    <message>
+        <source>采集器个数：</source>
+        <translation>采集器个数：</translation>
+    </message>
+    <message>
+        <source>项目信息1：</source>
+        <translation>项目信息1：</translation>
+    </message>
+    <message>
+        <source>项目信息2：</source>
+        <translation>项目信息2：</translation>
+    </message>
+    <message>
+        <source>项目信息3：</source>
+        <translation>项目信息3：</translation>
+    </message>
+    <message>
+        <source>项目名称：</source>
+        <translation>项目名称：</translation>
+    </message>
+    <message>
+        <source>采集器1：</source>
+        <translation>采集器1：</translation>
+    </message>
+    <message>
+        <source>采集器2：</source>
+        <translation>采集器2：</translation>
+    </message>
+    <message>
+        <source>采集器3：</source>
+        <translation>采集器3：</translation>
+    </message>
+    <message>
+        <source>采集开始时间：</source>
+        <translation>采集开始时间：</translation>
+    </message>
+    <message>
+        <source>采集结束时间：</source>
+        <translation>采集结束时间：</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>采集设备参数将以第一台设备为准！</source>
+        <translation>采集设备参数将以第一台设备为准！</translation>
     </message>
 </context>
 <context>

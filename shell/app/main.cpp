@@ -1,3 +1,4 @@
+#include "acquisition/acquisitionchain.h"
 #include "instruments/ble/bluetooth.h"
 #include "resources.h"
 #include "shell/core/logging.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     installFontSubstitutions();
 
     auto *window = new KWD4100;
+    window->setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
     window->show();
     const int code = app.exec();
     delete window;

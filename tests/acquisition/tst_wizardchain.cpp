@@ -1,0 +1,291 @@
+#include "fixtures.h"
+#include "messageseam.h"
+#include "testregistry.h"
+#include "wizardfixtures.h"
+
+#include "acquisition/acquisitionchain.h"
+#include "acquisition/parameterschannel.h"
+#include "acquisition/parametersmode.h"
+#include "shell/kwd4100.h"
+#include "store/database.h"
+#include "store/settingsrecord.h"
+#include "store/systemset.h"
+#include "store/timing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace WizardFixtures;
+
+namespace {
+
+// Acts on the dialogs of a running chain as they open: each step waits until a
+// visible dialog of its class is shown, then acts on it once (fills it in and
+// presses OK, or closes it). A dialog left waiting for more than a few seconds
+// is closed, and the script reports it.
+class DialogScript : public QObject
+{
+public:
+    using Act = std::function<void(QDialog *)>;
+
+    void then(const char *className, Act act) { m_steps.append({className, std::move(act)}); }
+
+    void start()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+        m_idle.start();
+    }
+    bool finished() const { return m_steps.isEmpty(); }
+    const QStringList &seen() const { return m_seen; }
+    bool stuck() const { return m_stuck; }
+
+private:
+    static QDialog *shownDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    void poll()
+    {
+        QDialog *d = shownDialog();
+        if (!d || d == m_last) {
+            if (d && m_idle.elapsed() > 5000) {
+                m_stuck = true;
+                d->reject();
+            }
+            return;
+        }
+        m_last = d;
+        m_idle.restart();
+        m_seen << QString::fromLatin1(d->metaObject()->className());
+        if (m_steps.isEmpty() || !d->inherits(m_steps.first().className)) {
+            d->reject();
+            return;
+        }
+        const Act act = m_steps.takeFirst().act;
+        act(d);
+    }
+
+    struct Step {
+        const char *className;
+        Act act;
+    };
+    QList<Step> m_steps;
+    QStringList m_seen;
+    QPointer<QDialog> m_last;
+    QTimer m_timer;
+    QElapsedTimer m_idle;
+    bool m_stuck = false;
+};
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+void copyTranslations()
+{
+    for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
+        QFile::copy(TestSupport::translationsDir() + "/" + qm, qm);
+}
+
+// The first dialog for one project on the first tested device; an import gets a
+// one-minute span.
+DialogScript::Act fillMode(int modeIndex, QStringList *modeTexts = nullptr)
+{
+    return [=](QDialog *d) {
+        auto *mode = child<QComboBox>(d, "comboBox_Mode");
+        if (modeTexts)
+            for (int i = 0; i < mode->count(); ++i)
+                *modeTexts << mode->itemText(i);
+        mode->setCurrentIndex(modeIndex);
+        auto *start = child<QDateTimeEdit>(d, "dateTimeEdit_Start");
+        child<QDateTimeEdit>(d, "dateTimeEdit_End")->setDateTime(start->dateTime().addSecs(60));
+        child<QLineEdit>(d, "lineEdit_Name1")->setText("P1");
+        child<QPushButton>(d, "pushButton_OK")->click();
+    };
+}
+
+void pressOK(QDialog *d) { child<QPushButton>(d, "pushButton_OK")->click(); }
+void closeDialog(QDialog *d) { d->reject(); }
+
+} // namespace
+
+class TstWizardChain : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A main window in `language` whose acquisition button runs the chain with
+    // stand-ins for the runs, and which has one tested device.
+    struct Window {
+        KWD4100 window;
+        int onlineRuns = 0;
+        int importRuns = 0;
+        AcquisitionChain::Outcome outcome = AcquisitionChain::Outcome::ModeCancelled;
+        SettingsRecord atRun;
+    };
+    static void prepare(const QString &language)
+    {
+        TestSupport::installDatabase();
+        copyTranslations();
+        QVERIFY(Database::openDefault());
+        QString value;
+        QVERIFY(readSystemSetting("SystemLanguage", value));
+        QVERIFY(writeSystemSetting("SystemLanguage", language));
+        store(config("cfgA", {"101", "102"}, {"℃", "℃"}));
+        store(device(3, "1586A", "cfgA"));
+        TestSupport::closeAllConnections();
+    }
+    static void install(Window &w)
+    {
+        w.window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
+        AcquisitionChain::Steps steps = AcquisitionChain::standardSteps(Acquisition::Edition::Full);
+        steps.online = [&w](SettingsRecord *s) {
+            ++w.onlineRuns;
+            w.atRun = *s;
+        };
+        steps.import = [&w](SettingsRecord *s) {
+            ++w.importRuns;
+            w.atRun = *s;
+        };
+        w.window.setAcquisitionChain([&w, steps](SettingsRecord *s) { w.outcome = AcquisitionChain::run(s, steps); });
+    }
+    static bool wizardDialogsLeft()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ParametersMode *>(w) || qobject_cast<ParametersChannel *>(w))
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase() { Timing::setScale(0.001); } // the main window's splash wait
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    // From the button to the run of the chosen mode, in either language: the
+    // record carries the mode's canonical word, not the text shown.
+    void fromTheButtonToTheRun_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("modeIndex");
+        QTest::addColumn<QStringList>("modeTexts");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("中文, online") << "中文" << 0 << QStringList{"在线", "导入"} << "在线";
+        QTest::newRow("中文, import") << "中文" << 1 << QStringList{"在线", "导入"} << "导入";
+        QTest::newRow("English, online") << "English" << 0 << QStringList{"Online", "Import"} << "在线";
+        QTest::newRow("English, import") << "English" << 1 << QStringList{"Online", "Import"} << "导入";
+    }
+    void fromTheButtonToTheRun()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, modeIndex);
+        QFETCH(QStringList, modeTexts);
+        QFETCH(QString, mode);
+        prepare(language);
+        Window w;
+        install(w);
+        QVERIFY(w.window.findChild<QToolButton *>("toolButton_Parameters")->isEnabled());
+        w.window.showPage(KWD4100::ViewLogPage);
+
+        QStringList shownModes;
+        DialogScript script;
+        script.then("ParametersMode", fillMode(modeIndex, &shownModes));
+        script.then("ParametersChannel", pressOK);
+        script.start();
+        w.window.findChild<QToolButton *>("toolButton_Parameters")->click();
+
+        QVERIFY(script.finished());
+        QVERIFY(!script.stuck());
+        QCOMPARE(script.seen(), (QStringList{"ParametersMode", "ParametersChannel"}));
+        QCOMPARE(shownModes, modeTexts);
+        QCOMPARE(w.window.pageId(), int(KWD4100::NoPage));
+        QCOMPARE(w.onlineRuns, modeIndex == 0 ? 1 : 0);
+        QCOMPARE(w.importRuns, modeIndex == 1 ? 1 : 0);
+        QCOMPARE(w.outcome, modeIndex == 0 ? AcquisitionChain::Outcome::Online : AcquisitionChain::Outcome::Import);
+        QCOMPARE(w.atRun.acquisitionMode, mode);
+        QCOMPARE(w.atRun.projectNames, QStringList{"P1"});
+        QCOMPARE(w.atRun.selectedDevices.size(), 1);
+        QCOMPARE(w.atRun.selectedConfigs.size(), 1);
+        QCOMPARE(w.atRun.projectChannels.size(), 2);
+        QVERIFY(!wizardDialogsLeft());
+    }
+
+    // Closing a step ends the chain there; the record keeps what the accepted
+    // steps wrote. A refused OK shows its message and the step stays open.
+    void closingAStepEndsTheChain_data()
+    {
+        QTest::addColumn<bool>("atChannels");
+        QTest::newRow("mode step") << false;
+        QTest::newRow("channel step") << true;
+    }
+    void closingAStepEndsTheChain()
+    {
+        QFETCH(bool, atChannels);
+        prepare("中文");
+        Window w;
+        install(w);
+        TestSupport::MessageSeam seam;
+        DialogScript script;
+        if (atChannels) {
+            script.then("ParametersMode", fillMode(0));
+            script.then("ParametersChannel", closeDialog);
+        } else {
+            seam.expect("项目信息未设置！");
+            script.then("ParametersMode", [](QDialog *d) {
+                pressOK(d); // no name yet: refused, the dialog stays
+                QVERIFY(d->isVisible());
+                d->reject();
+            });
+        }
+        script.start();
+        w.window.pt_Parameters_clicked();
+        QVERIFY(script.finished());
+        QVERIFY(seam.allSeen());
+        QCOMPARE(w.outcome, atChannels ? AcquisitionChain::Outcome::ChannelsCancelled
+                                       : AcquisitionChain::Outcome::ModeCancelled);
+        QCOMPARE(w.onlineRuns + w.importRuns, 0);
+        QCOMPARE(w.window.settings()->projectNames, atChannels ? QStringList{"P1"} : QStringList{});
+        QVERIFY(!wizardDialogsLeft());
+    }
+
+    // The chain the program installs: without the runs in the build it ends
+    // after the channel step with the record filled.
+    void programChainEndsAfterTheChannelStep()
+    {
+        prepare("中文");
+        KWD4100 window;
+        window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
+        window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
+        DialogScript script;
+        script.then("ParametersMode", fillMode(0));
+        script.then("ParametersChannel", pressOK);
+        script.start();
+        window.pt_Parameters_clicked();
+        QVERIFY(script.finished());
+        QCOMPARE(script.seen().size(), 2);
+        const SettingsRecord *s = window.settings();
+        QCOMPARE(s->acquisitionMode, QString("在线"));
+        QCOMPARE(s->projectChannels.size(), 2);
+        QCOMPARE(s->projectChannels.at(1).id, QString("1-102"));
+        QVERIFY(!wizardDialogsLeft());
+    }
+};
+
+DAQ_TEST_CLASS(TstWizardChain)
+#include "tst_wizardchain.moc"
