@@ -1,0 +1,251 @@
+#include "charttraces.h"
+
+#include "chartview.h"
+#include "nlineseries.h"
+
+#include <QGraphicsSceneHoverEvent>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+using namespace QtCharts;
+
+namespace {
+// The series' own items stack at 4, the legend at 5.
+constexpr qreal TracesZ = 4;
+// Distance in pixels within which the pointer counts as on a line.
+constexpr qreal HoverReach = 3;
+constexpr int PenWidth = 2;
+// Below this many samples in view the series are drawn on the GUI thread alone.
+constexpr qint64 ParallelSamples = 20000;
+constexpr int MaxLayers = 8;
+
+qreal squaredDistance(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const qreal len = QPointF::dotProduct(ab, ab);
+    qreal t = len > 0 ? QPointF::dotProduct(p - a, ab) / len : 0;
+    t = qBound<qreal>(0, t, 1);
+    const QPointF d = p - (a + t * ab);
+    return QPointF::dotProduct(d, d);
+}
+} // namespace
+
+ChartTraces::ChartTraces(ChartView *view, QGraphicsItem *parent) : QGraphicsObject(parent), m_view(view)
+{
+    setZValue(TracesZ);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+    // Repainted from a cached picture until the series, ranges or plot change.
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+}
+
+QRectF ChartTraces::boundingRect() const
+{
+    return m_plot;
+}
+
+void ChartTraces::plotAreaChanged(const QRectF &plotArea)
+{
+    prepareGeometryChange();
+    m_plot = plotArea;
+    update();
+}
+
+bool ChartTraces::frame(Frame &f) const
+{
+    if (!m_view->timeAxis || m_plot.width() <= 0 || m_plot.height() <= 0)
+        return false;
+    f.plot = m_plot;
+    f.from = m_view->timeAxis->min().toMSecsSinceEpoch();
+    f.to = m_view->timeAxis->max().toMSecsSinceEpoch();
+    f.columns = m_view->plotColumns();
+    return f.to > f.from;
+}
+
+bool ChartTraces::traceOf(int index, Trace &t) const
+{
+    QValueAxis *axis = m_view->axisOf(index);
+    if (!m_view->isSeriesShown(index) || !axis || !(axis->max() > axis->min()))
+        return false;
+    t.index = index;
+    t.color = index < m_view->colors.size() ? m_view->colors.at(index) : QColor(Qt::black);
+    t.yMin = axis->min();
+    t.yMax = axis->max();
+    return true;
+}
+
+void ChartTraces::mapTrace(const Frame &f, const Trace &tr, Polyline &out) const
+{
+    const ChartDecimation &d = m_view->decimationOf(tr.index, f.from, f.to, f.columns);
+    const ChartSamples &s = m_view->series[std::size_t(tr.index)].samples;
+    const qint64 *t = s.times().constData();
+    const double *v = s.values().constData();
+    const double sx = f.plot.width() / double(f.to - f.from);
+    const double sy = f.plot.height() / (tr.yMax - tr.yMin);
+    const double left = f.plot.left();
+    const double bottom = f.plot.bottom();
+    out.points.resize(d.indices.size());
+    QPointF *p = out.points.data();
+    for (const int i : d.indices)
+        *p++ = QPointF(left + double(t[i] - f.from) * sx, bottom - (v[i] - tr.yMin) * sy);
+    out.starts = d.starts;
+}
+
+void ChartTraces::drawTrace(QPainter *painter, const Frame &f, const Trace &tr) const
+{
+    Polyline line;
+    mapTrace(f, tr, line);
+    // Separate lines with square caps instead of polylines: the caps close the
+    // joints, and the raster engine draws such lines without building a stroke
+    // outline (several times faster for thousands of segments).
+    QVector<QLineF> lines;
+    QVector<QPointF> dots;
+    lines.reserve(line.points.size());
+    for (int k = 0; k < line.starts.size(); ++k) {
+        const int begin = line.starts.at(k);
+        const int end = k + 1 < line.starts.size() ? line.starts.at(k + 1) : line.points.size();
+        if (end - begin == 1)
+            dots.append(line.points.at(begin));
+        for (int j = begin + 1; j < end; ++j)
+            lines.append(QLineF(line.points.at(j - 1), line.points.at(j)));
+    }
+    painter->setPen(QPen(tr.color, PenWidth, Qt::SolidLine, Qt::SquareCap));
+    painter->drawLines(lines);
+    if (!dots.isEmpty())
+        painter->drawPoints(dots.constData(), dots.size());
+}
+
+void ChartTraces::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    Frame f;
+    if (!frame(f))
+        return;
+    std::vector<Trace> traces;
+    qint64 samples = 0;
+    for (int i = 0; i < m_view->seriesCount; ++i) {
+        Trace t;
+        if (traceOf(i, t)) {
+            traces.push_back(t);
+            samples += m_view->series[std::size_t(i)].samples.size();
+        }
+    }
+    if (traces.empty())
+        return;
+    painter->save();
+    painter->setClipRect(f.plot);
+
+    const int layers = std::min({QThread::idealThreadCount(), int(traces.size()), MaxLayers});
+    if (samples < ParallelSamples || layers < 2) {
+        for (const Trace &t : traces)
+            drawTrace(painter, f, t);
+        painter->restore();
+        return;
+    }
+
+    // Runs of consecutive series, one layer each, drawn at once; each thread
+    // touches only its own series' slots and its own image.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (f.plot.size() * ratio).toSize().expandedTo(QSize(1, 1));
+    const QPainter::RenderHints hints = painter->renderHints();
+    std::vector<QImage> images;
+    images.resize(std::size_t(layers));
+    std::vector<std::future<void>> work;
+    for (int l = 0; l < layers; ++l) {
+        const std::size_t first = traces.size() * std::size_t(l) / std::size_t(layers);
+        const std::size_t last = traces.size() * std::size_t(l + 1) / std::size_t(layers);
+        work.push_back(std::async(std::launch::async, [&, l, first, last] {
+            QImage &image = images[std::size_t(l)];
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHints(hints);
+            p.translate(-f.plot.topLeft());
+            for (std::size_t i = first; i < last; ++i)
+                drawTrace(&p, f, traces[i]);
+        }));
+    }
+    for (auto &w : work)
+        w.get();
+    for (const QImage &image : images)
+        painter->drawImage(f.plot.topLeft(), image);
+    painter->restore();
+}
+
+int ChartTraces::seriesAt(const QPointF &pos) const
+{
+    Frame f;
+    if (!m_plot.contains(pos) || !frame(f))
+        return -1;
+    const qreal reach = HoverReach * HoverReach;
+    Polyline line;
+    for (int i = m_view->seriesCount - 1; i >= 0; --i) {
+        Trace t;
+        if (!traceOf(i, t))
+            continue;
+        mapTrace(f, t, line);
+        for (int k = 0; k < line.starts.size(); ++k) {
+            const int begin = line.starts.at(k);
+            const int end = k + 1 < line.starts.size() ? line.starts.at(k + 1) : line.points.size();
+            if (end - begin == 1 && squaredDistance(pos, line.points.at(begin), line.points.at(begin)) <= reach)
+                return i;
+            for (int j = begin + 1; j < end; ++j) {
+                const QPointF &a = line.points.at(j - 1);
+                const QPointF &b = line.points.at(j);
+                // Cheap rejection before the exact distance.
+                if ((a.x() < pos.x() - HoverReach && b.x() < pos.x() - HoverReach) ||
+                    (a.x() > pos.x() + HoverReach && b.x() > pos.x() + HoverReach))
+                    continue;
+                if (squaredDistance(pos, a, b) <= reach)
+                    return i;
+            }
+        }
+    }
+    return -1;
+}
+
+QPointF ChartTraces::valueAt(int index, const QPointF &pos) const
+{
+    QValueAxis *axis = m_view->axisOf(index);
+    if (!axis || !m_view->timeAxis || m_plot.width() <= 0 || m_plot.height() <= 0)
+        return QPointF();
+    const double from = double(m_view->timeAxis->min().toMSecsSinceEpoch());
+    const double to = double(m_view->timeAxis->max().toMSecsSinceEpoch());
+    const double x = from + (pos.x() - m_plot.left()) * (to - from) / m_plot.width();
+    const double y = axis->min() + (m_plot.bottom() - pos.y()) * (axis->max() - axis->min()) / m_plot.height();
+    return QPointF(x, y);
+}
+
+void ChartTraces::setHovered(int index, const QPointF &pos)
+{
+    if (index == m_hovered)
+        return;
+    const int previous = m_hovered;
+    m_hovered = index;
+    if (previous >= 0 && previous < m_view->seriesCount && m_view->seriesAt(previous))
+        m_view->seriesAt(previous)->notifyHovered(valueAt(previous, pos), false);
+    if (index >= 0)
+        m_view->seriesAt(index)->notifyHovered(valueAt(index, pos), true);
+}
+
+void ChartTraces::forgetHover()
+{
+    m_hovered = -1;
+}
+
+void ChartTraces::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setHovered(seriesAt(event->pos()), event->pos());
+}
+
+void ChartTraces::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setHovered(-1, event->pos());
+}
