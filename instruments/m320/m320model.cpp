@@ -7,11 +7,6 @@ namespace M320 {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CollectionM320", text);
-}
-
 // One entry of a configuration-word table: an option and its value.
 struct Code {
     const char *word;
@@ -220,7 +215,7 @@ double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels
 bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
 {
     if (channels.isEmpty()) {
-        error = tr("通道未设置！");
+        error = QCoreApplication::translate("CollectionM320", "通道未设置！");
         return false;
     }
     QList<int> numbers;
@@ -230,19 +225,19 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
         const int index = channelIndex(c.channelNo);
         const int n = index < 0 ? -1 : FirstChannel + index;
         if (n < 0 || !channelTypeList(n).contains(c.type)) {
-            error = c.channelNo + tr(":类型错误！");
+            error = c.channelNo + QCoreApplication::translate("CollectionM320", ":类型错误！");
             return false;
         }
         if (!channelFunctionList(c.type).contains(c.function)) {
-            error = c.channelNo + tr(":功能错误！");
+            error = c.channelNo + QCoreApplication::translate("CollectionM320", ":功能错误！");
             return false;
         }
         if (!wiringList(c.type).contains(c.wiring)) {
-            error = c.channelNo + tr(":接线线制错误！");
+            error = c.channelNo + QCoreApplication::translate("CollectionM320", ":接线线制错误！");
             return false;
         }
         if (!unitList(c.type).contains(c.unit)) {
-            error = c.channelNo + tr(":单位错误！");
+            error = c.channelNo + QCoreApplication::translate("CollectionM320", ":单位错误！");
             return false;
         }
         numbers << n;
@@ -257,22 +252,22 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
         if (wiring == twoWire)
             continue;
         if (n <= FirstChannel + PairDistance - 1 && numbers.contains(n + PairDistance)) {
-            error = QString::number(n + PairDistance) + tr("已被占用！");
+            error = QString::number(n + PairDistance) + QCoreApplication::translate("CollectionM320", "已被占用！");
             return false;
         }
         if (n >= FirstChannel + PairDistance && n <= FirstChannel + 2 * PairDistance - 1) {
-            error = channels.at(i).channelNo + tr("不能被设置为:") + wiring;
+            error = channels.at(i).channelNo + QCoreApplication::translate("CollectionM320", "不能被设置为:") + wiring;
             return false;
         }
     }
     for (int i = 1; i < numbers.size(); ++i) {
         if (numbers.at(i) <= numbers.at(i - 1)) {
-            error = tr("通道号需要递增！");
+            error = QCoreApplication::translate("CollectionM320", "通道号需要递增！");
             return false;
         }
     }
     if (units.size() > 2) {
-        error = tr("通道单位不许超过2个！");
+        error = QCoreApplication::translate("CollectionM320", "通道单位不许超过2个！");
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "instruments/m320/m320model.h"
 #include "instruments/modbushex.h"
+#include "instruments/registerframe.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,33 +11,25 @@ namespace M320 {
 
 namespace {
 
-// Hex digits of a number, lower case, at least `width` of them.
-QString hex(quint64 value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
-}
-
-// A 16-bit value as function 10 carries it: low byte first.
-QString lowFirst16(quint16 value)
-{
-    return hex(value & 0xFF, 2) + hex(value >> 8, 2);
-}
+using RegisterFrame::hex16;
+using RegisterFrame::hex16LowFirst;
+using RegisterFrame::hexByte;
 
 QString reg(quint16 number)
 {
-    return hex(number, 4);
+    return hex16(number);
 }
 
 Exchange read(quint16 first, int registers, int replyDigits)
 {
-    return {QStringLiteral("03") + reg(first) + hex(quint16(registers), 4), replyDigits, 1};
+    return {QStringLiteral("03") + reg(first) + hex16(registers), replyDigits, 1};
 }
 
 // A function-10 write whose reply carries the read layout: address, function,
 // byte count, the data (two bytes per register) and the CRC.
 Exchange writeLayout(quint16 first, int registers, const QString &data, int tries)
 {
-    return {QStringLiteral("10") + reg(first) + hex(quint16(registers), 4) + hex(quint8(registers * 2), 2) + data,
+    return {QStringLiteral("10") + reg(first) + hex16(registers) + hexByte(registers * 2) + data,
             6 + 4 * registers + 4, tries};
 }
 
@@ -44,7 +37,7 @@ Exchange writeLayout(quint16 first, int registers, const QString &data, int trie
 // its CRC.
 Exchange writeEcho(quint16 first, int registers, const QString &data, int tries)
 {
-    Exchange e{QStringLiteral("10") + reg(first) + hex(quint16(registers), 4) + hex(quint8(registers * 2), 2) + data,
+    Exchange e{QStringLiteral("10") + reg(first) + hex16(registers) + hexByte(registers * 2) + data,
                0, tries};
     e.replyDigits = 2 + e.request.size() + 4;
     return e;
@@ -70,7 +63,7 @@ bool octets(const QString &text, QString &data)
     for (const QString &part : parts) {
         if (!digitsOnly(part, 3) || part.toInt() > 255)
             return false;
-        out += hex(quint64(part.toInt()), 2);
+        out += hexByte(part.toInt());
     }
     data = out;
     return true;
@@ -177,12 +170,10 @@ Exchange gainOffsetRead(int channelIndex)
 
 bool moduleAddressWrite(const QString &address, Exchange &out)
 {
-    if (address.size() != 2 || !isHexText(address))
+    int unit = 0;
+    if (!RegisterFrame::parseUnitAddress(address, unit))
         return false;
-    const int value = address.toInt(nullptr, 16);
-    if (value < 1 || value > 247)
-        return false;
-    out = writeLayout(Reg::Address, 1, address.toLower() + QStringLiteral("00"), 3);
+    out = writeLayout(Reg::Address, 1, hexByte(unit) + QStringLiteral("00"), 3);
     return true;
 }
 
@@ -191,7 +182,7 @@ bool baudRateWrite(const QString &baudRate, Exchange &out)
     const int index = baudRates().indexOf(baudRate);
     if (index < 0)
         return false;
-    out = writeLayout(Reg::BaudRate, 1, lowFirst16(quint16(index)), 3);
+    out = writeLayout(Reg::BaudRate, 1, hex16LowFirst(index), 3);
     return true;
 }
 
@@ -202,7 +193,7 @@ bool portWrite(const QString &port, Exchange &out)
     const int value = port.toInt();
     if (value < 1 || value > 65535)
         return false;
-    out = writeLayout(Reg::Port, 1, lowFirst16(quint16(value)), 3);
+    out = writeLayout(Reg::Port, 1, hex16LowFirst(value), 3);
     return true;
 }
 
@@ -234,7 +225,7 @@ Exchange speedWrite(const QString &rate)
     else if (rate == QStringLiteral("慢速"))
         code = 1;
     // Function 06 answers with the standard echo of the request.
-    return {QStringLiteral("06") + reg(Reg::Speed) + hex(quint16(code), 4), 16, 4};
+    return {QStringLiteral("06") + reg(Reg::Speed) + hex16(code), 16, 4};
 }
 
 bool clockWrite(const QDateTime &time, Exchange &out)
@@ -245,15 +236,15 @@ bool clockWrite(const QDateTime &time, Exchange &out)
     const QTime t = time.time();
     if (d.year() < 2000 || d.year() > 2255)
         return false;
-    const QString data = hex(quint64(d.year() - 2000), 2) + hex(quint64(d.month()), 2) + hex(quint64(d.day()), 2)
-                         + hex(quint64(t.hour()), 2) + hex(quint64(t.minute()), 2) + hex(quint64(t.second()), 2);
+    const QString data = hexByte(d.year() - 2000) + hexByte(d.month()) + hexByte(d.day())
+                         + hexByte(t.hour()) + hexByte(t.minute()) + hexByte(t.second());
     out = writeEcho(Reg::Clock, 3, data, 3);
     return true;
 }
 
 Exchange enableMaskWrite(quint64 mask)
 {
-    return writeLayout(Reg::EnableMask, 4, hex(mask, 16), 3);
+    return writeLayout(Reg::EnableMask, 4, QStringLiteral("%1").arg(mask, 16, 16, QLatin1Char('0')), 3);
 }
 
 Exchange scanControlClear()
@@ -286,7 +277,7 @@ bool scanIntervalWrite(double seconds, Exchange &out)
     if (!scanIntervalFields(seconds, f))
         return false;
     out = writeLayout(Reg::ScanInterval, 2,
-                      hex(quint64(f[0]), 2) + hex(quint64(f[1]), 2) + hex(quint64(f[2]), 2) + hex(quint64(f[3]), 2), 3);
+                      hexByte(f[0]) + hexByte(f[1]) + hexByte(f[2]) + hexByte(f[3]), 3);
     return true;
 }
 
@@ -301,7 +292,7 @@ bool channelConfigWrite(const ChannelRecord &channel, Exchange &out)
     quint16 word = 0;
     if (index < 0 || !configWord(channel, word))
         return false;
-    out = {QStringLiteral("06") + reg(quint16(Reg::ChannelConfig + index)) + hex(word, 4), 14, 3};
+    out = {QStringLiteral("06") + reg(quint16(Reg::ChannelConfig + index)) + hex16(word), 14, 3};
     return true;
 }
 
@@ -334,54 +325,7 @@ bool gainOffsetWrite(int channelIndex, float gain, float offset, Exchange &out)
     return coefficientWrite(channelIndex, {gain, offset}, out);
 }
 
-// --- framing ------------------------------------------------------------------------------
-
-bool isHexText(const QString &text)
-{
-    if (text.isEmpty() || text.size() % 2 != 0)
-        return false;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-            return false;
-    }
-    return true;
-}
-
-QByteArray requestBytes(const QString &text)
-{
-    return QByteArray::fromHex((text + hexCrc16LowFirst(text)).toLatin1());
-}
-
-QString replyText(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex());
-}
-
-ReplyState judgeReply(const QString &text, const QString &address)
-{
-    if (text.size() <= 5)
-        return ReplyState::Incomplete;
-    if (!address.isEmpty() && !text.startsWith(address))
-        return ReplyState::Foreign;
-    if (text.size() % 2 != 0 || text.size() < 8)
-        return ReplyState::Incomplete;
-    const QString body = text.left(text.size() - 4);
-    return text.right(4).toUpper() == hexCrc16LowFirst(body) ? ReplyState::Complete : ReplyState::Incomplete;
-}
-
-bool isRefusal(const QString &reply)
-{
-    const int function = hexAt(reply, 2, 2);
-    return function >= 0 && (function & 0x80) != 0;
-}
-
 // --- decoding ---------------------------------------------------------------------------------
-
-QString decodeAddress(const QString &reply)
-{
-    return reply.mid(6, 2);
-}
 
 QString decodeSerialNumber(const QString &reply)
 {
@@ -459,7 +403,7 @@ QString measuredText(float value)
 
 bool decodeMeasurement(const QString &reply, const QList<ChannelRecord> &table, QStringList &values)
 {
-    if (reply.size() != 8 * table.size() + 10)
+    if (reply.size() != 8 * table.size() + 6)
         return false;
     const QVector<float> raw = decodeFloats(reply, table.size());
     QStringList out;

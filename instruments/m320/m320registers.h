@@ -15,12 +15,11 @@
 //
 // Frames are hexadecimal text: the module address (two digits), the function
 // code ("03" read registers, "06" write one register, "10" write registers),
-// the register number (four digits) and the function's fields, then the
-// CRC-16/MODBUS of all that, low byte first. Replies are the same kind of text
-// in lower case, CRC included. The module's replies to writes carry the read
-// layout (address, function, byte count, data) or an echo of the whole
-// request; they are told apart only by their length, which the module's map
-// fixes for every request.
+// the register number (four digits) and the function's fields; the link adds
+// the CRC-16/MODBUS, low byte first. The module's replies to writes carry the
+// read layout (address, function, byte count, data) or are as long as the
+// whole request; the module's map fixes the length of every reply, and a
+// reply counts only at that length.
 //
 // Value encodings on the wire:
 //   float                 32-bit IEEE, least significant byte first
@@ -50,11 +49,15 @@ constexpr quint16 ChannelConfig = 0x1020; // + channel index: the configuration 
 
 // One exchange with the module: the request after the module address (lower
 // case), the length in hex digits of the reply that answers it (CRC
-// included), and how many times a write is sent before it counts as failed.
+// included, as the module's map counts it), and how many times a write is sent
+// before it counts as failed.
 struct Exchange {
     QString request;
     int replyDigits = 0;
     int tries = 1;
+
+    // The reply's length from its address to its last data byte.
+    int replyBytes() const { return replyDigits / 2 - 2; }
 };
 
 // The address the probe is sent to; the module answers it whatever its own.
@@ -76,7 +79,7 @@ Exchange gainOffsetRead(int channelIndex);
 // --- writes ---------------------------------------------------------------------
 // Each returns false for a value that has no form on the wire; nothing is then sent.
 
-// Two hex digits, a unit address 1-247.
+// Two hex digits, a unit address 1-247 (sent in lower case).
 bool moduleAddressWrite(const QString &address, Exchange &out);
 // One of baudRates().
 bool baudRateWrite(const QString &baudRate, Exchange &out);
@@ -112,28 +115,9 @@ bool rtWrite(int channelIndex, const QVector<float> &abcd, Exchange &out);
 bool r0Write(int channelIndex, float r0, Exchange &out);
 bool gainOffsetWrite(int channelIndex, float gain, float offset, Exchange &out);
 
-// --- framing ------------------------------------------------------------------
-// Hex digits only, an even number of them, at least one byte.
-bool isHexText(const QString &text);
-// The request with its CRC (low byte first) as the bytes that go on the wire.
-// The text must be hex (isHexText).
-QByteArray requestBytes(const QString &text);
-// Received bytes as the lower-case hex text the replies are judged by.
-QString replyText(const QByteArray &bytes);
-
-// Where a reply stands once its bytes are in.
-enum class ReplyState {
-    Incomplete, // too short, or the CRC does not match (yet)
-    Complete,   // begins with the expected address and ends with its CRC
-    Foreign,    // begins with another address
-};
-// Judges the whole text; an empty `address` accepts any.
-ReplyState judgeReply(const QString &text, const QString &address);
-// Function code with its high bit set: the module refused the request.
-bool isRefusal(const QString &reply);
-
-// --- decoding accepted replies ----------------------------------------------------
-QString decodeAddress(const QString &reply);      // digits 6-7
+// --- decoding replies ---------------------------------------------------------------
+// A reply is the lower-case hex text of address, function and data; positions
+// count hex digits from 0 (the data begins at digit 6).
 // Digits 6-25 as bytes, UTF-8 text up to the first zero byte.
 QString decodeSerialNumber(const QString &reply);
 // The baud rate whose position the register holds; false beyond the list.
@@ -153,8 +137,8 @@ float scaleMeasured(float value, const ChannelRecord &channel);
 // Fixed point with six decimals; "NaN" for a value that is not finite, so a
 // missing reading never becomes a number.
 QString measuredText(float value);
-// The values of a measurement reply, one per row of the table, scaled. False
-// when the reply does not carry exactly one float per row.
+// The values of a measurement reply (without its CRC), one per row of the
+// table, scaled. False when it does not carry exactly one float per row.
 bool decodeMeasurement(const QString &reply, const QList<ChannelRecord> &table, QStringList &values);
 // A coefficient read back: the shortest text that reads back as the same
 // 32-bit value ("0.0039083", "-4.183e-12").

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "instruments/m320/m320registers.h"
 #include "instruments/modbushex.h"
+#include "instruments/registerframe.h"
 #include "m320records.h"
 
 #include <QProcess>
@@ -26,12 +27,6 @@ Builder always(Exchange (*make)())
         e = make();
         return true;
     };
-}
-
-// A reply as the module sends it: the text with its CRC, low byte first, lower case.
-QString framed(const QString &text)
-{
-    return (text + hexCrc16LowFirst(text)).toLower();
 }
 
 } // namespace
@@ -200,60 +195,19 @@ private slots:
         QCOMPARE((QList<int>{got[0], got[1], got[2], got[3]}), fields);
     }
 
-    void framing()
-    {
-        // CRC-16/MODBUS low byte first: the frame 01 03 00 00 00 01 ends 84 0A.
-        QCOMPARE(M320::requestBytes("010300000001").toHex(), QByteArray("010300000001840a"));
-        QVERIFY(M320::isHexText("0a0B"));
-        QVERIFY(!M320::isHexText("0a0"));
-        QVERIFY(!M320::isHexText("0x01"));
-        QVERIFY(!M320::isHexText("01 03"));
-        QVERIFY(!M320::isHexText(""));
-        QCOMPARE(M320::replyText(QByteArray::fromHex("01A3")), QStringLiteral("01a3"));
-    }
-
-    void judgeReply_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<int>("state");
-        const int incomplete = int(M320::ReplyState::Incomplete);
-        const int complete = int(M320::ReplyState::Complete);
-        const int foreign = int(M320::ReplyState::Foreign);
-        const QString probeReply = framed("01030101");
-        QTest::newRow("complete") << probeReply << "01" << complete;
-        QTest::newRow("any address") << probeReply << "" << complete;
-        QTest::newRow("upper-case CRC digits") << probeReply.toUpper().replace(0, 8, "01030101") << "01" << complete;
-        QTest::newRow("five digits") << probeReply.left(5) << "01" << incomplete;
-        QTest::newRow("foreign at six digits") << framed("02030102").left(6) << "01" << foreign;
-        QTest::newRow("head only") << probeReply.left(8) << "01" << incomplete;
-        QTest::newRow("bad CRC") << probeReply.left(8) + "0000" << "01" << incomplete;
-        QTest::newRow("two frames") << probeReply + probeReply << "01" << incomplete;
-    }
-    void judgeReply()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, address);
-        QFETCH(int, state);
-        QCOMPARE(int(M320::judgeReply(text, address)), state);
-    }
-
     void decoding()
     {
-        QCOMPARE(M320::decodeAddress(framed("0703010a")), QStringLiteral("0a"));
-        QCOMPARE(M320::decodeSerialNumber(framed("01030a" + QString::fromLatin1(QByteArray("M320-7").toHex()) + "00000000")),
+        QCOMPARE(M320::decodeSerialNumber(QString("01030a" + QString::fromLatin1(QByteArray("M320-7").toHex()) + "00000000")),
                  QStringLiteral("M320-7"));
-        QCOMPARE(M320::decodeSerialNumber(framed("01030a" + QString::fromLatin1(QByteArray("ABCDEFGHIJ").toHex()))),
+        QCOMPARE(M320::decodeSerialNumber(QString("01030a" + QString::fromLatin1(QByteArray("ABCDEFGHIJ").toHex()))),
                  QStringLiteral("ABCDEFGHIJ"));
         QString baud;
-        QVERIFY(M320::decodeBaudRate(framed("0103020600"), baud));
+        QVERIFY(M320::decodeBaudRate(QString("0103020600"), baud));
         QCOMPARE(baud, QStringLiteral("57600"));
-        QVERIFY(!M320::decodeBaudRate(framed("0103020700"), baud));
+        QVERIFY(!M320::decodeBaudRate(QString("0103020700"), baud));
         QCOMPARE(baud, QStringLiteral("57600"));
-        QCOMPARE(M320::decodePort(framed("010302f601")), QStringLiteral("502"));
-        QCOMPARE(M320::decodeOctets(framed("010304c0a80196")), QStringLiteral("192.168.1.150"));
-        QCOMPARE(M320::isRefusal(framed("019004")), true);
-        QCOMPARE(M320::isRefusal(framed("0110020300")), false);
+        QCOMPARE(M320::decodePort(QString("010302f601")), QStringLiteral("502"));
+        QCOMPARE(M320::decodeOctets(QString("010304c0a80196")), QStringLiteral("192.168.1.150"));
     }
 
     // Measured values: one float per row, scaled by unit (and a current input
@@ -282,7 +236,7 @@ private slots:
         QFETCH(float, raw);
         QFETCH(QString, text);
         const ChannelRecord other = channel("102", "热电偶", "K");
-        const QString reply = framed("010608" + floatToHexLE(1.0f) + floatToHexLE(raw));
+        const QString reply = "010608" + floatToHexLE(1.0f) + floatToHexLE(raw);
         QStringList values;
         QVERIFY(M320::decodeMeasurement(reply, {other, row}, values));
         QCOMPARE(values, (QStringList{"1.000000", text}));
@@ -310,7 +264,10 @@ private slots:
     {
         QList<QPair<QString, QString>> cases; // request bytes as hex, expected decoding
         auto add = [&](const QString &request, const QString &expected) {
-            cases << qMakePair(QString::fromLatin1(M320::requestBytes("01" + request).toHex()), expected);
+            QByteArray bytes;
+            RegisterFrame::parseHex("01" + request, bytes);
+            cases << qMakePair(QString::fromLatin1(RegisterFrame::withCrc(bytes, RegisterFrame::Crc::LowFirst).toHex()),
+                               expected);
         };
         Exchange e;
         add(M320::probe().request, "3 1 1");

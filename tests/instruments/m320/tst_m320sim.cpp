@@ -1,6 +1,6 @@
 #include "testregistry.h"
 
-#include "instruments/m320/m320registers.h"
+#include "instruments/registerframe.h"
 #include "m320sim.h"
 
 #include <QTest>
@@ -11,13 +11,16 @@ namespace {
 // the address, CRC added here), as hex without the CRC; empty for silence.
 QString answer(M320Sim::Module &module, const QString &request, const QString &to = QStringLiteral("01"))
 {
-    const QByteArray reply = module.reply(M320::requestBytes(to + request));
+    QByteArray frame;
+    if (!RegisterFrame::parseHex(to + request, frame))
+        return QStringLiteral("bad request");
+    const QByteArray reply = module.reply(RegisterFrame::withCrc(frame, RegisterFrame::Crc::LowFirst));
     if (reply.isEmpty())
         return {};
-    const QString text = M320::replyText(reply);
-    if (M320::judgeReply(text, QStringLiteral("01")) != M320::ReplyState::Complete)
-        return QStringLiteral("bad frame: ") + text;
-    return text.left(text.size() - 4);
+    const RegisterFrame::Found found = RegisterFrame::scan(reply, {}, RegisterFrame::Expect{});
+    if (found.status != RegisterFrame::Found::Reply || found.used != reply.size())
+        return QStringLiteral("bad frame: ") + QString::fromLatin1(reply.toHex());
+    return QString::fromLatin1(found.frame.toHex());
 }
 
 } // namespace
