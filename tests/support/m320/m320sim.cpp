@@ -117,6 +117,23 @@ QByteArray Module::handle(const QByteArray &pdu)
     }
 }
 
+QByteArray Module::reply(const QByteArray &request)
+{
+    const QByteArray out = Sim::ModbusInstrument::reply(request);
+    QMutexLocker lock(&m_mutex);
+    if (out.isEmpty() || m_prefix.isEmpty())
+        return out;
+    const QByteArray prefixed = m_prefix + out;
+    m_prefix.clear();
+    return prefixed;
+}
+
+void Module::prefixNextReply(const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_prefix = bytes;
+}
+
 QByteArray Module::readReply(quint16 start, int count)
 {
     QByteArray out;

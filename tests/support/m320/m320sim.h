@@ -41,6 +41,7 @@ public:
     explicit Module(quint8 address = 0x01);
 
     QByteArray handle(const QByteArray &pdu) override;
+    QByteArray reply(const QByteArray &request) override;
 
     // The data last written as the set (start, count); empty when none was.
     QByteArray written(quint16 start, int count) const;
@@ -70,6 +71,11 @@ public:
     void setStandardProbe(bool on);
     // Refuse (exception 04) every request with this function code; 0: none.
     void refuseFunction(quint8 function);
+    // Sends these bytes just ahead of the next reply, as a late answer to an
+    // earlier request would arrive (a whole frame as it goes on the wire).
+    void prefixNextReply(const QByteArray &bytes);
+    // A response PDU framed for the wire from this module (address and CRC).
+    QByteArray wire(const QByteArray &pdu) const { return frame(pdu); }
 
 private:
     QByteArray readReply(quint16 start, int count);
@@ -84,6 +90,7 @@ private:
     int m_scans = 0;
     bool m_standardProbe = false;
     quint8 m_refused = 0;
+    QByteArray m_prefix;
 };
 
 } // namespace M320Sim
