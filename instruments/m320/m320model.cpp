@@ -1,5 +1,7 @@
 #include "instruments/m320/m320model.h"
 
+#include "store/utilities.h"
+
 #include <QCoreApplication>
 #include <QSet>
 
@@ -118,7 +120,7 @@ const QStringList &rates()
 
 const QStringList &commTypes()
 {
-    static const QStringList list{QStringLiteral("串口"), QStringLiteral("网络")};
+    static const QStringList list{CommType::serial(), CommType::network()};
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "instruments/m320/m320model.h"
 #include "instruments/modbushex.h"
 #include "instruments/registerframe.h"
+#include "store/netaddress.h"
 
 #include <charconv>
 #include <cmath>
@@ -43,29 +44,13 @@ Exchange writeEcho(quint16 first, int registers, const QString &data, int tries)
     return e;
 }
 
-bool digitsOnly(const QString &text, int maxDigits)
-{
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// Four decimal parts 0-255, digits only, as eight hex digits in written order.
+// Four decimal parts 0-255 as eight hex digits in written order.
 bool octets(const QString &text, QString &data)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
+    const std::optional<quint32> value = NetAddress::parseIpv4(text);
+    if (!value)
         return false;
-    QString out;
-    for (const QString &part : parts) {
-        if (!digitsOnly(part, 3) || part.toInt() > 255)
-            return false;
-        out += hexByte(part.toInt());
-    }
-    data = out;
+    data = hex16(int(*value >> 16)) + hex16(int(*value & 0xFFFF));
     return true;
 }
 
@@ -188,12 +173,10 @@ bool baudRateWrite(const QString &baudRate, Exchange &out)
 
 bool portWrite(const QString &port, Exchange &out)
 {
-    if (!digitsOnly(port, 5))
+    const std::optional<quint16> value = NetAddress::parsePort(port);
+    if (!value)
         return false;
-    const int value = port.toInt();
-    if (value < 1 || value > 65535)
-        return false;
-    out = writeLayout(Reg::Port, 1, hex16LowFirst(value), 3);
+    out = writeLayout(Reg::Port, 1, hex16LowFirst(*value), 3);
     return true;
 }
 

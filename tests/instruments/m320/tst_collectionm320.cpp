@@ -71,14 +71,6 @@ QByteArray bytes(const char *hex)
     return QByteArray::fromHex(hex);
 }
 
-QByteArray floatBytes(std::initializer_list<float> values)
-{
-    QByteArray out;
-    for (float v : values)
-        out += QByteArray::fromHex(floatToHexLE(v).toLatin1());
-    return out;
-}
-
 // A table touching every kind of write: a thermocouple in mV with a fixed cold
 // junction, an empty row, an ITS90 probe, a copper probe with its R0 and gain,
 // a thermistor R(T) and a current input standing for a temperature.

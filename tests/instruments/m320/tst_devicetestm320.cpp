@@ -114,7 +114,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         openPage(transport);
         QStringList shown;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
             d->close();
