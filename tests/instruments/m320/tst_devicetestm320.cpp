@@ -1,7 +1,8 @@
 #include "messageseam.h"
 #include "testregistry.h"
 
-#include "../../setup/setuptesthelpers.h"
+#include "tests/setup/devicepagelink.h"
+#include "tests/setup/setuptesthelpers.h"
 #include "m320sim.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/parameterstemp.h"
@@ -10,11 +11,8 @@
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace SetupTest;
@@ -50,31 +48,10 @@ class TstDeviceTestM320 : public QObject
 
     void openPage(const QString &transport)
     {
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-        } else {
-            tcp = sim->startTcp();
-        }
+        const SimulatedLink link(*sim, transport);
         page.reset(new AcquisitionDevice(nullptr));
         page->setSettings(&settings);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        if (!pty.isEmpty()) {
-            w<QComboBox>("comboBox_Communication")->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            w<QComboBox>("comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
+        link.fill(page.get());
     }
 
 private slots:
