@@ -4,6 +4,7 @@
 
 #include "setup/acquisitiondevice.h"
 #include "store/configfile.h"
+#include "store/devicestore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -58,5 +59,13 @@ private:
     QString m_pty;
     quint16 m_tcp = 0;
 };
+
+// The devices the page saved, in table order.
+inline QList<DeviceRecord> storedDevices()
+{
+    QList<DeviceRecord> rows;
+    selectAcquisitionDevices(rows, QString());
+    return rows;
+}
 
 } // namespace SetupTest

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+using SetupTest::storedDevices;
+
 namespace {
 
 void writeIni(const QString &key, const QVariant &value)
@@ -59,13 +61,6 @@ ChannelConfigRecord scannerConfig()
     c.upperAlarmOn = QList<bool>{true, false};
     c.upperAlarm = QStringList{"30", "30"};
     return c;
-}
-
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
 }
 
 QStringList requestTexts(const Sim::Simulator &sim)

@@ -17,17 +17,6 @@
 
 using namespace SetupTest;
 
-namespace {
-
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
-} // namespace
-
 // The device test of the acquisition-device page against the simulated M320,
 // over a pseudo-terminal and over loopback TCP: a user registers and tests an
 // M320 as any other model.
