@@ -188,6 +188,59 @@ void RegisterMap::clear()
     m_count = 0;
 }
 
+// --- RegisterSets ----------------------------------------------------------------
+
+void RegisterSets::write(quint16 start, int count, const QByteArray &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sets.insert({start, count}, data);
+    m_log << Key(start, count);
+}
+
+void RegisterSets::preset(quint16 start, int count, const QByteArray &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sets.insert({start, count}, data);
+}
+
+QByteArray RegisterSets::get(quint16 start, int count) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sets.value({start, count});
+}
+
+QList<RegisterSets::Key> RegisterSets::log() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+bool RegisterSets::written(quint16 start, int count) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log.contains(Key(start, count));
+}
+
+void RegisterSets::clearLog()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+QVector<float> RegisterSets::floatsLE(const QByteArray &data)
+{
+    QVector<float> out;
+    for (int at = 0; at + 4 <= data.size(); at += 4) {
+        quint32 bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= quint32(quint8(data.at(at + i))) << (8 * i);
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        out << v;
+    }
+    return out;
+}
+
 // --- ModbusInstrument --------------------------------------------------------------
 
 namespace {
