@@ -49,10 +49,10 @@ Module::Module(quint8 address)
     : Sim::ModbusInstrument(address)
 {
     // A module as delivered: 9600 baud (index 3), port 502, 127.0.0.1/255.255.255.0.
-    m_sets.insert({kBaudRate, 1}, bytes({0x03, 0x00}));
-    m_sets.insert({kPort, 1}, bytes({0xf6, 0x01}));
-    m_sets.insert({kIp, 2}, bytes({127, 0, 0, 1}));
-    m_sets.insert({kMask, 2}, bytes({255, 255, 255, 0}));
+    m_sets.preset(kBaudRate, 1, bytes({0x03, 0x00}));
+    m_sets.preset(kPort, 1, bytes({0xf6, 0x01}));
+    m_sets.preset(kIp, 2, bytes({127, 0, 0, 1}));
+    m_sets.preset(kMask, 2, bytes({255, 255, 255, 0}));
     setSerialNumber("M320A00001");
 }
 
@@ -72,11 +72,7 @@ QByteArray Module::handle(const QByteArray &pdu)
         return readReply(start, be16(pdu, 3));
     case 6: {
         const QByteArray data = pdu.mid(3, 2);
-        {
-            QMutexLocker lock(&m_mutex);
-            m_sets.insert({start, 1}, data);
-            m_log << qMakePair(start, 1);
-        }
+        m_sets.write(start, 1, data);
         if (start == kTrigger && be16(pdu, 3) == 1)
             return scanReply(function);
         QByteArray out;
@@ -99,11 +95,7 @@ QByteArray Module::handle(const QByteArray &pdu)
         if (count < 1 || byteCount != 2 * count || pdu.size() < 6 + byteCount)
             return exception(function, 3);
         const QByteArray data = pdu.mid(6, byteCount);
-        {
-            QMutexLocker lock(&m_mutex);
-            m_sets.insert({start, count}, data);
-            m_log << qMakePair(start, count);
-        }
+        m_sets.write(start, count, data);
         if (echoes(start))
             return pdu;
         QByteArray out;
@@ -146,7 +138,7 @@ QByteArray Module::readReply(quint16 start, int count)
         out.append(char(address()));
         return out;
     }
-    QByteArray data = m_sets.value({start, count});
+    QByteArray data = m_sets.get(start, count);
     if (start == kAddress && count == 1)
         data = bytes({address(), 0});
     data = data.leftJustified(2 * count, '\0', true);
@@ -160,7 +152,7 @@ QByteArray Module::scanReply(quint8 function)
     QMutexLocker lock(&m_mutex);
     ++m_scans;
     QList<int> channels;
-    const QByteArray mask = m_sets.value({kEnableMask, 4});
+    const QByteArray mask = m_sets.get(kEnableMask, 4);
     quint64 bits = 0;
     for (const char c : mask)
         bits = (bits << 8) | quint8(c);
@@ -188,47 +180,32 @@ QByteArray Module::scanReply(quint8 function)
 
 QByteArray Module::written(quint16 start, int count) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_sets.value({start, count});
+    return m_sets.get(start, count);
 }
 
 bool Module::hasWrite(quint16 start, int count) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_log.contains(qMakePair(start, count));
+    return m_sets.written(start, count);
 }
 
 QList<QPair<quint16, int>> Module::writeLog() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_log;
+    return m_sets.log();
 }
 
 void Module::clearWriteLog()
 {
-    QMutexLocker lock(&m_mutex);
-    m_log.clear();
+    m_sets.clearLog();
 }
 
 QVector<float> Module::floats(quint16 start, int count) const
 {
-    const QByteArray data = written(start, count);
-    QVector<float> out;
-    for (int i = 0; i + 4 <= data.size(); i += 4) {
-        quint32 raw = 0;
-        for (int b = 0; b < 4; ++b)
-            raw |= quint32(quint8(data.at(i + b))) << (8 * b);
-        float v;
-        std::memcpy(&v, &raw, sizeof v);
-        out << v;
-    }
-    return out;
+    return Sim::RegisterSets::floatsLE(written(start, count));
 }
 
 void Module::preset(quint16 start, int count, const QByteArray &data)
 {
-    QMutexLocker lock(&m_mutex);
-    m_sets.insert({start, count}, data);
+    m_sets.preset(start, count, data);
 }
 
 void Module::setSerialNumber(const QByteArray &text)

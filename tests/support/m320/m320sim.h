@@ -82,8 +82,7 @@ private:
     QByteArray scanReply(quint8 function);
 
     mutable QMutex m_mutex;
-    QMap<QPair<quint16, int>, QByteArray> m_sets;
-    QList<QPair<quint16, int>> m_log;
+    Sim::RegisterSets m_sets;
     QMap<int, float> m_values;
     int m_forcedCount = -1;
     int m_forcedScans = 0;
