@@ -17,8 +17,8 @@ const QString kSerial = QStringLiteral("串口");
 const QString kNetwork = QStringLiteral("网络");
 const QString kBluetooth = QStringLiteral("蓝牙");
 
-// Four dotted decimal numbers 0-255, or nothing. Anything else (a host name, an
-// IPv6 address, three or five parts) is refused rather than looked up.
+} // namespace
+
 bool parseIpv4(const QString &text, QList<int> &parts)
 {
     const QStringList fields = text.split(QLatin1Char('.'));
@@ -38,8 +38,6 @@ bool parseIpv4(const QString &text, QList<int> &parts)
     }
     return true;
 }
-
-} // namespace
 
 Comm::Comm(QObject *parent)
     : QObject(parent)
