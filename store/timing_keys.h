@@ -41,6 +41,12 @@ DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sendin
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
 
+// --- instruments: device-information registers and M580 -----------------------
+DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
+DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
+DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
+DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
