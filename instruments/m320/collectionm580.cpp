@@ -1,4 +1,4 @@
-#include "instruments/m320/collectionm580.h"
+#include "collectionm580.h"
 
 #include "store/delay.h"
 #include "store/timing.h"

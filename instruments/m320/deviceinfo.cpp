@@ -1,4 +1,4 @@
-#include "instruments/m320/deviceinfo.h"
+#include "deviceinfo.h"
 
 #include "instruments/comm.h"
 #include "instruments/registerframe.h"

@@ -1,11 +1,8 @@
-#include "instruments/m320/deviceinfocollection.h"
+#include "deviceinfocollection.h"
 
 #include "store/delay.h"
 #include "store/timing.h"
 
-#include <functional>
-
-using namespace DeviceInfo;
 
 namespace {
 
@@ -19,8 +16,8 @@ constexpr int kWriteTries = 3;
 
 } // namespace
 
-DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const RegisterTable &registers,
-                                           HexCase hexCase_)
+DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers,
+                                           DeviceInfo::HexCase hexCase_)
     : RegisterCollection(link)
     , infoRegisters(registers)
     , hexCase(hexCase_)
@@ -39,7 +36,7 @@ bool DeviceInfoCollection::readRegisters(quint16 firstRegister, int count, QByte
     if (!haveAddress())
         return false;
     QByteArray reply;
-    if (!transact(moduleAddress + readRequest(firstRegister, count), ReplyShape::read(2 * count), reply, 1))
+    if (!transact(moduleAddress + DeviceInfo::readRequest(firstRegister, count), ReplyShape::read(2 * count), reply, 1))
         return false;
     data = reply.mid(3);
     return true;
@@ -50,13 +47,13 @@ bool DeviceInfoCollection::writeRegisters(quint16 firstRegister, const QByteArra
     if (!haveAddress() || data.isEmpty() || data.size() % 2 != 0)
         return false;
     QByteArray reply;
-    return transact(moduleAddress + writeRequest(firstRegister, data), ReplyShape::read(data.size()), reply, tries);
+    return transact(moduleAddress + DeviceInfo::writeRequest(firstRegister, data), ReplyShape::read(data.size()), reply, tries);
 }
 
 bool DeviceInfoCollection::readSerialNumber(QString &serialNumber)
 {
     QByteArray data;
-    if (!readRegisters(infoRegisters.serialNumber, SerialNumberRegisters, data))
+    if (!readRegisters(infoRegisters.serialNumber, DeviceInfo::SerialNumberRegisters, data))
         return false;
     serialNumber = DeviceInfo::serialNumber(data);
     return true;
@@ -74,13 +71,13 @@ bool DeviceInfoCollection::readVersion(QString &version)
 bool DeviceInfoCollection::readBaudRate(QString &baudRate)
 {
     QByteArray data;
-    return readRegisters(infoRegisters.baudRate, 1, data) && indexEntry(data, baudRateList(), baudRate);
+    return readRegisters(infoRegisters.baudRate, 1, data) && DeviceInfo::indexEntry(data, baudRateList(), baudRate);
 }
 
 bool DeviceInfoCollection::readFilterCount(QString &filterCount)
 {
     QByteArray data;
-    return readRegisters(infoRegisters.filterCount, 1, data) && indexEntry(data, filterCountList(), filterCount);
+    return readRegisters(infoRegisters.filterCount, 1, data) && DeviceInfo::indexEntry(data, filterCountList(), filterCount);
 }
 
 bool DeviceInfoCollection::readIpAddress(QString &ip)
@@ -88,7 +85,7 @@ bool DeviceInfoCollection::readIpAddress(QString &ip)
     QByteArray data;
     if (!readRegisters(infoRegisters.ipAddress, kOctetBytes / 2, data))
         return false;
-    ip = octets(data);
+    ip = DeviceInfo::octets(data);
     return true;
 }
 
@@ -97,7 +94,7 @@ bool DeviceInfoCollection::readSubnetMask(QString &mask)
     QByteArray data;
     if (!readRegisters(infoRegisters.subnetMask, kOctetBytes / 2, data))
         return false;
-    mask = octets(data);
+    mask = DeviceInfo::octets(data);
     return true;
 }
 
@@ -113,40 +110,40 @@ bool DeviceInfoCollection::readPort(QString &port)
 bool DeviceInfoCollection::writeModuleAddress(const QString &address)
 {
     QByteArray data;
-    return haveAddress() && addressData(address, data)
+    return haveAddress() && DeviceInfo::addressData(address, data)
            && writeRegisters(infoRegisters.moduleAddress, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writeBaudRate(const QString &baudRate)
 {
     QByteArray data;
-    return haveAddress() && indexData(baudRateList(), baudRate, data)
+    return haveAddress() && DeviceInfo::indexData(baudRateList(), baudRate, data)
            && writeRegisters(infoRegisters.baudRate, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writeFilterCount(const QString &filterCount)
 {
     QByteArray data;
-    return haveAddress() && indexData(filterCountList(), filterCount, data)
+    return haveAddress() && DeviceInfo::indexData(filterCountList(), filterCount, data)
            && writeRegisters(infoRegisters.filterCount, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writeIpAddress(const QString &ip)
 {
     QByteArray data;
-    return haveAddress() && octetData(ip, data) && writeRegisters(infoRegisters.ipAddress, data, kWriteTries);
+    return haveAddress() && DeviceInfo::octetData(ip, data) && writeRegisters(infoRegisters.ipAddress, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writeSubnetMask(const QString &mask)
 {
     QByteArray data;
-    return haveAddress() && octetData(mask, data) && writeRegisters(infoRegisters.subnetMask, data, kWriteTries);
+    return haveAddress() && DeviceInfo::octetData(mask, data) && writeRegisters(infoRegisters.subnetMask, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writePort(const QString &port)
 {
     QByteArray data;
-    return haveAddress() && portData(port, data) && writeRegisters(infoRegisters.port, data, kWriteTries);
+    return haveAddress() && DeviceInfo::portData(port, data) && writeRegisters(infoRegisters.port, data, kWriteTries);
 }
 
 // --- the settings sequences ---------------------------------------------------------------
@@ -155,7 +152,7 @@ bool DeviceInfoCollection::readHardwareParams(QString &serialNumber, QString &ve
                                               QString &baudRate, QString &ip, QString &mask, QString &port,
                                               QString &filterCount)
 {
-    address = inCase(moduleAddress, hexCase);
+    address = DeviceInfo::inCase(moduleAddress, hexCase);
     if (!haveAddress() || !readSerialNumber(serialNumber) || !readVersion(version))
         return false;
     if (offers(BaudRateSetting) && !readBaudRate(baudRate))
@@ -171,14 +168,29 @@ bool DeviceInfoCollection::readHardwareParams(QString &serialNumber, QString &ve
     return true;
 }
 
+bool DeviceInfoCollection::writeSetting(int setting, const QString &text)
+{
+    switch (setting) {
+    case AddressSetting:
+        return writeModuleAddress(text);
+    case BaudRateSetting:
+        return writeBaudRate(text);
+    case IpSetting:
+        return writeIpAddress(text);
+    case MaskSetting:
+        return writeSubnetMask(text);
+    case PortSetting:
+        return writePort(text);
+    case FilterCountSetting:
+        return writeFilterCount(text);
+    }
+    return false;
+}
+
 bool DeviceInfoCollection::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask,
                                                QString port, QString filterCount, QString &message)
 {
-    const std::function<bool()> writes[] = {
-        [&] { return writeModuleAddress(address); }, [&] { return writeBaudRate(baudRate); },
-        [&] { return writeIpAddress(ip); },          [&] { return writeSubnetMask(mask); },
-        [&] { return writePort(port); },             [&] { return writeFilterCount(filterCount); },
-    };
+    const QStringList inputs{address, baudRate, ip, mask, port, filterCount};
     bool ok = true;
     bool first = true;
     for (int setting = AddressSetting; ok && setting <= FilterCountSetting; ++setting) {
@@ -187,7 +199,7 @@ bool DeviceInfoCollection::writeHardwareParams(QString address, QString baudRate
         if (!first)
             delayMs(quint32(Timing::ms(Timing::DeviceInfoWritePause)));
         first = false;
-        ok = writes[setting]();
+        ok = writeSetting(setting, inputs.at(setting));
     }
     message = ok ? tr("设置成功，重启后生效。") : tr("设置失败，请检查设备连接。");
     return ok;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfo.h"
+#include "deviceinfo.h"
 #include "instruments/registercollection.h"
 
 // Base of the register drivers whose module keeps its identity and
@@ -98,4 +98,5 @@ protected:
 
 private:
     bool offers(int setting) const;
+    bool writeSetting(int setting, const QString &text);
 };

@@ -1,4 +1,4 @@
-#include "instruments/m320/m580protocol.h"
+#include "m580protocol.h"
 
 #include "instruments/fluke/flukecommon.h"
 #include "instruments/modbushex.h"
