@@ -1,5 +1,6 @@
 #include "comm.h"
 
+#include "store/netaddress.h"
 #include "store/timing.h"
 
 #include <QDebug>
@@ -18,26 +19,6 @@ const QString kNetwork = QStringLiteral("网络");
 const QString kBluetooth = QStringLiteral("蓝牙");
 
 } // namespace
-
-bool parseIpv4(const QString &text, QList<int> &parts)
-{
-    const QStringList fields = text.split(QLatin1Char('.'));
-    if (fields.size() != 4)
-        return false;
-    parts.clear();
-    for (const QString &field : fields) {
-        if (field.isEmpty() || field.size() > 3)
-            return false;
-        for (const QChar c : field)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        const int value = field.toInt();
-        if (value > 255)
-            return false;
-        parts.append(value);
-    }
-    return true;
-}
 
 Comm::Comm(QObject *parent)
     : QObject(parent)
@@ -168,12 +149,14 @@ void Comm::serialError(QSerialPort::SerialPortError error)
 
 void Comm::connectTcp(const QString &address, int port)
 {
-    QList<int> target;
-    if (!parseIpv4(address, target) || port <= 0 || port > 65535) {
+    // Four dotted decimal numbers 0-255, or nothing: a host name is never looked up.
+    const std::optional<quint32> ip = NetAddress::parseIpv4(address);
+    if (!ip || port <= 0 || port > 65535) {
         emit State_signals(false);
         return;
     }
-    const QHostAddress host(quint32((target[0] << 24) | (target[1] << 16) | (target[2] << 8) | target[3]));
+    const QHostAddress host(*ip);
+    const QList<int> target{int(*ip >> 24), int((*ip >> 16) & 0xff), int((*ip >> 8) & 0xff)};
 
     // Local addresses on the target's /24 are tried first, bound to that
     // address; the last attempt leaves the choice to the system.

@@ -3,7 +3,6 @@
 #include "bletransport.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QMutex>
@@ -13,13 +12,6 @@
 #include <memory>
 
 class QTcpSocket;
-
-// An IPv4 address as four dotted decimal numbers 0-255, digits only, into
-// `parts`; false for anything else (a host name, an IPv6 address, three or five
-// parts, a sign or blank), which is refused rather than looked up. The one
-// address check of the program: the transport's connect and the drivers that
-// write an address into an instrument use it.
-bool parseIpv4(const QString &text, QList<int> &parts);
 
 // The transport of one instrument: a serial port (8 data bits, no parity, one
 // stop bit, no flow control), a TCP socket or a Bluetooth LE link. It lives on

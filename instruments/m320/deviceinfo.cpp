@@ -1,7 +1,7 @@
 #include "deviceinfo.h"
 
-#include "instruments/comm.h"
 #include "instruments/registerframe.h"
+#include "store/netaddress.h"
 
 namespace DeviceInfo {
 
@@ -13,16 +13,6 @@ QByteArray lowFirst(int value)
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
     return out;
-}
-
-bool decimalDigitsOnly(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -58,23 +48,26 @@ bool indexData(const QStringList &list, const QString &entry, QByteArray &data)
 
 bool octetData(const QString &text, QByteArray &data)
 {
-    QList<int> parts;
-    if (!parseIpv4(text, parts))
+    const std::optional<quint32> address = NetAddress::parseIpv4(text);
+    if (!address)
         return false;
     data.clear();
-    for (const int part : parts)
-        data.append(char(part));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data.append(char((*address >> shift) & 0xFF));
     return true;
+}
+
+bool maskData(const QString &text, QByteArray &data)
+{
+    return NetAddress::isSubnetMask(text) && octetData(text, data);
 }
 
 bool portData(const QString &text, QByteArray &data)
 {
-    if (!decimalDigitsOnly(text) || text.size() > 5)
+    const std::optional<quint16> port = NetAddress::parsePort(text);
+    if (!port)
         return false;
-    const int port = text.toInt();
-    if (port < 1 || port > 65535)
-        return false;
-    data = lowFirst(port);
+    data = lowFirst(*port);
     return true;
 }
 

@@ -64,8 +64,11 @@ QString writeRequest(quint16 firstRegister, const QByteArray &data);
 bool addressData(const QString &address, QByteArray &data);
 // An entry of the model's list; its position (first equal entry) low byte first.
 bool indexData(const QStringList &list, const QString &entry, QByteArray &data);
-// An IPv4 address or subnet mask: four decimal numbers 0-255, digits only.
+// An IPv4 address: four decimal numbers 0-255, digits only; its four octets
+// in written order.
 bool octetData(const QString &text, QByteArray &data);
+// A subnet mask: an IPv4 address whose one bits run without a gap from the top.
+bool maskData(const QString &text, QByteArray &data);
 // A network port: decimal digits only, 1-65535, low byte first.
 bool portData(const QString &text, QByteArray &data);
 

@@ -137,7 +137,7 @@ bool DeviceInfoCollection::writeIpAddress(const QString &ip)
 bool DeviceInfoCollection::writeSubnetMask(const QString &mask)
 {
     QByteArray data;
-    return haveAddress() && DeviceInfo::octetData(mask, data) && writeRegisters(infoRegisters.subnetMask, data, kWriteTries);
+    return haveAddress() && DeviceInfo::maskData(mask, data) && writeRegisters(infoRegisters.subnetMask, data, kWriteTries);
 }
 
 bool DeviceInfoCollection::writePort(const QString &port)

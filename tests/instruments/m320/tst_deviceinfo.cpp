@@ -41,6 +41,8 @@ private slots:
         QTest::newRow("empty part") << "octets" << "10..0.1" << "-";
         QTest::newRow("blank") << "octets" << " 10.0.0.1" << "-";
         QTest::newRow("line end") << "octets" << "10.0.0.1\n" << "-";
+        QTest::newRow("mask") << "mask" << "255.255.240.0" << "fffff000";
+        QTest::newRow("mask with a gap") << "mask" << "255.0.255.0" << "-";
         QTest::newRow("port 502") << "port" << "502" << "f601";
         QTest::newRow("port 65535") << "port" << "65535" << "ffff";
         QTest::newRow("port 65536") << "port" << "65536" << "-";
@@ -63,6 +65,8 @@ private slots:
             ok = indexData(bauds, text, got);
         else if (field == "octets")
             ok = octetData(text, got);
+        else if (field == "mask")
+            ok = maskData(text, got);
         else
             ok = portData(text, got);
         QCOMPARE(ok, data != "-");
