@@ -105,12 +105,8 @@ QString serialNumber(const QByteArray &data)
 
 QString version(const QByteArray &data, HexCase hexCase)
 {
-    return inCase(QString::fromLatin1(data.left(2).toHex()), hexCase);
-}
-
-QString inCase(const QString &hex, HexCase hexCase)
-{
-    return hexCase == HexCase::Upper ? hex.toUpper() : hex.toLower();
+    const QString hex = QString::fromLatin1(data.left(2).toHex());
+    return hexCase == HexCase::Upper ? hex.toUpper() : hex;
 }
 
 } // namespace DeviceInfo

@@ -43,8 +43,9 @@ struct RegisterTable {
     quint16 version = 0x0016;
 };
 
-// The letter case of the hex texts a model shows the user (its address and
-// version): the M580 shows lower case, the K60 family upper case.
+// The letter case a model shows its version word in: the M580 lower case, the
+// K60 family upper case. (The module address is always shown in lower case,
+// the form the hardware-settings dialog lists addresses in.)
 enum class HexCase { Lower, Upper };
 
 constexpr int SerialNumberRegisters = 5;
@@ -85,8 +86,5 @@ QString port(const QByteArray &data);
 QString serialNumber(const QByteArray &data);
 // The first two bytes as four hex digits in the order received.
 QString version(const QByteArray &data, HexCase hexCase);
-
-// A module address or other hex text in the model's case.
-QString inCase(const QString &hex, HexCase hexCase);
 
 } // namespace DeviceInfo

@@ -17,10 +17,10 @@ constexpr int kWriteTries = 3;
 } // namespace
 
 DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers,
-                                           DeviceInfo::HexCase hexCase_)
+                                           DeviceInfo::HexCase versionCase_)
     : RegisterCollection(link)
     , infoRegisters(registers)
-    , hexCase(hexCase_)
+    , versionCase(versionCase_)
 {
 }
 
@@ -64,7 +64,7 @@ bool DeviceInfoCollection::readVersion(QString &version)
     QByteArray data;
     if (!readRegisters(infoRegisters.version, 1, data))
         return false;
-    version = DeviceInfo::version(data, hexCase);
+    version = DeviceInfo::version(data, versionCase);
     return true;
 }
 
@@ -152,7 +152,7 @@ bool DeviceInfoCollection::readHardwareParams(QString &serialNumber, QString &ve
                                               QString &baudRate, QString &ip, QString &mask, QString &port,
                                               QString &filterCount)
 {
-    address = DeviceInfo::inCase(moduleAddress, hexCase);
+    address = moduleAddress;
     if (!haveAddress() || !readSerialNumber(serialNumber) || !readVersion(version))
         return false;
     if (offers(BaudRateSetting) && !readBaudRate(baudRate))

@@ -25,9 +25,11 @@
 //
 // It gives the driver
 //   readSerialNumber      the serial-number registers (needs the learnt address)
-//   readHardwareParams    address (the learnt one, copied first whatever
-//                         follows), serial number, version, then baud rate, IP
-//                         address, subnet mask, port and filter count
+//   readHardwareParams    address (the learnt one in lower case, copied first
+//                         whatever follows), serial number, version (its two
+//                         bytes as four hex digits in the model's HexCase),
+//                         then baud rate, IP address, subnet mask, port and
+//                         filter count
 //   writeHardwareParams   address, baud rate, IP address, subnet mask, port,
 //                         filter count, with DeviceInfoWritePause between two
 //                         writes; message "设置成功，重启后生效。" or
@@ -64,7 +66,7 @@ class DeviceInfoCollection : public RegisterCollection
 
 public:
     DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers = {},
-                         DeviceInfo::HexCase hexCase = DeviceInfo::HexCase::Lower);
+                         DeviceInfo::HexCase versionCase = DeviceInfo::HexCase::Lower);
 
     bool readSerialNumber(QString &serialNumber) override;
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
@@ -94,7 +96,7 @@ protected:
     bool writeRegisters(quint16 firstRegister, const QByteArray &data, int tries = 3);
 
     const DeviceInfo::RegisterTable infoRegisters;
-    const DeviceInfo::HexCase hexCase;
+    const DeviceInfo::HexCase versionCase;
 
 private:
     bool offers(int setting) const;

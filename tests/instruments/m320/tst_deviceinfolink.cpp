@@ -15,7 +15,7 @@ namespace {
 // The variants the device-information registers serve.
 struct Variant {
     bool tcpFraming = false;  // Modbus TCP (K60 family over a network); else RTU with CRC
-    DeviceInfo::HexCase hexCase = DeviceInfo::HexCase::Lower;
+    DeviceInfo::HexCase hexCase = DeviceInfo::HexCase::Lower; // of the version shown
     bool k60Registers = false; // the K60_TC's register numbers
     QString transport = QStringLiteral("pty");
 };
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(ok);
         const bool upper = variant.hexCase == DeviceInfo::HexCase::Upper;
         QCOMPARE(got, QString("DI00000001|%1|%2|9600|192.0.2.10|255.255.255.0|502|4")
-                          .arg(upper ? "1A02" : "1a02", upper ? "0A" : "0a"));
+                          .arg(upper ? "1A02" : "1a02", "0a"));
         const QString ip = variant.k60Registers ? "0a0300080002" : "0a0300050002";
         const QString serial = variant.k60Registers ? "0a0300140005" : "0a0300110005";
         QCOMPARE(rig.requests().size(), 7);
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(rig.driver->closeNow());
         QVERIFY(rig.reopen());
         bool ok = false;
-        QVERIFY(readAll(rig, &ok).contains(variant.hexCase == DeviceInfo::HexCase::Upper ? "|0B|" : "|0b|"));
+        QVERIFY(readAll(rig, &ok).contains("|0b|"));
         QVERIFY(ok);
     }
 
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(rig.open("pty"));
         rig.sim.clearRequests();
         bool ok = false;
-        QCOMPARE(readAll(rig, &ok), QString("DI00000001|0102|0A|9600|-|-|-|4"));
+        QCOMPARE(readAll(rig, &ok), QString("DI00000001|0102|0a|9600|-|-|-|4"));
         QVERIFY(ok);
         InfoDriver *d = rig.info();
         QString message;
