@@ -9,6 +9,7 @@
 //
 //   bench_m580 [baud]   (default: the lowest of the model's list)
 
+#include "m580records.h"
 #include "m580sim.h"
 #include "simkit.h"
 
@@ -31,28 +32,8 @@ double threadCpuMs()
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-ChannelRecord row(const QString &no, const QString &unit)
-{
-    ChannelRecord c;
-    c.channelNo = no;
-    const bool reference = no == QLatin1String("001");
-    c.type = reference ? QStringLiteral("铂电阻") : QStringLiteral("热敏电阻");
-    c.function = reference ? QStringLiteral("ITS90") : QStringLiteral("R(T)");
-    c.wiring = QStringLiteral("四线制");
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = reference ? QStringLiteral("3.9083e-3") : QStringLiteral("1.28e-3");
-    c.b_c1 = reference ? QStringLiteral("-5.775e-7") : QStringLiteral("2.36e-4");
-    c.c_c2 = QStringLiteral("9.31e-8");
-    c.d_c3 = QStringLiteral("0");
-    c.r0_c4 = reference ? QStringLiteral("25.5") : QStringLiteral("0");
-    c.a4_c5 = QStringLiteral("0");
-    c.b4_c6 = QStringLiteral("0");
-    c.gain = 1.0f;
-    c.offset = 0.0f;
-    return c;
-}
+const QStringList kPlatinum{"3.9083e-3", "-5.775e-7", "9.31e-8", "0", "25.5", "0", "0"};
+const QStringList kThermistor{"1.28e-3", "2.36e-4", "9.31e-8", "0"};
 
 struct Measured {
     bool ok = false;
@@ -115,9 +96,10 @@ int main(int argc, char **argv)
 
     // Reply sizes in bytes (address to CRC): the read layout of the data.
     const auto replyBytes = [](int dataBytes) { return 3 + dataBytes + 2; };
-    QList<ChannelRecord> table{row(QStringLiteral("001"), QStringLiteral("℃"))};
+    QList<ChannelRecord> table{M580Test::channel(QStringLiteral("001"), QStringLiteral("℃"), kPlatinum)};
     for (int k = 1; k <= 20; ++k)
-        table << row(QString::number(100 + k), k % 2 ? QStringLiteral("Ω") : QStringLiteral("℃"));
+        table << M580Test::channel(QString::number(100 + k), k % 2 ? QStringLiteral("Ω") : QStringLiteral("℃"),
+                                   kThermistor);
 
     Collection *d = driver.get();
     Measured configure = measure(sim, [&] { return d->configureChannels(QStringLiteral("标准"), table); });

@@ -80,22 +80,23 @@ bool DeviceInfoCollection::readFilterCount(QString &filterCount)
     return readRegisters(infoRegisters.filterCount, 1, data) && DeviceInfo::indexEntry(data, filterCountList(), filterCount);
 }
 
-bool DeviceInfoCollection::readIpAddress(QString &ip)
+bool DeviceInfoCollection::readOctets(quint16 firstRegister, QString &text)
 {
     QByteArray data;
-    if (!readRegisters(infoRegisters.ipAddress, kOctetBytes / 2, data))
+    if (!readRegisters(firstRegister, kOctetBytes / 2, data))
         return false;
-    ip = DeviceInfo::octets(data);
+    text = DeviceInfo::octets(data);
     return true;
+}
+
+bool DeviceInfoCollection::readIpAddress(QString &ip)
+{
+    return readOctets(infoRegisters.ipAddress, ip);
 }
 
 bool DeviceInfoCollection::readSubnetMask(QString &mask)
 {
-    QByteArray data;
-    if (!readRegisters(infoRegisters.subnetMask, kOctetBytes / 2, data))
-        return false;
-    mask = DeviceInfo::octets(data);
-    return true;
+    return readOctets(infoRegisters.subnetMask, mask);
 }
 
 bool DeviceInfoCollection::readPort(QString &port)

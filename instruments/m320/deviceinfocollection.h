@@ -100,5 +100,6 @@ protected:
 
 private:
     bool offers(int setting) const;
+    bool readOctets(quint16 firstRegister, QString &text);
     bool writeSetting(int setting, const QString &text);
 };
