@@ -2,6 +2,7 @@
 
 #include "store/netaddress.h"
 #include "store/timing.h"
+#include "store/utilities.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -11,14 +12,6 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <poll.h>
-
-namespace {
-
-const QString kSerial = QStringLiteral("串口");
-const QString kNetwork = QStringLiteral("网络");
-const QString kBluetooth = QStringLiteral("蓝牙");
-
-} // namespace
 
 Comm::Comm(QObject *parent)
     : QObject(parent)
@@ -82,11 +75,11 @@ void Comm::Open_slots(QString commType, QString address, int baudOrPort)
     connected.store(false);
     transport.store(None);
 
-    if (commType == kSerial)
+    if (commType == CommType::serial())
         openSerial(address, baudOrPort);
-    else if (commType == kNetwork)
+    else if (commType == CommType::network())
         connectTcp(address, baudOrPort);
-    else if (commType == kBluetooth)
+    else if (commType == CommType::bluetooth())
         connectBle(address);
     else
         emit State_signals(false);

@@ -44,6 +44,11 @@ DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sendin
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
 
+// --- instruments: M310 register family ------------------------------------
+DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after the last write
+DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
+DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
+
 // --- instruments: device-information registers and M580 -----------------------
 DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
 DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
