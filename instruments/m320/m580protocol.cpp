@@ -2,6 +2,7 @@
 
 #include "instruments/fluke/flukecommon.h"
 #include "instruments/modbushex.h"
+#include "instruments/numbertext.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -183,13 +184,6 @@ QString valueText(double value, const QString &unit)
     return QString::number(value, 'f', 10);
 }
 
-int spanCount(const QList<ChannelRecord> &channels)
-{
-    if (channels.isEmpty())
-        return 0;
-    return channelIndex(channels.last().channelNo) + 1;
-}
-
 // --- coefficients ----------------------------------------------------------------------
 
 bool coefficientValue(const QString &text, double &value)
@@ -198,7 +192,7 @@ bool coefficientValue(const QString &text, double &value)
         value = 0.0;
         return true;
     }
-    return Fluke::parseNumber(text, &value);
+    return NumberText::parseDecimal(text, &value);
 }
 
 QString coefficientText(double value)
@@ -246,6 +240,17 @@ QList<const QString *> setTexts(const ChannelRecord &ch, CoefficientSet set)
 const char *const kSetTextNames[2][6] = {{"A_C0", "B_C1", "C_C2", "D_C3"},
                                          {"R0_C4", "A_C0", "B_C1", "C_C2", "A4_C5", "B4_C6"}};
 
+// A coefficient text of the record as a number, or the problem with it.
+bool parseCoefficient(const ChannelRecord &ch, const QString &text, const char *field, double &value,
+                      QString &problem)
+{
+    if (coefficientValue(text, value))
+        return true;
+    problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
+                  .arg(Fluke::printable(ch.channelNo), QLatin1String(field), Fluke::printable(text));
+    return false;
+}
+
 // The set's write for a channel index (the reference channel's set for Reference).
 bool setWrite(const ChannelRecord &ch, CoefficientSet set, int index, Write &write, QString &problem)
 {
@@ -253,12 +258,8 @@ bool setWrite(const ChannelRecord &ch, CoefficientSet set, int index, Write &wri
     const QList<const QString *> texts = setTexts(ch, set);
     for (int i = 0; i < texts.size(); ++i) {
         double v = 0.0;
-        if (!coefficientValue(*texts.at(i), v)) {
-            problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
-                          .arg(Fluke::printable(ch.channelNo), QLatin1String(kSetTextNames[set == CoefficientSet::Reference][i]),
-                               Fluke::printable(*texts.at(i)));
+        if (!parseCoefficient(ch, *texts.at(i), kSetTextNames[set == CoefficientSet::Reference][i], v, problem))
             return false;
-        }
         values << v;
     }
     if (set == CoefficientSet::Reference) {
@@ -351,12 +352,8 @@ bool configuration(const QList<ChannelRecord> &channels, Configuration &out, QSt
         const CoefficientSet set = index == 0 ? CoefficientSet::Reference : CoefficientSet::Channel;
         const QString &gateText = index == 0 ? ch.r0_c4 : ch.a_c0;
         double gate = 0.0;
-        if (!coefficientValue(gateText, gate)) {
-            problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
-                          .arg(Fluke::printable(ch.channelNo), QLatin1String(index == 0 ? "R0_C4" : "A_C0"),
-                               Fluke::printable(gateText));
+        if (!parseCoefficient(ch, gateText, index == 0 ? "R0_C4" : "A_C0", gate, problem))
             return false;
-        }
         if (gate == 0.0)
             continue;
         Write write;

@@ -84,9 +84,6 @@ QVector<double> blockValues(const QByteArray &data);
 // resistance in the channel's unit (Ω, kΩ, MΩ; ohms for any other unit), and
 // "NaN" for a value that is not finite.
 QString valueText(double value, const QString &unit);
-// The number of channels a reading covers: from the reference channel to the
-// table's last channel (1 when that is "001").
-int spanCount(const QList<ChannelRecord> &channels);
 
 // --- coefficients ----------------------------------------------------------------------
 
@@ -129,7 +126,7 @@ bool applyCoefficients(ChannelRecord &channel, CoefficientSet set, const QVector
 
 // What configureChannels writes, checked before anything is sent.
 struct Configuration {
-    int spanCount = 0;
+    int spanCount = 0;        // channels a reading covers: the reference channel to the last row's
     bool celsius = false;     // some channel reads a temperature
     bool otherUnits = false;  // some channel reads a resistance
     QList<Write> coefficients; // each followed by a pause

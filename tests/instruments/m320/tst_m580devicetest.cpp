@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/collection.h"
 #include "setup/acquisitiondevice.h"
@@ -21,11 +22,12 @@
 
 namespace {
 
-void writeIni(const QString &key, const QVariant &value)
+// The pty the test opens, offered to the page's port list.
+void offerPort(const QString &pty)
 {
     QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
-    ini.setValue(key, value);
+    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
 }
 
 // The reference thermometer and two thermistors, one read as a resistance;
@@ -93,7 +95,7 @@ class TstM580DeviceTest : public QObject
         quint16 tcp = 0;
         if (transport == QLatin1String("pty")) {
             pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+            offerPort(pty);
         } else {
             tcp = sim->startTcp();
         }
@@ -127,11 +129,9 @@ private slots:
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
-        TestSupport::closeAllConnections();
-        TestSupport::installDatabase();
-        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(SetupTest::freshDatabase());
         QFile::remove(QStringLiteral("config.ini"));
-        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{QStringLiteral("M580")});
+        SetupTest::enableModels({QStringLiteral("M580")});
         QVERIFY(insertChannelConfig(m580Config()));
         settings = SettingsRecord();
         settings.dataAccuracy = 2;
@@ -223,7 +223,7 @@ private slots:
 
     void readAndWrite()
     {
-        writeIni(QStringLiteral("/Acquisition/Mode"), QStringList{QStringLiteral("M580")});
+        SetupTest::enableModels({QStringLiteral("M580")});
         auto module = std::make_shared<M580Sim::Module>(0x07);
         Sim::Simulator sim(module);
         AcquisitionSet dialog(nullptr);

@@ -154,7 +154,6 @@ private slots:
         QString problem;
         QVERIFY2(configuration(table, plan, problem), qPrintable(problem));
         QCOMPARE(plan.spanCount, span);
-        QCOMPARE(spanCount(table), span);
         QCOMPARE(plan.celsius, celsius);
         QCOMPARE(plan.otherUnits, ohms);
         QStringList got;
