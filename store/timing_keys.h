@@ -49,6 +49,10 @@ DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after 
 DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
 DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
 
+// --- instruments: M310 text dialect (M310 text family, M450) -----------------
+DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
+DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+
 // --- instruments: device-information registers and M580 -----------------------
 DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
 DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
