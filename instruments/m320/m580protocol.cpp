@@ -2,7 +2,7 @@
 
 #include "instruments/fluke/flukecommon.h"
 #include "instruments/modbushex.h"
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -192,7 +192,7 @@ bool coefficientValue(const QString &text, double &value)
         value = 0.0;
         return true;
     }
-    return NumberText::parseDecimal(text, &value);
+    return DecimalText::parse(text, &value);
 }
 
 QString coefficientText(double value)

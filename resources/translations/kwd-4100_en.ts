@@ -1066,6 +1066,57 @@
     </message>
 </context>
 <context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed. Please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>: the thermocouple type must be the same as on the other channels!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310_1</name>
     <message>
         <source>设置失败，请检查设备连接。</source>
@@ -2091,57 +2142,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>Setting failed.</translation>
-    </message>
-    <message>
-        <source>设置成功，请断开从新连接。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed. Please check the device connection.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>:热电偶类型须与其他通道相同！</source>
-        <translation>: the thermocouple type must be the same as on the other channels!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>No more than 2 units are allowed!</translation>
     </message>
 </context>
 </TS>
