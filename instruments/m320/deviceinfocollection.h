@@ -21,6 +21,8 @@
 //             options.filterCounts = {...};
 //             options.hardwareMask = {...};   // which settings the model has
 //         }
+//         // A family that finds its framing at open overrides learnAddress()
+//         // (RegisterCollection) and sets framing.tcp; nothing here changes.
 //     };
 //
 // It gives the driver
@@ -51,7 +53,9 @@
 //   writeSubnetMask, writePort     inputs checked before anything is sent (a
 //                                  unit address 1-247 as two hex digits, an
 //                                  entry of the model's list, four decimal
-//                                  octets, a port 1-65535); up to 3 attempts
+//                                  octets 0-255 by the one address check, a
+//                                  mask without a gap in its one bits, a port
+//                                  1-65535); up to 3 attempts
 //   readRegisters / writeRegisters the same exchanges for the driver's own
 //                                  registers (a write's confirmation is the read
 //                                  layout with two data bytes per register)
