@@ -1,6 +1,6 @@
 #include "instruments/m320/m320import.h"
 
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 #include "instruments/m320/m320registers.h"
 
 #include <QHash>
@@ -61,7 +61,7 @@ QStringList rowValues(const QStringList &fields, const Columns &columns)
     for (int i = 0; i < columns.forTable.size(); ++i) {
         const QString &field = fields.value(columns.forTable.at(i));
         double number = 0;
-        if (!NumberText::parseDecimal(field, &number)) {
+        if (!DecimalText::parse(field, &number)) {
             values << field;
             continue;
         }

@@ -1,7 +1,7 @@
 #include "instruments/m320/m320plans.h"
 
 #include "instruments/fluke/flukecommon.h"
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 #include "instruments/m320/m320model.h"
 
 #include <cmath>
@@ -29,7 +29,7 @@ bool coefficient(const ChannelRecord &c, int position, float &value, QString &pr
 {
     const QString text = Fluke::coefficient(c, position);
     double v = 0;
-    if (NumberText::parseDecimal(text, &v) && std::isfinite(float(v))) {
+    if (DecimalText::parse(text, &v) && std::isfinite(float(v))) {
         value = float(v);
         return true;
     }
@@ -140,7 +140,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
     if (first.type != kEmpty && first.compensation == QStringLiteral("固定冷端")) {
         double t = 0;
         Exchange e;
-        if (!NumberText::parseDecimal(first.coldJunction, &t) || !coldJunctionWrite(float(t), e)) {
+        if (!DecimalText::parse(first.coldJunction, &t) || !coldJunctionWrite(float(t), e)) {
             problem = QStringLiteral("冷端温度不是数字：“%1”").arg(Fluke::printable(first.coldJunction));
             return false;
         }

@@ -1,10 +1,9 @@
 #pragma once
 
-// Channel records for the M320 tests: the Fluke tests' builder (all
-// coefficients "0", gain 1, offset 0, internal compensation) serves here too.
-#include "../fluke/flukerecords.h"
+#include "channelrecords.h"
 
+// Channel records for the M320 tests (tests/support/channelrecords.h).
 namespace M320Test {
-using FlukeTest::channel;
-using FlukeTest::withCoefficients;
+using TestRecords::channel;
+using TestRecords::withCoefficients;
 } // namespace M320Test
