@@ -1,12 +1,15 @@
 #include "simhost.h"
 
 #include <QDeadlineTimer>
+#include <QTextStream>
+#include <QTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
@@ -821,6 +824,31 @@ bool Simulator::clientConnected() const
 {
     QMutexLocker lock(&m_host->mutex);
     return m_host->clientOpen;
+}
+
+// --- by hand ---------------------------------------------------------------------
+
+int serveByHand(Simulator &sim, const QString &title, const std::function<QString(const QByteArray &)> &show)
+{
+    const quint16 port = sim.startTcp();
+    const QString pty = sim.startPty();
+    QTextStream out(stdout);
+    out << title << "\n  TCP: 127.0.0.1 port " << port << "\n  serial: " << pty << "\n"
+        << "Ctrl-C ends it; every request is printed.\n";
+    out.flush();
+
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    int shown = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QList<QByteArray> requests = sim.requests();
+        for (; shown < requests.size(); ++shown)
+            out << "  <- " << show(requests.at(shown)) << "\n";
+        out.flush();
+    });
+    poll.start(100);
+    return QCoreApplication::exec();
 }
 
 } // namespace Sim

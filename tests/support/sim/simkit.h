@@ -293,6 +293,15 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// By hand
+
+// Serves `sim` to a user until the process is stopped (Ctrl-C or SIGTERM): opens
+// its pseudo-terminal and its TCP port, prints where they are under `title`,
+// then every request as `show` renders it. For the simulators people start by
+// hand to try the pages; returns the event loop's exit code.
+int serveByHand(Simulator &sim, const QString &title, const std::function<QString(const QByteArray &)> &show);
+
+// ---------------------------------------------------------------------------
 // Worker calls
 
 // A call running on a worker thread. Start it, let the calling thread run its
