@@ -49,6 +49,10 @@ DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after 
 DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
 DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
 
+// --- instruments: M320 driver -------------------------------------------------
+DAQ_TIMING(M320ScanWait, 156000)          // M320: one scan's reply after the trigger (52 x 3 s)
+DAQ_TIMING(M320SettingsPause, 1000)       // M320: pause between two hardware-settings writes
+
 // --- instruments: M310 text dialect (M310 text family, M450) -----------------
 DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
 DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
