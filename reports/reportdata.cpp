@@ -51,7 +51,7 @@ bool loadProjects(QList<ProjectRecord> &out, const QString &filter)
 {
     QList<ProjectRecord> rows;
     if (!queryProjects(rows, QStringLiteral("select * from Parameters where Name like '%' || ? || '%' order by rowid"),
-                       {filter}))
+                       {filter.isNull() ? QString(QLatin1String("")) : filter}))
         return false;
     out.clear();
     out.reserve(rows.size());

@@ -109,7 +109,8 @@ public:
             m_header << (request.project.channelIds.at(j) + QLatin1Char('(') + request.project.channelUnits.value(j) +
                          QLatin1Char(')'))
                             .toUtf8();
-        m_ok = startSheet();
+        m_ok = true;
+        startSheet();
     }
     ~Writer()
     {

@@ -6,6 +6,7 @@
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
+#include "reports/verificationreport.h"
 #include "shell/ui/messages.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/channelconfig.h"
@@ -383,6 +384,12 @@ void KWD4100::registerPages()
     registerPage(
         ViewLogPage, QT_TR_NOOP("查看警告信息"), [] { return new ViewLog; },
         [](QWidget *page, SettingsRecord *settings) { static_cast<ViewLog *>(page)->setSettings(settings); });
+    // The report page stays while its simple export writes.
+    registerPage(
+        VerificationReportPage, QT_TR_NOOP("验证报告"), [] { return new VerificationReport; },
+        [](QWidget *page, SettingsRecord *settings) { static_cast<VerificationReport *>(page)->setSettings(settings); },
+        [](QWidget *page) { return !static_cast<VerificationReport *>(page)->exportRunning(); },
+        QT_TR_NOOP("数据导出中，请稍等..."));
 }
 
 QToolButton *KWD4100::pageButton(int id) const

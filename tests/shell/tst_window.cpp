@@ -193,7 +193,6 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("id");
         QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
-        QTest::newRow("report") << "toolButton_VerificationReport" << 5;
         QTest::newRow("acquisition") << "toolButton_Parameters" << -1;
     }
     void missingPagesAreDisabled()
@@ -202,8 +201,8 @@ private slots:
         QFETCH(int, id);
         KWD4100 w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_DownloadLog",
-                                    "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
+                                    "toolButton_ViewLog", "toolButton_VerificationReport",
+                                    "toolButton_DownloadLog", "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
         QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
