@@ -15,10 +15,10 @@ namespace {
 
 const QString ProjectTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("VerificationReport", text);
-}
+// The information text is the report page's: its lines are translated in the page's context.
+struct PageTexts {
+    Q_DECLARE_TR_FUNCTIONS(VerificationReport)
+};
 
 ChannelFigures figuresOf(const QVector<double> &values)
 {
@@ -64,16 +64,16 @@ QStringList projectInfoLines(const ProjectRecord &p, int channelCount, bool with
 {
     const QString comma = QStringLiteral(",");
     QStringList lines;
-    lines << tr("项目名称:") + p.name << tr("创建时间:") + p.createTime << QString() << tr("使用的采集设备")
-          << tr("型号：") + p.deviceModels.join(comma) << tr("序列号：") + p.serialNumbers.join(QStringLiteral(";"))
-          << tr("通讯方式：") + toDisplayList(p.signalModes).join(comma) << tr("IP/COM：") + p.ipComs.join(comma)
-          << tr("Port/BaudRate：") + p.portBaudRates.join(comma) << tr("扫描间隔：") + p.interval + QStringLiteral("s")
-          << tr("扫描速率：") + toDisplay(p.rate);
+    lines << PageTexts::tr("项目名称:") + p.name << PageTexts::tr("创建时间:") + p.createTime << QString() << PageTexts::tr("使用的采集设备")
+          << PageTexts::tr("型号：") + p.deviceModels.join(comma) << PageTexts::tr("序列号：") + p.serialNumbers.join(QStringLiteral(";"))
+          << PageTexts::tr("通讯方式：") + toDisplayList(p.signalModes).join(comma) << PageTexts::tr("IP/COM：") + p.ipComs.join(comma)
+          << PageTexts::tr("Port/BaudRate：") + p.portBaudRates.join(comma) << PageTexts::tr("扫描间隔：") + p.interval + QStringLiteral("s")
+          << PageTexts::tr("扫描速率：") + toDisplay(p.rate);
     if (withChannelConfigs)
-        lines << tr("通道文件名：") + p.channelConfigs.join(comma);
-    lines << tr("通道数量：") + QString::number(channelCount) << QString() << tr("相关参数")
-          << tr("数据采集开始时间：") + p.start << tr("数据采集终止时间：") + p.end
-          << tr("通道编号：") + p.channelIds.join(comma) << tr("通道单位：") + p.channelUnits.join(comma);
+        lines << PageTexts::tr("通道文件名：") + p.channelConfigs.join(comma);
+    lines << PageTexts::tr("通道数量：") + QString::number(channelCount) << QString() << PageTexts::tr("相关参数")
+          << PageTexts::tr("数据采集开始时间：") + p.start << PageTexts::tr("数据采集终止时间：") + p.end
+          << PageTexts::tr("通道编号：") + p.channelIds.join(comma) << PageTexts::tr("通道单位：") + p.channelUnits.join(comma);
     return lines;
 }
 

@@ -118,7 +118,7 @@ void VerificationReport::setupUi()
     treeWidget_Device = named<QTreeWidget>(this, "treeWidget_Device");
     treeWidget_Device->setMinimumWidth(250);
     treeWidget_Device->setColumnCount(1);
-    dataList->addWidget(treeWidget_Device, 2);
+    dataList->addWidget(treeWidget_Device, 1);
     plainTextEdit_Data = named<QPlainTextEdit>(this, "plainTextEdit_Data");
     dataList->addWidget(plainTextEdit_Data, 1);
     gridLayout->addLayout(dataList, 0, 0, 4, 1);
