@@ -197,7 +197,7 @@ QString workbookPath(const QString &chosen)
     return chosen + QStringLiteral(".xlsx");
 }
 
-Result write(const Request &request, const QString &connection, const std::atomic<bool> *cancel)
+Result write(const Request &request, const QString &connection, const std::function<bool()> &stopRequested)
 {
     TemporaryTarget temp(request.path);
     if (!temp.isValid()) {
@@ -212,7 +212,7 @@ Result write(const Request &request, const QString &connection, const std::atomi
     const bool read = readSampleBlocks(
         request.project.name, request.project.channelIds.size(),
         [&](const SampleBlock &block) {
-            if (cancel && cancel->load()) {
+            if (stopRequested && stopRequested()) {
                 cancelled = true;
                 return false;
             }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 
 // The simple export of the report page: every sample of one project as a
 // workbook (Office Open XML), written in the library's constant-memory mode
@@ -39,10 +39,10 @@ enum class Result { Written, QueryFailed, WriteFailed, Cancelled };
 QString workbookPath(const QString &chosen);
 
 // Reads the samples on `connection` (a connection of the calling thread; empty:
-// the default connection) and writes the workbook. Polls `cancel` (may be null)
-// between blocks of rows; a cancelled or failed export leaves no file behind
-// and an existing file at the path as it was.
+// the default connection) and writes the workbook. Asks `stopRequested` (when
+// given) between blocks of rows; a cancelled or failed export leaves no file
+// behind and an existing file at the path as it was.
 Result write(const Request &request, const QString &connection = QString(),
-             const std::atomic<bool> *cancel = nullptr);
+             const std::function<bool()> &stopRequested = {});
 
 } // namespace SimpleExport

@@ -3,8 +3,8 @@
 #include "projecttree.h"
 
 #include "acquisition/chartview.h"
-#include "shell/ui/messages.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"
@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,8 +32,6 @@ namespace {
 const QString EditTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // The longest marker-line remark, in UTF-16 code units.
 constexpr int MaxRemarkLength = 6;
-// The named connection of the simple export's worker.
-const QString ExportConnection = QStringLiteral("SimpleExport");
 
 template <typename W>
 W *named(QWidget *parent, const char *name)
@@ -88,16 +85,7 @@ VerificationReport::VerificationReport(QWidget *parent)
     loadProjectTree(QString());
 }
 
-VerificationReport::~VerificationReport()
-{
-    // A running export stops at its next block of rows; its worker uses the
-    // stop flag, so it ends before the flag goes.
-    m_stopExport = true;
-    if (m_exportThread) {
-        m_exportThread->wait();
-        delete m_exportThread;
-    }
-}
+VerificationReport::~VerificationReport() = default;
 
 void VerificationReport::setupUi()
 {
@@ -448,29 +436,25 @@ void VerificationReport::exportSimpleWorkbook()
     startSimpleExport(request);
 }
 
-bool VerificationReport::exportRunning() const { return m_exportThread && m_exportThread->isRunning(); }
+bool VerificationReport::exportRunning() const { return m_work.isRunning(); }
 
 void VerificationReport::startSimpleExport(const SimpleExport::Request &request)
 {
     showBusy(tr("数据导出中，请稍等..."));
-    m_stopExport = false;
-    // The worker reads on a connection of its own and touches nothing of the
-    // page but the stop flag and the result signal; the page outlives it.
-    m_exportThread = QThread::create([this, request] {
-        SimpleExport::Result result = SimpleExport::Result::QueryFailed;
-        {
-            Database::ScopedConnection connection(ExportConnection);
-            if (connection.isOpen())
-                result = SimpleExport::write(request, connection.name(), &m_stopExport);
-            else
+    // The worker reads on a connection of its own (a worker of a page that
+    // went may still be closing one) and uses nothing of the page.
+    static int exports = 0;
+    const QString connectionName = QStringLiteral("SimpleExport-%1").arg(++exports);
+    m_work.start(
+        [request, connectionName](const DeviceWork::Token &token) {
+            Database::ScopedConnection connection(connectionName);
+            if (!connection.isOpen()) {
                 qDebug() << "查询ParametersData失败！";
-        }
-        if (result != SimpleExport::Result::Cancelled)
-            emit MessageBox_signals(result == SimpleExport::Result::Written);
-    });
-    m_exportThread->setObjectName(QStringLiteral("SimpleExport"));
-    connect(m_exportThread, &QThread::finished, m_exportThread, &QObject::deleteLater);
-    m_exportThread->start();
+                return SimpleExport::Result::QueryFailed;
+            }
+            return SimpleExport::write(request, connection.name(), [&token] { return token.stopRequested(); });
+        },
+        [this](SimpleExport::Result result) { emit MessageBox_signals(result == SimpleExport::Result::Written); });
 }
 
 // --- Delete --------------------------------------------------------------------------------

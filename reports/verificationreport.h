@@ -4,15 +4,14 @@
 #include "reportoptions.h"
 #include "simpleexport.h"
 
-#include "shell/ui/qwaiting.h"
+#include "services/devicework.h"
+#include "widgets/qwaiting.h"
 
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <atomic>
 
 class ChartView;
 class QAction;
@@ -24,7 +23,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QThread;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -42,8 +40,8 @@ struct SettingsRecord;
 // together and only by a view that found samples (viewedProject()); the report
 // options are seeded by every such view. The simple export runs on a worker
 // behind the busy box and reports through MessageBox_signals; so does the report
-// run. Workers get copies, never the page's members, and the page waits for a
-// running export when it goes (asking it to stop first).
+// run. Workers get copies, never the page's members; a page that goes asks a
+// running export to stop, and its result is dropped.
 class VerificationReport : public QWidget
 {
     Q_OBJECT
@@ -154,6 +152,5 @@ private:
     QAction *m_exportAction = nullptr;
     QAction *m_deleteAction = nullptr;
     QPointer<QWaiting> m_busy;
-    QPointer<QThread> m_exportThread;
-    std::atomic<bool> m_stopExport{false};
+    DeviceWork m_work{this};
 };

@@ -19,7 +19,7 @@
 #include "reports/simpleexport.h"
 #include "reports/verificationreport.h"
 #include "resources.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"

@@ -242,8 +242,8 @@ private slots:
         kept.write("earlier export");
         kept.close();
 
-        const std::atomic<bool> stop{true};
-        QCOMPARE(SimpleExport::write({p, {true}, 2, path}, QString(), &stop), SimpleExport::Result::Cancelled);
+        QCOMPARE(SimpleExport::write({p, {true}, 2, path}, QString(), [] { return true; }),
+                 SimpleExport::Result::Cancelled);
         QCOMPARE(SimpleExport::write({p, {true}, 2, QDir().absoluteFilePath("missing/x.xlsx")}),
                  SimpleExport::Result::WriteFailed);
         QSqlQuery q;

@@ -5,8 +5,10 @@
 #include "acquisition/charttaggingline.h"
 #include "acquisition/chartview.h"
 #include "reports/verificationreport.h"
+#include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"
+#include "services/devicework.h"
 #include "store/settingsrecord.h"
 
 #include <QAction>
@@ -112,6 +114,7 @@ private slots:
     void cleanup()
     {
         page.reset();
+        QVERIFY(DeviceWork::joinAll(10000));
         TestSupport::closeAllConnections();
     }
 
@@ -426,7 +429,8 @@ private slots:
         QTRY_VERIFY(seam.allSeen());
     }
 
-    // A page closed while its export writes stops the export and leaves no file.
+    // A page closed while its export writes stops the export, which leaves no
+    // file and reports nothing.
     void closingThePageStopsTheExport()
     {
         const ProjectRecord p = project("Long", {"1-101", "1-102"}, {"℃", "℃"});
@@ -439,6 +443,7 @@ private slots:
         page->exportSimpleWorkbook();
         QVERIFY(page->exportRunning());
         page.reset();
+        QTRY_COMPARE(DeviceWork::runningWorkers(), 0);
         QTest::qWait(50); // a result would arrive now
         QVERIFY(seam.shown().isEmpty());
         QVERIFY(!QFile::exists("long.xlsx"));
@@ -450,6 +455,7 @@ private slots:
     void mainWindowShowsThePage()
     {
         KWD4100 w;
+        registerDaqstationPages(w);
         QToolButton *button = w.findChild<QToolButton *>("toolButton_VerificationReport");
         QVERIFY(button->isEnabled());
         button->click();
