@@ -16,6 +16,7 @@
 // QT_QPA_PLATFORM says otherwise. Memory: the peak resident set size of the
 // process (VmHWM), which includes Qt and the page.
 #include "acquisition/chartview.h"
+#include "bench/benchsupport.h"
 #include "reports/simpleexport.h"
 #include "reports/verificationreport.h"
 #include "resources.h"
@@ -42,7 +43,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 #include <thread>
 #include <xlsxwriter.h>
 
@@ -51,23 +51,8 @@ namespace {
 QTextStream out(stdout);
 const QString ProjectName = QStringLiteral("P1");
 
-double statusMb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using Bench::cpuSeconds;
+using Bench::statusMb;
 
 // The value of channel j in sample i, as stored (three decimals): a slow wave
 // with a little noise on top, each channel a little warmer than the one before.
@@ -157,6 +142,22 @@ void warm(const QString &path)
         }
 }
 
+// The report page on the screen, as the main window shows it (three decimals).
+struct ShownPage {
+    SettingsRecord settings;
+    VerificationReport page;
+
+    ShownPage(int width, int height)
+    {
+        settings.dataAccuracy = 3;
+        page.setSettings(&settings);
+        page.resize(width, height);
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page))
+            qWarning("the page was not exposed");
+    }
+};
+
 int runView(const QString &dir, int rows, int channels)
 {
     const QString path = prepareDatabase(dir, rows, channels);
@@ -165,14 +166,8 @@ int runView(const QString &dir, int rows, int channels)
     if (!Database::openDefault())
         qFatal("cannot open the database");
 
-    SettingsRecord settings;
-    settings.dataAccuracy = 3;
-    VerificationReport page;
-    page.setSettings(&settings);
-    page.resize(1600, 900);
-    page.show();
-    if (!QTest::qWaitForWindowExposed(&page))
-        qWarning("the page was not exposed");
+    ShownPage shown(1600, 900);
+    VerificationReport &page = shown.page;
     QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
     item->setCheckState(0, Qt::Checked);
     emit page.treeWidget_Device->itemClicked(item, 0);
@@ -316,14 +311,8 @@ int runScreenshot(const QString &dir, const QString &file)
     Q_UNUSED(path);
     if (!Database::openDefault())
         qFatal("cannot open the database");
-    SettingsRecord settings;
-    settings.dataAccuracy = 3;
-    VerificationReport page;
-    page.setSettings(&settings);
-    page.resize(1400, 820);
-    page.show();
-    if (!QTest::qWaitForWindowExposed(&page))
-        qWarning("the page was not exposed");
+    ShownPage shown(1400, 820);
+    VerificationReport &page = shown.page;
     QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
     for (int c = 0; c < item->childCount(); c += c == 2 ? 2 : 1) // all but the fourth channel
         item->child(c)->setCheckState(0, Qt::Checked);

@@ -43,20 +43,7 @@ inline bool store(const ProjectRecord &p) { return insertProject(p); }
 // Rows of ParametersData as stored texts (time, values), in one transaction.
 inline bool storeRows(const QString &name, const QList<QPair<QString, QString>> &rows)
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction())
-        return false;
-    QSqlQuery q;
-    if (!q.prepare("insert into ParametersData values (?,?,?)"))
-        return false;
-    for (const auto &row : rows) {
-        q.addBindValue(name);
-        q.addBindValue(row.first);
-        q.addBindValue(row.second);
-        if (!q.exec())
-            return false;
-    }
-    return db.commit();
+    return TestSupport::storeSampleRows(name, rows);
 }
 
 // `count` samples one second apart from 2024-01-01 00:00:00; the value of

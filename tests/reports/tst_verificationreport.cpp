@@ -33,15 +33,7 @@ using TestSupport::MessageSeam;
 
 namespace {
 
-QStringList column(const QString &sql)
-{
-    QSqlQuery q;
-    QStringList out;
-    if (q.exec(sql))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
+QStringList column(const QString &sql) { return TestSupport::queryColumn(sql); }
 
 // A click that toggled an item's box.
 void toggle(QTreeWidget *tree, QTreeWidgetItem *item)

@@ -16,19 +16,9 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
-// Stores rows as they are, texts included that the program's writers would refuse.
 void storeRows(const QString &name, const QList<QPair<QString, QString>> &rows)
 {
-    QSqlDatabase::database().transaction();
-    QSqlQuery q;
-    QVERIFY(q.prepare("insert into ParametersData values (?,?,?)"));
-    for (const auto &row : rows) {
-        q.addBindValue(name);
-        q.addBindValue(row.first);
-        q.addBindValue(row.second);
-        QVERIFY(q.exec());
-    }
-    QVERIFY(QSqlDatabase::database().commit());
+    QVERIFY(TestSupport::storeSampleRows(name, rows));
 }
 
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
