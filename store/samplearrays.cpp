@@ -254,8 +254,8 @@ bool readArrays(sqlite3 *db, const QByteArray &name, int channelCount, SampleArr
     SampleArrays arrays;
     allocate(arrays, expected, channelCount);
     int capacity = expected;
-    const int blockRows = 16384;
-    const size_t maxInFlight = size_t(2 * parserThreads());
+    const int blockRows = 8192;
+    const size_t maxInFlight = size_t(parserThreads() + 2);
     std::deque<std::future<int>> inFlight;
     int badTimes = 0;
     auto waitAll = [&] {
@@ -415,7 +415,7 @@ bool readSampleBlocks(const QString &name, int channelCount, const SampleBlockSi
     }
     channelCount = qMax(0, channelCount);
     blockRows = qMax(1, blockRows);
-    const size_t maxInFlight = size_t(2 * parserThreads());
+    const size_t maxInFlight = size_t(parserThreads() + 2);
     std::deque<std::future<std::unique_ptr<SampleBlock>>> inFlight;
     bool stopped = false;
     // Hands the oldest block on (waiting for its parse when `wait`).

@@ -180,21 +180,27 @@ int runView(const QString &dir, int rows, int channels)
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
     const double readMs = t.nsecsElapsed() / 1e6;
     QApplication::processEvents();
-    const double eventsMs = t.nsecsElapsed() / 1e6;
     const QPixmap painted = page.chart()->grab();
     const double seconds = t.nsecsElapsed() / 1e9;
-    QElapsedTimer again;
-    again.start();
-    const QPixmap second = page.chart()->grab();
-    qWarning("events %.0f ms, second grab %.0f ms", eventsMs - readMs, again.nsecsElapsed() / 1e6);
+    const double peak = statusMb("VmHWM:");
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     if (page.viewedProject().samples.size() != rows)
         qFatal("the view read %d rows", page.viewedProject().samples.size());
+    // Viewing again (another project or the same): the new samples are read
+    // while the shown ones are still kept.
+    QElapsedTimer again;
+    again.start();
+    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    QApplication::processEvents();
+    const QPixmap repainted = page.chart()->grab();
+    const double againSeconds = again.nsecsElapsed() / 1e9;
 
     out << "view of " << rows << " samples x " << channels << " channels, click to painted chart\n";
     out << QString::asprintf("  page:        %6.2f s wall (view %5.0f ms, paint %4.0f ms)  %6.2f s cpu   "
                              "peak RSS %6.1f MB (%.1f MB before the click)   target <= 2 s, <= 800 MB\n",
-                             seconds, readMs, seconds * 1000 - readMs, cpu, statusMb("VmHWM:"), before);
+                             seconds, readMs, seconds * 1000 - readMs, cpu, peak, before);
+    out << QString::asprintf("  second view: %6.2f s wall, peak RSS %6.1f MB over both views\n", againSeconds,
+                             statusMb("VmHWM:"));
     out << QString::asprintf("  sqlite3 CLI: %6.2f s wall                             %6.2f s cpu   (same rows to /dev/null)\n",
                              tool.first, tool.second);
     return 0;
