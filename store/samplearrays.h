@@ -17,8 +17,8 @@ struct sqlite3;
 // A stored sample is a time text "yyyy-MM-dd hh:mm:ss.zzz" (local time) and a
 // value list joined with ","; value j belongs to channel j of the project. Here
 // the time becomes milliseconds since the epoch and each value a double: NaN
-// for a text that is not a finite number in C notation (surrounding blanks
-// allowed), and for a value the row does not hold. Values beyond the project's
+// for a text that is not a plain decimal number (sampleValueOf), and for a
+// value the row does not hold. Values beyond the project's
 // channel count are ignored.
 //
 // The rows are read on the calling thread and parsed on as many threads as the
@@ -88,8 +88,8 @@ using SampleBlockSink = std::function<bool(const SampleBlock &block)>;
 bool readSampleBlocks(const QString &name, int channelCount, const SampleBlockSink &sink,
                       const QString &connection = QString(), int blockRows = 16384);
 
-// The value of a stored value text: NaN when it is not a finite number in C
-// notation (leading and trailing blanks are allowed, and one leading "+").
+// The value of a stored value text: NaN when it is not a plain decimal number
+// (the numbers DecimalText::parse accepts, read without a QString).
 double sampleValueOf(const char *begin, const char *end);
 
 // The SQLite connection under a Qt connection (empty: the default one), for

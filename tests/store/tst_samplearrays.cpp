@@ -2,6 +2,7 @@
 #include "testregistry.h"
 
 #include "store/database.h"
+#include "store/decimaltext.h"
 #include "store/projectstore.h"
 #include "store/samplearrays.h"
 
@@ -82,6 +83,12 @@ private slots:
         QTest::newRow("infinity") << QByteArray("inf") << nan;
         QTest::newRow("nan text") << QByteArray("nan") << nan;
         QTest::newRow("too large") << QByteArray("1e999") << nan;
+        QTest::newRow("signed point first") << QByteArray("-.5") << -0.5;
+        QTest::newRow("exponent without digits") << QByteArray("1e") << nan;
+        QTest::newRow("point alone") << QByteArray(".") << nan;
+        QTest::newRow("blank inside") << QByteArray("1 2") << nan;
+        QTest::newRow("line end after") << QByteArray("1.5\r\n") << 1.5;
+        QTest::newRow("line end inside") << QByteArray("1\n2") << nan;
     }
     void valueTexts()
     {
@@ -89,6 +96,11 @@ private slots:
         QFETCH(double, value);
         const double got = sampleValueOf(text.constData(), text.constData() + text.size());
         QVERIFY2(same(got, value), qPrintable(QString::number(got)));
+        // The one notion of a number in a text.
+        double decimal = 0;
+        QCOMPARE(DecimalText::parse(QString::fromUtf8(text), &decimal), !std::isnan(value));
+        if (!std::isnan(value))
+            QCOMPARE(decimal, got);
     }
 
     // The arrays hold what the text reader gives, as numbers: the same times,
