@@ -11,6 +11,7 @@
 #include "store/utilities.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QDateTimeEdit>
@@ -227,11 +228,9 @@ void VerificationReport::showRightRange(bool shown)
 
 void VerificationReport::loadProjectTree(const QString &filter)
 {
-    m_projects.clear();
-    QList<ProjectRecord> projects;
-    if (!loadProjects(projects, filter))
-        projects.clear();
-    m_projects = projects;
+    // A failing query leaves the list and the tree empty.
+    if (!loadProjects(m_projects, filter))
+        m_projects.clear();
     ProjectTree::fill(treeWidget_Device, m_projects);
 }
 
@@ -260,7 +259,10 @@ void VerificationReport::viewProject()
     ViewedProject next;
     next.project = m_projects.at(index);
     next.selection = ProjectTree::selectionOf(treeWidget_Device, index);
-    if (!selectSampleArrays(next.samples, next.project.name, next.project.channelIds.size()))
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = selectSampleArrays(next.samples, next.project.name, next.project.channelIds.size());
+    QApplication::restoreOverrideCursor();
+    if (!read)
         return;
     if (next.samples.isEmpty()) {
         Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
