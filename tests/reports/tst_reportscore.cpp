@@ -92,6 +92,10 @@ private slots:
         p.start = "2024-05-01 08:00:00";
         QVERIFY(!correctProjectTimes(p, s));
         QCOMPARE(p.start, QString("2024-05-01 08:00:00"));
+        // A stored time that is no time: the chart's range falls back to the samples.
+        const QDateTime fallback = QDateTime::fromMSecsSinceEpoch(first);
+        QCOMPARE(projectTime("", fallback), fallback);
+        QCOMPARE(projectTime("2024-05-01 08:00:00", fallback), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
     }
 
     // Figures over the numbers only (a leading non-number does not seed them),
