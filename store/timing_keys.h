@@ -13,6 +13,10 @@ DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply
 DAQ_TIMING(SmtpTlsHandshake, 5000)    // the TLS handshake after STARTTLS
 DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 
+// --- acquisition: alarm e-mail ----------------------------------------------
+DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
+DAQ_TIMING(AlarmMailShutdownWait, 10000)  // program end: longest wait for queued alarm mails to go out
+
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt

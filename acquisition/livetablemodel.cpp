@@ -1,0 +1,98 @@
+#include "livetablemodel.h"
+
+#include <QColor>
+
+#include <cmath>
+
+LiveTableModel::LiveTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void LiveTableModel::setColumns(const QStringList &titles)
+{
+    beginResetModel();
+    m_titles = titles;
+    m_rows.clear();
+    endResetModel();
+}
+
+void LiveTableModel::appendRow(const QDateTime &time, QVector<Cell> cells)
+{
+    if (int(m_rows.size()) >= LiveView::MaxRows) {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        m_rows.pop_front();
+        endRemoveRows();
+    }
+    const int row = int(m_rows.size());
+    beginInsertRows(QModelIndex(), row, row);
+    cells.resize(qMax(0, m_titles.size() - 1));
+    m_rows.push_back({time, std::move(cells)});
+    endInsertRows();
+}
+
+QString LiveTableModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= m_titles.size())
+        return QString();
+    const Row &r = m_rows[std::size_t(row)];
+    if (column == 0)
+        return r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const Cell &c = r.cells.at(column - 1);
+    if (!c.text.isEmpty() || !std::isfinite(c.value))
+        return c.text;
+    return QString::number(c.value, 'f', m_decimals);
+}
+
+LiveTableModel::Ink LiveTableModel::cellInk(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 1 || column >= m_titles.size())
+        return Ink::Plain;
+    return m_rows[std::size_t(row)].cells.at(column - 1).ink;
+}
+
+int LiveTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LiveTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_titles.size();
+}
+
+QVariant LiveTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant() : QVariant(int(Qt::AlignCenter));
+    case Qt::ForegroundRole:
+        switch (cellInk(index.row(), index.column())) {
+        case Ink::Red:
+            return QColor(255, 0, 0);
+        case Ink::Green:
+            return QColor(0, 255, 0);
+        case Ink::Plain:
+            break;
+        }
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant LiveTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_titles.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags LiveTableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
