@@ -12,9 +12,6 @@
 
 namespace {
 
-// The texts belong to the live view, whose translation context they share.
-QString trView(const char *text) { return QCoreApplication::translate("ParametersChart", text); }
-
 // A limit as stored: a number in C notation, or none. `what` names it in the log.
 std::optional<double> readLimit(bool on, const QString &text, const ProjectChannel &channel, const char *what)
 {
@@ -55,6 +52,7 @@ ProjectAlarms::ProjectAlarms(const SettingsRecord &settings, const QList<Project
         qDebug().noquote() << "报警邮件没有收件人，报警只写入审计日志。";
 }
 
+// The alarm texts are the live view's and translate in its context.
 ProjectAlarms::Alarm ProjectAlarms::checkAlarm(int channel, double value) const
 {
     Alarm alarm;
@@ -63,12 +61,12 @@ ProjectAlarms::Alarm ProjectAlarms::checkAlarm(int channel, double value) const
     const Limits &limits = m_limits.at(channel);
     QString detail;
     if (limits.lower && value < *limits.lower) {
-        alarm.type = trView("下限报警");
-        detail = trView("低于下限:") + QString::number(value, 'f', 2);
+        alarm.type = QCoreApplication::translate("ParametersChart", "下限报警");
+        detail = QCoreApplication::translate("ParametersChart", "低于下限:") + QString::number(value, 'f', 2);
     }
     if (limits.upper && value > *limits.upper) {
-        alarm.type = trView("上限报警");
-        detail = trView("高于上限:") + QString::number(value, 'f', 2);
+        alarm.type = QCoreApplication::translate("ParametersChart", "上限报警");
+        detail = QCoreApplication::translate("ParametersChart", "高于上限:") + QString::number(value, 'f', 2);
     }
     if (alarm.isRaised()) {
         const ProjectChannel &c = m_channels.at(channel);
@@ -107,7 +105,7 @@ void ProjectAlarms::mailAlarm(const QString &message)
         return;
     AlarmMail mail;
     mail.recipients = m_recipients;
-    mail.subject = trView("采集器报警");
+    mail.subject = QCoreApplication::translate("ParametersChart", "采集器报警");
     mail.body = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + message;
     // The interval counts from the last mail the queue took; a mail the full
     // queue refused leaves the next alarm free to try again.
