@@ -7,11 +7,9 @@
 #include <memory>
 
 // The Bluetooth LE side of the transport. Comm knows Bluetooth only through the
-// interface BleTransport::Link and the three functions below; the Bluetooth
-// layer (library daq_ble) implements them and marks its library target with the
-// property DAQ_BLE_LINK, which makes the transport link it. Without that layer
-// the transport builds with stand-ins that offer no Bluetooth: "蓝牙" is then
-// refused with State_signals(false).
+// interface BleTransport::Link and the two functions below, which
+// bletransport.cpp serves with the shared link of the Bluetooth layer
+// (instruments/ble).
 //
 // Bluetooth state is process-wide (one device connected at a time, shared by
 // every transport); how the layer keeps it is its own affair.
@@ -21,9 +19,8 @@ class Link
 {
 public:
     enum class Outcome {
-        Connected,  // link set up; the transport reports true
-        Failed,     // the transport reports false and destroys the link
-        NoStoredId, // no device id is known for the name: the transport reports nothing
+        Connected, // link set up; the transport reports true
+        Failed,    // the transport reports false and destroys the link
     };
 
     // Callbacks into the owning transport. Both may be called on any thread, but
@@ -36,8 +33,11 @@ public:
     virtual ~Link() = default;
 
     // Connects to the device advertising under `deviceName`. Called on the
-    // transport thread; may block that thread while the platform answers.
+    // transport thread; blocks that thread while the platform answers, until
+    // abort().
     virtual Outcome connect(const QString &deviceName, const Events &events) = 0;
+    // Any thread: a connect in progress, or the next one, fails at once.
+    virtual void abort() = 0;
     // Starts writing the bytes; false when the link is not set up or the write
     // failed at once (the transport then reports false). Transport thread.
     virtual bool write(const QByteArray &data) = 0;
@@ -45,13 +45,10 @@ public:
     virtual void close() = 0;
 };
 
-// Called by every transport constructor (on the thread creating the driver):
-// resets the process-wide readiness and forgets the last scan.
-void transportCreated();
 // Scans (blocking the caller) and appends the names the user can pick; false
 // when no scan was possible.
 bool deviceNames(QStringList &names);
-// A new, unconnected link; null when the platform has no Bluetooth LE.
+// A new, unconnected link.
 std::unique_ptr<Link> createLink();
 
 } // namespace BleTransport

@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSerialPortInfo>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 
 Collection::Collection()
     : Device(nullptr)
@@ -29,17 +32,182 @@ Collection::Collection()
 
 Collection::~Collection()
 {
-    // The transport is not closed here: owners close first. The Comm is deleted
+    // The transport is not closed here: owners close first. An open still in
+    // progress is abandoned, so the thread ends promptly; the Comm is deleted
     // on its own thread when the thread finishes (and frees a link left open).
+    comm->abortOpens(m_openRequests.load());
     commThread->quit();
     commThread->wait();
     delete commThread;
+}
+
+QList<bool> Collection::flags(int count, bool value)
+{
+    QList<bool> out;
+    for (int i = 0; i < count; ++i)
+        out << value;
+    return out;
+}
+
+// --- Device defaults -------------------------------------------------------------
+
+bool Collection::listPorts(QStringList &ports)
+{
+    return serialPortList(ports);
+}
+
+bool Collection::close()
+{
+    return closeAndWait();
 }
 
 bool Collection::isOpen()
 {
     return connected.load();
 }
+
+// --- option lists: what the constructor stored --------------------------------------
+
+QStringList Collection::rateList()
+{
+    return options.rates;
+}
+
+QStringList Collection::commTypeList()
+{
+    return options.commTypes;
+}
+
+QStringList Collection::compensationList()
+{
+    return options.compensations;
+}
+
+QStringList Collection::unitList(QString)
+{
+    return options.units;
+}
+
+QList<bool> Collection::coefficientMask(QString)
+{
+    return options.coefficientMask;
+}
+
+QStringList Collection::wiringList(QString)
+{
+    return options.wirings;
+}
+
+QStringList Collection::channelTypeList(int)
+{
+    return options.channelTypes;
+}
+
+QStringList Collection::channelFunctionList(QString)
+{
+    return options.channelFunctions;
+}
+
+QStringList Collection::channelNumberList(int)
+{
+    return options.channelNumbers;
+}
+
+int Collection::maxChannelCount()
+{
+    return options.maxChannels;
+}
+
+// --- instrument operations a model may not have ---------------------------------------
+
+bool Collection::syncTime(QDateTime)
+{
+    return true; // no clock
+}
+
+bool Collection::setScanInterval(double, int)
+{
+    return true; // no timed scan of its own
+}
+
+bool Collection::readChannelData(QStringList &)
+{
+    return false;
+}
+
+bool Collection::triggerRead()
+{
+    return true; // measures on request
+}
+
+bool Collection::fetchChannelData(QStringList &)
+{
+    return false;
+}
+
+bool Collection::configureChannels(QString, QList<ChannelRecord>)
+{
+    return false;
+}
+
+bool Collection::writeCoefficients(ChannelRecord)
+{
+    return false;
+}
+
+bool Collection::readCoefficients(ChannelRecord &)
+{
+    return false;
+}
+
+bool Collection::openImportFile(QString, QList<ChannelRecord>)
+{
+    return false; // no record files
+}
+
+bool Collection::readImportRecord(QDateTime, QStringList &)
+{
+    return false;
+}
+
+bool Collection::closeImportFile()
+{
+    return false;
+}
+
+QStringList Collection::baudRateList()
+{
+    return options.baudRates;
+}
+
+QStringList Collection::filterCountList()
+{
+    return options.filterCounts;
+}
+
+QList<bool> Collection::hardwareParamsMask()
+{
+    return options.hardwareMask;
+}
+
+bool Collection::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
+                                    QString &)
+{
+    return false;
+}
+
+bool Collection::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &)
+{
+    return false;
+}
+
+bool Collection::hardwareSettingsNotSupported(QString &message)
+{
+    message = tr("当前设备不支持设备设置。");
+    return true;
+}
+
+// --- receive path ----------------------------------------------------------------------
 
 void Collection::clearReceiveBuffer()
 {
@@ -56,23 +224,99 @@ QByteArray Collection::receiveBuffer()
 void Collection::State_slots(bool state)
 {
     connected.store(state);
+    QMutexLocker lock(&bufferMutex);
+    m_bufferChanged.wakeAll();
 }
 
 void Collection::ReadData_slots(QByteArray data)
 {
     QMutexLocker lock(&bufferMutex);
     rxBuffer.append(data);
+    m_bytesReceived += quint64(data.size());
+    m_bufferChanged.wakeAll();
+}
+
+void Collection::writeBytes(const QByteArray &bytes)
+{
+    ++m_writes;
+    emit Write_signals(bytes);
+}
+
+void Collection::dropBytesBeforeRequest()
+{
+    const quint64 written = m_writes.load();
+    if (written == 0 || rxBuffer.isEmpty())
+        return;
+    int stale = rxBuffer.size();
+    // Until the transport has handled the write, whatever it passed on came
+    // before the request went out.
+    if (comm->writesHandled() >= written) {
+        const quint64 first = m_bytesReceived - quint64(rxBuffer.size());
+        const quint64 boundary = comm->bytesBeforeLastWrite();
+        stale = boundary > first ? int(qMin<quint64>(boundary - first, quint64(rxBuffer.size()))) : 0;
+    }
+    if (stale <= 0)
+        return;
+    qDebug().noquote() << QStringLiteral("丢弃请求发出前收到的字节：") + QString::fromLatin1(rxBuffer.left(stale).toHex(' '));
+    rxBuffer.remove(0, stale);
+}
+
+Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
+                                           const ReplyGiveUp &giveUp)
+{
+    QMutexLocker lock(&bufferMutex);
+    for (;;) {
+        dropBytesBeforeRequest();
+        const Scan scan = reader(rxBuffer);
+        Reply end;
+        if (scan == Scan::Complete)
+            return Reply::Complete;
+        if (scan == Scan::Rejected)
+            end = Reply::Rejected;
+        else if (!connected.load()) // the bytes sent before the drop have all been looked at
+            end = Reply::LinkDown;
+        else if (deadline.hasExpired())
+            end = Reply::TimedOut;
+        else {
+            m_bufferChanged.wait(&bufferMutex, deadline);
+            continue;
+        }
+        if (giveUp)
+            giveUp(rxBuffer, end);
+        return end;
+    }
+}
+
+qint64 Collection::lineWaitMs(qint64 limitMs, int requestBytes, int replyBytes) const
+{
+    const int baud = m_linkBaud.load();
+    if (baud <= 0)
+        return limitMs;
+    const double lineMs = double(requestBytes + replyBytes) * 10.0 * 1000.0 / baud * 1.5;
+    return qMax(limitMs, qint64(std::ceil(lineMs)) + Timing::ms(Timing::ReplyTurnaround));
+}
+
+// --- link ------------------------------------------------------------------------------
+
+bool Collection::serialPortList(QStringList &ports)
+{
+    const auto available = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : available)
+        ports.append(info.portName());
+    std::sort(ports.begin(), ports.end());
+    return true;
 }
 
 bool Collection::closeNow()
 {
+    comm->abortOpens(m_openRequests.load());
     if (QThread::currentThread() == commThread)
         comm->Close_slots();
     else
         QMetaObject::invokeMethod(comm, "Close_slots", Qt::BlockingQueuedConnection);
     const bool down = !comm->connected.load();
     if (down)
-        connected.store(false);
+        State_slots(false);
     return down;
 }
 
@@ -93,8 +337,10 @@ bool Collection::openLink(const QString &commType, const QString &address, const
                 return false; // the attempt failed; nothing is open
             if (!sinceEnd.isValid())
                 sinceEnd.start();
-            if (connected.load())
+            if (connected.load()) {
+                m_linkBaud.store(comm->transport.load() == Comm::Serial ? baudOrPort.toInt() : 0);
                 return true;
+            }
             if (sinceEnd.elapsed() >= stateWaitMs)
                 break; // the link is up but its state never reached this driver
         } else if (waited.elapsed() >= limit) {
@@ -112,15 +358,14 @@ bool Collection::closeAndWait()
     if (QThread::currentThread() == thread())
         return closeNow();
     emit Close_signals();
-    const qint64 step = Timing::ms(Timing::CommOpenPoll);
-    const qint64 wait = Timing::ms(Timing::CommCloseWait);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (!connected.load())
-            return true;
-        if (waited.elapsed() >= wait)
+    // The state change wakes the wait (State_slots), so the close returns as
+    // soon as the link is down.
+    const QDeadlineTimer deadline(Timing::ms(Timing::CommCloseWait));
+    QMutexLocker lock(&bufferMutex);
+    while (connected.load()) {
+        if (deadline.hasExpired())
             return false;
-        delayMs(quint32(step));
+        m_bufferChanged.wait(&bufferMutex, deadline);
     }
+    return true;
 }

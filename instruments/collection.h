@@ -5,24 +5,78 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 #include <atomic>
+#include <functional>
 
 class Comm;
 class QThread;
 
 // Abstract driver of one acquisition instrument.
 //
+// Writing a driver. Derive from the base of the instrument's protocol kind, not
+// from Collection itself:
+//   - TextLineCollection (textlinecollection.h): commands and replies as text
+//     lines (the Fluke SCPI instruments, the M310 text dialect and the M450);
+//   - RegisterCollection (registercollection.h): Modbus-style register frames
+//     built as hex text (the M310 register family, M320, M420, M580, K60, K70,
+//     QV27, K90).
+// Those bases supply open, readReply and sendCommand. The driver's
+// constructor fills `options` (the lists its model offers); its header then
+// declares only what the model does beyond the defaults below:
+//   - validateChannels and minScanInterval (always the model's own);
+//   - the option lists that depend on their argument (unitList, wiringList,
+//     channelTypeList, channelFunctionList, coefficientMask, channelNumberList);
+//   - the instrument operations the model has.
+// Defaults, which a driver keeps by not declaring the operation:
+//   listPorts            the serial ports, sorted
+//   close                the generic close (closeAndWait)
+//   option lists         the lists in `options`; the argument is ignored
+//   syncTime             no clock: true, nothing sent
+//   setScanInterval      no timed scan: true, nothing sent
+//   triggerRead          measures on request: true, nothing sent
+//   readChannelData, fetchChannelData, configureChannels,
+//   writeCoefficients, readCoefficients
+//                        not supported: false, nothing sent, arguments untouched
+//   openImportFile, readImportRecord, closeImportFile
+//                        no record files: false
+//   baudRateList, filterCountList, hardwareParamsMask
+//                        from `options`: {"9600"}, {"0"}, six times false
+//   readHardwareParams, writeHardwareParams
+//                        not supported: false, outputs untouched
+//                        (hardwareSettingsNotSupported() gives the answer of
+//                        models that say so to the user)
+//
+// Waiting for a reply: waitForReply() is the one wait of every reader. It
+// looks at the receive buffer whenever bytes arrive, ends at the deadline or as
+// soon as the link drops (after a last look at what arrived before the drop),
+// and never shows the reader bytes the transport received before the request
+// it waits for was written (a late answer to an earlier request). The link
+// bases build their readers on it; a family with a reader of its own (another
+// framing) does too, and sends with writeBytes(), never by emitting
+// Write_signals itself. Replies can be slow on a slow line: lineWaitMs()
+// gives the wait for the bytes expected.
+//
+// A new family lives in its own folder, instruments/<family>/, whose
+// CMakeLists.txt adds its sources with target_sources(daq_instruments ...) and
+// names it with daq_driver_family(<family>); one of its sources lists its model
+// strings with DAQ_DRIVER_FAMILY(<family>) (factory.h). Its tests go into
+// tests/instruments/<family>/, its simulator into tests/support/<family>/.
+// Nothing outside those folders changes.
+//
 // Threads: a driver is created, deleted and asked for its option lists on the
 // GUI thread. Its Comm lives on a transport thread that the driver owns; the
 // received bytes and the connection state come back through queued signals and
 // are delivered by the GUI thread's event loop. Operations that wait for the
 // instrument (open, readReply, readChannelData, ...) are therefore called only
-// from worker threads while the GUI thread keeps running its event loop.
+// from worker threads while the GUI thread keeps running its event loop. The
+// option lists may be read from any thread.
 //
 // Owners close a driver before deleting it: closeNow() from the GUI thread, or
 // close() from a worker. Deleting a driver stops its transport thread.
@@ -35,54 +89,58 @@ public:
     ~Collection() override;
 
     // --- Device -------------------------------------------------------------
-    // isOpen is the one operation every driver shares: the connected flag.
+    // open, readReply, sendCommand and readSerialNumber come from the link
+    // base (or the driver).
+    bool listPorts(QStringList &ports) override;
+    bool close() override;
     bool isOpen() override;
 
     // --- option lists (no input or output; any thread, also before open) -----
-    virtual QStringList rateList() = 0;
-    virtual QStringList commTypeList() = 0;
-    virtual QStringList compensationList() = 0;
-    virtual QStringList unitList(QString channelType) = 0;
-    virtual QList<bool> coefficientMask(QString channelFunction) = 0; // nine flags
-    virtual QStringList wiringList(QString channelType) = 0;
-    virtual QStringList channelTypeList(int channelNumber) = 0;
-    virtual QStringList channelFunctionList(QString channelType) = 0;
-    virtual QStringList channelNumberList(int count) = 0;
-    virtual int maxChannelCount() = 0;
+    virtual QStringList rateList();
+    virtual QStringList commTypeList();
+    virtual QStringList compensationList();
+    virtual QStringList unitList(QString channelType);
+    virtual QList<bool> coefficientMask(QString channelFunction); // nine flags
+    virtual QStringList wiringList(QString channelType);
+    virtual QStringList channelTypeList(int channelNumber);
+    virtual QStringList channelFunctionList(QString channelType);
+    virtual QStringList channelNumberList(int count);
+    virtual int maxChannelCount();
     virtual bool validateChannels(QList<ChannelRecord> channels, QString &error) = 0;
     virtual double minScanInterval(QString rate, QList<ChannelRecord> channels) = 0;
 
     // --- instrument operations (worker threads, between open and close) ------
-    virtual bool syncTime(QDateTime now) = 0;
-    virtual bool setScanInterval(double seconds, int count) = 0;
-    virtual bool readChannelData(QStringList &values) = 0;
-    virtual bool triggerRead() = 0;
-    virtual bool fetchChannelData(QStringList &values) = 0;
-    virtual bool configureChannels(QString rate, QList<ChannelRecord> channels) = 0;
-    virtual bool writeCoefficients(ChannelRecord channel) = 0;
-    virtual bool readCoefficients(ChannelRecord &channel) = 0;
-    virtual bool openImportFile(QString path, QList<ChannelRecord> channels) = 0;
-    virtual bool readImportRecord(QDateTime time, QStringList &values) = 0;
-    virtual bool closeImportFile() = 0;
+    virtual bool syncTime(QDateTime now);
+    virtual bool setScanInterval(double seconds, int count);
+    virtual bool readChannelData(QStringList &values);
+    virtual bool triggerRead();
+    virtual bool fetchChannelData(QStringList &values);
+    virtual bool configureChannels(QString rate, QList<ChannelRecord> channels);
+    virtual bool writeCoefficients(ChannelRecord channel);
+    virtual bool readCoefficients(ChannelRecord &channel);
+    virtual bool openImportFile(QString path, QList<ChannelRecord> channels);
+    virtual bool readImportRecord(QDateTime time, QStringList &values);
+    virtual bool closeImportFile();
 
     // --- hardware settings ----------------------------------------------------
-    virtual QStringList baudRateList() = 0;
-    virtual QStringList filterCountList() = 0;
-    virtual QList<bool> hardwareParamsMask() = 0; // address, baud, IP, mask, port, filter count
+    virtual QStringList baudRateList();
+    virtual QStringList filterCountList();
+    virtual QList<bool> hardwareParamsMask(); // address, baud, IP, mask, port, filter count
     virtual bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                                    QString &ip, QString &mask, QString &port, QString &filterCount) = 0;
+                                    QString &ip, QString &mask, QString &port, QString &filterCount);
     virtual bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                                     QString filterCount, QString &message) = 0;
+                                     QString filterCount, QString &message);
 
     // --- base services --------------------------------------------------------
     void clearReceiveBuffer();
     QByteArray receiveBuffer();
 
     // Closes the link from any thread without relying on the event loop of the
-    // driver's own thread: a blocking call into the transport thread, which
-    // returns as soon as the transport has closed (at once when it is idle).
-    // True when the link is down afterwards. This is the close for owners
-    // tearing a page or run down on the GUI thread.
+    // driver's own thread: an open still in progress is abandoned (a TCP or
+    // Bluetooth connect stops at once), then a blocking call into the transport
+    // thread closes the link. Returns promptly; true when the link is down
+    // afterwards. This is the close for owners tearing a page or run down on
+    // the GUI thread.
     bool closeNow();
 
     // The transport (read its `transport` to learn the kind of link in use).
@@ -98,7 +156,37 @@ public slots:
     void ReadData_slots(QByteArray data);
 
 protected:
-    // --- shared bodies for the drivers ---------------------------------------
+    // `count` copies of `value`.
+    static QList<bool> flags(int count, bool value);
+
+    // What the model offers, filled by the driver's constructor and not changed
+    // afterwards (the option lists read it from any thread).
+    struct ModelOptions {
+        QStringList rates;            // rateList()
+        QStringList commTypes;        // commTypeList()
+        QStringList compensations;    // compensationList()
+        QStringList units;            // unitList(any type)
+        QStringList wirings;          // wiringList(any type)
+        QStringList channelTypes;     // channelTypeList(any channel)
+        QStringList channelFunctions; // channelFunctionList(any type)
+        QStringList channelNumbers;   // channelNumberList(any count)
+        QList<bool> coefficientMask = flags(9, false); // coefficientMask(any function)
+        int maxChannels = 0;          // maxChannelCount()
+        QStringList baudRates{QStringLiteral("9600")}; // baudRateList()
+        QStringList filterCounts{QStringLiteral("0")}; // filterCountList()
+        QList<bool> hardwareMask = flags(6, false);    // hardwareParamsMask()
+    };
+    ModelOptions options;
+
+    // The channel table last handed to configureChannels (drivers that keep it
+    // store it there); survives close and a later open.
+    QList<ChannelRecord> channelTable;
+
+    // The answer of a model without hardware settings that says so: the
+    // message "当前设备不支持设备设置。", true, nothing sent.
+    bool hardwareSettingsNotSupported(QString &message);
+
+    // --- link ------------------------------------------------------------------
 
     // Asks the transport to open and waits for the outcome of that attempt:
     // true once the link is up and the state has reached this driver. The wait
@@ -106,41 +194,60 @@ protected:
     // several seconds), bounded by the CommOpenLimit timing; `stateWaitMs` bounds
     // the wait for the state after the transport reported an open link. When
     // open gives up, the transport is told to close, so a link that comes up
-    // later does not stay open behind the driver's back.
+    // later does not stay open behind the driver's back. Remembers the baud
+    // rate of a serial link for lineWaitMs().
     bool openLink(const QString &commType, const QString &address, const QString &baudOrPort, qint64 stateWaitMs);
 
-    // The generic close: emits Close_signals and polls the connected flag for up
-    // to the CommCloseWait timing; true when the link is down. Called on the
-    // driver's own thread (where no state could arrive while it polls) it closes
-    // with closeNow() instead.
+    // The generic close: emits Close_signals and waits for the connected flag
+    // to drop, up to the CommCloseWait timing; true when the link is down.
+    // Called on the driver's own thread (where no state could arrive while it
+    // waits) it closes with closeNow() instead.
     bool closeAndWait();
 
     // The serial port list: appends the available port names and sorts the
     // whole list; always true.
     static bool serialPortList(QStringList &ports);
 
-    // The text-line reply: waits up to `replyWaitMs` (polling every ReplyPoll)
-    // for a line ending with "\n" in the receive buffer, takes that line out of
-    // the buffer and returns it without its "\r" and "\n". Bytes after the line
-    // stay for the next read; a line that only holds line ends is dropped and
-    // counts as no reply. On time-out logs "读取失败：" with the bytes waiting,
-    // drops the complete lines among them and keeps an unfinished line, so a
-    // reply still arriving keeps its head for the next read.
-    bool readTextLine(QString &reply, qint64 replyWaitMs);
+    // Hands the bytes to the transport. Every write of a driver goes through
+    // here, so that the readers can tell the reply from a late answer.
+    void writeBytes(const QByteArray &bytes);
 
-    // The text command: clears the receive buffer; false when not connected;
-    // otherwise writes the command as Latin-1 bytes (it carries its own line
-    // end), pauses TextCommandPause and returns true.
-    bool sendTextCommand(const QString &command);
+    // --- the reply engine --------------------------------------------------------
 
-    // Identification: sends "*IDN?\r\n" with sendCommand and reads the reply with
-    // readReply; true when both succeed and the reply contains "FLUKE".
-    bool identify(QString &reply);
+    // What a reader finds in the receive buffer.
+    enum class Scan {
+        Pending,  // no complete reply yet: wait for more bytes
+        Complete, // the reply is taken (the reader removed what it used)
+        Rejected, // what came cannot be the reply: stop waiting
+    };
+    // How a wait ended.
+    enum class Reply {
+        Complete, // the reader took its reply
+        Rejected, // the reader refused what came
+        TimedOut, // the deadline passed
+        LinkDown, // the link dropped (nothing more can come)
+    };
+    // Looks at the receive buffer; called with the buffer locked, on the
+    // waiting thread, each time bytes have arrived. It may take bytes out of
+    // the buffer (its reply, or stale bytes ahead of it).
+    using ReplyReader = std::function<Scan(QByteArray &buffer)>;
+    // Called with the buffer locked when the wait ends without a reply
+    // (Rejected, TimedOut, LinkDown): log, and leave or clear the buffer.
+    using ReplyGiveUp = std::function<void(QByteArray &buffer, Reply why)>;
 
-    // Default lists of the models without hardware settings.
-    static QStringList defaultBaudRates();       // {"9600"}
-    static QStringList defaultFilterCounts();    // {"0"}
-    static QList<bool> defaultHardwareMask();    // six times false
+    // The one wait for a reply. Calls `reader` on the bytes received since the
+    // last write (bytes the transport received before the request was written
+    // are dropped first: a late answer to an earlier request is never read as
+    // this one's reply), wakes as soon as bytes arrive or the link drops, and
+    // ends at `deadline`. A link that drops ends the wait after one last look
+    // at the bytes that arrived before the drop. The worker sleeps meanwhile.
+    Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {});
+
+    // How long to wait for a reply: at least the timing `limit`, and on a
+    // serial link at least the line time of the bytes (request and reply, 10
+    // bits each at the baud rate the link was opened with) x 1.5 plus the
+    // ReplyTurnaround allowance, so a slow baud rate gets the time it needs.
+    qint64 lineWaitMs(qint64 limitMs, int requestBytes, int replyBytes) const;
 
     // The transport's connection state as last reported to State_slots.
     std::atomic<bool> connected{false};
@@ -152,5 +259,13 @@ protected:
     QByteArray rxBuffer;
 
 private:
+    // Drops the buffered bytes that the transport received before it wrote the
+    // last request (bufferMutex held).
+    void dropBytesBeforeRequest();
+
+    QWaitCondition m_bufferChanged; // bytes arrived or the state changed (with bufferMutex)
+    quint64 m_bytesReceived = 0;    // every byte ever appended to rxBuffer (under bufferMutex)
+    std::atomic<quint64> m_writes{0};
+    std::atomic<int> m_linkBaud{0};
     std::atomic<quint64> m_openRequests{0};
 };

@@ -4,21 +4,20 @@
 
 #include <QSet>
 
-namespace {
-const QString kEmpty = QStringLiteral("空");
-}
-
 CollectionEmpty::CollectionEmpty()
 {
-    commTypes << QStringLiteral("串口");
-    rates << QStringLiteral("快速");
-    units << QStringLiteral("℃");
-    compensationModes << QStringLiteral("内部补偿");
-}
-
-bool CollectionEmpty::listPorts(QStringList &ports)
-{
-    return serialPortList(ports);
+    const QString empty = QStringLiteral("空");
+    options.commTypes = QStringList{QStringLiteral("串口")};
+    options.rates = QStringList{QStringLiteral("快速")};
+    options.units = QStringList{QStringLiteral("℃")};
+    options.compensations = QStringList{QStringLiteral("内部补偿")};
+    options.wirings = QStringList{empty};
+    options.channelTypes = QStringList{empty};
+    options.channelFunctions = QStringList{empty};
+    for (int n = 101; n <= 164; ++n)
+        options.channelNumbers << QString::number(n);
+    options.channelNumbers << QStringLiteral("001");
+    options.maxChannels = 64;
 }
 
 bool CollectionEmpty::open(QString, QString, QString)
@@ -46,61 +45,9 @@ bool CollectionEmpty::readSerialNumber(QString &)
     return false;
 }
 
-QStringList CollectionEmpty::rateList()
+bool CollectionEmpty::setScanInterval(double, int)
 {
-    return rates;
-}
-
-QStringList CollectionEmpty::commTypeList()
-{
-    return commTypes;
-}
-
-QStringList CollectionEmpty::compensationList()
-{
-    return compensationModes;
-}
-
-QStringList CollectionEmpty::unitList(QString)
-{
-    return units;
-}
-
-QList<bool> CollectionEmpty::coefficientMask(QString)
-{
-    QList<bool> mask;
-    for (int i = 0; i < 9; ++i)
-        mask << false;
-    return mask;
-}
-
-QStringList CollectionEmpty::wiringList(QString)
-{
-    return {kEmpty};
-}
-
-QStringList CollectionEmpty::channelTypeList(int)
-{
-    return {kEmpty};
-}
-
-QStringList CollectionEmpty::channelFunctionList(QString)
-{
-    return {kEmpty};
-}
-
-QStringList CollectionEmpty::channelNumberList(int)
-{
-    QStringList numbers;
-    for (int n = 101; n <= 164; ++n)
-        numbers << QString::number(n);
-    numbers << QStringLiteral("001");
-    return numbers;
-}
-
-int CollectionEmpty::maxChannelCount()
-{
-    return 64;
+    return false;
 }
 
 bool CollectionEmpty::validateChannels(QList<ChannelRecord> channels, QString &error)
@@ -139,87 +86,6 @@ bool CollectionEmpty::validateChannels(QList<ChannelRecord> channels, QString &e
 double CollectionEmpty::minScanInterval(QString, QList<ChannelRecord>)
 {
     return 0.0;
-}
-
-bool CollectionEmpty::syncTime(QDateTime)
-{
-    return true;
-}
-
-bool CollectionEmpty::setScanInterval(double, int)
-{
-    return false;
-}
-
-bool CollectionEmpty::readChannelData(QStringList &)
-{
-    return false;
-}
-
-bool CollectionEmpty::triggerRead()
-{
-    return true;
-}
-
-bool CollectionEmpty::fetchChannelData(QStringList &)
-{
-    return false;
-}
-
-bool CollectionEmpty::configureChannels(QString, QList<ChannelRecord>)
-{
-    return false;
-}
-
-bool CollectionEmpty::writeCoefficients(ChannelRecord)
-{
-    return false;
-}
-
-bool CollectionEmpty::readCoefficients(ChannelRecord &)
-{
-    return false;
-}
-
-bool CollectionEmpty::openImportFile(QString, QList<ChannelRecord>)
-{
-    return false;
-}
-
-bool CollectionEmpty::readImportRecord(QDateTime, QStringList &)
-{
-    return false;
-}
-
-bool CollectionEmpty::closeImportFile()
-{
-    return false;
-}
-
-QStringList CollectionEmpty::baudRateList()
-{
-    return defaultBaudRates();
-}
-
-QStringList CollectionEmpty::filterCountList()
-{
-    return defaultFilterCounts();
-}
-
-QList<bool> CollectionEmpty::hardwareParamsMask()
-{
-    return defaultHardwareMask();
-}
-
-bool CollectionEmpty::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
-                                         QString &)
-{
-    return false;
-}
-
-bool CollectionEmpty::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &)
-{
-    return false;
 }
 
 // The model word of a configuration without an instrument.

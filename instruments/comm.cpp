@@ -3,11 +3,13 @@
 #include "store/timing.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <poll.h>
 
 namespace {
 
@@ -42,7 +44,6 @@ bool parseIpv4(const QString &text, QList<int> &parts)
 Comm::Comm(QObject *parent)
     : QObject(parent)
 {
-    BleTransport::transportCreated();
 }
 
 Comm::~Comm()
@@ -55,8 +56,37 @@ bool Comm::bleDeviceNames(QStringList &names)
     return BleTransport::deviceNames(names);
 }
 
+void Comm::abortOpens(quint64 upTo)
+{
+    quint64 before = m_abortUpTo.load();
+    while (before < upTo && !m_abortUpTo.compare_exchange_weak(before, upTo)) {
+    }
+    QMutexLocker lock(&m_bleLock);
+    if (m_ble && openAborted())
+        m_ble->abort();
+}
+
+bool Comm::openAborted() const
+{
+    // Open requests are handled one after another: the one in hand is number
+    // m_openEnded + 1.
+    return m_openEnded.load() + 1 <= m_abortUpTo.load();
+}
+
+void Comm::passOn(const QByteArray &data)
+{
+    m_bytesPassedOn += quint64(data.size());
+    emit Read_signals(data);
+}
+
 void Comm::Open_slots(QString commType, QString address, int baudOrPort)
 {
+    if (openAborted()) {
+        // Closed by its owner before the request was reached.
+        emit State_signals(connected.load());
+        ++m_openEnded;
+        return;
+    }
     if (connected.load()) {
         if (commType == m_type && address == m_address && baudOrPort == m_param) {
             emit State_signals(true);
@@ -165,13 +195,15 @@ void Comm::connectTcp(const QString &address, int port)
 
     const int wait = int(Timing::ms(Timing::CommTcpConnect));
     for (const QHostAddress &local : candidates) {
+        if (openAborted())
+            break;
         auto *socket = new QTcpSocket;
         if (!local.isNull()) {
             qDebug().noquote() << QStringLiteral("绑定本机地址：") + local.toString();
             socket->bind(local, 0, QAbstractSocket::DefaultForPlatform);
         }
         socket->connectToHost(host, quint16(port), QIODevice::ReadWrite);
-        if (socket->waitForConnected(wait)) {
+        if (waitConnected(socket, wait)) {
             tcpSocket = socket;
             connect(socket, &QTcpSocket::readyRead, this, &Comm::NetReadData_slots);
             connect(socket, &QTcpSocket::disconnected, this, &Comm::NetDisconnected_slots);
@@ -186,13 +218,37 @@ void Comm::connectTcp(const QString &address, int port)
     emit State_signals(false);
 }
 
+bool Comm::waitConnected(QTcpSocket *socket, int waitMs)
+{
+    // The connect runs in the background; its socket turns writable when it
+    // has succeeded or failed. Waiting for that in short slices lets a close
+    // from another thread (abortOpens) stop the attempt.
+    const int slice = int(Timing::ms(Timing::CommConnectSlice));
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            return true;
+        if (socket->state() != QAbstractSocket::ConnectingState || openAborted())
+            return false;
+        const int left = waitMs - int(waited.elapsed());
+        if (left <= 0)
+            return false;
+        pollfd p{int(socket->socketDescriptor()), POLLOUT, 0};
+        if (p.fd < 0)
+            return socket->waitForConnected(qMin(slice, left));
+        if (::poll(&p, 1, qMin(slice, left)) > 0)
+            return socket->waitForConnected(qMax(1, left)); // settles at once: the outcome is known
+    }
+}
+
 void Comm::NetReadData_slots()
 {
     if (!tcpSocket)
         return;
     const QByteArray data = tcpSocket->readAll();
     if (!data.isEmpty())
-        emit Read_signals(data);
+        passOn(data);
 }
 
 void Comm::NetDisconnected_slots()
@@ -211,11 +267,13 @@ void Comm::SerialReadData_slots()
         return;
     const QByteArray data = serialPort->readAll();
     if (!data.isEmpty())
-        emit Read_signals(data);
+        passOn(data);
 }
 
 void Comm::Write_slots(QByteArray data)
 {
+    m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
+    ++m_writesHandled;
     if (!connected.load())
         emit State_signals(false);
     switch (transport.load()) {
@@ -272,31 +330,25 @@ void Comm::releaseLink()
 
 void Comm::connectBle(const QString &name)
 {
-    m_ble = BleTransport::createLink();
-    if (!m_ble) {
-        qDebug().noquote() << QStringLiteral("不支持蓝牙连接");
-        emit State_signals(false);
-        return;
+    {
+        QMutexLocker lock(&m_bleLock);
+        m_ble = BleTransport::createLink();
     }
     BleTransport::Link::Events events;
-    events.received = [this](const QByteArray &data) { emit Read_signals(data); };
+    events.received = [this](const QByteArray &data) { passOn(data); };
     events.connectionChanged = [this](bool up) {
         QMetaObject::invokeMethod(this, [this, up] { bleConnectionChanged(up); }, Qt::QueuedConnection);
     };
-    switch (m_ble->connect(name, events)) {
-    case BleTransport::Link::Outcome::Connected:
+    // An abort that came before the link existed is seen here; one that comes
+    // later reaches the link itself.
+    if (!openAborted() && m_ble->connect(name, events) == BleTransport::Link::Outcome::Connected && !openAborted()) {
         connected.store(true);
         transport.store(Ble);
         emit State_signals(true);
-        break;
-    case BleTransport::Link::Outcome::Failed:
-        closeBle();
-        emit State_signals(false);
-        break;
-    case BleTransport::Link::Outcome::NoStoredId:
-        m_ble.reset();
-        break;
+        return;
     }
+    closeBle();
+    emit State_signals(false);
 }
 
 void Comm::bleConnectionChanged(bool up)
@@ -319,5 +371,6 @@ void Comm::closeBle()
     if (!m_ble)
         return;
     m_ble->close();
+    QMutexLocker lock(&m_bleLock);
     m_ble.reset();
 }

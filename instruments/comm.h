@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -17,10 +18,13 @@ class QTcpSocket;
 // the transport thread of its Collection and is driven only by queued signals;
 // it passes bytes through unchanged (framing belongs to the drivers).
 //
-// Every open attempt ends with State_signals (true when the link is up), except
-// a Bluetooth name without a stored device id, which reports nothing. A link
+// Every open attempt ends with State_signals (true when the link is up). A link
 // that goes down on its own (TCP peer closed, serial adapter removed) is
 // reported with State_signals(false) as well.
+//
+// A connect can take seconds (3 s per TCP candidate, 10 s for Bluetooth); an
+// owner closing from another thread first calls abortOpens(), which makes a
+// connect in progress (and any open request still queued) give up at once.
 class Comm : public QObject
 {
     Q_OBJECT
@@ -49,6 +53,19 @@ public:
     // once this reaches n.
     quint64 openAttemptsEnded() const { return m_openEnded.load(); }
 
+    // Any thread: the open requests up to number `upTo` (counted like
+    // openAttemptsEnded) give up: one still queued fails at once, a connect in
+    // progress stops within CommConnectSlice (TCP) or as soon as the Bluetooth
+    // layer has let go. Later requests are not affected.
+    void abortOpens(quint64 upTo);
+
+    // Where the received bytes stand against the writes, for telling a late
+    // answer from the reply to the request just written: the bytes passed on
+    // with Read_signals so far, the writes handled so far, and how many bytes
+    // had been passed on when the last write was handled.
+    quint64 bytesPassedOn() const { return m_bytesPassedOn.load(); }
+    quint64 writesHandled() const { return m_writesHandled.load(); }
+    quint64 bytesBeforeLastWrite() const { return m_bytesBeforeLastWrite.load(); }
 signals:
     void State_signals(bool connected);
     void Read_signals(QByteArray data);
@@ -69,15 +86,28 @@ private:
     void openSerial(const QString &portName, int baudRate);
     void connectTcp(const QString &address, int port);
     void connectBle(const QString &name);
+    // Waits up to waitMs for the socket's connect, giving up early on an abort.
+    bool waitConnected(QTcpSocket *socket, int waitMs);
     void writeBle(const QByteArray &data);
     void closeBle();
     // Frees whatever link exists, without reporting.
     void releaseLink();
+    // Counts the bytes and emits Read_signals.
+    void passOn(const QByteArray &data);
+    // The open request being handled was aborted by abortOpens().
+    bool openAborted() const;
 
+    // The Bluetooth link; the pointer is guarded by m_bleLock so that
+    // abortOpens() can reach a connect in progress from another thread.
     std::unique_ptr<BleTransport::Link> m_ble;
+    mutable QMutex m_bleLock;
     // The target of the link in use: type, address and baud rate or port.
     QString m_type;
     QString m_address;
     int m_param = 0;
     std::atomic<quint64> m_openEnded{0};
+    std::atomic<quint64> m_abortUpTo{0};
+    std::atomic<quint64> m_bytesPassedOn{0};
+    std::atomic<quint64> m_writesHandled{0};
+    std::atomic<quint64> m_bytesBeforeLastWrite{0};
 };

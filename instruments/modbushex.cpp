@@ -36,16 +36,27 @@ QString reverseGroups(const QString &digits)
     return out;
 }
 
-// The first `digits` hex digits of the text with blanks removed, byte order
-// reversed, as an unsigned number; false when there are too few or they do not parse.
+bool isHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// The first `digits` characters of the text with blanks removed, byte order
+// reversed, as an unsigned number; false when there are too few or one of them
+// is not a hex digit (a number parser would let a sign, "0x" or white space through).
 bool leBits(const QString &hexText, int digits, quint64 &bits)
 {
     QString text = hexText;
     text.remove(QLatin1Char(' '));
     if (text.size() < digits)
         return false;
+    text.truncate(digits);
+    for (const QChar c : qAsConst(text))
+        if (!isHexDigit(c))
+            return false;
     bool ok = false;
-    bits = reverseGroups(text.left(digits)).toULongLong(&ok, 16);
+    bits = reverseGroups(text).toULongLong(&ok, 16);
     return ok;
 }
 

@@ -18,7 +18,8 @@ QString hexCrc16LowFirst(const QString &hexText);
 QString floatToHexLE(float value);
 QString doubleToHexLE(double value);
 
-// The reverse: blanks are removed first; only the first 8 (16) digits count;
-// fewer digits, or digits that do not parse, give 0.0.
+// The reverse: blanks (U+0020) are removed first; only the first 8 (16)
+// characters count and must all be hex digits; fewer characters, or any other
+// character among them, give 0.0.
 float hexLEToFloat(const QString &hexText);
 double hexLEToDouble(const QString &hexText);

@@ -1,6 +1,8 @@
 #include "exchangefile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 namespace ExchangeFile {
@@ -35,23 +37,333 @@ bool write(const QString &path, const ChannelConfigRecord &config)
     return settings.status() == QSettings::NoError;
 }
 
-ReadResult read(const QString &path, Lists &lists)
+namespace {
+
+// Reads the INI dialect the writer (QSettings) produces, without QSettings'
+// decoding of values that begin with "@": it would decode "@Variant(...)" as
+// serialized data from the file and trust the sizes written in it. Lines,
+// sections, keys, quotes, escapes and lists follow QSettings' rules; of the
+// "@" forms only those the writer produces for texts are understood ("@@",
+// "@String(...)" and "@Invalid()" for an empty list), every other value stays
+// the text it is.
+class IniReader
+{
+public:
+    explicit IniReader(const QByteArray &data) : m_data(data) {}
+
+    // Splits the file into sections. False when a section header is not closed.
+    bool parse()
+    {
+        bool ok = true;
+        int pos = 0;
+        if (m_data.startsWith("\xEF\xBB\xBF"))
+            pos = 3;
+        QString section;
+        int sectionStart = pos;
+        int lineStart = 0, lineLength = 0, equals = 0;
+        while (nextLine(pos, lineStart, lineLength, equals)) {
+            if (m_data.at(lineStart) != '[')
+                continue;
+            addChunk(section, sectionStart, lineStart);
+            const int close = m_data.indexOf(']', lineStart);
+            QByteArray name;
+            if (close < 0 || close >= lineStart + lineLength) {
+                ok = false;
+                name = m_data.mid(lineStart + 1, lineLength - 1);
+            } else {
+                name = m_data.mid(lineStart + 1, close - lineStart - 1);
+            }
+            name = name.trimmed();
+            if (qstricmp(name.constData(), "general") == 0) {
+                section.clear();
+            } else {
+                section = qstricmp(name.constData(), "%general") == 0 ? QString::fromLatin1(name.mid(1))
+                                                                      : unescapeKey(name, 0, name.size());
+                section += QLatin1Char('/');
+            }
+            sectionStart = pos;
+        }
+        addChunk(section, sectionStart, m_data.size());
+        return ok;
+    }
+
+    // The value of `key` inside `section` ("Standardizer"): false when absent.
+    // The last occurrence counts.
+    bool value(const QString &section, const QString &key, QStringList &out) const
+    {
+        const auto chunks = m_sections.constFind(section + QLatin1Char('/'));
+        if (chunks == m_sections.constEnd())
+            return false;
+        bool found = false;
+        for (const QByteArray &chunk : *chunks) {
+            int pos = 0, lineStart = 0, lineLength = 0, equals = 0;
+            while (nextLine(chunk, pos, lineStart, lineLength, equals)) {
+                if (equals < 0)
+                    continue; // a comment or a line without a value
+                int keyEnd = equals;
+                while (keyEnd > lineStart && (chunk.at(keyEnd - 1) == ' ' || chunk.at(keyEnd - 1) == '\t'))
+                    --keyEnd;
+                if (unescapeKey(chunk, lineStart, keyEnd) != key)
+                    continue;
+                out = listValue(chunk, equals + 1, lineStart + lineLength);
+                found = true;
+            }
+        }
+        return found;
+    }
+
+private:
+    void addChunk(const QString &section, int from, int to)
+    {
+        if (to > from)
+            m_sections[section] << m_data.mid(from, to - from);
+    }
+
+    bool nextLine(int &pos, int &lineStart, int &lineLength, int &equals) const
+    {
+        return nextLine(m_data, pos, lineStart, lineLength, equals);
+    }
+
+    // One logical line from `pos`: leading white space skipped, a line end
+    // inside quotes or after a backslash continues it, ";" starts a comment.
+    static bool nextLine(const QByteArray &data, int &pos, int &lineStart, int &lineLength, int &equals)
+    {
+        const int size = data.size();
+        bool inQuotes = false;
+        equals = -1;
+        lineStart = pos;
+        while (lineStart < size && isSpace(data.at(lineStart)))
+            ++lineStart;
+        int i = lineStart;
+        while (i < size) {
+            const char c = data.at(i++);
+            if (c == '=') {
+                if (!inQuotes && equals < 0)
+                    equals = i - 1;
+            } else if (c == '\n' || c == '\r') {
+                if (i == lineStart + 1) {
+                    ++lineStart;
+                } else if (!inQuotes) {
+                    --i;
+                    break;
+                }
+            } else if (c == '\\') {
+                if (i < size) {
+                    const char escaped = data.at(i++);
+                    if (i < size) {
+                        const char next = data.at(i);
+                        if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                            ++i;
+                    }
+                }
+            } else if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (c == ';') {
+                if (i == lineStart + 1) {
+                    while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
+                        ++i;
+                    while (i < size && isSpace(data.at(i)))
+                        ++i;
+                    lineStart = i;
+                } else if (!inQuotes) {
+                    --i;
+                    break;
+                }
+            }
+        }
+        pos = i;
+        lineLength = i - lineStart;
+        return lineLength > 0;
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    static bool isOctal(char c) { return c >= '0' && c <= '7'; }
+    static int octalValue(char c) { return isOctal(c) ? c - '0' : -1; }
+
+    // A key or section name: "\" stands for "/", "%XX" and "%UXXXX" for a character.
+    static QString unescapeKey(const QByteArray &data, int from, int to)
+    {
+        QString out;
+        int i = from;
+        while (i < to) {
+            const char c = data.at(i);
+            if (c == '\\') {
+                out += QLatin1Char('/');
+                ++i;
+                continue;
+            }
+            if (c != '%' || i == to - 1) {
+                out += QLatin1Char(c);
+                ++i;
+                continue;
+            }
+            int first = i + 1;
+            int digits = 2;
+            if (data.at(first) == 'U') {
+                ++first;
+                digits = 4;
+            }
+            int code = 0;
+            bool ok = first + digits <= to;
+            for (int d = 0; ok && d < digits; ++d) {
+                const int v = hexValue(data.at(first + d));
+                ok = v >= 0;
+                code = code * 16 + v;
+            }
+            if (!ok) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+            out += QChar(ushort(code));
+            i = first + digits;
+        }
+        return out;
+    }
+
+    static void chopTrailingBlanks(QString &text, int limit)
+    {
+        int n = text.size();
+        while (n > limit && (text.at(n - 1) == QLatin1Char(' ') || text.at(n - 1) == QLatin1Char('\t')))
+            --n;
+        text.truncate(n);
+    }
+
+    // The text between "=" and the line end as a list: entries split at commas
+    // outside quotes, C-style escapes, UTF-8 text.
+    static QStringList listValue(const QByteArray &data, int from, int to)
+    {
+        struct Escape {
+            char code, value;
+        };
+        static const Escape escapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                         {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+        QStringList list;
+        bool isList = false;
+        bool inQuotes = false;
+        bool quoted = false;
+        QString text;
+        int i = from;
+        auto skipBlanks = [&] {
+            while (i < to && (data.at(i) == ' ' || data.at(i) == '\t'))
+                ++i;
+        };
+        skipBlanks();
+        int chopLimit = 0;
+        bool chopAtEnd = true;
+        while (i < to) {
+            const char c = data.at(i);
+            if (c == '\\') {
+                if (++i >= to) {
+                    chopAtEnd = false;
+                    break;
+                }
+                const char e = data.at(i++);
+                bool known = false;
+                for (const Escape &x : escapes) {
+                    if (e == x.code) {
+                        text += QLatin1Char(x.value);
+                        known = true;
+                        break;
+                    }
+                }
+                if (!known && (e == 'x' || isOctal(e))) {
+                    // "\x" runs while hex digits follow, "\0".."\7" while octal
+                    // digits do; the character is the low 16 bits of the number.
+                    const bool hex = e == 'x';
+                    uint code = hex ? 0 : uint(e - '0');
+                    bool any = !hex;
+                    for (int v; i < to && (v = hex ? hexValue(data.at(i)) : octalValue(data.at(i))) >= 0; ++i) {
+                        code = (code * (hex ? 16 : 8) + uint(v)) & 0xFFFF;
+                        any = true;
+                    }
+                    if (any)
+                        text += QChar(ushort(code));
+                    if (i >= to) {
+                        chopAtEnd = false;
+                        break;
+                    }
+                } else if (!known && (e == '\n' || e == '\r')) {
+                    if (i < to) {
+                        const char next = data.at(i);
+                        if ((next == '\n' || next == '\r') && next != e)
+                            ++i;
+                    }
+                }
+                chopLimit = text.size();
+            } else if (c == '"') {
+                ++i;
+                quoted = true;
+                inQuotes = !inQuotes;
+                if (!inQuotes) {
+                    skipBlanks();
+                    chopLimit = text.size();
+                }
+            } else if (c == ',' && !inQuotes) {
+                if (!quoted)
+                    chopTrailingBlanks(text, chopLimit);
+                isList = true;
+                list << text;
+                text.clear();
+                quoted = false;
+                ++i;
+                skipBlanks();
+                chopLimit = 0;
+            } else {
+                int j = i + 1;
+                while (j < to && data.at(j) != '\\' && data.at(j) != '"' && data.at(j) != ',')
+                    ++j;
+                text += QString::fromUtf8(data.constData() + i, j - i);
+                i = j;
+            }
+        }
+        if (chopAtEnd && !quoted)
+            chopTrailingBlanks(text, chopLimit);
+        if (!isList)
+            return text == QLatin1String("@Invalid()") ? QStringList() : QStringList{atUnescaped(text)};
+        list << text;
+        for (QString &entry : list)
+            entry = entry == QLatin1String("@Invalid()") ? QString() : atUnescaped(entry);
+        return list;
+    }
+
+    // "@@" stands for a text beginning with "@" and "@String(...)" for a text
+    // holding a NUL character; other "@" forms stay as written.
+    static QString atUnescaped(const QString &text)
+    {
+        if (text.startsWith(QLatin1String("@String(")) && text.endsWith(QLatin1Char(')')))
+            return text.mid(8, text.size() - 9);
+        return text.startsWith(QLatin1String("@@")) ? text.mid(1) : text;
+    }
+
+    QByteArray m_data;
+    QHash<QString, QList<QByteArray>> m_sections; // section name + "/" -> its parts, in file order
+};
+
+} // namespace
+
+ReadResult parse(const QByteArray &content, Lists &lists)
 {
     lists = Lists(QuantityCount);
-    QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return ReadResult::Unreadable;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    if (settings.status() != QSettings::NoError)
+    IniReader ini(content);
+    if (!ini.parse())
         return ReadResult::Unreadable;
     bool found = false;
     auto take = [&](const QString &key, QStringList &list) {
-        const QString full = QLatin1Char('/') + group + QLatin1Char('/') + key;
-        if (settings.contains(full)) {
+        if (ini.value(group, key, list))
             found = true;
-            list = settings.value(full).toStringList();
-        }
     };
     for (int q = 0; q < QuantityCount; ++q) {
         take(keyName(q), lists[q]);
@@ -59,6 +371,18 @@ ReadResult read(const QString &path, Lists &lists)
             take(olderKeyName(q), lists[q]);
     }
     return found ? ReadResult::Ok : ReadResult::NoKeys;
+}
+
+ReadResult read(const QString &path, Lists &lists)
+{
+    lists = Lists(QuantityCount);
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() > MaxFileSize || !file.open(QIODevice::ReadOnly))
+        return ReadResult::Unreadable;
+    const QByteArray content = file.read(MaxFileSize + 1);
+    if (content.size() > MaxFileSize)
+        return ReadResult::Unreadable;
+    return parse(content, lists);
 }
 
 } // namespace ExchangeFile

@@ -35,8 +35,15 @@ enum class ReadResult {
     NoKeys      // readable, but none of the keys is in it
 };
 
+// An exchange file holds a few kilobytes; a larger file than this is not read.
+inline constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
 // Reads the nine lists (a missing key gives an empty list). Where A_C0 ... D_C3
-// yield no entry, B0 ... B3 are read in their place.
+// yield no entry, B0 ... B3 are read in their place. The values are read as
+// texts: encoded forms such as "@Variant(...)" are never decoded.
 ReadResult read(const QString &path, Lists &lists);
+
+// The same for the file's content.
+ReadResult parse(const QByteArray &content, Lists &lists);
 
 } // namespace ExchangeFile

@@ -64,6 +64,7 @@ KWD4100::KWD4100(QWidget *parent)
     m_settings = new SettingsRecord;
 
     Database::resolvePath(QDir::currentPath());
+    Backup::recoverInterruptedRestore();
     m_databaseOpen = Database::openDefault();
     if (!m_databaseOpen) {
         splash.close();
@@ -72,6 +73,7 @@ KWD4100::KWD4100(QWidget *parent)
     }
 
     loadSettings(*m_settings);
+    Backup::removePartialBackups(m_settings->backupPath);
     m_translator.load(translationFileFor(m_settings->systemLanguage));
     QApplication::installTranslator(&m_translator);
     retranslateUi();

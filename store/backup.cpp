@@ -4,23 +4,149 @@
 #include "timing.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDebug>
-#include <QVariant>
 #include <QUuid>
+#include <QVariant>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <limits>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace Backup {
+
+namespace {
+
+enum class Kind { Partial, Restore, Previous };
+
+QString kindWord(Kind kind)
+{
+    switch (kind) {
+    case Kind::Partial:
+        return QStringLiteral("partial");
+    case Kind::Restore:
+        return QStringLiteral("restore");
+    case Kind::Previous:
+        break;
+    }
+    return QStringLiteral("previous");
+}
+
+// A temporary name beside `file` for this process.
+QString temporaryName(const QString &file, Kind kind)
+{
+    return file + QLatin1Char('.') + kindWord(kind) + QLatin1Char('-')
+           + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+           + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool processRuns(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid)
+    return true;
+#endif
+}
+
+// The temporary files of `kind` beside files named `base` (a regular
+// expression) in `directory` that nobody works on any more: their process has
+// ended (names without a process id come from earlier versions). With
+// `includeOwn`, this process's id counts as ended too. Files SQLite keeps
+// beside them ("-journal" and the like) are listed with them.
+QStringList staleFiles(const QDir &directory, const QString &base, Kind kind, bool includeOwn)
+{
+    static const QString uuid = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    const QRegularExpression pattern(QStringLiteral("^(%1)\\.%2-(?:(\\d{1,12})-)?%3(-journal|-wal|-shm)?$")
+                                         .arg(base, kindWord(kind), uuid));
+    QStringList out;
+    const QStringList names = directory.entryList({QLatin1Char('*') + kindWord(kind) + QLatin1Char('*')},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(2).toLongLong();
+        const bool own = pid == QCoreApplication::applicationPid();
+        if (m.captured(2).isEmpty() || (own ? includeOwn : !processRuns(pid)))
+            out << directory.absoluteFilePath(name);
+    }
+    return out;
+}
+
+#ifdef Q_OS_UNIX
+void syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+// Puts a finished file on the disk before it takes its final name, and the
+// new name after, so a power loss never leaves a final name on a partial file.
+void syncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    syncPath(path, 0);
+#else
+    Q_UNUSED(path)
+#endif
+}
+
+void syncDirectoryOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    syncPath(QFileInfo(path).absolutePath(), O_DIRECTORY);
+#else
+    Q_UNUSED(path)
+#endif
+}
+
+// Renames `from` to `to` unless `to` exists.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without an atomic way: look first.
+    return !QFileInfo::exists(to) && std::rename(f.constData(), t.constData()) == 0;
+}
+
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The names of backups ("yyyy_MM_dd_hh_mm_DAQ-M3X0.db3") as a regular expression.
+QString backupBase()
+{
+    return QStringLiteral("\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_")
+           + QRegularExpression::escape(QLatin1String(Database::FileName));
+}
+
+} // namespace
 
 bool copyDatabase(const QString &target, QString *why)
 {
@@ -29,6 +155,8 @@ bool copyDatabase(const QString &target, QString *why)
             *why = QStringLiteral("target exists");
         return false;
     }
+    removePartialBackups(QFileInfo(target).absolutePath(), false);
+    const QString temp = temporaryName(target, Kind::Partial);
     const QString name = QStringLiteral("backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     {
@@ -42,16 +170,28 @@ bool copyDatabase(const QString &target, QString *why)
         } else if (db.open()) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("VACUUM INTO ?"));
-            q.addBindValue(target);
+            q.addBindValue(temp);
             ok = q.exec();
             if (!ok && why)
                 *why = q.lastError().text();
+            q.finish();
             db.close();
         } else if (why) {
             *why = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (ok) {
+        syncFile(temp);
+        ok = renameNoReplace(temp, target);
+        if (ok)
+            syncDirectoryOf(target);
+        else if (why)
+            *why = QFileInfo::exists(target) ? QStringLiteral("target exists")
+                                             : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!ok)
+        QFile::remove(temp);
     return ok;
 }
 
@@ -96,69 +236,27 @@ bool keepAside(const QString &file, const QString &kept)
     return QFile::copy(file, kept);
 }
 
-bool renameOver(const QString &from, const QString &to)
+bool sameInode(const QString &a, const QString &b)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#ifdef Q_OS_UNIX
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#else
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    return false;
+#endif
 }
 
 } // namespace
-
-bool checkDatabaseFile(const QString &file, QString *why)
-{
-    const QFileInfo info(file);
-    if (!info.exists() || !info.isFile()) {
-        if (why)
-            *why = QCoreApplication::translate("Backup", "文件不存在。");
-        return false;
-    }
-    if (!info.isReadable()) {
-        if (why)
-            *why = QCoreApplication::translate("Backup", "文件不可读。");
-        return false;
-    }
-    QString reason;
-    const bool ok = withConnection(info.absoluteFilePath(), QStringLiteral("QSQLITE_OPEN_READONLY;"), &reason,
-                                   [&](QSqlDatabase &db) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
-            reason = QCoreApplication::translate("Backup", "不是本系统的数据库文件（%1）。").arg(q.lastError().databaseText());
-            return false;
-        }
-        QStringList problems;
-        while (q.next())
-            problems << q.value(0).toString();
-        if (problems != QStringList{QStringLiteral("ok")}) {
-            reason = QCoreApplication::translate("Backup", "数据库文件已损坏（%1）。").arg(problems.mid(0, 3).join(QLatin1String("; ")));
-            return false;
-        }
-        QStringList present;
-        if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table'"))) {
-            reason = q.lastError().text();
-            return false;
-        }
-        while (q.next())
-            present << q.value(0).toString();
-        QStringList missing;
-        for (const QString &t : Database::requiredTables())
-            if (!present.contains(t))
-                missing << t;
-        if (!missing.isEmpty()) {
-            reason = QCoreApplication::translate("Backup", "不是本系统的数据库文件（缺少数据表%1）。").arg(missing.join(QLatin1Char(',')));
-            return false;
-        }
-        return true;
-    });
-    if (!ok && why)
-        *why = reason.isEmpty() ? QCoreApplication::translate("Backup", "不是本系统的数据库文件。") : reason;
-    return ok;
-}
 
 bool restoreDatabase(const QString &source, QString *why)
 {
     const QString target = Database::path();
     if (sameFile(source, target))
         return true;
-    if (!checkDatabaseFile(source, why))
+    if (!Database::checkFile(source, Database::Check::SchemaAndIntegrity, why))
         return false;
 
     // Without a journal of its own the database file alone is the whole
@@ -182,9 +280,8 @@ bool restoreDatabase(const QString &source, QString *why)
         }
     }
 
-    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString temp = target + QStringLiteral(".restore-") + tag;
-    const QString previous = target + QStringLiteral(".previous-") + tag;
+    const QString temp = temporaryName(target, Kind::Restore);
+    const QString previous = temporaryName(target, Kind::Previous);
 
     QString reason;
     const bool copied = withConnection(QFileInfo(source).absoluteFilePath(), QStringLiteral("QSQLITE_OPEN_READONLY;"),
@@ -197,12 +294,13 @@ bool restoreDatabase(const QString &source, QString *why)
         reason = q.lastError().text();
         return false;
     });
-    if (!copied || !checkDatabaseFile(temp, &reason)) {
+    if (!copied || !Database::checkFile(temp, Database::Check::SchemaAndIntegrity, &reason)) {
         QFile::remove(temp);
         if (why)
             *why = QCoreApplication::translate("Backup", "复制数据库文件失败：%1").arg(reason);
         return false;
     }
+    syncFile(temp);
 
     const bool hadPrevious = QFileInfo::exists(target);
     if (hadPrevious && !keepAside(target, previous)) {
@@ -218,7 +316,8 @@ bool restoreDatabase(const QString &source, QString *why)
             *why = QCoreApplication::translate("Backup", "无法替换数据库文件。");
         return false;
     }
-    if (!Database::isUsableFile(target, &reason) || !checkDatabaseFile(target, &reason)) {
+    syncDirectoryOf(target);
+    if (!Database::checkFile(target, Database::Check::SchemaAndIntegrity, &reason)) {
         if (hadPrevious)
             renameOver(previous, target);
         if (why)
@@ -227,6 +326,41 @@ bool restoreDatabase(const QString &source, QString *why)
     }
     QFile::remove(previous);
     return true;
+}
+
+void recoverInterruptedRestore()
+{
+    const QString target = Database::path();
+    const QDir directory = QFileInfo(target).absoluteDir();
+    const QString base = QRegularExpression::escape(QFileInfo(target).fileName());
+    for (const QString &file : staleFiles(directory, base, Kind::Restore, true)) {
+        qDebug() << "删除未完成的恢复文件：" << file;
+        QFile::remove(file);
+    }
+    for (const QString &kept : staleFiles(directory, base, Kind::Previous, true)) {
+        if (!QFileInfo::exists(kept))
+            continue;
+        QString why;
+        if (QFileInfo::exists(target)
+            && (sameInode(kept, target) || Database::checkFile(target, Database::Check::SchemaAndIntegrity, &why))) {
+            qDebug() << "删除恢复前保留的数据库文件：" << kept;
+            QFile::remove(kept);
+        } else if (renameOver(kept, target)) {
+            // The restore did not finish: the database it replaced goes back in place.
+            qWarning() << "恢复未完成，已还原原数据库文件：" << why;
+            syncDirectoryOf(target);
+        }
+    }
+}
+
+void removePartialBackups(const QString &directory, bool atStartUp)
+{
+    if (directory.isEmpty() || !QFileInfo(directory).isDir())
+        return;
+    for (const QString &file : staleFiles(QDir(directory), backupBase(), Kind::Partial, atStartUp)) {
+        qDebug() << "删除未完成的备份文件：" << file;
+        QFile::remove(file);
+    }
 }
 
 bool isDue(bool autoBackup, const QDateTime &last, int cycleDays, const QDateTime &now)

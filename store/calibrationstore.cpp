@@ -37,22 +37,30 @@ bool hasChannelCalibrationTable() { return tableExists(QStringLiteral("ChannelCa
 
 bool hasChannelCalibrationDataTable() { return tableExists(QStringLiteral("ChannelCalibrationData")); }
 
+QString channelCalibrationTableStatement()
+{
+    return QStringLiteral("CREATE TABLE ChannelCalibration(Name TEXT PRIMARY KEY UNIQUE NOT NULL, Data TEXT);");
+}
+
+QString channelCalibrationDataTableStatement()
+{
+    return QStringLiteral("CREATE TABLE ChannelCalibrationData(StartTime TEXT PRIMARY KEY UNIQUE NOT NULL, "
+                          "ChannelName TEXT,ChannelMode TEXT,CollectionName TEXT,ChannelNumber TEXT, "
+                          "CalibrationCriteria TEXT,CalibrationData1 TEXT,CalibrationData2 TEXT, "
+                          "CalibrationData3 TEXT,CalibrationData4 TEXT,CalibrationData5 TEXT, "
+                          "CalibrationData6 TEXT,CalibrationData7 TEXT,CalibrationData8 TEXT,CalibrationData9 TEXT);");
+}
+
 bool createChannelCalibrationTable()
 {
     QSqlQuery q = Sql::query();
-    return Sql::execOnce(
-        q, {QStringLiteral("CREATE TABLE ChannelCalibration(Name TEXT PRIMARY KEY UNIQUE NOT NULL, Data TEXT);"), {}});
+    return Sql::execOnce(q, {channelCalibrationTableStatement(), {}});
 }
 
 bool createChannelCalibrationDataTable()
 {
     QSqlQuery q = Sql::query();
-    return Sql::execOnce(q, {QStringLiteral("CREATE TABLE ChannelCalibrationData(StartTime TEXT PRIMARY KEY UNIQUE NOT NULL, "
-                                            "ChannelName TEXT,ChannelMode TEXT,CollectionName TEXT,ChannelNumber TEXT, "
-                                            "CalibrationCriteria TEXT,CalibrationData1 TEXT,CalibrationData2 TEXT, "
-                                            "CalibrationData3 TEXT,CalibrationData4 TEXT,CalibrationData5 TEXT, "
-                                            "CalibrationData6 TEXT,CalibrationData7 TEXT,CalibrationData8 TEXT,CalibrationData9 TEXT);"),
-                             {}});
+    return Sql::execOnce(q, {channelCalibrationDataTableStatement(), {}});
 }
 
 bool readCalibrationSetting(QString key, QString &value)

@@ -9,6 +9,10 @@
 // ChannelCalibrationData (one row per finished run). Both are created at run
 // time when missing.
 
+// The statements that create the two tables (the database check knows them too).
+QString channelCalibrationTableStatement();
+QString channelCalibrationDataTableStatement();
+
 bool hasChannelCalibrationTable();
 bool createChannelCalibrationTable();
 bool hasChannelCalibrationDataTable();

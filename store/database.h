@@ -22,8 +22,20 @@ void resolvePath(const QString &directory);
 // The absolute path fixed by resolvePath(); resolves against the working directory on first use.
 QString path();
 
-// True when `file` is an SQLite database holding the required tables. Opens it
-// read-only on a private connection; never creates anything.
+enum class Check {
+    Schema,             // every connection's check before it opens the file
+    SchemaAndIntegrity, // and SQLite's quick integrity check: for a file from elsewhere
+};
+
+// True when `file` is a database of this program: an SQLite file whose schema
+// is the delivered one. Its tables (the six delivered ones, and the calibration
+// tables when present) are defined as ours (the same columns, types and
+// constraints), it has no triggers and no views, and the indexes on our tables
+// are ours. Tables of its own the program never uses are let be. Opens the
+// file read-only; never creates anything. `why` receives the reason, for the user.
+bool checkFile(const QString &file, Check check, QString *why = nullptr);
+
+// checkFile() with Check::Schema.
 bool isUsableFile(const QString &file, QString *why = nullptr);
 
 // Adds (or replaces) Qt's default connection on path() and opens it.

@@ -47,6 +47,42 @@ private:
     bool m_locked;
 };
 
+// True when every surrogate of the text belongs to a pair. SQLite turns the
+// bound UTF-16 into UTF-8 and takes the unit after a high surrogate as its
+// partner whatever it is, so an unpaired one would alter the stored text.
+bool isValidUtf16(const QString &text)
+{
+    const QChar *d = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate())
+            ++i;
+        else if (d[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+bool valuesAreValidText(const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        if (v.userType() == QMetaType::QString && !isValidUtf16(v.toString()))
+            return false;
+    return true;
+}
+
+// A value as the log shows it: at most LoggedValueLength characters, then
+// how long it really was, so that one large value cannot flood the log.
+QString shownValue(const QString &value)
+{
+    if (value.size() <= LoggedValueLength)
+        return value;
+    int cut = LoggedValueLength;
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return value.left(cut) + QStringLiteral("…(%1 characters)").arg(value.size());
+}
+
 } // namespace
 
 QString Statement::logText() const
@@ -63,7 +99,7 @@ QString Statement::logText() const
             if (v.userType() == QMetaType::Int)
                 out += QString::number(v.toInt());
             else
-                out += QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+                out += QLatin1Char('\'') + shownValue(v.toString()) + QLatin1Char('\'');
         } else {
             out += c;
         }
@@ -84,11 +120,16 @@ QSqlQuery query(const QString &connection)
 
 bool execOnce(QSqlQuery &query, const Statement &statement)
 {
+    const bool writes = !isRead(statement.text);
+    if (writes && !valuesAreValidText(statement.values)) {
+        qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << statement.logText();
+        return false;
+    }
     if (!query.prepare(statement.text))
         return false;
     for (const QVariant &v : statement.values)
         query.addBindValue(v);
-    GateLock gate(!isRead(statement.text));
+    GateLock gate(writes);
     return query.exec();
 }
 

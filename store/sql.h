@@ -15,11 +15,16 @@
 // program means.
 namespace Sql {
 
+// Values longer than this are cut in the log text.
+inline constexpr int LoggedValueLength = 200;
+
 struct Statement {
     QString text;
     QVariantList values;
 
     // The statement with every placeholder replaced by its value, for the log.
+    // A value longer than LoggedValueLength characters shows its first ones and
+    // then "…(N characters)".
     QString logText() const;
 };
 
@@ -27,7 +32,9 @@ struct Statement {
 QSqlQuery query(const QString &connection = QString());
 
 // Prepares, binds and executes once. A statement that writes waits for the
-// process's write turn first (bounded by the busy time-out).
+// process's write turn first (bounded by the busy time-out). A statement that
+// writes is refused (false, with a warning in the log) when one of its texts is
+// not valid UTF-16 (an unpaired surrogate), which SQLite would store altered.
 bool execOnce(QSqlQuery &query, const Statement &statement);
 
 // Executes; when that fails, executes a second time and the second result counts.

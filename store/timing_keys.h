@@ -20,11 +20,15 @@ DAQ_TIMING(AlarmMailShutdownWait, 10000)  // program end: longest wait for queue
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
+DAQ_TIMING(CommConnectSlice, 20)      // a pending connect checks this often whether a close aborted it
 DAQ_TIMING(CommOpenLimit, 30000)      // longest wait for the transport's own open attempt
+DAQ_TIMING(CommOpenStateWait, 4000)   // open: wait for the connected state once the link is up (40 x 100 ms)
 DAQ_TIMING(CommCloseWait, 4000)       // the generic close polling the connected flag (40 x 100 ms)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
+DAQ_TIMING(RegisterReplyWait, 3000)   // register frame reply wait (300 x 10 ms)
+DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 
 // --- instruments: Bluetooth --------------------------------------------------
 DAQ_TIMING(BleScan, 1500)             // advertisement scan length in the transport

@@ -1,14 +1,15 @@
-// Text-line reply latency and the cost of waiting.
+// Reply latency of the reply engine and the cost of waiting.
 //
 //   bench_textreply [rounds]
 //
-// 1. From the simulator writing the last byte of a reply to readReply
-//    returning it, over a pseudo-terminal and over loopback TCP, with the
-//    production poll step; the reply comes 20-60 ms after the command, so its
-//    arrival falls anywhere within a poll step.
+// 1. From the simulator writing the last byte of a reply to the reader
+//    returning it: a text line over a pseudo-terminal and over loopback TCP,
+//    and a register frame over a pseudo-terminal; the reply comes 20-60 ms
+//    after the command.
 // 2. Processor time of a worker whose readReply waits the full production
 //    reply time for a silent instrument.
-#include "instruments/collectionempty.h"
+#include "instruments/registercollection.h"
+#include "instruments/textlinecollection.h"
 #include "simkit.h"
 #include "store/timing.h"
 
@@ -21,14 +22,39 @@
 
 namespace {
 
-class TextDriver : public CollectionEmpty
+// The text-line base as the Fluke drivers use it (its pause is set to 0 below).
+class TextDriver : public TextLineCollection
 {
 public:
-    bool open(QString t, QString a, QString b) override { return openLink(t, a, b, 1200); }
-    bool close() override { return closeAndWait(); }
-    bool readReply(QString &reply) override { return readTextLine(reply, Timing::ms(Timing::TextReplyWait)); }
-    bool sendCommand(QString command) override { return sendTextCommand(command); }
+    TextDriver()
+        : TextLineCollection(TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+    {
+    }
+    bool readSerialNumber(QString &) override { return false; }
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 };
+
+// The register base alone, with a public exchange.
+class RegisterDriver : public RegisterCollection
+{
+public:
+    RegisterDriver()
+        : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                          Timing::CommOpenStateWait})
+    {
+    }
+    bool readSerialNumber(QString &) override { return false; }
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
+    bool readTwo(QByteArray &reply) { return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply); }
+};
+
+bool lineExchange(TextDriver &driver)
+{
+    QString line;
+    return driver.sendCommand(QStringLiteral("READ?\r\n")) && driver.readReply(line) && line == "12.345,23.456";
+}
 
 qint64 threadCpuNs()
 {
@@ -44,19 +70,15 @@ qint64 processCpuNs()
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-void latency(const char *name, Sim::Simulator &sim, TextDriver &driver, int rounds)
+template <class Exchange>
+void latency(const char *name, Sim::Simulator &sim, Exchange exchange, int rounds)
 {
     QVector<double> ms;
     QRandomGenerator rng(7);
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
         sim.setFaults(Sim::Faults::late(20 + int(rng.bounded(41))));
-        const qint64 returned = Sim::onWorker([&]() -> qint64 {
-            QString line;
-            if (!driver.sendCommand(QStringLiteral("READ?\r\n")) || !driver.readReply(line) || line != "12.345,23.456")
-                return -1;
-            return Sim::monotonicNs();
-        });
+        const qint64 returned = Sim::onWorker([&]() -> qint64 { return exchange() ? Sim::monotonicNs() : -1; });
         if (returned < 0) {
             ++failures;
             continue;
@@ -65,7 +87,7 @@ void latency(const char *name, Sim::Simulator &sim, TextDriver &driver, int roun
     }
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms.isEmpty() ? 0.0 : ms.at(qMin(ms.size() - 1, int(p * ms.size()))); };
-    std::printf("%-6s last reply byte -> readReply returned: median %.2f ms, p90 %.2f ms, max %.2f ms "
+    std::printf("%-6s last reply byte -> reader returned: median %.2f ms, p90 %.2f ms, max %.2f ms "
                 "(%d rounds, %d failed)\n",
                 name, pct(0.5), pct(0.9), ms.isEmpty() ? 0.0 : ms.last(), int(ms.size()), failures);
 }
@@ -87,7 +109,7 @@ int main(int argc, char *argv[])
         const QString pty = sim.startPty();
         if (!Sim::onWorker([&] { return driver.open(QStringLiteral("串口"), pty, QStringLiteral("9600")); }))
             return std::printf("pty open failed\n"), 1;
-        latency("pty", sim, driver, rounds);
+        latency("pty", sim, [&] { return lineExchange(driver); }, rounds);
         driver.closeNow();
     }
     {
@@ -96,7 +118,7 @@ int main(int argc, char *argv[])
         if (!Sim::onWorker(
                 [&] { return driver.open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(port)); }))
             return std::printf("tcp open failed\n"), 1;
-        latency("tcp", sim, driver, rounds);
+        latency("tcp", sim, [&] { return lineExchange(driver); }, rounds);
 
         sim.setFaults(Sim::Faults::silence());
         qint64 wall = 0, cpu = 0;
@@ -113,6 +135,22 @@ int main(int argc, char *argv[])
         std::printf("silent instrument: readReply waited %.0f ms using %.1f ms of processor time in the worker "
                     "(%.2f %% of one core); whole process %.1f ms (%.2f %%)\n",
                     wall / 1e6, cpu / 1e6, 100.0 * cpu / wall, processCpu / 1e6, 100.0 * processCpu / wall);
+        driver.closeNow();
+    }
+    {
+        auto module = std::make_shared<Sim::ModbusInstrument>(5);
+        module->registers().set(0x0001, 0x0500);
+        module->registers().set(0x0010, 10);
+        module->registers().set(0x0011, 20);
+        Sim::Simulator registers(module);
+        RegisterDriver driver;
+        const QString pty = registers.startPty();
+        if (!Sim::onWorker([&] { return driver.open(QStringLiteral("串口"), pty, QStringLiteral("9600")); }))
+            return std::printf("register open failed\n"), 1;
+        latency("reg", registers, [&] {
+            QByteArray reply;
+            return driver.readTwo(reply) && reply.toHex() == "050304000a0014";
+        }, rounds);
         driver.closeNow();
     }
     return 0;

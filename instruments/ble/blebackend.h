@@ -5,7 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <QMutex>
+
 #include <functional>
+#include <map>
 #include <memory>
 
 // The platform side of the Bluetooth LE link: adapter state, advertisement
@@ -46,6 +49,40 @@ struct BleSessionEvents {
     std::function<void(bool connected)> connectionChanged;     // the device's connection status
 };
 
+// Lets another thread cut a blocking connect short: an owner that closes while
+// a connect is still in progress. A blocking call registers what ends its wait
+// (watch()); cancel() runs every hook registered, and a hook registered after
+// the cancel runs at once. All members may be called from any thread.
+class BleCancel {
+public:
+    void cancel();
+    bool cancelled() const;
+
+    // Runs `onCancel` on a cancel for as long as the returned watch lives.
+    class Watch {
+    public:
+        Watch() = default;
+        Watch(Watch &&other) noexcept : m_owner(other.m_owner), m_id(other.m_id) { other.m_owner = nullptr; }
+        Watch(const Watch &) = delete;
+        Watch &operator=(const Watch &) = delete;
+        Watch &operator=(Watch &&) = delete;
+        ~Watch();
+
+    private:
+        friend class BleCancel;
+        Watch(BleCancel *owner, int id) : m_owner(owner), m_id(id) {}
+        BleCancel *m_owner = nullptr;
+        int m_id = 0;
+    };
+    Watch watch(std::function<void()> onCancel);
+
+private:
+    mutable QMutex m_lock;
+    bool m_cancelled = false;
+    int m_next = 1;
+    std::map<int, std::function<void()>> m_hooks;
+};
+
 // One device connected by id, with its services read from the device.
 class BleSession {
 public:
@@ -75,6 +112,9 @@ public:
     // included. False when the scan could not run.
     virtual bool scan(int durationMs, const AdvertHandler &onAdvert) = 0;
     // Connects to the device with that id and reads its services from the
-    // device itself. Null when there is no such device or it does not connect.
-    virtual std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events) = 0;
+    // device itself. Null when there is no such device or it does not connect,
+    // and at once when `cancel` (optional) is cancelled meanwhile; the
+    // session's own blocking calls give up on that cancel as well.
+    virtual std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events,
+                                             std::shared_ptr<BleCancel> cancel = nullptr) = 0;
 };

@@ -110,12 +110,14 @@ struct BleLink::Core {
         }
     }
 
-    BleLink::ConnectResult walk(const std::shared_ptr<Core> &self, const QString &id, BleLinkClient *client);
+    BleLink::ConnectResult walk(const std::shared_ptr<Core> &self, const QString &id, BleLinkClient *client,
+                                const std::shared_ptr<BleCancel> &cancel);
 };
 
 BleLink::ConnectResult BleLink::Core::walk(const std::shared_ptr<Core> &self, const QString &id,
-                                           BleLinkClient *client)
+                                           BleLinkClient *client, const std::shared_ptr<BleCancel> &cancel)
 {
+    auto cancelled = [&cancel] { return cancel && cancel->cancelled(); };
     const std::shared_ptr<BleBackend> platform = currentBackend();
     quint64 mine = 0;
     {
@@ -141,7 +143,13 @@ BleLink::ConnectResult BleLink::Core::walk(const std::shared_ptr<Core> &self, co
             serial = 0;
     };
 
-    std::unique_ptr<BleSession> candidate = platform ? platform->open(id, events) : nullptr;
+    std::unique_ptr<BleSession> candidate = platform && !cancelled() ? platform->open(id, events, cancel) : nullptr;
+    if (cancelled()) {
+        qDebug() << "Bluetooth connect cancelled:" << id;
+        forget();
+        closeSession(std::move(candidate));
+        return ConnectResult::Cancelled;
+    }
     if (!candidate) {
         qWarning() << "Bluetooth device not found:" << id;
         forget();
@@ -189,6 +197,12 @@ BleLink::ConnectResult BleLink::Core::walk(const std::shared_ptr<Core> &self, co
     {
         QMutexLocker locker(&stateLock);
         lost = lostWhileConnecting;
+    }
+    if (cancelled()) {
+        qDebug() << "Bluetooth connect cancelled:" << id;
+        forget();
+        closeSession(std::move(candidate));
+        return ConnectResult::Cancelled;
     }
     if (!failed && !lost && notifyCount == 1 && writeCount == 1) {
         session = std::move(candidate);
@@ -333,7 +347,7 @@ QString BleLink::knownId(const QString &name) const
     return at >= 0 ? d->ids.at(at) : QString();
 }
 
-BleLink::ConnectResult BleLink::connect(const QString &name, BleLinkClient *client)
+BleLink::ConnectResult BleLink::connect(const QString &name, BleLinkClient *client, std::shared_ptr<BleCancel> cancel)
 {
     QMutexLocker op(&d->opLock);
     d->dropLink(client);
@@ -348,16 +362,16 @@ BleLink::ConnectResult BleLink::connect(const QString &name, BleLinkClient *clie
         qWarning() << "No Bluetooth device id known for" << name;
         return ConnectResult::UnknownName;
     }
-    return d->walk(d, id, client);
+    return d->walk(d, id, client, cancel);
 }
 
-BleLink::ConnectResult BleLink::connectId(const QString &id, BleLinkClient *client)
+BleLink::ConnectResult BleLink::connectId(const QString &id, BleLinkClient *client, std::shared_ptr<BleCancel> cancel)
 {
     QMutexLocker op(&d->opLock);
     d->dropLink(client);
     if (id.isEmpty())
         return ConnectResult::DeviceNotFound;
-    return d->walk(d, id, client);
+    return d->walk(d, id, client, cancel);
 }
 
 bool BleLink::write(BleLinkClient *client, const QByteArray &bytes)

@@ -41,6 +41,7 @@ public:
         UnknownName,    // no device id is known for the name
         DeviceNotFound, // no device for the id, or it did not connect
         Unusable,       // not exactly one notify and one write characteristic
+        Cancelled,      // the caller's cancel ended the connect
     };
 
     // iniFile: where names and ids are remembered ("BLE.ini" for the shared
@@ -81,10 +82,11 @@ public:
 
     // Connects `client` to the device remembered under `name`. Whoever held the
     // link before loses it (and is told so, unless it is `client`). The name is
-    // remembered as the last one used whatever the outcome.
-    ConnectResult connect(const QString &name, BleLinkClient *client);
+    // remembered as the last one used whatever the outcome. Cancelling
+    // `cancel` (from any thread) makes a connect in progress give up at once.
+    ConnectResult connect(const QString &name, BleLinkClient *client, std::shared_ptr<BleCancel> cancel = nullptr);
     // The same by device id.
-    ConnectResult connectId(const QString &id, BleLinkClient *client);
+    ConnectResult connectId(const QString &id, BleLinkClient *client, std::shared_ptr<BleCancel> cancel = nullptr);
 
     // Writes the bytes to the device when `client` holds a ready link. False
     // when it does not, or when the write failed at once.

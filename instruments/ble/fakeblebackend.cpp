@@ -3,6 +3,8 @@
 #include "store/delay.h"
 
 #include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
 
 #include <atomic>
 
@@ -117,6 +119,12 @@ void FakeBleBackend::removeDevice(const QString &id)
 {
     QMutexLocker locker(&m_lock);
     m_devices.remove(id);
+}
+
+void FakeBleBackend::setConnectDelay(const QString &id, int ms)
+{
+    QMutexLocker locker(&m_lock);
+    m_devices[id].connectDelayMs = ms;
 }
 
 void FakeBleBackend::setWriteFails(const QString &id, bool fails)
@@ -248,13 +256,15 @@ bool FakeBleBackend::scan(int durationMs, const AdvertHandler &onAdvert)
     return true;
 }
 
-std::unique_ptr<BleSession> FakeBleBackend::open(const QString &id, const BleSessionEvents &events)
+std::unique_ptr<BleSession> FakeBleBackend::open(const QString &id, const BleSessionEvents &events,
+                                                 std::shared_ptr<BleCancel> cancel)
 {
     QList<Service> services;
     std::shared_ptr<Connection> previous;
     auto connection = std::make_shared<Connection>();
     connection->id = id;
     connection->events = events;
+    int delay = 0;
     {
         QMutexLocker locker(&m_lock);
         if (!m_adapter.present)
@@ -263,6 +273,25 @@ std::unique_ptr<BleSession> FakeBleBackend::open(const QString &id, const BleSes
         if (it == m_devices.end())
             return nullptr;
         ++it->opens;
+        delay = it->connectDelayMs;
+    }
+    if (delay > 0) {
+        auto cancelled = std::make_shared<QSemaphore>();
+        bool stopped = false;
+        if (cancel) {
+            const BleCancel::Watch watch = cancel->watch([cancelled] { cancelled->release(); });
+            stopped = cancelled->tryAcquire(1, delay);
+        } else {
+            QThread::msleep(ulong(delay));
+        }
+        if (stopped)
+            return nullptr;
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        auto it = m_devices.find(id);
+        if (it == m_devices.end())
+            return nullptr;
         previous = it->connection;
         it->connection = connection;
         services = it->services;

@@ -52,6 +52,9 @@ public:
     void removeDevice(const QString &id);
     void setWriteFails(const QString &id, bool fails);
     void setResponder(const QString &id, Responder responder);
+    // Connecting to the device takes this long (a device slow to answer); a
+    // cancel ends the wait early and the connect fails.
+    void setConnectDelay(const QString &id, int ms);
 
     // Device side, while connected.
     void notify(const QString &id, const QByteArray &bytes);
@@ -68,7 +71,8 @@ public:
     // BleBackend
     BleAdapterState adapterState() override;
     bool scan(int durationMs, const AdvertHandler &onAdvert) override;
-    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events) override;
+    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events,
+                                     std::shared_ptr<BleCancel> cancel = nullptr) override;
 
     struct Connection;
 
@@ -85,6 +89,7 @@ private:
         QList<Service> services;
         bool writeFails = false;
         Responder responder;
+        int connectDelayMs = 0;
         QList<QByteArray> written;
         int opens = 0;
         std::shared_ptr<Connection> connection;

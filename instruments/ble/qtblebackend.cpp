@@ -43,6 +43,16 @@ struct Completion {
     bool wait(int ms) { return done.tryAcquire(1, ms) && ok; }
 };
 
+// Waits for the completion; a cancel ends the wait early as a failure.
+bool waitUnlessCancelled(const std::shared_ptr<Completion> &completion, const std::shared_ptr<BleCancel> &cancel,
+                         int ms)
+{
+    if (!cancel)
+        return completion->wait(ms);
+    const BleCancel::Watch watch = cancel->watch([completion] { completion->finish(false); });
+    return completion->wait(ms);
+}
+
 } // namespace
 
 // The back-end thread and a context object living on it.
@@ -95,6 +105,7 @@ namespace {
 // apart from the atomic flag.
 struct SessionState : std::enable_shared_from_this<SessionState> {
     BleSessionEvents events;
+    std::shared_ptr<BleCancel> cancel; // ends the session's blocking waits early; may be null
     std::atomic<bool> closed{false};
     QLowEnergyController *controller = nullptr;
     QList<QBluetoothUuid> services;
@@ -186,7 +197,8 @@ bool QtBleSession::characteristics(int service, QList<BleCharacteristicInfo> *ou
     if (m_closed)
         return false;
     struct Result {
-        Completion completion;
+        std::shared_ptr<Completion> completionPtr = std::make_shared<Completion>();
+        Completion &completion = *completionPtr;
         QList<BleCharacteristicInfo> list;
     };
     auto result = std::make_shared<Result>();
@@ -219,7 +231,7 @@ bool QtBleSession::characteristics(int service, QList<BleCharacteristicInfo> *ou
             object->discoverDetails();
         },
         waitMs(Timing::BleRequestWait));
-    if (!posted || !result->completion.wait(waitMs(Timing::BleDiscoveryWait)))
+    if (!posted || !waitUnlessCancelled(result->completionPtr, state->cancel, waitMs(Timing::BleDiscoveryWait)))
         return false;
     *out = result->list;
     return true;
@@ -261,7 +273,7 @@ bool QtBleSession::subscribe(int service, int characteristic)
             object->writeDescriptor(config, QByteArray::fromHex("0100")); // notifications on
         },
         waitMs(Timing::BleRequestWait));
-    return posted && completion->wait(waitMs(Timing::BleRequestWait));
+    return posted && waitUnlessCancelled(completion, state->cancel, waitMs(Timing::BleRequestWait));
 }
 
 bool QtBleSession::write(int service, int characteristic, const QByteArray &bytes)
@@ -383,7 +395,8 @@ bool QtBleBackend::scan(int durationMs, const AdvertHandler &onAdvert)
     return started && !scan->failed;
 }
 
-std::unique_ptr<BleSession> QtBleBackend::open(const QString &id, const BleSessionEvents &events)
+std::unique_ptr<BleSession> QtBleBackend::open(const QString &id, const BleSessionEvents &events,
+                                               std::shared_ptr<BleCancel> cancel)
 {
     const QBluetoothAddress address(id);
     if (address.isNull() || !adapterState().present)
@@ -391,6 +404,7 @@ std::unique_ptr<BleSession> QtBleBackend::open(const QString &id, const BleSessi
 
     auto state = std::make_shared<SessionState>();
     state->events = events;
+    state->cancel = cancel;
     QObject *context = m_worker->context;
     const bool posted = m_worker->run(
         [state, context, address] {
@@ -425,7 +439,16 @@ std::unique_ptr<BleSession> QtBleBackend::open(const QString &id, const BleSessi
         },
         waitMs(Timing::BleRequestWait));
 
-    if (!posted || !state->opened.wait(waitMs(Timing::BleConnectWait))) {
+    bool opened = false;
+    if (posted) {
+        if (cancel) {
+            const BleCancel::Watch watch = cancel->watch([state] { state->opened.finish(false); });
+            opened = state->opened.wait(waitMs(Timing::BleConnectWait));
+        } else {
+            opened = state->opened.wait(waitMs(Timing::BleConnectWait));
+        }
+    }
+    if (!opened) {
         state->opened.finish(false);
         state->closed = true;
         m_worker->run([state] { state->teardown(); }, waitMs(Timing::BleRequestWait));

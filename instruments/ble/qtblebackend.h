@@ -21,7 +21,8 @@ public:
 
     BleAdapterState adapterState() override;
     bool scan(int durationMs, const AdvertHandler &onAdvert) override;
-    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events) override;
+    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events,
+                                     std::shared_ptr<BleCancel> cancel = nullptr) override;
 
     struct Worker;
 

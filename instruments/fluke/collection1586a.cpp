@@ -4,68 +4,23 @@
 #include "store/timing.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <cmath>
 
 namespace {
 const QString kRead = QStringLiteral("READ?\r\n");
 } // namespace
 
-Collection1586A::Collection1586A() = default;
-
-bool Collection1586A::listPorts(QStringList &ports)
+Collection1586A::Collection1586A()
+    : FlukeCollection(Timing::TextReplyWait, QStringLiteral("FLUKE,1586A"))
 {
-    return serialPortList(ports);
+    options.rates = Fluke1586::rates();
+    options.commTypes = Fluke1586::commTypes();
+    options.compensations = Fluke1586::compensationModes();
+    options.units = Fluke1586::units();
+    options.maxChannels = Fluke1586::maxChannelCount();
 }
 
-bool Collection1586A::open(QString commType, QString address, QString baudOrPort)
-{
-    // Nothing is sent: the scanner needs no preparation.
-    return openLink(commType, address, baudOrPort, Timing::ms(Timing::FlukeOpenStateWait));
-}
-
-bool Collection1586A::close()
-{
-    return closeAndWait();
-}
-
-bool Collection1586A::readReply(QString &reply)
-{
-    return readTextLine(reply, Timing::ms(Timing::TextReplyWait));
-}
-
-bool Collection1586A::sendCommand(QString command)
-{
-    return sendTextCommand(command);
-}
-
-bool Collection1586A::readSerialNumber(QString &serialNumber)
-{
-    // Another Fluke instrument answers too; only a 1586A is this driver's.
-    return identify(serialNumber) && serialNumber.contains(QLatin1String("FLUKE,1586A"));
-}
-
-// --- option lists -------------------------------------------------------------------
-
-QStringList Collection1586A::rateList()
-{
-    return Fluke1586::rates();
-}
-
-QStringList Collection1586A::commTypeList()
-{
-    return Fluke1586::commTypes();
-}
-
-QStringList Collection1586A::compensationList()
-{
-    return Fluke1586::compensationModes();
-}
-
-QStringList Collection1586A::unitList(QString)
-{
-    return Fluke1586::units();
-}
+// --- option lists that depend on their argument ----------------------------------
 
 QList<bool> Collection1586A::coefficientMask(QString channelFunction)
 {
@@ -92,11 +47,6 @@ QStringList Collection1586A::channelNumberList(int count)
     return Fluke1586::channelNumberList(count);
 }
 
-int Collection1586A::maxChannelCount()
-{
-    return Fluke1586::maxChannelCount();
-}
-
 bool Collection1586A::validateChannels(QList<ChannelRecord> channels, QString &error)
 {
     return Fluke1586::validateChannels(channels, error);
@@ -108,19 +58,6 @@ double Collection1586A::minScanInterval(QString rate, QList<ChannelRecord> chann
 }
 
 // --- scans and readings ----------------------------------------------------------------
-
-bool Collection1586A::sendAll(const QStringList &commands)
-{
-    for (const QString &c : commands)
-        if (!sendCommand(c))
-            return false;
-    return true;
-}
-
-bool Collection1586A::syncTime(QDateTime now)
-{
-    return sendAll(Fluke::clockCommands(now));
-}
 
 bool Collection1586A::setScanInterval(double seconds, int count)
 {
@@ -145,21 +82,17 @@ bool Collection1586A::collectReadings(QStringList &values)
 {
     // One wait for the whole reply, however slowly its bytes come: a reply that
     // pauses in the middle keeps its head. A line of line ends only is no reply;
-    // the wait goes on for the rest of the time.
-    const qint64 deadline = fetchWaitMs();
-    QElapsedTimer waited;
-    waited.start();
+    // the wait goes on for the rest of the time. A dropped link ends it.
+    const QDeadlineTimer deadline(fetchWaitMs());
     for (;;) {
-        const qint64 left = deadline - waited.elapsed();
-        if (left <= 0)
-            return false;
         QString reply;
-        if (readTextLine(reply, left)) {
+        const Reply end = readLine(reply, deadline);
+        if (end == Reply::Complete) {
             values = Fluke1586::splitReadings(reply);
             return true;
         }
-        if (!isOpen())
-            return false; // the link is gone: nothing more comes
+        if (end != Reply::Rejected)
+            return false;
     }
 }
 
@@ -278,29 +211,8 @@ bool Collection1586A::closeImportFile()
 
 // --- hardware settings ---------------------------------------------------------------
 
-QStringList Collection1586A::baudRateList()
-{
-    return defaultBaudRates();
-}
-
-QStringList Collection1586A::filterCountList()
-{
-    return defaultFilterCounts();
-}
-
-QList<bool> Collection1586A::hardwareParamsMask()
-{
-    return defaultHardwareMask();
-}
-
 bool Collection1586A::readHardwareParams(QString &serialNumber, QString &, QString &, QString &, QString &,
                                          QString &, QString &, QString &)
 {
     return identify(serialNumber);
-}
-
-bool Collection1586A::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &message)
-{
-    message = tr("当前设备不支持设备设置。");
-    return true;
 }

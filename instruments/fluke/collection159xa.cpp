@@ -19,16 +19,20 @@ void pause(Timing::Key key)
 }
 } // namespace
 
-Collection159XA::Collection159XA() = default;
-
-bool Collection159XA::listPorts(QStringList &ports)
+Collection159XA::Collection159XA()
+    : FlukeCollection(Timing::Fluke159xReplyWait, QStringLiteral("FLUKE,159"))
 {
-    return serialPortList(ports);
+    options.rates = Fluke159x::rates();
+    options.commTypes = Fluke159x::commTypes();
+    options.compensations = Fluke159x::compensationModes();
+    options.units = Fluke159x::units();
+    options.channelTypes = Fluke159x::channelTypes();
+    options.maxChannels = Fluke159x::maxChannelCount();
 }
 
 bool Collection159XA::open(QString commType, QString address, QString baudOrPort)
 {
-    if (!openLink(commType, address, baudOrPort, Timing::ms(Timing::FlukeOpenStateWait)))
+    if (!FlukeCollection::open(commType, address, baudOrPort))
         return false;
     m_fetchStarted.store(false);
     if (!ensureProbes() || !identifyProbes())
@@ -40,45 +44,10 @@ bool Collection159XA::close()
 {
     m_fetchStarted.store(false);
     sendCommand(Fluke159x::stopContinuousCommand());
-    return closeAndWait();
+    return FlukeCollection::close();
 }
 
-bool Collection159XA::readReply(QString &reply)
-{
-    return readTextLine(reply, Timing::ms(Timing::Fluke159xReplyWait));
-}
-
-bool Collection159XA::sendCommand(QString command)
-{
-    return sendTextCommand(command);
-}
-
-bool Collection159XA::readSerialNumber(QString &serialNumber)
-{
-    return identify(serialNumber) && serialNumber.contains(QLatin1String("FLUKE,159"));
-}
-
-// --- option lists -------------------------------------------------------------------
-
-QStringList Collection159XA::rateList()
-{
-    return Fluke159x::rates();
-}
-
-QStringList Collection159XA::commTypeList()
-{
-    return Fluke159x::commTypes();
-}
-
-QStringList Collection159XA::compensationList()
-{
-    return Fluke159x::compensationModes();
-}
-
-QStringList Collection159XA::unitList(QString)
-{
-    return Fluke159x::units();
-}
+// --- option lists that depend on their argument ----------------------------------
 
 QList<bool> Collection159XA::coefficientMask(QString channelFunction)
 {
@@ -90,11 +59,6 @@ QStringList Collection159XA::wiringList(QString channelType)
     return Fluke159x::wiringList(channelType);
 }
 
-QStringList Collection159XA::channelTypeList(int)
-{
-    return Fluke159x::channelTypes();
-}
-
 QStringList Collection159XA::channelFunctionList(QString channelType)
 {
     return Fluke159x::channelFunctionList(channelType);
@@ -103,11 +67,6 @@ QStringList Collection159XA::channelFunctionList(QString channelType)
 QStringList Collection159XA::channelNumberList(int count)
 {
     return Fluke159x::channelNumberList(count);
-}
-
-int Collection159XA::maxChannelCount()
-{
-    return Fluke159x::maxChannelCount();
 }
 
 bool Collection159XA::validateChannels(QList<ChannelRecord> channels, QString &error)
@@ -121,14 +80,6 @@ double Collection159XA::minScanInterval(QString rate, QList<ChannelRecord> chann
 }
 
 // --- probe definitions --------------------------------------------------------------
-
-bool Collection159XA::sendAll(const QStringList &commands)
-{
-    for (const QString &c : commands)
-        if (!sendCommand(c))
-            return false;
-    return true;
-}
 
 bool Collection159XA::listProbeNames(QStringList &names)
 {
@@ -161,21 +112,6 @@ bool Collection159XA::identifyProbes()
 }
 
 // --- scans and readings ----------------------------------------------------------------
-
-bool Collection159XA::syncTime(QDateTime now)
-{
-    return sendAll(Fluke::clockCommands(now));
-}
-
-bool Collection159XA::setScanInterval(double, int)
-{
-    return true;
-}
-
-bool Collection159XA::triggerRead()
-{
-    return true;
-}
 
 bool Collection159XA::readChannelData(QStringList &values)
 {
@@ -301,32 +237,9 @@ bool Collection159XA::closeImportFile()
 
 // --- hardware settings ---------------------------------------------------------------
 
-QStringList Collection159XA::baudRateList()
-{
-    return defaultBaudRates();
-}
-
-QStringList Collection159XA::filterCountList()
-{
-    return defaultFilterCounts();
-}
-
-QList<bool> Collection159XA::hardwareParamsMask()
-{
-    return defaultHardwareMask();
-}
-
 bool Collection159XA::readHardwareParams(QString &serialNumber, QString &version, QString &, QString &, QString &,
                                          QString &, QString &, QString &)
 {
     identify(serialNumber);
-    if (!sendCommand(Fluke159x::versionQuery()) || !readReply(version))
-        return false;
-    return !version.isEmpty();
-}
-
-bool Collection159XA::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &message)
-{
-    message = tr("当前设备不支持设备设置。");
-    return true;
+    return query(Fluke159x::versionQuery(), version) && !version.isEmpty();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/collection.h"
+#include "instruments/fluke/flukecollection.h"
 
 #include <QMutex>
 #include <atomic>
@@ -11,46 +11,35 @@
 // fetched channel by channel.
 //
 // Option lists, validation and command texts: protocol159x.h.
-class Collection159XA : public Collection
+class Collection159XA : public FlukeCollection
 {
     Q_OBJECT
 
 public:
     Collection159XA();
 
-    bool listPorts(QStringList &ports) override;
     // Connects, adds the missing probe definitions "CH1" ... "CH14" and assigns
     // definition "CHn" to input n.
     bool open(QString commType, QString address, QString baudOrPort) override;
     // Stops continuous measurement, then closes the link.
     bool close() override;
-    bool readReply(QString &reply) override;
-    bool sendCommand(QString command) override;
-    // The identification line; true only for a 159x.
-    bool readSerialNumber(QString &serialNumber) override;
 
-    QStringList rateList() override;
-    QStringList commTypeList() override;
-    QStringList compensationList() override;
-    QStringList unitList(QString channelType) override;
     QList<bool> coefficientMask(QString channelFunction) override;
     QStringList wiringList(QString channelType) override;
-    QStringList channelTypeList(int channelNumber) override;
     QStringList channelFunctionList(QString channelType) override;
     QStringList channelNumberList(int count) override;
-    int maxChannelCount() override;
     bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
     double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
-    bool syncTime(QDateTime now) override;
-    bool setScanInterval(double seconds, int count) override;
     // Both read every channel of the last route scan; the first call after
     // open starts continuous measurement. A channel that gives no reading
     // fails the whole call (no value is made up).
     bool readChannelData(QStringList &values) override;
-    bool triggerRead() override;
     bool fetchChannelData(QStringList &values) override;
+    // The route scan and each input's probe settings, with a settling pause
+    // before and after.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+    // Through the probe definition "CHn" of the channel's input.
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
     // The 159x keeps no record files: these succeed with nothing read.
@@ -58,16 +47,11 @@ public:
     bool readImportRecord(QDateTime time, QStringList &values) override;
     bool closeImportFile() override;
 
-    QStringList baudRateList() override;
-    QStringList filterCountList() override;
-    QList<bool> hardwareParamsMask() override;
+    // The identification line and the firmware version.
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                             QString &ip, QString &mask, QString &port, QString &filterCount) override;
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
 
 private:
-    bool sendAll(const QStringList &commands);
     bool listProbeNames(QStringList &names);
     bool ensureProbes();
     bool identifyProbes();

@@ -30,6 +30,7 @@ MailAccount MailAccount::load(QString *why)
         a.port = ok && port > 0 && port < 65536 ? quint16(port) : quint16(25);
         a.account = ini.value(QStringLiteral("Account")).toString().trimmed();
         a.caCertificates = ini.value(QStringLiteral("CaCertificates")).toString().trimmed();
+        a.allowPlainLogin = ini.value(QStringLiteral("AllowPlainLogin"), false).toBool();
         ini.endGroup();
     }
 

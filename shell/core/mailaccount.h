@@ -8,7 +8,8 @@
 // Server, port and account are settings of group "Mail" in "config.ini" in the
 // working directory (keys Server, Port, Account and, for a server whose
 // certificate comes from a private authority, CaCertificates: a PEM file of
-// further trusted authorities). The authorization code, the account's login
+// further trusted authorities). AllowPlainLogin (default false) lets the login
+// go to a server that offers no TLS, where anyone on the way could read it. The authorization code, the account's login
 // password, lives on its own in "mail_auth.key" in the working directory, a
 // file that only its owner may read; it is never shown and never logged.
 struct MailAccount {
@@ -17,6 +18,7 @@ struct MailAccount {
     QString account;           // login name, envelope sender and From address
     QByteArray authorizationCode;
     QString caCertificates;    // optional PEM file of extra trusted authorities
+    bool allowPlainLogin = false; // log in even where the server offers no TLS
 
     // True when server, account and authorization code are all set.
     bool isComplete() const;

@@ -6,9 +6,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QUuid>
 
 namespace {
 
@@ -49,6 +51,15 @@ QByteArray rfc2822Date(const QDateTime &date)
     text += QByteArray::number(absOffset / 60).rightJustified(2, '0');
     text += QByteArray::number(absOffset % 60).rightJustified(2, '0');
     return text;
+}
+
+// "<unique part@domain>": the account's domain where it is a plain host name.
+QByteArray messageId(const QString &account)
+{
+    QString domain = account.mid(account.lastIndexOf(QLatin1Char('@')) + 1);
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")).match(domain).hasMatch())
+        domain = QStringLiteral("localhost");
+    return "<" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + domain.toLatin1() + ">";
 }
 
 } // namespace
@@ -263,6 +274,13 @@ void SmtpMailer::logIn()
         }
     }
 
+    if (!m_socket->isEncrypted() && !m_account.allowPlainLogin) {
+        // Without TLS anyone on the way reads the login (and anyone who removes
+        // STARTTLS from the server's offer makes it so): it is not sent. The
+        // session stays good and ends with "quit".
+        fail(tr("邮件服务器未提供加密连接（STARTTLS），登录信息未发送。如确需不加密登录，请在config.ini的[Mail]中设置AllowPlainLogin=true。"));
+        return;
+    }
     if (!command("AUTH LOGIN", {334}, tr("邮件服务器不接受登录：%1"))
         || !command(account.toBase64(), {334}, tr("登录被拒绝：%1"))
         || !command(m_account.authorizationCode.toBase64(), {235}, tr("登录被拒绝：%1"))) {
@@ -309,20 +327,22 @@ QByteArray SmtpMailer::buildMessage(const QString &account, const QByteArray &re
     m += "To: " + recipient + "\r\n";
     m += "Subject: " + encodedWords(subject) + "\r\n";
     m += "Date: " + rfc2822Date(date) + "\r\n";
+    m += "Message-ID: " + messageId(account) + "\r\n";
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: text/plain; charset=UTF-8\r\n";
-    m += "Content-Transfer-Encoding: 8bit\r\n";
+    m += "Content-Transfer-Encoding: base64\r\n";
     m += "\r\n";
 
+    // The body in Base64: 7-bit lines of 76 characters, whatever it holds (long
+    // lines, NUL, any language), so no server or reader has to take 8-bit text.
     QString text = body;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.startsWith(QLatin1Char('.')))
-            m += '.';
-        m += line.toUtf8() + "\r\n";
-    }
+    const QByteArray encoded = (text.split(QLatin1Char('\n')).join(QLatin1String("\r\n")) + QLatin1String("\r\n"))
+                                   .toUtf8()
+                                   .toBase64();
+    for (int at = 0; at < encoded.size(); at += 76)
+        m += encoded.mid(at, 76) + "\r\n";
     m += ".\r\n";
     return m;
 }

@@ -15,8 +15,9 @@ class QSslSocket;
 // A small blocking client: one object per sending occasion, created, used and
 // destroyed on one thread, which needs no event loop. The constructor connects
 // and logs in (EHLO, STARTTLS with a verified certificate when the server
-// offers it, AUTH LOGIN); sendMailToAll() runs one mail transaction per
-// recipient on that connection; the destructor ends the dialogue.
+// offers it, AUTH LOGIN; without TLS only when the account allows a plain
+// login); sendMailToAll() runs one mail transaction per recipient on that
+// connection; the destructor ends the dialogue.
 //
 // Every reply is awaited for at most Timing::SmtpReplyWait and its code is
 // checked; the server's replies go to the debug log, the commands (which carry
@@ -60,8 +61,9 @@ public:
     // failures too; lastError() says which.
     bool sendMailToAll(const QStringList &recipients, const QString &subject, const QString &body);
 
-    // The message as it goes on the wire after "data": headers, a blank line,
-    // the body with CR LF line ends and dot-stuffing, and the closing ".".
+    // The message as it goes on the wire after "data": headers (with a
+    // Message-ID of its own), a blank line, the body's UTF-8 text with CR LF
+    // line ends in Base64 lines of 76 characters, and the closing ".".
     static QByteArray buildMessage(const QString &account, const QByteArray &recipient, const QString &subject,
                                    const QString &body, const QDateTime &date);
     // `text` as RFC 2047 encoded words (UTF-8, Base64), folded between words.

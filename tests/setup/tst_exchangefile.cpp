@@ -126,6 +126,36 @@ private slots:
         QCOMPARE(lists.at(ExchangeFile::R0_C4), QStringList());
     }
 
+    // QSettings would decode a value beginning with "@Variant(" as serialized
+    // data and reserve whatever length it claims; the reader takes such values
+    // as the texts they are (the import then refuses them as no numbers).
+    void encodedValuesStayTexts_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("a");
+        QTest::newRow("variant list of 2^31 entries")
+            << QByteArray("[Standardizer]\nA_C0=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n")
+            << QStringList{QStringLiteral("@Variant(") + QString(3, QChar(0)) + QStringLiteral("\t\u007f\u00ff\u00ff\u00ff)")};
+        QTest::newRow("variant string list") << QByteArray("[Standardizer]\nA_C0=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
+                                             << QStringList{QStringLiteral("@Variant(") + QString(3, QChar(0))
+                                                            + QStringLiteral("\v\u007f\u00ff\u00ff\u00ff)")};
+        QTest::newRow("inside a list") << QByteArray("[Standardizer]\nA_C0=1, \"@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\"\n")
+                                       << QStringList{"1", QStringLiteral("@Variant(") + QString(3, QChar(0))
+                                                               + QStringLiteral("\t\u007f\u00ff\u00ff\u00ff)")};
+        QTest::newRow("byte array") << QByteArray("[Standardizer]\nA_C0=@ByteArray(1.5)\n") << QStringList{"@ByteArray(1.5)"};
+        QTest::newRow("escaped at sign") << QByteArray("[Standardizer]\nA_C0=@@1, @@2\n") << QStringList{"@1", "@2"};
+        QTest::newRow("empty list") << QByteArray("[Standardizer]\nA_C0=@Invalid()\nB0=7\n") << QStringList{"7"};
+    }
+    void encodedValuesStayTexts()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, a);
+        writeText("hostile.ini", file);
+        ExchangeFile::Lists lists;
+        QCOMPARE(ExchangeFile::read("hostile.ini", lists), ExchangeFile::ReadResult::Ok);
+        QCOMPARE(lists.at(ExchangeFile::A_C0), a);
+    }
+
     void failuresAreTold()
     {
         ExchangeFile::Lists lists;
@@ -139,6 +169,8 @@ private slots:
         writeText("foreign.ini", "[Other]\nA_C0=1\n");
         QCOMPARE(ExchangeFile::read("foreign.ini", lists), ExchangeFile::ReadResult::NoKeys);
         QCOMPARE(lists.size(), int(ExchangeFile::QuantityCount));
+        writeText("huge.ini", "[Standardizer]\nA_C0=" + QByteArray(int(ExchangeFile::MaxFileSize), '1'));
+        QCOMPARE(ExchangeFile::read("huge.ini", lists), ExchangeFile::ReadResult::Unreadable);
         writeText("bad.ini", "[Standardizer\n\x01\x02=");
         QVERIFY(ExchangeFile::read("bad.ini", lists) != ExchangeFile::ReadResult::Ok);
         if (QFile::setPermissions("foreign.ini", QFileDevice::WriteOwner) && !QFileInfo("foreign.ini").isReadable())

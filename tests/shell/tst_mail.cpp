@@ -29,6 +29,7 @@ MailAccount accountFor(const SmtpPeer &peer, const QString &server = QStringLite
     a.port = peer.port();
     a.account = SmtpPeer::user();
     a.authorizationCode = SmtpPeer::password();
+    a.allowPlainLogin = true; // the peer offers no STARTTLS unless given a certificate
     return a;
 }
 
@@ -111,11 +112,10 @@ private slots:
         };
         QCOMPARE(skeleton(dialogue), expected);
 
-        // The message on the wire: CR LF line ends, dot-stuffing, encoded words.
+        // The message on the wire: CR LF line ends, encoded words.
         const QStringList lines = clientLines(dialogue);
         const int dataAt = lines.indexOf(QStringLiteral("data"));
         const QStringList message = lines.mid(dataAt + 1, lines.lastIndexOf(QStringLiteral(".")) - dataAt - 1);
-        QVERIFY(message.contains(QStringLiteral("..点开头的行")));
         QVERIFY(message.contains(QStringLiteral("MIME-Version: 1.0")));
         QVERIFY(message.contains(QStringLiteral("Content-Type: text/plain; charset=UTF-8")));
         QVERIFY(message.contains(QStringLiteral("To: ops@plant.cn")));
@@ -142,6 +142,70 @@ private slots:
         QString received = m.value("body").toString();
         received.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QCOMPARE(received, body + QLatin1Char('\n'));
+    }
+
+    // Whatever the body holds, the message is one that strict servers and
+    // readers take: 7-bit lines far below the 998-octet limit, no NUL, a
+    // transfer encoding that says so, and a Message-ID of its own.
+    void bodyIsEncodedForAnyServer()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start());
+        const QString body = QStringLiteral("2025-03-05 14:05:00;上限报警;通道1-1\n") + QString(1500, QLatin1Char('x'))
+                             + QStringLiteral("\nnul ") + QChar(0) + QStringLiteral(" inside\n.\n..two dots\n\u00e9\u00e8 end");
+        {
+            SmtpMailer mailer(accountFor(peer));
+            QVERIFY2(mailer.sendMailToAll({QStringLiteral("a@plant.cn"), QStringLiteral("b@plant.cn")},
+                                          QStringLiteral("采集器报警"), body),
+                     qPrintable(mailer.lastError()));
+        }
+        const QStringList lines = clientLines(peer.dialogue(peer.clientConnections().first()));
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() <= 78, qPrintable(QString::number(line.size())));
+            for (const QChar c : line)
+                QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(line));
+        }
+        const QList<QJsonObject> mails = peer.mails();
+        QCOMPARE(mails.size(), 2);
+        QStringList ids;
+        for (const QJsonObject &m : mails) {
+            QString received = m.value("body").toString();
+            received.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            QCOMPARE(received, body + QLatin1Char('\n'));
+            QVERIFY2(m.value("defects").toArray().isEmpty(), qPrintable(m.value("raw").toString().left(2000)));
+            QVERIFY(QStringList({"base64", "quoted-printable"}).contains(m.value("transfer_encoding").toString()));
+            const QString id = m.value("message_id").toString();
+            QVERIFY2(QRegularExpression(QStringLiteral("^<[!-;=?-~]+@[A-Za-z0-9.-]+>$")).match(id).hasMatch(),
+                     qPrintable(id));
+            ids << id;
+        }
+        QVERIFY(ids.at(0) != ids.at(1));
+    }
+
+    // Without TLS the login would cross the network readable by anyone on the
+    // way: a server that offers no STARTTLS (or has it stripped) gets no login
+    // unless the setting allows it, and the failure says why.
+    void noLoginWithoutTls()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start());
+        MailAccount account = accountFor(peer);
+        account.allowPlainLogin = false;
+        {
+            SmtpMailer mailer(account);
+            QVERIFY(!mailer.isLoggedIn());
+            QVERIFY(!mailer.isUnreachable());
+            QVERIFY2(mailer.lastError().contains(QStringLiteral("AllowPlainLogin")), qPrintable(mailer.lastError()));
+            QVERIFY(!mailer.sendMailToAll({QStringLiteral("a@plant.cn")}, QStringLiteral("s"), QStringLiteral("b")));
+            QVERIFY(mailer.lastError().contains(QStringLiteral("AllowPlainLogin")));
+        }
+        const QStringList sent = clientLines(peer.dialogue(peer.clientConnections().first()));
+        QVERIFY2(!sent.contains(QStringLiteral("AUTH LOGIN")), qPrintable(sent.join('\n')));
+        const QString all = sent.join('\n');
+        QVERIFY(!all.contains(QString::fromLatin1(SmtpPeer::user().toUtf8().toBase64())));
+        QVERIFY(!all.contains(QString::fromLatin1(SmtpPeer::password().toBase64())));
+        QVERIFY(sent.contains(QStringLiteral("quit")));
+        QCOMPARE(peer.mails().size(), 0);
     }
 
     void recipientLists()
@@ -345,9 +409,18 @@ private slots:
         QVERIFY(mailer.lastError().contains(MailAccount::authorizationCodeFile()));
         QVERIFY(!why.contains(QLatin1String("abcdefghijklmnop")));
 
+        // A login without TLS is allowed only when the setting says so.
+        QVERIFY(!MailAccount::load().allowPlainLogin);
+        {
+            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Mail/AllowPlainLogin"), true);
+        }
+        QVERIFY(MailAccount::load().allowPlainLogin);
+
         // Without any settings the port defaults to 25.
         QFile::remove(MailAccount::configFile());
         QCOMPARE(MailAccount::load().port, quint16(25));
+        QVERIFY(!MailAccount::load().allowPlainLogin);
     }
 
     void encodedWordsStayShort()
@@ -364,7 +437,9 @@ private slots:
         QCOMPARE(decoded, subject);
         const QByteArray m = SmtpMailer::buildMessage(QStringLiteral("a@b.cn"), "c@d.cn", QStringLiteral("s"),
                                                       QStringLiteral("x\r\ny\rz\n."), QDateTime::currentDateTime());
-        QVERIFY(m.endsWith("\r\nx\r\ny\r\nz\r\n..\r\n.\r\n"));
+        QVERIFY(m.endsWith("\r\n.\r\n"));
+        const int bodyAt = m.indexOf("\r\n\r\n") + 4;
+        QCOMPARE(QByteArray::fromBase64(m.mid(bodyAt, m.size() - bodyAt - 3)), QByteArray("x\r\ny\r\nz\r\n.\r\n"));
         QVERIFY(QRegularExpression(QStringLiteral("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"))
                     .match(QString::fromLatin1(m)).hasMatch());
     }

@@ -64,6 +64,33 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 9);
     }
 
+    // What a killed backup or restore left is cleared when the program starts.
+    void startUpClearsWhatInterruptedWorkLeft()
+    {
+        TestSupport::installDatabase();
+        copyTranslations();
+        QVERIFY(QDir().mkdir("backups"));
+        QVERIFY(Database::openDefault());
+        QString v;
+        QVERIFY(readSystemSetting("BackupPath", v));
+        QVERIFY(writeSystemSetting("BackupPath", QDir::current().absoluteFilePath("backups")));
+        TestSupport::closeAllConnections();
+        // 2147483647: a process id that no process has.
+        const QString tag = "-2147483647-1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+        const QStringList stale{"DAQ-M3X0.db3.restore" + tag, "DAQ-M3X0.db3.restore" + tag + "-journal",
+                                "backups/2025_03_05_14_05_DAQ-M3X0.db3.partial" + tag};
+        for (const QString &name : stale) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("partial");
+        }
+        QVERIFY(QFile::copy(Database::path(), "DAQ-M3X0.db3.previous" + tag));
+        KWD4100 w;
+        QVERIFY(w.databaseOpen());
+        QCOMPARE(QDir().entryList({"DAQ-M3X0.db3.*"}, QDir::Files), QStringList());
+        QCOMPARE(QDir("backups").entryList(QDir::Files), QStringList());
+    }
+
     void databaseFailureSkipsTheRestOfStartUp_data()
     {
         QTest::addColumn<QString>("kind");

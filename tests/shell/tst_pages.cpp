@@ -555,6 +555,7 @@ private slots:
             ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
             ini.setValue(QStringLiteral("Mail/Port"), peer.port());
             ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
+            ini.setValue(QStringLiteral("Mail/AllowPlainLogin"), true); // the peer offers no TLS
         }
         QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
 

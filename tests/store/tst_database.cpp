@@ -143,6 +143,18 @@ private slots:
         QTest::newRow("int unquoted") << "delete from AcquisitionDevice where Number = ?" << QVariantList{7}
                                       << "delete from AcquisitionDevice where Number = 7";
         QTest::newRow("question mark in literal") << "select '?' , ?" << QVariantList{"a"} << "select '?' , 'a'";
+        // Long values are cut so that one large value cannot flood the log.
+        QTest::newRow("200 characters stay") << "insert into AuditLog values (?,?,?)"
+                                             << QVariantList{"t", "x", QString(200, 'v')}
+                                             << "insert into AuditLog values ('t','x','" + QString(200, 'v') + "')";
+        QTest::newRow("longer value is cut") << "insert into AuditLog values (?,?,?)"
+                                             << QVariantList{"t", QString(1 << 20, 'v'), "c"}
+                                             << "insert into AuditLog values ('t','" + QString(200, 'v')
+                                                    + QStringLiteral("…(1048576 characters)','c')");
+        // A character outside the BMP is never split at the cut.
+        QTest::newRow("no half character") << "select ?"
+                                           << QVariantList{QString(199, 'v') + QStringLiteral("\U0001F600tail")}
+                                           << "select '" + QString(199, 'v') + QStringLiteral("…(205 characters)'");
     }
     void statementLogShowsValuesInPlace()
     {

@@ -5,6 +5,7 @@
 #include "store/auditlog.h"
 #include "store/database.h"
 #include "store/projectstore.h"
+#include "store/systemset.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -198,6 +199,49 @@ private slots:
         QVERIFY(!selectSamples(out, "Q"));
         QCOMPARE(out.size(), 1);
         QVERIFY(log.lines().contains("查询ParametersData失败！"));
+    }
+
+    // SQLite turns the text into UTF-8 and reads the unit after an unpaired
+    // high surrogate as its partner, which here swallowed a separator: such a
+    // text is refused, whatever the writer, and nothing is stored.
+    void textsThatAreNotUtf16AreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("high surrogate before a separator") << QString(QChar(0xD800)) << false;
+        QTest::newRow("high surrogate at the end") << QStringLiteral("x") + QChar(0xDBFF) << false;
+        QTest::newRow("low surrogate alone") << QString(QChar(0xDC00)) + QStringLiteral("y") << false;
+        QTest::newRow("pair in the wrong order") << QString(QChar(0xDC00)) + QChar(0xD800) << false;
+        QTest::newRow("pair") << QStringLiteral("\U0001F321") << true;
+        QTest::newRow("Chinese") << QStringLiteral("通道") << true;
+    }
+    void textsThatAreNotUtf16AreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const QDateTime t(QDate(2024, 5, 1), QTime(9, 5));
+        LogCapture log;
+        QCOMPARE(insertSample(sample("P", t, {"1" + text, "2", "3"}), ""), valid);
+        QCOMPARE(insertSample(sample("P" + text, t, {"4"}), ""), valid);
+        QString stored;
+        QVERIFY(readSystemSetting("Key", stored));
+        QCOMPARE(writeSystemSetting("Key", text), valid);
+        QVERIFY(readSystemSetting("Key", stored));
+        QCOMPARE(stored, valid ? text : QString());
+        insertAuditLog("t", text);
+
+        QList<SampleRecord> out;
+        QVERIFY(selectSamples(out, ""));
+        if (valid) {
+            QCOMPARE(out.size(), 2);
+            QCOMPARE(out.first().values, (QStringList{"1" + text, "2", "3"}));
+            QCOMPARE(out.last().name, "P" + text);
+            QCOMPARE(column("select Content from AuditLog"), QStringList{text});
+        } else {
+            QCOMPARE(out.size(), 0);
+            QCOMPARE(column("select Content from AuditLog"), QStringList());
+            QVERIFY(log.lines().filter("不是有效的UTF-16").size() >= 4);
+        }
     }
 
     void deleteProjectWithItsSamples()

@@ -10,7 +10,8 @@ lines in the --record file:
   {"conn": n, "event": "tls"}              the connection switched to TLS
   {"conn": n, "event": "auth", "login": "...", "password": "...", "ok": true}
   {"conn": n, "event": "mail", "from": "...", "to": [...], "raw": "...",
-   "subject": "...", "from_header": "...", "body": "...", "defects": [...]}
+   "subject": "...", "from_header": "...", "message_id": "...", "body": "...",
+   "defects": [...]}
 
 The "mail" event carries the message as received (raw) and as Python's e-mail
 parser reads it (decoded subject, display name and body), so a test sees both
@@ -107,7 +108,7 @@ class Handler:
         except Exception as error:  # recorded as a defect
             body = "<unreadable: %s>" % error
         defects = [type(d).__name__ for d in message.defects]
-        for name in ("Subject", "From", "To", "Date"):
+        for name in ("Subject", "From", "To", "Date", "Message-ID"):
             value = message.get(name)
             if value is not None:
                 defects += [type(d).__name__ for d in getattr(value, "defects", ())]
@@ -123,6 +124,8 @@ class Handler:
             "to_header": str(message.get("To", "")),
             "date": str(message.get("Date", "")),
             "mime_version": str(message.get("MIME-Version", "")),
+            "message_id": str(message.get("Message-ID", "")),
+            "transfer_encoding": str(message.get("Content-Transfer-Encoding", "")),
             "content_type": message.get_content_type(),
             "charset": str(message.get_content_charset()),
             "body": body,

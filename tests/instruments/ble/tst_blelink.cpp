@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -290,7 +291,7 @@ class TstBleTraffic : public QObject {
     std::shared_ptr<FakeBleBackend> fake;
     std::unique_ptr<BleLink> link;
 
-    void connectDevice(const QString &name, const QString &id, RecordingClient *client)
+    void connectDevice(const QString &name, const QString &id, BleLinkClient *client)
     {
         fake->addDevice(id, FakeBleBackend::serialServices());
         fake->setAdverts({{name, id}});
@@ -378,18 +379,39 @@ private slots:
         QCOMPARE(second.lost(), 0);
     }
 
+    // After close() returns the link makes no call to the client, while
+    // notifications keep arriving from the back-end's thread.
     void noCallsAfterClose()
     {
-        // Notifications keep arriving while clients come and go.
+        struct ClosingClient : BleLinkClient {
+            std::atomic<bool> closed{false};
+            std::atomic<int> calls{0};
+            std::atomic<int> late{0};
+            void bleReceived(const QByteArray &) override { count(); }
+            void bleLinkLost() override { count(); }
+            void count()
+            {
+                ++calls;
+                if (closed)
+                    ++late;
+            }
+        };
+        std::vector<std::unique_ptr<ClosingClient>> clients;
         for (int round = 0; round < 30; ++round) {
-            auto client = std::make_unique<RecordingClient>();
-            connectDevice("Dev", "id-1", client.get());
+            clients.push_back(std::make_unique<ClosingClient>());
+            ClosingClient *client = clients.back().get();
+            connectDevice("Dev", "id-1", client);
             for (int i = 0; i < 20; ++i)
                 fake->notify("id-1", QByteArray(64, 'x'));
-            link->close(client.get());
-            client.reset(); // a late call would touch freed memory
+            if (round == 0)
+                fake->waitIdle(); // one client gets everything before its close
+            link->close(client);
+            client->closed = true;
         }
         fake->waitIdle();
+        QCOMPARE(clients.front()->calls.load(), 20);
+        for (const auto &client : clients)
+            QCOMPARE(client->late.load(), 0);
     }
 
     void independentLinksSideBySide()

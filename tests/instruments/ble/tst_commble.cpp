@@ -2,7 +2,7 @@
 
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/fakeblebackend.h"
-#include "instruments/collectionempty.h"
+#include "../framework/linedriver.h"
 #include "instruments/comm.h"
 #include "store/timing.h"
 
@@ -13,24 +13,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace {
 
 const QString Bluetooth = QStringLiteral("蓝牙");
-
-// A text-line driver made of the base's shared bodies.
-class LineDriver : public CollectionEmpty {
-public:
-    bool open(QString commType, QString address, QString baudOrPort) override
-    {
-        return openLink(commType, address, baudOrPort, Timing::ms(Timing::CommOpenPoll) * 12);
-    }
-    bool close() override { return closeAndWait(); }
-    bool sendCommand(QString command) override { return sendTextCommand(command); }
-    bool readReply(QString &reply) override { return readTextLine(reply, Timing::ms(Timing::TextReplyWait)); }
-};
 
 // Runs a driver call on a worker thread while this (the GUI) thread keeps its event loop running.
 template <typename T> T onWorker(std::function<T()> call)
@@ -171,6 +160,30 @@ private slots:
         QVERIFY(second.isOpen());
         QVERIFY(fake->isConnected("id-2"));
         QVERIFY(onWorker<bool>([&] { return second.close(); }));
+    }
+
+    // Closing while the device is slow to connect ends the connect at once:
+    // the owner's close does not wait for it, the open fails, nothing stays connected.
+    void closeAbortsPendingConnect()
+    {
+        fake->addDevice("id-1", FakeBleBackend::serialServices());
+        fake->setConnectDelay("id-1", 20000);
+        heard({{"BT-1", "id-1"}});
+        LineDriver driver;
+        std::atomic<bool> opened{true};
+        std::unique_ptr<QThread> worker(QThread::create([&] { opened = driver.open(Bluetooth, "BT-1", "0"); }));
+        worker->start();
+        QTest::qWait(200);
+        QVERIFY(worker->isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(driver.closeNow());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 2000));
+        QVERIFY(!opened);
+        QVERIFY(!driver.isOpen());
+        QVERIFY(!fake->isConnected("id-1"));
+        QCOMPARE(BleLink::shared().owner(), nullptr);
     }
 
     void driverDeletedWhileOpenFreesTheLink()

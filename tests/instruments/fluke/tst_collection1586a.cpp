@@ -56,6 +56,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("1586A") << QByteArray("FLUKE,1586A,3954012,1.00/1.10") << true;
         QTest::newRow("another Fluke") << QByteArray("FLUKE,1594A,A1,1.20") << false;
+        QTest::newRow("maker in lower case") << QByteArray("fluke,1586A,3954012,1.00") << false;
         QTest::newRow("another maker") << QByteArray("OTHER,1586A,1,1") << false;
     }
     void identity()

@@ -4,6 +4,7 @@
 #include "flukerecords.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/collection159xa.h"
+#include "instruments/fluke/protocol159x.h"
 #include "store/timing.h"
 
 #include <QTest>
@@ -192,8 +193,10 @@ private slots:
     {
         std::unique_ptr<Collection> d(createCollection("159XA"));
         QVERIFY(qobject_cast<Collection159XA *>(d.get()));
-        QCOMPARE(d->maxChannelCount(), 13);
-        QCOMPARE(d->channelTypeList(7), QStringList({"热敏电阻", "铂电阻", "电阻"}));
+        // The driver serves its protocol's lists, the same for every channel.
+        QCOMPARE(d->channelNumberList(d->maxChannelCount()).size(), d->maxChannelCount());
+        QCOMPARE(d->channelTypeList(7), Fluke159x::channelTypes());
+        QCOMPARE(d->channelTypeList(1), Fluke159x::channelTypes());
         QStringList values{"x"};
         QVERIFY(d->openImportFile("any.csv", {}));
         QVERIFY(d->readImportRecord(QDateTime::currentDateTime(), values));

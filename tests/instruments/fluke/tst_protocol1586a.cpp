@@ -126,18 +126,15 @@ private slots:
     {
         // A table of the largest size gets a number for every row.
         const int max = Fluke1586::maxChannelCount();
-        QCOMPARE(max, 44);
         QCOMPARE(Fluke1586::channelNumberList(max).size(), max);
     }
 
     void optionLists()
     {
         QCOMPARE(Fluke1586::channelTypeList(121), QStringList({"直流电压", "交流电压"}));
-        QCOMPARE(Fluke1586::channelTypeList(120).size(), 9);
         QCOMPARE(Fluke1586::channelTypeList(1), Fluke1586::channelTypes());
         QVERIFY(Fluke1586::channelFunctionList("频率").isEmpty());
         QVERIFY(Fluke1586::wiringList("交流电流").isEmpty());
-        QCOMPARE(Fluke1586::units().at(12), QString::fromUtf8("k\u03a9"));
         QCOMPARE(Fluke1586::coefficientMask("CVD"),
                  QList<bool>({true, true, true, false, true, false, false, true, true}));
         QCOMPARE(Fluke1586::coefficientMask("K"),

@@ -1,24 +1,22 @@
 #pragma once
 
-#include "instruments/collectionempty.h"
 #include "instruments/comm.h"
-#include "store/timing.h"
+#include "instruments/textlinecollection.h"
 
-// A text-line driver for exercising the driver base: the empty driver's lists
-// with the shared open, close, line reader, line writer and identification.
-class LineDriver : public CollectionEmpty
+// A text-line driver for exercising the driver base: the text-line base's
+// open, close, line reader and line writer (with the Fluke pause), nothing of
+// its own but the identification query.
+class LineDriver : public TextLineCollection
 {
 public:
-    qint64 stateWaitMs = 1200;
-
-    bool open(QString commType, QString address, QString baudOrPort) override
+    LineDriver()
+        : TextLineCollection(TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
     {
-        return openLink(commType, address, baudOrPort, stateWaitMs);
     }
-    bool close() override { return closeAndWait(); }
-    bool readReply(QString &reply) override { return readTextLine(reply, Timing::ms(Timing::TextReplyWait)); }
-    bool sendCommand(QString command) override { return sendTextCommand(command); }
-    bool readSerialNumber(QString &serialNumber) override { return identify(serialNumber); }
+
+    bool readSerialNumber(QString &serialNumber) override { return query(QStringLiteral("*IDN?\r\n"), serialNumber); }
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 
     Comm *transport() const { return comm; }
     QByteArray buffer() { return receiveBuffer(); }

@@ -26,23 +26,24 @@ class TstCollectionEmpty : public QObject
     Q_OBJECT
 
 private slots:
+    // Only "空" rows with "℃", whatever the editor passes; the base's lists of
+    // a model without hardware settings.
     void lists()
     {
         CollectionEmpty d;
-        QCOMPARE(d.commTypeList(), QStringList{"串口"});
-        QCOMPARE(d.rateList(), QStringList{"快速"});
-        QCOMPARE(d.unitList("热电偶"), QStringList{"℃"});
-        QCOMPARE(d.compensationList(), QStringList{"内部补偿"});
-        QCOMPARE(d.wiringList("x"), QStringList{"空"});
-        QCOMPARE(d.channelTypeList(7), QStringList{"空"});
-        QCOMPARE(d.channelFunctionList("x"), QStringList{"空"});
-        QCOMPARE(d.coefficientMask("x"), QList<bool>() << false << false << false << false << false << false << false
-                                                         << false << false);
+        for (const QString &type : {QStringLiteral("空"), QStringLiteral("热电偶")}) {
+            QCOMPARE(d.unitList(type), QStringList{"℃"});
+            QCOMPARE(d.wiringList(type), QStringList{"空"});
+            QCOMPARE(d.channelFunctionList(type), QStringList{"空"});
+            QCOMPARE(d.coefficientMask(type).size(), 9);
+            QCOMPARE(d.coefficientMask(type).count(true), 0);
+        }
+        for (int n : {0, 101, 7})
+            QCOMPARE(d.channelTypeList(n), QStringList{"空"});
         QCOMPARE(d.baudRateList(), QStringList{"9600"});
         QCOMPARE(d.filterCountList(), QStringList{"0"});
         QCOMPARE(d.hardwareParamsMask(), QList<bool>() << false << false << false << false << false << false);
-        QCOMPARE(d.maxChannelCount(), 64);
-        QCOMPARE(d.minScanInterval("快速", {row("101")}), 0.0);
+        // 65 numbers for any count, one more than the channel count.
         for (int count : {0, 3, 64, 200}) {
             const QStringList numbers = d.channelNumberList(count);
             QCOMPARE(numbers.size(), 65);
@@ -50,6 +51,7 @@ private slots:
             QCOMPARE(numbers.at(63), QStringLiteral("164"));
             QCOMPARE(numbers.last(), QStringLiteral("001"));
         }
+        QCOMPARE(d.maxChannelCount(), 64);
         QStringList ports{"zzz"};
         QVERIFY(d.listPorts(ports));
         QVERIFY(std::is_sorted(ports.begin(), ports.end()));

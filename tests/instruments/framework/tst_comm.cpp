@@ -276,7 +276,7 @@ private slots:
     {
         SlowListener listener;
         LineDriver driver;
-        driver.stateWaitMs = 300;
+        Timing::override(Timing::FlukeOpenStateWait, 300);
         listener.releaseAfter(200);
         QElapsedTimer t;
         t.start();
@@ -286,6 +286,27 @@ private slots:
         QVERIFY(listener.driverConnected());
         QVERIFY(driver.closeNow());
         QVERIFY(listener.driverClosedWithin(2000));
+    }
+
+    // An owner closing while a connect hangs (the peer does not answer the
+    // connection request) stops the attempt and gets its answer at once,
+    // instead of waiting out 3 s per local address; the open fails.
+    void closeAbortsPendingConnect()
+    {
+        SlowListener listener; // never makes room: the connect hangs
+        LineDriver driver;
+        Sim::WorkerCall<bool> open(
+            [&] { return driver.open(kNetwork, "127.0.0.1", QString::number(listener.port())); });
+        QTest::qWait(200);
+        QVERIFY(!open.done());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(driver.closeNow());
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!open.result());
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!driver.isOpen());
+        QCOMPARE(driver.transport()->tcpSocket, nullptr);
     }
 
     // An open that gives up (the attempt outlasts its limit) closes the link

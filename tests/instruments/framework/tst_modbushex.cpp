@@ -137,17 +137,40 @@ private slots:
         QCOMPARE(doubleBits(hexLEToDouble(hex)), bits);
     }
 
-    void lenientParsing()
+    // Blanks are removed first; of the rest only the first 8 (16) characters
+    // count, and they must all be hex digits: anything else is the value of bit
+    // pattern 0.
+    void decodingRules_data()
     {
-        QCOMPARE(hexLEToFloat("00 00 80 3f"), 1.0f);          // blanks between groups
-        QCOMPARE(hexLEToFloat("0000803"), 0.0f);              // 7 digits
-        QCOMPARE(hexLEToFloat("0000803f7"), 1.0f);            // a 9th digit is ignored
-        QCOMPARE(hexLEToFloat("0000cc41ffff"), 25.5f);        // the rest of a frame is ignored
-        QCOMPARE(floatBits(hexLEToFloat("zzzzzzzz")), 0u);    // no number: bit pattern 0
-        QCOMPARE(hexLEToFloat(QString()), 0.0f);
-        QCOMPARE(hexLEToDouble("00 00 00 00 00 00 f0 3f"), 1.0);
-        QCOMPARE(hexLEToDouble("000000000000f03"), 0.0);      // 15 digits
-        QCOMPARE(doubleBits(hexLEToDouble("0000000000x0f03f")), quint64(0));
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<bool>("isDouble");
+        QTest::addColumn<quint64>("bits");
+        QTest::newRow("blanks between groups") << "00 00 80 3f" << false << quint64(floatBits(1.0f));
+        QTest::newRow("7 digits") << "0000803" << false << quint64(0);
+        QTest::newRow("a 9th digit is ignored") << "0000803f7" << false << quint64(floatBits(1.0f));
+        QTest::newRow("the rest of a frame is ignored") << "0000cc41ffff" << false << quint64(floatBits(25.5f));
+        QTest::newRow("not hex") << "zzzzzzzz" << false << quint64(0);
+        QTest::newRow("empty") << QString() << false << quint64(0);
+        QTest::newRow("tab inside") << "0\t00803f" << false << quint64(0);
+        QTest::newRow("line end inside") << "0000\n803f" << false << quint64(0);
+        QTest::newRow("0x inside") << "00803f0x" << false << quint64(0);
+        QTest::newRow("sign") << "+0000803" << false << quint64(0);
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("0000803\uff10") << false << quint64(0);
+        QTest::newRow("double with blanks") << "00 00 00 00 00 00 f0 3f" << true << doubleBits(1.0);
+        QTest::newRow("double 15 digits") << "000000000000f03" << true << quint64(0);
+        QTest::newRow("double with x") << "0000000000x0f03f" << true << quint64(0);
+        QTest::newRow("double with 0x") << "000000000000f00x" << true << quint64(0);
+        QTest::newRow("double with tab") << "000000000000f0\t3f" << true << quint64(0);
+    }
+    void decodingRules()
+    {
+        QFETCH(QString, hex);
+        QFETCH(bool, isDouble);
+        QFETCH(quint64, bits);
+        if (isDouble)
+            QCOMPARE(doubleBits(hexLEToDouble(hex)), bits);
+        else
+            QCOMPARE(quint64(floatBits(hexLEToFloat(hex))), bits);
     }
 };
 

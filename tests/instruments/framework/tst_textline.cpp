@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 // The shared text-line reader and writer against a simulated instrument.
 // Times in this test: the reply wait is 400 ms, polled every 10 ms; the pause
@@ -40,6 +41,38 @@ private slots:
             driver->closeNow();
         driver.reset();
         sim.reset();
+    }
+
+    // The line scanner on its own: what one look at the buffer takes out.
+    void takeLine_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("scan"); // TextLineCollection::LineScan
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("left");
+        using L = TextLineCollection::LineScan;
+        QTest::newRow("empty") << QByteArray() << int(L::None) << "" << QByteArray();
+        QTest::newRow("no line feed yet") << QByteArray("23.1\r") << int(L::None) << "" << QByteArray("23.1\r");
+        QTest::newRow("line") << QByteArray("23.1\r\n") << int(L::Line) << "23.1" << QByteArray();
+        QTest::newRow("bare line feed") << QByteArray("OK\n") << int(L::Line) << "OK" << QByteArray();
+        QTest::newRow("first of two") << QByteArray("A\r\nB\r\n") << int(L::Line) << "A" << QByteArray("B\r\n");
+        QTest::newRow("blank lines go with the line")
+            << QByteArray("\r\n\n7\r\nPA") << int(L::Line) << "7" << QByteArray("PA");
+        QTest::newRow("line ends only") << QByteArray("\r\n\r\nPA") << int(L::BlankOnly) << "" << QByteArray("PA");
+        QTest::newRow("zero byte ends the text") << QByteArray("12\0" "34\r\n", 7) << int(L::Line) << "12" << QByteArray();
+        QTest::newRow("UTF-8") << QByteArray("25.0 \xe2\x84\x83\r\n") << int(L::Line) << QString::fromUtf8("25.0 ℃")
+                               << QByteArray();
+    }
+    void takeLine()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(int, scan);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, left);
+        QString got;
+        QCOMPARE(int(TextLineCollection::takeLine(buffer, got)), scan);
+        QCOMPARE(got, line);
+        QCOMPARE(buffer, left);
     }
 
     // One command, then several reads without a command in between. Each
@@ -181,25 +214,21 @@ private slots:
         QCOMPARE(line, QStringLiteral("C"));
     }
 
-    void identification_data()
+    // A reply that the transport received before the request went out is a
+    // late answer to an earlier request, also while it still waits in the GUI
+    // thread's queue when the request is written: it is never this reply.
+    void lateAnswerIsNotTheReply()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("maker named") << QByteArray("FLUKE,1586A,1,2\r\n") << true;
-        QTest::newRow("maker in lower case") << QByteArray("fluke,1586A,1,2\r\n") << false;
-        QTest::newRow("other maker") << QByteArray("ACME,1586A\r\n") << false;
-        QTest::newRow("no reply") << QByteArray() << false;
-    }
-    void identification()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, ok);
-        replyBytes = reply;
-        QString id;
-        QCOMPARE(Sim::onWorker([&] { return driver->readSerialNumber(id); }), ok);
-        if (!reply.isEmpty())
-            QCOMPARE(id, QString::fromLatin1(reply.trimmed()));
-        QCOMPARE(sim->requests(), QList<QByteArray>{"*IDN?\r\n"});
+        replyBytes = "NEW\r\n";
+        sim->inject("LATE\r\n");
+        QThread::msleep(100); // the transport reads it; its delivery waits for this thread
+        Sim::WorkerCall<QString> call([&] {
+            QString line;
+            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+        });
+        QThread::msleep(150); // the request goes out and its reply comes, still undelivered
+        QCOMPARE(call.result(), QStringLiteral("NEW"));
+        QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
     }
 
     // The fixed pause after a command is kept.

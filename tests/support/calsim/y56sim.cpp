@@ -73,11 +73,12 @@ void Y56Thermometer::run()
     }
 }
 
-std::unique_ptr<BleSession> SlowConnectBackend::open(const QString &id, const BleSessionEvents &events)
+std::unique_ptr<BleSession> SlowConnectBackend::open(const QString &id, const BleSessionEvents &events,
+                                                     std::shared_ptr<BleCancel> cancel)
 {
     ++m_started;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
-    return m_inner->open(id, events);
+    return m_inner->open(id, events, cancel);
 }
 
 } // namespace CalSim

@@ -63,7 +63,8 @@ public:
 
     BleAdapterState adapterState() override { return m_inner->adapterState(); }
     bool scan(int durationMs, const AdvertHandler &onAdvert) override { return m_inner->scan(durationMs, onAdvert); }
-    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events) override;
+    std::unique_ptr<BleSession> open(const QString &id, const BleSessionEvents &events,
+                                     std::shared_ptr<BleCancel> cancel = nullptr) override;
     // Connects begun so far.
     int opensStarted() const { return m_started.load(); }
 

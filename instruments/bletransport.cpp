@@ -1,8 +1,8 @@
-// The transport's Bluetooth LE side (instruments/bletransport.h), served by the
-// shared link.
-#include "instruments/bletransport.h"
+// The transport's Bluetooth LE side (bletransport.h), served by the shared link
+// of the Bluetooth layer.
+#include "bletransport.h"
 
-#include "blelink.h"
+#include "ble/blelink.h"
 
 namespace {
 
@@ -15,9 +15,12 @@ public:
         m_events = events;
         // A name without a known device id fails at once, like any other
         // failed connect, so the driver does not wait out its poll.
-        return BleLink::shared().connect(deviceName, this) == BleLink::ConnectResult::Connected ? Outcome::Connected
-                                                                                              : Outcome::Failed;
+        return BleLink::shared().connect(deviceName, this, m_cancel) == BleLink::ConnectResult::Connected
+                   ? Outcome::Connected
+                   : Outcome::Failed;
     }
+
+    void abort() override { m_cancel->cancel(); }
 
     bool write(const QByteArray &data) override { return BleLink::shared().write(this, data); }
 
@@ -37,17 +40,12 @@ public:
 
 private:
     Events m_events;
+    const std::shared_ptr<BleCancel> m_cancel = std::make_shared<BleCancel>();
 };
 
 } // namespace
 
 namespace BleTransport {
-
-void transportCreated()
-{
-    // Nothing to reset: readiness belongs to each link, and every scan starts
-    // from empty lists, so a new transport leaves other transports' links alone.
-}
 
 bool deviceNames(QStringList &names)
 {

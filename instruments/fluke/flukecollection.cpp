@@ -1,0 +1,30 @@
+#include "instruments/fluke/flukecollection.h"
+
+#include "instruments/fluke/flukecommon.h"
+
+FlukeCollection::FlukeCollection(Timing::Key replyWait, const QString &identity)
+    : TextLineCollection(TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+    , m_identity(identity)
+{
+}
+
+bool FlukeCollection::identify(QString &reply)
+{
+    return query(QStringLiteral("*IDN?\r\n"), reply) && reply.contains(QLatin1String("FLUKE"));
+}
+
+bool FlukeCollection::readSerialNumber(QString &serialNumber)
+{
+    // Another Fluke instrument answers too; only this driver's models are its own.
+    return identify(serialNumber) && serialNumber.contains(m_identity);
+}
+
+bool FlukeCollection::syncTime(QDateTime now)
+{
+    return sendAll(Fluke::clockCommands(now));
+}
+
+bool FlukeCollection::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &message)
+{
+    return hardwareSettingsNotSupported(message);
+}

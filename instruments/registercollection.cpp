@@ -1,0 +1,175 @@
+#include "registercollection.h"
+
+#include <QDebug>
+
+using RegisterFrame::Expect;
+using RegisterFrame::Found;
+
+namespace {
+
+QString hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+// The largest frame a register reply can be (address to last data byte).
+constexpr int kLargestFrame = 253;
+
+} // namespace
+
+RegisterCollection::RegisterCollection(const RegisterLink &registerLink)
+    : link(registerLink)
+{
+    framing.crc = registerLink.crc;
+}
+
+bool RegisterCollection::open(QString commType, QString address, QString baudOrPort)
+{
+    if (isOpen())
+        return false;
+    if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
+        return false;
+    if (!learnAddress()) {
+        qDebug().noquote() << QStringLiteral("模块地址探测失败：") + address;
+        emit Close_signals();
+        return false;
+    }
+    return isOpen();
+}
+
+bool RegisterCollection::learnAddress()
+{
+    return probeModuleAddress();
+}
+
+bool RegisterCollection::probeModuleAddress()
+{
+    QByteArray request;
+    RegisterFrame::parseHex(QStringLiteral("000300010001"), request);
+    Expect expect; // from any address: the module's may have changed since the last open
+    expect.function = 0x03;
+    expect.length = 3 + link.probeDataBytes;
+    expect.byteCount = true;
+    if (!sendFrame(request))
+        return false;
+    QByteArray reply;
+    const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), request.size() + 2, expect.length + 2);
+    if (readFrame(expect, reply, wait) != Reply::Complete)
+        return false;
+    const int unit = quint8(reply.at(3));
+    if (unit < 1 || unit > 247) {
+        qDebug().noquote() << QStringLiteral("模块地址无效：") + hexText(reply);
+        return false;
+    }
+    moduleAddress = RegisterFrame::hexByte(unit);
+    return true;
+}
+
+int RegisterCollection::moduleUnit() const
+{
+    int unit = -1;
+    return RegisterFrame::parseHexByte(moduleAddress, unit) ? unit : -1;
+}
+
+bool RegisterCollection::sendCommand(QString requestHex)
+{
+    clearReceiveBuffer();
+    QByteArray request;
+    if (!RegisterFrame::parseHex(requestHex, request) || request.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("请求不是有效的十六进制文本：") + requestHex;
+        return false;
+    }
+    return sendFrame(request);
+}
+
+bool RegisterCollection::readReply(QString &reply)
+{
+    Expect expect;
+    expect.address = moduleUnit();
+    QByteArray frame;
+    const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), 8, kLargestFrame + 2);
+    if (readFrame(expect, frame, wait) != Reply::Complete)
+        return false;
+    reply = hexText(framing.tcp ? frame : RegisterFrame::withCrc(frame, framing.crc));
+    return true;
+}
+
+bool RegisterCollection::sendFrame(const QByteArray &frame)
+{
+    clearReceiveBuffer();
+    if (!connected.load())
+        return false;
+    writeBytes(RegisterFrame::wireFrame(frame, framing));
+    return true;
+}
+
+Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray &frame, qint64 waitMs,
+                                                bool *refused)
+{
+    Found::Status failure = Found::NeedMore;
+    const auto reader = [&](QByteArray &buffer) {
+        for (;;) {
+            const Found found = RegisterFrame::scan(buffer, framing, expect);
+            switch (found.status) {
+            case Found::NeedMore:
+                return Scan::Pending;
+            case Found::Stale:
+                qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + hexText(buffer.left(found.used));
+                buffer.remove(0, found.used);
+                continue;
+            case Found::Reply:
+                frame = found.frame;
+                buffer.remove(0, found.used);
+                return Scan::Complete;
+            default:
+                failure = found.status;
+                return Scan::Rejected;
+            }
+        }
+    };
+    const auto giveUp = [&](QByteArray &buffer, Reply) {
+        qDebug().noquote() << (failure == Found::Corrupt ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
+                                  + hexText(buffer);
+        buffer.clear();
+    };
+    const Reply end = waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
+    if (refused)
+        *refused = failure == Found::Refused;
+    return end;
+}
+
+bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries,
+                                  qint64 waitMs)
+{
+    QByteArray request;
+    if (!RegisterFrame::parseHex(requestHex, request) || request.size() < 2) {
+        qWarning().noquote() << QStringLiteral("请求不是有效的十六进制文本：") + requestHex;
+        return false;
+    }
+    Expect expect;
+    expect.address = moduleUnit();
+    expect.function = shape.function >= 0 ? shape.function : quint8(request.at(1));
+    expect.length = shape.length;
+    expect.byteCount = shape.byteCount;
+    if (shape.echoBytes > 0)
+        expect.echo = request.left(shape.echoBytes);
+    if (waitMs < 0) {
+        const int replyBytes = (shape.length >= 0 ? shape.length : kLargestFrame) + 2;
+        waitMs = lineWaitMs(Timing::ms(link.replyWait), request.size() + 2, replyBytes);
+    }
+    for (int attempt = 0; attempt < qMax(1, tries); ++attempt) {
+        if (!sendFrame(request))
+            return false;
+        bool refused = false;
+        const Reply end = readFrame(expect, reply, waitMs, &refused);
+        if (end == Reply::Complete)
+            return true;
+        if (refused) {
+            qDebug().noquote() << QStringLiteral("设备拒绝请求：") + requestHex;
+            return false;
+        }
+        if (end == Reply::LinkDown)
+            return false;
+    }
+    return false;
+}

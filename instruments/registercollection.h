@@ -1,0 +1,107 @@
+#pragma once
+
+#include "collection.h"
+#include "registerframe.h"
+#include "store/timing.h"
+
+// Base of the drivers whose instrument speaks register frames built as hex
+// text: the module address, a function code ("03" read, "06" write one
+// register, "10" write several), the fields, then a CRC (RTU) or the MBAP
+// header in front (Modbus TCP). The M310 register family, M320, M420, M580,
+// K60, K70, QV27 and K90 are of this kind.
+//
+// A family passes its RegisterLink to the constructor and gets
+//   open         connect, then learn the module address (learnAddress(): the
+//                probe "000300010001" by default); fails when no address was
+//                learnt, and on a connected driver (nothing is sent)
+//   close        the generic close (Collection)
+//   sendCommand  a request as hex text ("0103000a0002"): refused unless it is
+//                clean hex; CRC or MBAP header added; false when not connected
+//   readReply    one frame from the module whose CRC closes, any length, as
+//                lower-case hex with its CRC (TCP: without header)
+// A family states readSerialNumber and its model operations.
+//
+// Helpers for the register operations (all test the link and the framing for
+// the family; none needs a poll loop or a CRC of its own):
+//   moduleAddress            the module's address as two lower-case hex digits,
+//                            learnt at every open; empty until then. Helpers
+//                            that need it test haveAddress() first.
+//   transact(request, shape, reply, tries)
+//                            sends the request (hex text, starting with the
+//                            address) and waits for the reply of that shape from
+//                            the module; a refusal (function | 0x80) ends it at
+//                            once, a reply of another shape or none sends again
+//                            up to `tries` times; `reply` holds address,
+//                            function and data (no CRC, no header). Use it for
+//                            every read and every write: a write counts only on
+//                            the reply its shape describes.
+//   ReplyShape::read(n)      the read-reply layout: address, function, byte
+//                            count n, n data bytes
+//   ReplyShape::echo(n)      the first n request bytes repeated (6 for the
+//                            standard confirmation of 06 and 10; the whole
+//                            request where a module echoes all of it)
+//   ReplyShape::exact(n)     any reply of exactly n bytes (address to last data byte)
+//   lineWaitMs(...)          the reply wait, scaled to the baud rate in use
+//   RegisterFrame::parseUnitAddress / parseHexByte / hex16 / hex16LowFirst
+//                            strict fields for requests built from user input
+class RegisterCollection : public Collection
+{
+    Q_OBJECT
+
+public:
+    struct RegisterLink {
+        RegisterFrame::Crc crc = RegisterFrame::Crc::LowFirst;
+        int probeDataBytes = 1;                              // data bytes in the probe's reply (its byte count)
+        Timing::Key replyWait = Timing::RegisterReplyWait;   // the Part's reply limit
+        Timing::Key openStateWait = Timing::CommOpenStateWait;
+    };
+
+    explicit RegisterCollection(const RegisterLink &link);
+
+    bool open(QString commType, QString address, QString baudOrPort) override;
+    bool readReply(QString &reply) override;
+    bool sendCommand(QString requestHex) override;
+
+    // What a reply must look like; the address (the module's) and the function
+    // (the request's) are checked by transact() itself.
+    struct ReplyShape {
+        int length = -1;        // bytes from the address to the last data byte; -1: any
+        bool byteCount = false; // byte 2 counts the data bytes
+        int echoBytes = 0;      // the first n request bytes are repeated
+        int function = -1;      // function code of the reply; -1: the request's
+
+        static ReplyShape read(int dataBytes) { return {3 + dataBytes, true, 0, -1}; }
+        static ReplyShape echo(int requestBytes) { return {requestBytes, false, requestBytes, -1}; }
+        static ReplyShape exact(int length) { return {length, false, 0, -1}; }
+    };
+
+protected:
+    // Learns the module address at open. Default: probeModuleAddress(). A family
+    // that also finds its framing (RTU or TCP) overrides this and sets `framing`.
+    virtual bool learnAddress();
+    // Sends "000300010001" (unit 00, one register at 0x0001) and takes the
+    // first data byte of the read reply (probeDataBytes data bytes, from any
+    // address) as the module address; false when nothing fitting came or the
+    // value is no unit address (1-247).
+    bool probeModuleAddress();
+
+    bool haveAddress() const { return !moduleAddress.isEmpty(); }
+
+    // One request and its reply (see above). `waitMs` < 0: the link's reply
+    // wait scaled to the line (lineWaitMs).
+    bool transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries = 1,
+                  qint64 waitMs = -1);
+
+    // The request's bytes on the wire and one reply frame within `waitMs`. The
+    // lower layer of transact() for families with a reader of their own.
+    // `refused` (optional) tells a refusal (function | 0x80) from other failures.
+    bool sendFrame(const QByteArray &frame);
+    Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
+
+    // The module's address as a number; -1 while unknown.
+    int moduleUnit() const;
+
+    QString moduleAddress;
+    RegisterFrame::Framing framing;
+    const RegisterLink link;
+};

@@ -1,0 +1,224 @@
+#include "registerframe.h"
+
+namespace RegisterFrame {
+
+namespace {
+
+// CRC-16/MODBUS: reflected polynomial 0xA001, start 0xFFFF, no final XOR.
+quint16 crcStep(quint16 crc, quint8 byte)
+{
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    return crc;
+}
+
+quint16 crc16(const char *data, int size)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < size; ++i)
+        crc = crcStep(crc, quint8(data[i]));
+    return crc;
+}
+
+// The two CRC bytes as the order puts them on the wire.
+bool crcAt(const QByteArray &bytes, int at, quint16 crc, Crc order)
+{
+    const quint8 first = quint8(bytes.at(at));
+    const quint8 second = quint8(bytes.at(at + 1));
+    return order == Crc::LowFirst ? (first == (crc & 0xFF) && second == (crc >> 8))
+                                  : (first == (crc >> 8) && second == (crc & 0xFF));
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+quint8 byteAt(const QByteArray &bytes, int i)
+{
+    return quint8(bytes.at(i));
+}
+
+// A complete frame ahead of the reply: its CRC closes at `k` bytes and the
+// bytes after it start the next frame (the expected address and function).
+int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
+{
+    const int n = bytes.size();
+    const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
+    quint16 crc = 0xFFFF;
+    // k: bytes of the candidate frame with its CRC; at least address, function, CRC.
+    for (int k = 1; k + 2 <= n; ++k) {
+        crc = crcStep(crc, byteAt(bytes, k - 1));
+        const int end = k + 2;
+        if (end < 4 || end + 2 > n)
+            continue;
+        if (!crcAt(bytes, k, crc, order))
+            continue;
+        const int nextFunction = byteAt(bytes, end + 1);
+        if (byteAt(bytes, end) != address)
+            continue;
+        if (expect.function >= 0 && nextFunction != expect.function && nextFunction != (expect.function | 0x80))
+            continue;
+        return end;
+    }
+    return 0;
+}
+
+Found found(Found::Status status, int used, const QByteArray &frame = QByteArray())
+{
+    Found f;
+    f.status = status;
+    f.used = used;
+    f.frame = frame;
+    return f;
+}
+
+Found judge(const QByteArray &frame, int used, const Expect &expect)
+{
+    return found(matches(frame, expect) ? Found::Reply : Found::Stale, used, frame);
+}
+
+Found scanTcp(const QByteArray &bytes, const Expect &expect)
+{
+    const int n = bytes.size();
+    if (n < 6)
+        return found(Found::NeedMore, 0);
+    if (bytes.at(0) != 0 || bytes.at(1) != 0 || bytes.at(2) != 0 || bytes.at(3) != 0)
+        return found(Found::Corrupt, n);
+    const int length = (byteAt(bytes, 4) << 8) | byteAt(bytes, 5);
+    if (length < 2 || length > 254)
+        return found(Found::Corrupt, n);
+    if (n < 6 + length)
+        return found(Found::NeedMore, 0);
+    const QByteArray frame = bytes.mid(6, length);
+    if (expect.address >= 0 && byteAt(frame, 0) != expect.address)
+        return found(Found::Foreign, 6 + length, frame);
+    if (expect.function >= 0 && byteAt(frame, 1) == (expect.function | 0x80))
+        return found(Found::Refused, 6 + length, frame);
+    return judge(frame, 6 + length, expect);
+}
+
+} // namespace
+
+bool parseHex(const QString &text, QByteArray &bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (const QChar c : text)
+        if (!isHexDigit(c))
+            return false;
+    bytes = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+bool parseHexByte(const QString &text, int &value)
+{
+    QByteArray bytes;
+    if (text.size() != 2 || !parseHex(text, bytes))
+        return false;
+    value = byteAt(bytes, 0);
+    return true;
+}
+
+bool parseUnitAddress(const QString &text, int &address)
+{
+    int value = 0;
+    if (!parseHexByte(text, value) || value < 1 || value > 247)
+        return false;
+    address = value;
+    return true;
+}
+
+QString hexByte(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+QString hex16(int value)
+{
+    return hexByte(value >> 8) + hexByte(value);
+}
+
+QString hex16LowFirst(int value)
+{
+    return hexByte(value) + hexByte(value >> 8);
+}
+
+QByteArray crcBytes(const QByteArray &bytes, Crc order)
+{
+    const quint16 crc = crc16(bytes.constData(), bytes.size());
+    const char low = char(crc & 0xFF);
+    const char high = char(crc >> 8);
+    QByteArray out;
+    out.append(order == Crc::LowFirst ? low : high);
+    out.append(order == Crc::LowFirst ? high : low);
+    return out;
+}
+
+QByteArray withCrc(const QByteArray &frame, Crc order)
+{
+    return frame + crcBytes(frame, order);
+}
+
+QByteArray wireFrame(const QByteArray &frame, const Framing &framing)
+{
+    if (!framing.tcp)
+        return withCrc(frame, framing.crc);
+    QByteArray out(4, '\0');
+    out.append(char((frame.size() >> 8) & 0xFF));
+    out.append(char(frame.size() & 0xFF));
+    return out + frame;
+}
+
+bool matches(const QByteArray &frame, const Expect &expect)
+{
+    if (frame.size() < 2)
+        return false;
+    if (expect.function >= 0 && byteAt(frame, 1) != expect.function)
+        return false;
+    if (expect.length >= 0 && frame.size() != expect.length)
+        return false;
+    if (expect.byteCount && (frame.size() < 3 || byteAt(frame, 2) != frame.size() - 3))
+        return false;
+    if (!expect.echo.isEmpty()
+        && (frame.size() < expect.echo.size() || frame.mid(1, expect.echo.size() - 1) != expect.echo.mid(1)))
+        return false;
+    return true;
+}
+
+Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect)
+{
+    if (framing.tcp)
+        return scanTcp(bytes, expect);
+    const int n = bytes.size();
+    if (n < 2)
+        return found(Found::NeedMore, 0);
+    if (expect.address >= 0 && byteAt(bytes, 0) != expect.address)
+        return found(Found::Foreign, n);
+    if (expect.function >= 0 && byteAt(bytes, 1) == (expect.function | 0x80)) {
+        // Address, function | 0x80, exception code, CRC.
+        if (n < 5)
+            return found(Found::NeedMore, 0);
+        if (!crcAt(bytes, 3, crc16(bytes.constData(), 3), framing.crc))
+            return found(Found::Corrupt, n);
+        return found(Found::Refused, 5, bytes.left(3));
+    }
+    if (const int stale = staleFrameLength(bytes, framing.crc, expect))
+        return found(Found::Stale, stale, bytes.left(stale - 2));
+    if (expect.length >= 0) {
+        const int total = expect.length + 2;
+        if (n < total)
+            return found(Found::NeedMore, 0);
+        if (!crcAt(bytes, expect.length, crc16(bytes.constData(), expect.length), framing.crc))
+            return found(Found::Corrupt, n);
+        return judge(bytes.left(expect.length), total, expect);
+    }
+    // Any length: the whole of what came must close with its CRC.
+    if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
+        return judge(bytes.left(n - 2), n, expect);
+    return found(Found::NeedMore, 0);
+}
+
+} // namespace RegisterFrame

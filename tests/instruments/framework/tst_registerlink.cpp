@@ -1,0 +1,454 @@
+#include "simkit.h"
+#include "testregistry.h"
+
+#include "instruments/registercollection.h"
+#include "store/timing.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+using RegisterFrame::Crc;
+using RegisterFrame::Expect;
+using RegisterFrame::Found;
+
+// Frames built with the simulator kit's own CRC, not the code under test.
+QByteArray rtu(const char *hex, Crc order = Crc::LowFirst)
+{
+    QByteArray bytes = QByteArray::fromHex(hex);
+    const quint16 crc = Sim::crc16(bytes);
+    const char low = char(crc & 0xFF), high = char(crc >> 8);
+    bytes.append(order == Crc::LowFirst ? low : high);
+    bytes.append(order == Crc::LowFirst ? high : low);
+    return bytes;
+}
+
+QByteArray mbap(const char *hex)
+{
+    const QByteArray pdu = QByteArray::fromHex(hex);
+    QByteArray out = QByteArray::fromHex("00000000");
+    out.append(char(pdu.size() >> 8));
+    out.append(char(pdu.size() & 0xFF));
+    return out + pdu;
+}
+
+QString statusName(Found::Status s)
+{
+    switch (s) {
+    case Found::NeedMore: return "NeedMore";
+    case Found::Reply: return "Reply";
+    case Found::Stale: return "Stale";
+    case Found::Foreign: return "Foreign";
+    case Found::Refused: return "Refused";
+    case Found::Corrupt: return "Corrupt";
+    }
+    return "?";
+}
+
+// A read of two registers from unit 5.
+Expect readOfTwo()
+{
+    Expect e;
+    e.address = 5;
+    e.function = 3;
+    e.length = 7;
+    e.byteCount = true;
+    return e;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RegisterFrame::Expect)
+
+// Register frames without a link: strict hex fields and the reply scanner.
+class TstRegisterFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hexFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bytes"); // "-": refused
+        QTest::newRow("request") << "0503001000 02" << "-";
+        QTest::newRow("clean") << "050300100002" << "050300100002";
+        QTest::newRow("either case") << "0aBc" << "0abc";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("odd digit count") << "123" << "-";
+        QTest::newRow("not a digit") << "0g" << "-";
+        QTest::newRow("line end") << "0102\r\n" << "-";
+        QTest::newRow("prefix") << "0x01" << "-";
+    }
+    void hexFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, bytes);
+        QByteArray got;
+        const bool ok = RegisterFrame::parseHex(text, got);
+        QCOMPARE(ok, bytes != "-");
+        if (ok)
+            QCOMPARE(QString::fromLatin1(got.toHex()), bytes);
+    }
+
+    void unitAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("address"); // -1: refused
+        QTest::newRow("01") << "01" << 1;
+        QTest::newRow("f7 is the last") << "F7" << 247;
+        QTest::newRow("broadcast") << "00" << -1;
+        QTest::newRow("reserved") << "f8" << -1;
+        QTest::newRow("one digit") << "5" << -1;
+        QTest::newRow("three digits") << "123" << -1;
+        QTest::newRow("blank") << " 5" << -1;
+        QTest::newRow("not hex") << "0g" << -1;
+    }
+    void unitAddresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, address);
+        int got = -7;
+        QCOMPARE(RegisterFrame::parseUnitAddress(text, got), address >= 0);
+        QCOMPARE(got, address >= 0 ? address : -7);
+    }
+
+    void wireFrames()
+    {
+        const QByteArray probe = QByteArray::fromHex("000300010001");
+        QCOMPARE(RegisterFrame::wireFrame(probe, {Crc::LowFirst, false}).toHex(), QByteArray("000300010001d41b"));
+        QCOMPARE(RegisterFrame::wireFrame(probe, {Crc::HighFirst, false}).toHex(), QByteArray("0003000100011bd4"));
+        QCOMPARE(RegisterFrame::wireFrame(probe, {Crc::LowFirst, true}).toHex(), QByteArray("000000000006000300010001"));
+        QCOMPARE(RegisterFrame::hex16(0x0102) + RegisterFrame::hex16LowFirst(502), QString("0102f601"));
+    }
+
+    // Each row: the bytes received, the framing, what the reply must be, and
+    // what scanning finds, step by step (a stale frame is dropped and the
+    // rest scanned again).
+    void scan_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<int>("crc");
+        QTest::addColumn<RegisterFrame::Expect>("expect");
+        QTest::addColumn<QStringList>("steps"); // status:used
+
+        const QByteArray reply = rtu("050304000a0014");
+        const Expect read = readOfTwo();
+        const int low = int(Crc::LowFirst), high = int(Crc::HighFirst);
+        QTest::newRow("read reply") << reply << false << low << read << QStringList{"Reply:9"};
+        QTest::newRow("split: the head only") << reply.left(5) << false << low << read << QStringList{"NeedMore:0"};
+        QTest::newRow("split: all but the CRC") << reply.left(7) << false << low << read << QStringList{"NeedMore:0"};
+        QTest::newRow("CRC high byte first") << rtu("050304000a0014", Crc::HighFirst) << false << high << read
+                                             << QStringList{"Reply:9"};
+        QTest::newRow("CRC in the other order") << rtu("050304000a0014", Crc::HighFirst) << false << low << read
+                                                << QStringList{"Corrupt:9"};
+        QByteArray broken = reply;
+        broken[8] = char(broken.at(8) ^ 0x01);
+        QTest::newRow("wrong CRC") << broken << false << low << read << QStringList{"Corrupt:9"};
+        QTest::newRow("refusal") << rtu("058302") << false << low << read << QStringList{"Refused:5"};
+        QTest::newRow("another unit") << rtu("060304000a0014") << false << low << read << QStringList{"Foreign:9"};
+        QTest::newRow("late write answer ahead") << rtu("0506000a0001") + reply << false << low << read
+                                                 << QStringList{"Stale:8", "Reply:9"};
+        QTest::newRow("late read answer ahead") << rtu("05030200ff") + reply << false << low << read
+                                                << QStringList{"Stale:7", "Reply:9"};
+        QTest::newRow("same length, other function") << rtu("050404000a0014") << false << low << read
+                                                      << QStringList{"Stale:9", "NeedMore:0"};
+        QTest::newRow("byte count disagrees") << rtu("050306000a0014") << false << low << read
+                                              << QStringList{"Stale:9", "NeedMore:0"};
+        QTest::newRow("noise after the reply") << reply + QByteArray::fromHex("00ff") << false << low << read
+                                               << QStringList{"Reply:9"};
+
+        Expect any;
+        any.address = 5;
+        QTest::newRow("any length") << rtu("0506000a0001") << false << low << any << QStringList{"Reply:8"};
+        QTest::newRow("any length: two frames") << rtu("05030200ff") + rtu("0506000a0001") << false << low << any
+                                                << QStringList{"Stale:7", "Reply:8"};
+        Expect probe;
+        probe.function = 3;
+        probe.length = 5;
+        probe.byteCount = true;
+        QTest::newRow("probe from any unit") << rtu("0903020900") << false << low << probe << QStringList{"Reply:7"};
+
+        Expect echo;
+        echo.address = 5;
+        echo.function = 6;
+        echo.length = 6;
+        echo.echo = QByteArray::fromHex("0506000a0001");
+        QTest::newRow("echo") << rtu("0506000a0001") << false << low << echo << QStringList{"Reply:8"};
+        QTest::newRow("echo of another value") << rtu("0506000a0002") << false << low << echo
+                                               << QStringList{"Stale:8", "NeedMore:0"};
+
+        QTest::newRow("tcp reply") << mbap("050304000a0014") << true << low << read << QStringList{"Reply:13"};
+        QTest::newRow("tcp: header only") << mbap("050304000a0014").left(6) << true << low << read
+                                          << QStringList{"NeedMore:0"};
+        QTest::newRow("tcp: not protocol 0") << QByteArray::fromHex("000000010007050304000a0014") << true << low
+                                             << read << QStringList{"Corrupt:13"};
+        QTest::newRow("tcp refusal") << mbap("058302") << true << low << read << QStringList{"Refused:9"};
+        QTest::newRow("tcp late answer ahead") << mbap("0506000a0001") + mbap("050304000a0014") << true << low << read
+                                               << QStringList{"Stale:12", "Reply:13"};
+        QTest::newRow("tcp: another unit") << mbap("070304000a0014") << true << low << read
+                                           << QStringList{"Foreign:13"};
+    }
+    void scan()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tcp);
+        QFETCH(int, crc);
+        QFETCH(RegisterFrame::Expect, expect);
+        QFETCH(QStringList, steps);
+        const RegisterFrame::Framing framing{Crc(crc), tcp};
+        QStringList got;
+        for (;;) {
+            const Found f = RegisterFrame::scan(bytes, framing, expect);
+            got << statusName(f.status) + ":" + QString::number(f.used);
+            if (f.status != Found::Stale)
+                break;
+            bytes.remove(0, f.used);
+        }
+        QCOMPARE(got, steps);
+    }
+};
+
+namespace {
+
+// A register driver made of the base alone: the K60-like probe (two data bytes).
+class RegisterDriver : public RegisterCollection
+{
+public:
+    explicit RegisterDriver(Crc crc)
+        : RegisterCollection(RegisterLink{crc, 2, Timing::RegisterReplyWait, Timing::CommOpenStateWait})
+    {
+    }
+    bool readSerialNumber(QString &) override { return false; }
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
+
+    using RegisterCollection::moduleAddress;
+    using RegisterCollection::transact;
+    bool tcpFraming = false;
+
+protected:
+    bool learnAddress() override
+    {
+        framing.tcp = tcpFraming;
+        return RegisterCollection::learnAddress();
+    }
+};
+
+using Shape = RegisterCollection::ReplyShape;
+
+} // namespace
+
+// The register link against the kit's Modbus instrument (unit 5).
+class TstRegisterLink : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<Sim::ModbusInstrument> module;
+    std::unique_ptr<Sim::Simulator> sim;
+    std::unique_ptr<RegisterDriver> driver;
+
+    void makeModule(Crc crc, bool tcpFraming)
+    {
+        module = std::make_shared<Sim::ModbusInstrument>(
+            5, crc == Crc::LowFirst ? Sim::ModbusInstrument::CrcOrder::LowFirst : Sim::ModbusInstrument::CrcOrder::HighFirst,
+            tcpFraming ? Sim::ModbusInstrument::Framing::Tcp : Sim::ModbusInstrument::Framing::Rtu);
+        module->registers().set(0x0001, 0x0500); // the address, low byte first
+        for (int r = 0; r < 100; ++r)
+            module->registers().set(quint16(0x10 + r), quint16(10 * (r + 1)));
+        sim = std::make_unique<Sim::Simulator>(module);
+        driver = std::make_unique<RegisterDriver>(crc);
+        driver->tcpFraming = tcpFraming;
+    }
+
+    bool openPty(const QString &baud = QStringLiteral("9600"))
+    {
+        const QString port = sim->startPty();
+        return Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), port, baud); });
+    }
+    bool openTcp()
+    {
+        const quint16 port = sim->startTcp();
+        return Sim::onWorker([&] { return driver->open(QStringLiteral("网络"), "127.0.0.1", QString::number(port)); });
+    }
+    QString exchange(const QString &request, const Shape &shape, int tries = 1)
+    {
+        return Sim::onWorker([&] {
+            QByteArray reply;
+            return driver->transact(request, shape, reply, tries) ? QString::fromLatin1(reply.toHex()) : QString("-");
+        });
+    }
+
+private slots:
+    void init()
+    {
+        Timing::setScale(1.0);
+        Timing::resetOverrides();
+        Timing::override(Timing::RegisterReplyWait, 300);
+    }
+    void cleanup()
+    {
+        if (driver)
+            driver->closeNow();
+        driver.reset();
+        sim.reset();
+        module.reset();
+    }
+
+    void exchanges_data()
+    {
+        QTest::addColumn<int>("crc");
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<bool>("overTcp");
+        QTest::newRow("RTU, CRC low first, pty") << int(Crc::LowFirst) << false << false;
+        QTest::newRow("RTU, CRC high first, TCP") << int(Crc::HighFirst) << false << true;
+        QTest::newRow("Modbus TCP") << int(Crc::LowFirst) << true << true;
+    }
+    // The address learnt at open; a read, a single and a multiple write, each
+    // judged on its reply.
+    void exchanges()
+    {
+        QFETCH(int, crc);
+        QFETCH(bool, tcpFraming);
+        QFETCH(bool, overTcp);
+        makeModule(Crc(crc), tcpFraming);
+        QVERIFY(overTcp ? openTcp() : openPty());
+        QCOMPARE(driver->moduleAddress, QString("05"));
+        QCOMPARE(exchange("0503001000 02", Shape::read(4)), QString("-")); // not clean hex: nothing sent
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        QCOMPARE(exchange("050600200007", Shape::echo(6), 3), QString("050600200007"));
+        QCOMPARE(module->registers().get(0x20), quint16(7));
+        QCOMPARE(exchange("0510003000020400010002", Shape::echo(6), 3), QString("051000300002"));
+        QCOMPARE(module->registers().get(0x31), quint16(2));
+        QCOMPARE(sim->requestCount(), 4); // the probe and three exchanges
+    }
+
+    // Every open learns the address again: a module that was given another one
+    // is found under it.
+    void reopenAfterAddressChange()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        QCOMPARE(driver->moduleAddress, QString("05"));
+        QVERIFY(driver->closeNow());
+        module->setAddress(9);
+        module->registers().set(0x0001, 0x0900);
+        QVERIFY(Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
+        QCOMPARE(driver->moduleAddress, QString("09"));
+        QCOMPARE(exchange("090300100001", Shape::read(2)), QString("090302000a"));
+    }
+
+    // No answer to the probe, or no unit address in it: the open fails and
+    // the link is closed.
+    void openWithoutAddressFails()
+    {
+        makeModule(Crc::LowFirst, false);
+        module->registers().set(0x0001, 0x0000); // unit 0 is no address
+        QVERIFY(!openPty());
+        QVERIFY(driver->moduleAddress.isEmpty());
+        QTRY_VERIFY(!driver->isOpen());
+
+        sim->setFaults(Sim::Faults::silence());
+        QVERIFY(!Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
+        QTRY_VERIFY(!driver->isOpen());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<Sim::Faults>("faults");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("requests");
+        Sim::Faults twoIgnored;
+        twoIgnored.ignoreNext = 2;
+        QTest::newRow("unanswered twice, third try answered")
+            << "050600200007" << twoIgnored << 3 << "050600200007" << 3;
+        QTest::newRow("unanswered every time") << "050600200007" << Sim::Faults::silence() << 3 << "-" << 3;
+        QTest::newRow("wrong CRC every time") << "050300100002" << Sim::Faults::badCrc() << 2 << "-" << 2;
+        QTest::newRow("refused: not sent again") << "050300f00001" << Sim::Faults() << 3 << "-" << 1;
+        QTest::newRow("reply in pieces") << "050300100002" << Sim::Faults::chunked({1}, 5) << 1 << "050304000a0014"
+                                         << 1;
+    }
+    void failures()
+    {
+        QFETCH(QString, request);
+        QFETCH(Sim::Faults, faults);
+        QFETCH(int, tries);
+        QFETCH(QString, reply);
+        QFETCH(int, requests);
+        makeModule(Crc::LowFirst, false);
+        module->registers().restrictTo(0x0001, 0x60);
+        QVERIFY(openPty());
+        sim->clearRequests();
+        sim->setFaults(faults);
+        const Shape shape = request.mid(2, 2) == "03" ? Shape::read(4) : Shape::echo(6);
+        QCOMPARE(exchange(request, shape, tries), reply);
+        QCOMPARE(sim->requestCount(), requests);
+    }
+
+    // A frame the transport received before the request went out (a late
+    // answer, still waiting in the GUI thread's queue) is not the reply: the
+    // reply that follows is taken, and without one the read fails.
+    void lateFrameIsNotTheReply_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("the reply follows") << true << "050304000a0014";
+        QTest::newRow("no reply follows") << false << "-";
+    }
+    void lateFrameIsNotTheReply()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, reply);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        if (!answered)
+            sim->setFaults(Sim::Faults::silence());
+        sim->inject(rtu("050304006300c8")); // looks like the reply, values 99 and 200
+        QThread::msleep(100);
+        Sim::WorkerCall<QString> call([&] {
+            QByteArray got;
+            return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
+                                                                          : QString("-");
+        });
+        QThread::msleep(150);
+        QCOMPARE(call.result(), reply);
+    }
+
+    // The reply wait grows with the line: 60 registers at 2400 baud take
+    // about 0.5 s on the line, longer than the reply limit set here, and
+    // still arrive in time.
+    void waitScalesWithTheLine()
+    {
+        Timing::override(Timing::RegisterReplyWait, 100);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty("2400"));
+        sim->setFaults(Sim::Faults::paced(2400));
+        QElapsedTimer t;
+        t.start();
+        const QString reply = exchange("05030010003c", Shape::read(120));
+        QVERIFY2(t.elapsed() > 400, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(reply.left(10), QString("050378000a"));
+        QCOMPARE(reply.size(), 2 * 123);
+    }
+
+    // A link that drops while a reply is awaited ends the wait at once.
+    void droppedLinkEndsTheWait()
+    {
+        Timing::override(Timing::RegisterReplyWait, 3000);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        sim->setFaults(Sim::Faults::dropOn(sim->requestCount() + 1));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4), 3), QString("-"));
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    }
+};
+
+DAQ_TEST_CLASS(TstRegisterFrame)
+DAQ_TEST_CLASS(TstRegisterLink)
+#include "tst_registerlink.moc"
