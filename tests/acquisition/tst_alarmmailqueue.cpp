@@ -62,6 +62,7 @@ void useMailServer(quint16 port)
         ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
         ini.setValue(QStringLiteral("Mail/Port"), port);
         ini.setValue(QStringLiteral("Mail/Account"), SmtpPeer::user());
+        ini.setValue(QStringLiteral("Mail/AllowPlainLogin"), true); // the peer offers no TLS
     }
     QVERIFY(MailAccount::storeAuthorizationCode(SmtpPeer::password()));
 }
