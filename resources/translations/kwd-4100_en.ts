@@ -436,30 +436,6 @@
 <context>
     <name>Backup</name>
     <message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>The file cannot be read.</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>The file is not a database of this program (%1).</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>The database file is damaged (%1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>The file is not a database of this program (tables missing: %1).</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>The file is not a database of this program.</translation>
-    </message>
-    <message>
         <source>数据库仍在使用中，请先停止采集。</source>
         <translation>The database is still in use; stop the acquisition first.</translation>
     </message>
@@ -974,11 +950,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>This device does not support device settings.</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1022,10 +1001,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>No channels configured!</translation>
@@ -1087,6 +1062,45 @@
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
         <translation>Several Bluetooth devices advertise the name “%1”; switch all but one of them off!</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
+        <translation>The file is not a database of this program (tables missing: %1).</translation>
+    </message>
+    <message>
+        <source>数据库文件含有触发器%1，本系统的数据库没有触发器。</source>
+        <translation>The database file holds the trigger %1; databases of this program have no triggers.</translation>
+    </message>
+    <message>
+        <source>数据库文件含有视图%1，本系统的数据库没有视图。</source>
+        <translation>The database file holds the view %1; databases of this program have no views.</translation>
+    </message>
+    <message>
+        <source>数据表%1的定义与本系统的不同。</source>
+        <translation>The table %1 is not defined as in this program.</translation>
+    </message>
+    <message>
+        <source>数据库文件含有本系统没有的索引%1。</source>
+        <translation>The database file holds the index %1, which this program does not have.</translation>
+    </message>
+    <message>
+        <source>不是本系统的数据库文件（%1）。</source>
+        <translation>The file is not a database of this program (%1).</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>文件不可读。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>数据库文件已损坏（%1）。</source>
+        <translation>The database file is damaged (%1).</translation>
     </message>
 </context>
 <context>
@@ -1777,7 +1791,7 @@
         <source>收件人地址为空。</source>
         <translation>A recipient address is empty.</translation>
     </message>
-<message>
+    <message>
         <source>邮件服务器未提供加密连接（STARTTLS），登录信息未发送。如确需不加密登录，请在config.ini的[Mail]中设置AllowPlainLogin=true。</source>
         <translation>The mail server offers no encrypted connection (STARTTLS); the login was not sent. To log in without encryption all the same, set AllowPlainLogin=true in [Mail] of config.ini.</translation>
     </message>
@@ -2086,52 +2100,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送失败：%1</source>
         <translation>Sending the e-mail failed: %1</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>This device does not support device settings.</translation>
-    </message>
-</context>
-<context>
-    <name>Database</name>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>The file is not a database of this program (tables missing: %1).</translation>
-    </message>
-    <message>
-        <source>数据库文件含有触发器%1，本系统的数据库没有触发器。</source>
-        <translation>The database file holds the trigger %1; databases of this program have no triggers.</translation>
-    </message>
-    <message>
-        <source>数据库文件含有视图%1，本系统的数据库没有视图。</source>
-        <translation>The database file holds the view %1; databases of this program have no views.</translation>
-    </message>
-    <message>
-        <source>数据表%1的定义与本系统的不同。</source>
-        <translation>The table %1 is not defined as in this program.</translation>
-    </message>
-    <message>
-        <source>数据库文件含有本系统没有的索引%1。</source>
-        <translation>The database file holds the index %1, which this program does not have.</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>The file is not a database of this program (%1).</translation>
-    </message>
-    <message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>The file cannot be read.</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>The database file is damaged (%1).</translation>
     </message>
 </context>
 </TS>

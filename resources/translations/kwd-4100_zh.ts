@@ -436,30 +436,6 @@
 <context>
     <name>Backup</name>
     <message>
-        <source>文件不存在。</source>
-        <translation>文件不存在。</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>文件不可读。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>不是本系统的数据库文件（%1）。</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>数据库文件已损坏（%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>不是本系统的数据库文件（缺少数据表%1）。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件。</source>
-        <translation>不是本系统的数据库文件。</translation>
-    </message>
-    <message>
         <source>数据库仍在使用中，请先停止采集。</source>
         <translation>数据库仍在使用中，请先停止采集。</translation>
     </message>
@@ -974,11 +950,14 @@
     </message>
 </context>
 <context>
-    <name>Collection1586A</name>
+    <name>Collection</name>
     <message>
         <source>当前设备不支持设备设置。</source>
         <translation>当前设备不支持设备设置。</translation>
     </message>
+</context>
+<context>
+    <name>Collection1586A</name>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1022,10 +1001,6 @@
 </context>
 <context>
     <name>Collection159XA</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
-    </message>
     <message>
         <source>通道未设置！</source>
         <translation>通道未设置！</translation>
@@ -1087,6 +1062,45 @@
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
         <translation>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
+        <translation>不是本系统的数据库文件（缺少数据表%1）。</translation>
+    </message>
+    <message>
+        <source>数据库文件含有触发器%1，本系统的数据库没有触发器。</source>
+        <translation>数据库文件含有触发器%1，本系统的数据库没有触发器。</translation>
+    </message>
+    <message>
+        <source>数据库文件含有视图%1，本系统的数据库没有视图。</source>
+        <translation>数据库文件含有视图%1，本系统的数据库没有视图。</translation>
+    </message>
+    <message>
+        <source>数据表%1的定义与本系统的不同。</source>
+        <translation>数据表%1的定义与本系统的不同。</translation>
+    </message>
+    <message>
+        <source>数据库文件含有本系统没有的索引%1。</source>
+        <translation>数据库文件含有本系统没有的索引%1。</translation>
+    </message>
+    <message>
+        <source>不是本系统的数据库文件（%1）。</source>
+        <translation>不是本系统的数据库文件（%1）。</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>文件不存在。</translation>
+    </message>
+    <message>
+        <source>文件不可读。</source>
+        <translation>文件不可读。</translation>
+    </message>
+    <message>
+        <source>数据库文件已损坏（%1）。</source>
+        <translation>数据库文件已损坏（%1）。</translation>
     </message>
 </context>
 <context>
@@ -1777,7 +1791,7 @@
         <source>收件人地址为空。</source>
         <translation>收件人地址为空。</translation>
     </message>
-<message>
+    <message>
         <source>邮件服务器未提供加密连接（STARTTLS），登录信息未发送。如确需不加密登录，请在config.ini的[Mail]中设置AllowPlainLogin=true。</source>
         <translation>邮件服务器未提供加密连接（STARTTLS），登录信息未发送。如确需不加密登录，请在config.ini的[Mail]中设置AllowPlainLogin=true。</translation>
     </message>
@@ -2086,52 +2100,6 @@
     <message>
         <source>邮件发送失败：%1</source>
         <translation>邮件发送失败：%1</translation>
-    </message>
-</context>
-<context>
-    <name>Collection</name>
-    <message>
-        <source>当前设备不支持设备设置。</source>
-        <translation>当前设备不支持设备设置。</translation>
-    </message>
-</context>
-<context>
-    <name>Database</name>
-    <message>
-        <source>不是本系统的数据库文件（缺少数据表%1）。</source>
-        <translation>不是本系统的数据库文件（缺少数据表%1）。</translation>
-    </message>
-    <message>
-        <source>数据库文件含有触发器%1，本系统的数据库没有触发器。</source>
-        <translation>数据库文件含有触发器%1，本系统的数据库没有触发器。</translation>
-    </message>
-    <message>
-        <source>数据库文件含有视图%1，本系统的数据库没有视图。</source>
-        <translation>数据库文件含有视图%1，本系统的数据库没有视图。</translation>
-    </message>
-    <message>
-        <source>数据表%1的定义与本系统的不同。</source>
-        <translation>数据表%1的定义与本系统的不同。</translation>
-    </message>
-    <message>
-        <source>数据库文件含有本系统没有的索引%1。</source>
-        <translation>数据库文件含有本系统没有的索引%1。</translation>
-    </message>
-    <message>
-        <source>不是本系统的数据库文件（%1）。</source>
-        <translation>不是本系统的数据库文件（%1）。</translation>
-    </message>
-    <message>
-        <source>文件不存在。</source>
-        <translation>文件不存在。</translation>
-    </message>
-    <message>
-        <source>文件不可读。</source>
-        <translation>文件不可读。</translation>
-    </message>
-    <message>
-        <source>数据库文件已损坏（%1）。</source>
-        <translation>数据库文件已损坏（%1）。</translation>
     </message>
 </context>
 </TS>
