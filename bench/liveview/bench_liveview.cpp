@@ -16,13 +16,14 @@
 // sample (for each project the readings as numbers, the result tab's
 // addSample, the statistics tab's addSample), followed by the repaint of the
 // window. Alarm e-mail is on (interval 60 s) with a mail sender that takes
-// 200 ms per mail on the mail worker; the audit entries go to a copy of the
-// delivered database in DIR (default: a temporary directory).
+// 200 ms per mail on the mail worker; the audit entries go to a fresh copy of
+// the delivered database below DIR (default: the temporary directory).
 #include "acquisition/alarmmailqueue.h"
 #include "acquisition/chartview.h"
 #include "acquisition/livevalues.h"
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersstatistics.h"
+#include "fixtures.h"
 #include "resources.h"
 #include "shell/ui/fonts.h"
 #include "store/database.h"
@@ -49,16 +50,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-void freshDatabase(const QString &dir)
-{
-    const QString target = QDir(dir).absoluteFilePath(QLatin1String(Database::FileName));
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(target + suffix);
-    QFile::copy(QStringLiteral(DAQ_DELIVERED_DB), target);
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    Database::resolvePath(dir);
-}
 
 int auditRows()
 {
@@ -310,12 +301,16 @@ int main(int argc, char *argv[])
     const bool shots = args.value(0) == QLatin1String("--screenshot");
     if (shots)
         args.removeFirst();
-    QTemporaryDir temp;
-    const QString dir = args.value(0, temp.path());
+    // The database copy goes into a directory of its own, so that no log
+    // file of an earlier run meets it.
+    const QString dir = args.value(0, QDir::tempPath());
     QDir().mkpath(dir);
-    freshDatabase(dir);
+    QTemporaryDir work(QDir(dir).absoluteFilePath(QStringLiteral("liveview-XXXXXX")));
+    if (!qEnvironmentVariableIsSet("DAQ_TEST_DB"))
+        qputenv("DAQ_TEST_DB", DAQ_DELIVERED_DB);
+    TestSupport::installDatabase(work.path());
     if (!Database::openDefault()) {
-        out << "cannot open the database copy in " << dir << "\n";
+        out << "cannot open the database copy in " << work.path() << "\n";
         return 1;
     }
     if (shots)

@@ -2,6 +2,8 @@
 
 #include "acquisition/alarmmailqueue.h"
 
+#include "fixtures.h"
+
 #include "store/records.h"
 #include "store/settingsrecord.h"
 
@@ -48,6 +50,15 @@ inline SettingsRecord settings(int decimals = 2, bool mailOn = false, int interv
     d2.serialNumber = QStringLiteral("SN0400");
     s.selectedDevices = {d1, d2};
     return s;
+}
+
+// The test database on the default connection, its audit log empty.
+inline bool openWithEmptyAuditLog()
+{
+    if (!TestSupport::openDefaultDatabase())
+        return false;
+    QSqlQuery q;
+    return q.exec(QStringLiteral("delete from AuditLog"));
 }
 
 // The AuditLog rows as "type|content", in the order written.

@@ -81,12 +81,7 @@ class TstParametersChart : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QVERIFY(TestSupport::openDefaultDatabase());
-        QSqlQuery q;
-        QVERIFY(q.exec("delete from AuditLog"));
-    }
+    void init() { QVERIFY(openWithEmptyAuditLog()); }
     void cleanup() { TestSupport::closeAllConnections(); }
 
     void setUpFromTheProject()
