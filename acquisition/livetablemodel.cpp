@@ -41,7 +41,12 @@ QString LiveTableModel::cellText(int row, int column) const
     const Cell &c = r.cells.at(column - 1);
     if (!c.text.isEmpty() || !std::isfinite(c.value))
         return c.text;
-    return QString::number(c.value, 'f', m_decimals);
+    QString text = QString::number(c.value, 'f', m_decimals);
+    // A figure that rounds to zero shows no sign: the mean of equal values
+    // can lie a rounding error above them, and "-0.00" would read as a fault.
+    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - (m_decimals > 0 ? 2 : 1))
+        text.remove(0, 1);
+    return text;
 }
 
 LiveTableModel::Ink LiveTableModel::cellInk(int row, int column) const

@@ -380,6 +380,10 @@ private slots:
             << QStringList{"%RH", "℃", "%RH", "℃"} << QList<double>{40, 20, 60, 30}
             << QStringList{"30.0000", "C4", "20.0000", "C2", "25.0000", "10.0000", "5.0000", "5.0000", "5.0000",
                            "60.0000", "C3", "40.0000", "C1", "50.0000", "20.0000", "10.0000", "10.0000", "10.0000"};
+        // The mean of equal values lies a rounding error above them: no "-0.0000".
+        QTest::newRow("equal values") << QStringList{"℃", "℃", "℃"} << QList<double>{0.1, 0.1, 0.1}
+                                      << QStringList{"0.1000", "C1", "0.1000", "C1", "0.1000", "0.0000", "0.0000",
+                                                     "0.0000", "0.0000"};
         QTest::newRow("no number at all") << QStringList{"℃"} << QList<double>{NaN} << empty9;
     }
     void rows()
