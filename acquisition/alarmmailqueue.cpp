@@ -1,32 +1,29 @@
 #include "alarmmailqueue.h"
 
-#include "shell/core/smtpmailer.h"
+#include "services/smtpmailer.h"
 #include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 struct AlarmMailQueue::State {
     Sender sender;
     int capacity = DefaultCapacity;
 
     std::mutex lock;
-    std::condition_variable wake; // the worker: a new mail, or stop
-    std::condition_variable idle; // waiters: a mail dealt with, or the worker ended
+    std::condition_variable wake; // the worker, in its retry pause: the queue went
+    std::condition_variable idle; // waiters: the worker ended
     std::deque<AlarmMail> queue;
-    bool busy = false;     // the worker is sending a mail taken off the queue
-    bool closed = false;   // no more mails taken
-    bool stop = false;     // the worker ends after what it is doing
-    bool finished = false; // the worker has ended
-    int overflow = 0;      // mails dropped since the queue last took one
+    bool active = false; // a worker runs (set with the mail that starts it)
+    bool closed = false; // the queue went
+    int overflow = 0;    // mails dropped since the queue last took one
     Counts counts;
-    std::thread thread;
 };
 
 namespace {
@@ -35,8 +32,8 @@ QString recipientsText(const QStringList &recipients) { return recipients.join(Q
 
 } // namespace
 
-AlarmMailQueue::AlarmMailQueue(Sender sender, int capacity)
-    : d(std::make_shared<State>())
+AlarmMailQueue::AlarmMailQueue(Sender sender, int capacity, QObject *parent)
+    : QObject(parent), d(std::make_shared<State>())
 {
     d->sender = std::move(sender);
     d->capacity = qMax(1, capacity);
@@ -44,26 +41,21 @@ AlarmMailQueue::AlarmMailQueue(Sender sender, int capacity)
 
 AlarmMailQueue::~AlarmMailQueue()
 {
-    bool closed = false;
     {
         std::lock_guard<std::mutex> g(d->lock);
-        closed = d->closed && (d->finished || !d->thread.joinable());
+        d->closed = true;
     }
-    if (!closed)
-        shutdown(Timing::ms(Timing::AlarmMailShutdownWait));
+    d->wake.notify_all();
+    // m_work goes next: it asks the worker to stop; the worker keeps its own
+    // share of the state.
 }
 
 AlarmMailQueue &AlarmMailQueue::instance()
 {
-    static AlarmMailQueue queue;
-    static const bool registered = [] {
-        // Before the application object is gone (the mail sender needs it),
-        // the queued mails get their chance and the worker ends.
-        qAddPostRoutine([] { AlarmMailQueue::instance().shutdown(Timing::ms(Timing::AlarmMailShutdownWait)); });
-        return true;
-    }();
-    Q_UNUSED(registered)
-    return queue;
+    static QPointer<AlarmMailQueue> queue;
+    if (!queue)
+        queue = new AlarmMailQueue(&AlarmMailQueue::sendBySmtp, DefaultCapacity, QCoreApplication::instance());
+    return *queue;
 }
 
 int AlarmMailQueue::capacity() const { return d->capacity; }
@@ -76,24 +68,32 @@ AlarmMailQueue::Counts AlarmMailQueue::counts() const
 
 bool AlarmMailQueue::enqueue(AlarmMail mail)
 {
-    std::unique_lock<std::mutex> g(d->lock);
-    if (d->closed || int(d->queue.size()) >= d->capacity) {
-        ++d->counts.dropped;
-        if (d->closed)
-            qDebug().noquote() << "报警邮件队列已关闭，报警邮件未发送：" << mail.body;
-        else if (d->overflow++ == 0)
-            qDebug().noquote() << "报警邮件队列已满，报警邮件未发送：" << mail.body;
-        return false;
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> g(d->lock);
+        if (int(d->queue.size()) >= d->capacity) {
+            ++d->counts.dropped;
+            if (d->overflow++ == 0)
+                qDebug().noquote() << "报警邮件队列已满，报警邮件未发送：" << mail.body;
+            return false;
+        }
+        if (d->overflow > 0) {
+            qDebug().noquote() << "报警邮件队列已满期间未发送的报警邮件数：" << d->overflow;
+            d->overflow = 0;
+        }
+        d->queue.push_back(std::move(mail));
+        start = !d->active;
+        d->active = true;
     }
-    if (d->overflow > 0) {
-        qDebug().noquote() << "报警邮件队列已满期间未发送的报警邮件数：" << d->overflow;
-        d->overflow = 0;
+    if (start) {
+        std::shared_ptr<State> state = d;
+        m_work.start(
+            [state](const DeviceWork::Token &token) {
+                drain(state, token);
+                return true;
+            },
+            [](bool) {});
     }
-    d->queue.push_back(std::move(mail));
-    if (!d->thread.joinable())
-        d->thread = std::thread(&AlarmMailQueue::work, d);
-    g.unlock();
-    d->wake.notify_one();
     return true;
 }
 
@@ -101,60 +101,45 @@ bool AlarmMailQueue::waitIdle(qint64 waitMs)
 {
     std::unique_lock<std::mutex> g(d->lock);
     return d->idle.wait_for(g, std::chrono::milliseconds(qMax<qint64>(0, waitMs)),
-                            [this] { return (d->queue.empty() && !d->busy) || d->finished; })
-        && d->queue.empty() && !d->busy;
+                            [this] { return !d->active; });
 }
 
-void AlarmMailQueue::shutdown(qint64 waitMs)
+void AlarmMailQueue::drain(const std::shared_ptr<State> &s, const DeviceWork::Token &token)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax<qint64>(0, waitMs));
-    std::unique_lock<std::mutex> g(d->lock);
-    d->closed = true;
-    if (!d->thread.joinable())
-        return;
-    d->idle.wait_until(g, deadline, [this] { return (d->queue.empty() && !d->busy) || d->finished; });
-    d->stop = true;
-    if (!d->queue.empty()) {
-        qDebug().noquote() << "程序结束，未发送的报警邮件数：" << int(d->queue.size());
-        d->counts.dropped += int(d->queue.size());
-        d->queue.clear();
-    }
-    d->wake.notify_all();
-    const bool ended = d->idle.wait_until(g, deadline, [this] { return d->finished; });
-    std::thread worker = std::move(d->thread);
-    g.unlock();
-    if (ended) {
-        worker.join();
-    } else {
-        // The send under way ends by itself; it holds its own share of the state.
-        qDebug().noquote() << "报警邮件仍在发送中，程序不再等待。";
-        worker.detach();
-    }
-}
-
-void AlarmMailQueue::work(std::shared_ptr<State> s)
-{
+    const auto stopping = [&] { return s->closed || token.stopRequested(); };
     std::unique_lock<std::mutex> g(s->lock);
     for (;;) {
-        s->wake.wait(g, [&] { return s->stop || !s->queue.empty(); });
-        if (s->stop)
-            break;
+        if (stopping() && !s->queue.empty()) {
+            qDebug().noquote() << "报警邮件发送已停止，未发送的报警邮件数：" << int(s->queue.size());
+            s->counts.dropped += int(s->queue.size());
+            s->queue.clear();
+        }
+        if (s->queue.empty()) {
+            s->active = false;
+            s->idle.notify_all();
+            return;
+        }
         AlarmMail mail = std::move(s->queue.front());
         s->queue.pop_front();
-        s->busy = true;
         g.unlock();
 
         Attempt attempt = s->sender(mail);
         bool sent = attempt.failed.isEmpty();
         bool retried = false;
         if (!sent) {
-            qDebug().noquote() << "报警邮件发送失败，稍后重发：" << attempt.why << "收件人：" << recipientsText(attempt.failed);
+            qDebug().noquote() << "报警邮件发送失败，稍后重发：" << attempt.why << "收件人："
+                               << recipientsText(attempt.failed);
+            // The pause ends early when the queue goes; a program end is seen
+            // within a tenth of a second.
             g.lock();
-            const bool stopping = s->wake.wait_for(g, std::chrono::milliseconds(Timing::ms(Timing::AlarmMailRetryPause)),
-                                                   [&] { return s->stop; });
+            const auto end = std::chrono::steady_clock::now()
+                + std::chrono::milliseconds(Timing::ms(Timing::AlarmMailRetryPause));
+            while (!stopping() && std::chrono::steady_clock::now() < end)
+                s->wake.wait_until(g, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+            const bool stop = stopping();
             g.unlock();
-            if (stopping) {
-                qDebug().noquote() << "程序结束，报警邮件未重发：" << mail.body;
+            if (stop) {
+                qDebug().noquote() << "报警邮件发送已停止，报警邮件未重发：" << mail.body;
             } else {
                 retried = true;
                 AlarmMail again = mail;
@@ -162,23 +147,19 @@ void AlarmMailQueue::work(std::shared_ptr<State> s)
                 attempt = s->sender(again);
                 sent = attempt.failed.isEmpty();
                 if (!sent)
-                    qDebug().noquote() << "报警邮件重发失败：" << attempt.why << "收件人：" << recipientsText(attempt.failed)
-                             << "内容：" << mail.body;
+                    qDebug().noquote() << "报警邮件重发失败：" << attempt.why << "收件人："
+                                       << recipientsText(attempt.failed) << "内容：" << mail.body;
             }
         }
 
         g.lock();
-        s->busy = false;
         if (sent)
             ++s->counts.sent;
         else
             ++s->counts.failed;
         if (retried)
             ++s->counts.retried;
-        s->idle.notify_all();
     }
-    s->finished = true;
-    s->idle.notify_all();
 }
 
 AlarmMailQueue::Attempt AlarmMailQueue::sendBySmtp(const AlarmMail &mail)

@@ -1,4 +1,5 @@
 #include "parameterstemp.h"
+#include "widgets/form.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -20,11 +21,9 @@ void ParametersTemp::setupUi()
     setFixedSize(320, 400);
     setStyleSheet(QStringLiteral("font: 16pt '宋体';"));
 
-    m_layout = new QVBoxLayout(this);
-    m_layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_layout = Form::make<QVBoxLayout>(this, "verticalLayout");
 
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("tableWidget"));
+    m_table = Form::make<QTableWidget>(this, "tableWidget");
     m_table->setColumnCount(2);
     m_table->verticalHeader()->setVisible(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -38,8 +37,7 @@ void ParametersTemp::setupUi()
     m_buttonLayout->setSpacing(5);
     m_buttonLayout->setContentsMargins(4, 4, 4, 4);
     m_buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("pushButton_OK"));
+    m_okButton = Form::make<QPushButton>(this, "pushButton_OK");
     m_buttonLayout->addWidget(m_okButton);
     m_layout->addLayout(m_buttonLayout);
 

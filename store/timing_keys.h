@@ -13,6 +13,9 @@ DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply
 DAQ_TIMING(SmtpTlsHandshake, 5000)    // the TLS handshake after STARTTLS
 DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 
+// --- services ------------------------------------------------------------------
+DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running worker threads
+
 // --- acquisition: alarm e-mail ----------------------------------------------
 DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
 DAQ_TIMING(AlarmMailShutdownWait, 10000)  // program end: longest wait for queued alarm mails to go out

@@ -25,7 +25,7 @@
 #include "acquisition/parametersstatistics.h"
 #include "fixtures.h"
 #include "resources.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 #include "store/database.h"
 #include "store/settingsrecord.h"
 #include "store/projectstore.h"
@@ -226,7 +226,6 @@ void benchmark(int projects, int channelCount)
         out << QString::asprintf("%-27s | %17.2f %6.2f %6.2f | %17.2f %5.2f | %12.2f | %d\n", mode.name, d.median, d.p95,
                                  d.max, p.median, p.p95, all.median, auditRows() - rowsBefore);
         out.flush();
-        queue.shutdown(0);
     }
 }
 
@@ -317,6 +316,7 @@ int main(int argc, char *argv[])
         screenshots(dir);
     else
         benchmark(3, 100);
+    DeviceWork::joinAll(5000);
     Database::closeDefault();
     return 0;
 }

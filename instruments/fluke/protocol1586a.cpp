@@ -2,6 +2,8 @@
 
 #include "instruments/fluke/flukecommon.h"
 
+#include "store/utilities.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <cmath>
@@ -342,7 +344,7 @@ const QStringList &currentRanges()
 }
 const QStringList &commTypes()
 {
-    static const QStringList l = words({"串口", "网络"});
+    static const QStringList l{CommType::serial(), CommType::network()};
     return l;
 }
 const QStringList &rates()

@@ -2101,5 +2101,9 @@ The installer will start and this program will exit. Continue?</translation>
         <source>邮件发送失败：%1</source>
         <translation>Sending the e-mail failed: %1</translation>
     </message>
+<message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
 // The alarm-mail queue: handing over never waits, the bound, the one retry,
-// a bounded shutdown; and alarm mails through a real SMTP server (aiosmtpd on
-// 127.0.0.1).
+// the queue or the program going while a mail is sent; and alarm mails through
+// a real SMTP server (aiosmtpd on 127.0.0.1).
 
 #include "../store/logcapture.h"
 #include "fixtures.h"
@@ -10,7 +10,7 @@
 
 #include "acquisition/alarmmailqueue.h"
 #include "acquisition/projectalarms.h"
-#include "shell/core/mailaccount.h"
+#include "services/mailaccount.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
@@ -152,27 +152,42 @@ private slots:
         QCOMPARE(linesWith(log.lines(), "报警邮件重发失败"), retryWorks ? 0 : 1);
     }
 
-    void shutdownIsBounded()
+    void queueGoesWhileSending()
     {
         auto gate = std::make_shared<Gate>();
         LogCapture log;
+        QElapsedTimer t;
         {
             AlarmMailQueue queue(heldSender(gate));
             QVERIFY(queue.enqueue(mail("m0")));
             QVERIFY(gate->entered.tryAcquire(1, 5000));
             QVERIFY(queue.enqueue(mail("m1")));
             QVERIFY(queue.enqueue(mail("m2")));
-            QElapsedTimer t;
             t.start();
-            queue.shutdown(200);
-            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-            QVERIFY(!queue.enqueue(mail("late")));
-            QCOMPARE(queue.counts().dropped, 3); // m1, m2 and the late one
         }
-        QCOMPARE(linesWith(log.lines(), "程序结束，未发送的报警邮件数： 2"), 1);
-        QCOMPARE(linesWith(log.lines(), "报警邮件仍在发送中"), 1);
-        // The send under way ends on its own, after its queue has gone.
+        // The queue went at once, with its worker still sending m0.
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(DeviceWork::runningWorkers(), 1);
         gate->release.release(1);
+        QVERIFY(DeviceWork::joinAll(5000));
+        QCOMPARE(linesWith(log.lines(), "未发送的报警邮件数： 2"), 1);
+        QCOMPARE(gate->entered.available(), 0); // m1 and m2 were never tried
+    }
+
+    void programEndStopsTheRetry()
+    {
+        // A program end during the pause before a retry: no retry, no wait.
+        LogCapture log;
+        AlarmMailQueue queue([](const AlarmMail &m) { return AlarmMailQueue::Attempt{m.recipients, "down"}; });
+        QVERIFY(queue.enqueue(mail("m0")));
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(DeviceWork::joinAll(5000));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(queue.counts().failed, 1);
+        QCOMPARE(queue.counts().retried, 0);
+        QCOMPARE(linesWith(log.lines(), "报警邮件未重发： m0"), 1);
     }
 
     void alarmMailsThroughSmtp_data()

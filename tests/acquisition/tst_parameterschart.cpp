@@ -8,7 +8,7 @@
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersstatistics.h"
 #include "acquisition/projectalarms.h"
-#include "shell/core/mailaccount.h"
+#include "services/mailaccount.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>

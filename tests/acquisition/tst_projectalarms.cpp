@@ -10,6 +10,7 @@
 #include "store/auditlogbatch.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -187,17 +188,29 @@ private slots:
 
     void fullQueueLeavesTheNextAlarmFree()
     {
-        // A queue that takes nothing: the alarm is refused, so the interval does
-        // not start and the next sample's alarm tries again.
-        AlarmMailQueue closed([](const AlarmMail &) { return AlarmMailQueue::Attempt{}; });
-        closed.shutdown(0);
+        // A queue of one place, filled while its worker holds a mail: the
+        // alarm is refused, so the interval does not start and the next
+        // sample's alarm tries again.
+        QSemaphore held, release;
+        AlarmMailQueue full(
+            [&](const AlarmMail &) {
+                held.release();
+                release.acquire();
+                return AlarmMailQueue::Attempt{};
+            },
+            1);
+        QVERIFY(full.enqueue({{"x@plant.test"}, "s", "held"}));
+        QVERIFY(held.tryAcquire(1, 5000));
+        QVERIFY(full.enqueue({{"x@plant.test"}, "s", "waiting"}));
         const SettingsRecord s = settings(2, true, 3600);
-        ProjectAlarms alarms(s, {channel("1-CH1", "℃", "0")}, &closed);
+        ProjectAlarms alarms(s, {channel("1-CH1", "℃", "0")}, &full);
         const QDateTime before = alarms.lastMailTime();
         alarms.checkSample({-1});
         alarms.checkSample({-1});
         QCOMPARE(alarms.lastMailTime(), before);
-        QCOMPARE(closed.counts().dropped, 2);
+        QCOMPARE(full.counts().dropped, 2);
+        release.release(2);
+        QVERIFY(full.waitIdle(5000));
     }
 };
 

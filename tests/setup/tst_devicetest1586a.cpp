@@ -25,25 +25,6 @@
 
 namespace {
 
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 3000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 void writeIni(const QString &key, const QVariant &value)
 {
     QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
@@ -184,7 +165,7 @@ private slots:
 
         QStringList shown;
         QList<QColor> colours;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r) {
                 shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
                 colours << d->table()->item(r, 1)->foreground().color();
