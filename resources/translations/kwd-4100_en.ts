@@ -2101,7 +2101,7 @@ The installer will start and this program will exit. Continue?</translation>
         <source>邮件发送失败：%1</source>
         <translation>Sending the e-mail failed: %1</translation>
     </message>
-<message>
+    <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
     </message>

@@ -2101,7 +2101,7 @@
         <source>邮件发送失败：%1</source>
         <translation>邮件发送失败：%1</translation>
     </message>
-<message>
+    <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
     </message>
