@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -72,11 +71,9 @@ void ParametersChart::setupUi()
     verticalLayout->addLayout(horizontalLayout_DataName);
 
     horizontalLayout_Data = row("horizontalLayout_Data", 6, 3);
-    tableWidget_Data = new QTableView(this);
+    tableWidget_Data = new LiveTable(this);
     tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
     tableWidget_Data->setStyleSheet(QStringLiteral("font: 11pt \"宋体\";"));
-    m_dataModel = new LiveTableModel(this);
-    tableWidget_Data->setModel(m_dataModel);
     horizontalLayout_Data->addWidget(tableWidget_Data);
     verticalLayout->addLayout(horizontalLayout_Data, 1);
 
@@ -142,17 +139,12 @@ void ParametersChart::setSettings(SettingsRecord *settings, QList<ProjectChannel
     chart->setupLiveChart(names, unitGroups.at(0), unitGroups.at(1), onLeftAxis, decimals);
     buildLegend();
 
-    m_dataModel->setDecimals(decimals);
-    m_dataModel->setColumns(QStringList{tr("采集时间")} + titles);
-    tableWidget_Data->verticalHeader()->setVisible(false);
-    tableWidget_Data->resizeColumnsToContents();
-    tableWidget_Data->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data->setColumns(QStringList{tr("采集时间")} + titles, decimals);
 }
 
 void ParametersChart::addSample(QDateTime time, QList<double> values, QStringList texts)
 {
-    const int before = m_dataModel->rowCount();
+    const int before = dataModel()->rowCount();
     addRow(time, values, texts);
     if (m_alarms)
         m_alarms->checkSample(values);
@@ -181,11 +173,7 @@ void ParametersChart::addRow(const QDateTime &time, const QList<double> &values,
         if (g.minChannel >= 0)
             cells[g.minChannel].ink = LiveTableModel::Ink::Green;
     }
-    const bool first = m_dataModel->rowCount() == 0;
-    m_dataModel->appendRow(time, std::move(cells));
-    tableWidget_Data->scrollToBottom();
-    if (first)
-        tableWidget_Data->resizeColumnsToContents();
+    tableWidget_Data->appendRow(time, std::move(cells));
 }
 
 void ParametersChart::buildLegend()

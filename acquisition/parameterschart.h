@@ -1,7 +1,7 @@
 #pragma once
 
 #include "acquisitionrecords.h"
-#include "livetablemodel.h"
+#include "livetable.h"
 #include "livevalues.h"
 
 #include "store/records.h"
@@ -20,7 +20,6 @@ class ProjectAlarms;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 struct SettingsRecord;
@@ -66,8 +65,8 @@ public:
 
     // Read access for the run and for tests.
     ChartView *chartView() const { return chart; }
-    const LiveTableModel *dataModel() const { return m_dataModel; }
-    QTableView *dataTable() const { return tableWidget_Data; }
+    const LiveTableModel *dataModel() const { return tableWidget_Data->liveModel(); }
+    LiveTable *dataTable() const { return tableWidget_Data; }
     QTableWidget *legendTable() const { return tableWidget_Chart; }
     QPushButton *allButton() const { return pushButton_All; }
     QPushButton *refreshButton() const { return pushButton_Renovate; }
@@ -90,7 +89,7 @@ private:
     QHBoxLayout *horizontalLayout_DataName = nullptr;
     QLabel *label = nullptr;
     QHBoxLayout *horizontalLayout_Data = nullptr;
-    QTableView *tableWidget_Data = nullptr;
+    LiveTable *tableWidget_Data = nullptr;
     QHBoxLayout *horizontalLayout_ChartName = nullptr;
     QLabel *label_ChartName = nullptr;
     QHBoxLayout *horizontalLayout_ChartMain = nullptr;
@@ -111,7 +110,6 @@ private:
     ChartView *chart = nullptr;
     QList<DeviceRecord> devices;
     QList<ProjectChannel> channels;
-    LiveTableModel *m_dataModel = nullptr;
     std::unique_ptr<ProjectAlarms> m_alarms; // full edition only
     AlarmMailQueue *m_mailQueue = nullptr;
 };

@@ -1,9 +1,7 @@
 #include "parametersstatistics.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
 #include <QVBoxLayout>
 
 ParametersStatistics::ParametersStatistics(QWidget *parent)
@@ -38,11 +36,9 @@ void ParametersStatistics::setupUi()
     horizontalLayout_Statistics->setObjectName(QStringLiteral("horizontalLayout_Statistics"));
     horizontalLayout_Statistics->setSpacing(6);
     horizontalLayout_Statistics->setContentsMargins(3, 3, 3, 3);
-    tableWidget_Statistics = new QTableView(this);
+    tableWidget_Statistics = new LiveTable(this);
     tableWidget_Statistics->setObjectName(QStringLiteral("tableWidget_Statistics"));
     tableWidget_Statistics->setStyleSheet(QStringLiteral("font: 11pt \"宋体\";"));
-    m_model = new LiveTableModel(this);
-    tableWidget_Statistics->setModel(m_model);
     horizontalLayout_Statistics->addWidget(tableWidget_Statistics);
     verticalLayout->addLayout(horizontalLayout_Statistics, 1);
 }
@@ -65,20 +61,12 @@ void ParametersStatistics::setHeader(const QStringList &groups)
     for (const QString &unit : groups)
         for (const QString &f : figures)
             titles << f + QLatin1Char('(') + unit + QLatin1Char(')');
-    m_model->setDecimals(decimals);
-    m_model->setColumns(titles);
-    tableWidget_Statistics->verticalHeader()->setVisible(false);
-    tableWidget_Statistics->resizeColumnsToContents();
-    tableWidget_Statistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget_Statistics->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Statistics->setColumns(titles, decimals);
 }
 
 void ParametersStatistics::addSample(QDateTime time, QList<double> values)
 {
-    const bool first = m_model->rowCount() == 0;
     addRow(time, values);
-    if (first)
-        tableWidget_Statistics->resizeColumnsToContents();
 }
 
 void ParametersStatistics::addRow(const QDateTime &time, const QList<double> &values)
@@ -100,6 +88,5 @@ void ParametersStatistics::addRow(const QDateTime &time, const QList<double> &va
         c[7].value = f.mean - f.min;
         c[8].value = f.deviation;
     }
-    m_model->appendRow(time, std::move(cells));
-    tableWidget_Statistics->scrollToBottom();
+    tableWidget_Statistics->appendRow(time, std::move(cells));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "livetablemodel.h"
+#include "livetable.h"
 #include "livevalues.h"
 
 #include <QDateTime>
@@ -10,7 +10,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QTableView;
 class QVBoxLayout;
 
 // The statistics tab of one project during an online run: one row per
@@ -38,8 +37,8 @@ public:
     void addSample(QDateTime time, QList<double> values);
 
     // Read access for tests.
-    const LiveTableModel *model() const { return m_model; }
-    QTableView *table() const { return tableWidget_Statistics; }
+    const LiveTableModel *model() const { return tableWidget_Statistics->liveModel(); }
+    LiveTable *table() const { return tableWidget_Statistics; }
     QStringList groupUnits() const { return unitGroups; }
 
 private:
@@ -51,12 +50,11 @@ private:
     QHBoxLayout *horizontalLayout_StatisticsData = nullptr;
     QLabel *label_Statistics = nullptr;
     QHBoxLayout *horizontalLayout_Statistics = nullptr;
-    QTableView *tableWidget_Statistics = nullptr;
+    LiveTable *tableWidget_Statistics = nullptr;
 
     int decimals = 0;
     int channelCount = 0;
     QStringList unitGroups; // one or two
     QStringList names;
     LiveView::UnitGrouping m_grouping;
-    LiveTableModel *m_model = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "store/timing.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -200,6 +201,29 @@ private slots:
         QCOMPARE(view->dataModel()->cellText(1199, 2), QStringLiteral("1250.0"));
         QCOMPARE(view->chartView()->liveTimestamps().size(), 1200);
         QCOMPARE(view->chartView()->samplesOf(1).size(), 1200);
+    }
+
+    void columnsGrowWithTheirTexts()
+    {
+        SettingsRecord s = settings(2);
+        auto view = chartTab(s, {channel("1-CH1", "℃"), channel("1-CH2", "℃")});
+        LiveTable *table = view->dataTable();
+        // The first sample's time has narrow digits; values of few digits.
+        const QDateTime t0(QDate(2026, 1, 11), QTime(11, 11, 11, 111));
+        view->addSample(t0, {1.11, 1.11});
+        const int firstValueWidth = table->columnWidth(1);
+        view->addSample(QDateTime(QDate(2026, 8, 28), QTime(20, 58, 58, 888)), {1.5, -123456789.25});
+        view->addSample(t0.addSecs(2), {1.7, 2});
+        table->ensurePolished();
+        const QFontMetrics metrics(table->font());
+        const LiveTableModel &m = *view->dataModel();
+        for (int row = 0; row < m.rowCount(); ++row)
+            for (int c = 0; c < m.columnCount(); ++c)
+                QVERIFY2(metrics.horizontalAdvance(m.cellText(row, c)) < table->columnWidth(c),
+                         qPrintable(QString("row %1 column %2: %3").arg(row).arg(c).arg(m.cellText(row, c))));
+        // A column never shrinks, nor grows for a text no longer than before.
+        QCOMPARE(table->columnWidth(1), firstValueWidth);
+        QVERIFY(table->columnWidth(2) > firstValueWidth);
     }
 
     void chartRangesSetOnlyByTheFirstSample()

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QStringList>
+#include <QTableView>
 #include <QVector>
 
 #include <deque>
@@ -58,4 +59,32 @@ private:
     QStringList m_titles;
     std::deque<Row> m_rows;
     int m_decimals = 0;
+};
+
+// The view of a live table: no editing, whole rows selected, no row numbers;
+// the newest row kept in sight.
+//
+// The columns are fitted to their contents once, at the first row. A later
+// text that needs more room (a time whose digits are wider, a value with one
+// digit more) widens its column; a column never shrinks while the table runs,
+// so nothing is cut off and the columns do not jump with every sample.
+class LiveTable : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit LiveTable(QWidget *parent = nullptr);
+
+    LiveTableModel *liveModel() const { return m_model; }
+
+    // Column titles (the time column's first) and the decimals of numbers.
+    void setColumns(const QStringList &titles, int decimals);
+    // Appends a row (the oldest going first when the table is full).
+    void appendRow(const QDateTime &time, QVector<LiveTableModel::Cell> cells);
+
+private:
+    void widenFor(int row);
+
+    LiveTableModel *m_model = nullptr;
+    QVector<int> m_longest; // per column: the longest text seen, in characters
 };

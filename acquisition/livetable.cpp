@@ -1,6 +1,9 @@
-#include "livetablemodel.h"
+#include "livetable.h"
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 
 #include <cmath>
 
@@ -100,4 +103,57 @@ QVariant LiveTableModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags LiveTableModel::flags(const QModelIndex &index) const
 {
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+LiveTable::LiveTable(QWidget *parent)
+    : QTableView(parent), m_model(new LiveTableModel(this))
+{
+    setModel(m_model);
+    verticalHeader()->setVisible(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void LiveTable::setColumns(const QStringList &titles, int decimals)
+{
+    m_model->setDecimals(decimals);
+    m_model->setColumns(titles);
+    m_longest = QVector<int>(titles.size(), 0);
+    resizeColumnsToContents();
+}
+
+void LiveTable::appendRow(const QDateTime &time, QVector<LiveTableModel::Cell> cells)
+{
+    const bool first = m_model->rowCount() == 0;
+    m_model->appendRow(time, std::move(cells));
+    const int row = m_model->rowCount() - 1;
+    if (first)
+        resizeColumnsToContents();
+    widenFor(row);
+    scrollToBottom();
+}
+
+void LiveTable::widenFor(int row)
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    // Digits of a proportional font differ in width: measure a text as if
+    // every digit were the widest, so that any later value of the same length fits.
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    for (int c = 0; c < m_longest.size(); ++c) {
+        QString text = m_model->cellText(row, c);
+        if (text.size() <= m_longest[c])
+            continue;
+        m_longest[c] = text.size();
+        for (QChar &ch : text)
+            if (ch.isDigit())
+                ch = widest;
+        const int width = metrics.horizontalAdvance(text) + padding;
+        if (width > columnWidth(c))
+            setColumnWidth(c, width);
+    }
 }
