@@ -19,7 +19,7 @@ Outcome steps(Collection &driver, const Job &job, Result &r)
     if (job.channels.isEmpty())
         return Outcome::Passed;
     if (!driver.configureChannels(job.rate, job.channels))
-        return Outcome::ChannelsFailed;
+        return hasChannelInUse(job.channels) ? Outcome::ChannelsFailed : Outcome::NoChannelInUse;
     if (!driver.readChannelData(r.values)) {
         r.values.clear();
         return Outcome::MeasurementFailed;

@@ -48,6 +48,15 @@ DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sendin
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
 
+// --- instruments: M310 register family ------------------------------------
+DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after the last write
+DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
+DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
+
+// --- instruments: M310 text dialect (M310 text family, M450) -----------------
+DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
+DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
