@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>The channel configuration has no channel to measure!</translation>
     </message>
@@ -1063,6 +1063,96 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed. Please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>: the thermocouple type must be the same as on the other channels!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire connection!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>No more than 1 channel unit is allowed!</translation>
     </message>
 </context>
 <context>
@@ -2112,96 +2202,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>Setting failed.</translation>
-    </message>
-    <message>
-        <source>设置成功，请断开从新连接。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed. Please check the device connection.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>:热电偶类型须与其他通道相同！</source>
-        <translation>: the thermocouple type must be the same as on the other channels!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>No more than 2 units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>Settings saved; they take effect after a restart.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>Channel number out of range for four-wire connection!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>No more than 1 channel unit is allowed!</translation>
     </message>
 </context>
 </TS>

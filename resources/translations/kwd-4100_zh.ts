@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>蓝牙扫描中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>通道配置中没有可测量的通道！</translation>
     </message>
@@ -1063,6 +1063,96 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>设置成功,请断开连接重连。</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>设置失败。</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>设置成功，请断开从新连接。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>:热电偶类型须与其他通道相同！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>四线制下通道编号超限！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>通道单位不许超过1个！</translation>
     </message>
 </context>
 <context>
@@ -2112,96 +2202,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>设置成功,请断开连接重连。</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>设置失败。</translation>
-    </message>
-    <message>
-        <source>设置成功，请断开从新连接。</source>
-        <translation>设置成功，请断开从新连接。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>:热电偶类型须与其他通道相同！</source>
-        <translation>:热电偶类型须与其他通道相同！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>四线制下通道编号超限！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>通道单位不许超过1个！</translation>
     </message>
 </context>
 </TS>
