@@ -18,7 +18,6 @@ DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running w
 
 // --- acquisition: alarm e-mail ----------------------------------------------
 DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
-DAQ_TIMING(AlarmMailShutdownWait, 10000)  // program end: longest wait for queued alarm mails to go out
 
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
