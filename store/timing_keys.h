@@ -56,6 +56,12 @@ DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before eac
 DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
 DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
 
+// --- instruments: device-information registers and M580 -----------------------
+DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
+DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
+DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
+DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
