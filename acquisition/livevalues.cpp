@@ -1,5 +1,6 @@
 #include "livevalues.h"
 
+#include "store/decimaltext.h"
 #include "store/utilities.h"
 
 #include <QLocale>
@@ -11,9 +12,8 @@ namespace LiveView {
 
 double readingValue(const QString &text)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    double v = 0;
+    return DecimalText::parse(text, &v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 QList<double> readingValues(const QStringList &texts)

@@ -16,7 +16,7 @@ namespace LiveView {
 // The newest rows a live table keeps; the oldest goes first.
 inline constexpr int MaxRows = 1200;
 
-// A reading as a number: the text in C notation, blanks around it allowed.
+// A reading as a number, by the one rule of DecimalText (blanks around it allowed).
 // NaN for a text that is not a finite number (an open sensor, an instrument's
 // error text): such a reading is shown as its text, leaves a gap in the chart
 // and counts in no figure and no alarm.
