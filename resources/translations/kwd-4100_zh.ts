@@ -1521,6 +1521,88 @@
     </message>
 </context>
 <context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation>已被占用！</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation>不能被设置为:</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CriteriaNorvaleY56</name>
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
@@ -1564,6 +1646,17 @@
     <message>
         <source>数据库文件已损坏（%1）。</source>
         <translation>数据库文件已损坏（%1）。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
     </message>
 </context>
 <context>
@@ -1688,7 +1781,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>验证报告</translation>
     </message>
@@ -1768,6 +1861,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
     </message>
 </context>
 <context>
@@ -1887,6 +2039,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2350,221 +2549,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM320</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>已被占用！</source>
-        <translation>已被占用！</translation>
-    </message>
-    <message>
-        <source>不能被设置为:</source>
-        <translation>不能被设置为:</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM580</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceInfoCollection</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2748,109 +2732,125 @@
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>ViewLog</name>
     <message>
-        <source>实时数据</source>
-        <translation>实时数据</translation>
+        <source>提示</source>
+        <translation>提示</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>趋势图</translation>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>全选</translation>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>刷新中</translation>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>查询</source>
+        <translation>查询</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>全不选</translation>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X轴刷新</translation>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y轴刷新</translation>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>停止刷新</translation>
+        <source>删除</source>
+        <translation>删除</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>下限报警</translation>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>低于下限:</translation>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>上限报警</translation>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>高于上限:</translation>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>统计</translation>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>最大值</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>最大值通道</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>最小值通道</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>平均值</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>
