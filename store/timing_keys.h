@@ -86,3 +86,5 @@ DAQ_TIMING(Y56ReadWait, 5000)         // Bluetooth thermometer: one pass waiting
 DAQ_TIMING(Y56CommandPause, 200)      // Bluetooth thermometer: pause before the probe set-up and after the close command
 DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the link to close
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
+DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
+DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this

@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>Batch plan</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -501,6 +531,193 @@
     <message>
         <source>校准数据保存成功！</source>
         <translation>Calibration data saved successfully!</translation>
+    </message>
+    <message>
+        <source>请先开始校准!</source>
+        <translation>Please start the calibration first!</translation>
+    </message>
+    <message>
+        <source>当前没有校准数据!</source>
+        <translation>There is no calibration data yet!</translation>
+    </message>
+    <message>
+        <source>当前为自动模式，此按钮不可用!</source>
+        <translation>This button is not available in automatic mode!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>重采</source>
+        <translation>Again</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>采集设备不能相同!</source>
+        <translation>The acquisition devices must be different!</translation>
+    </message>
+    <message>
+        <source>未选择采集设备!</source>
+        <translation>No acquisition device selected!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：%1</source>
+        <translation>No driver is available for the device model: %1</translation>
+    </message>
+    <message>
+        <source>自动模式下标准探头不允许手动!</source>
+        <translation>In automatic mode the standard cannot be manual!</translation>
+    </message>
+    <message>
+        <source>通道配置信息改变，是否开始新的校准?</source>
+        <translation>The devices or channel configurations have changed. Start a new calibration?</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>Acquisition device </translation>
+    </message>
+    <message>
+        <source>断开连接。</source>
+        <translation> disconnected.</translation>
+    </message>
+    <message>
+        <source>温度标准断开连接。</source>
+        <translation>Temperature standard disconnected.</translation>
+    </message>
+    <message>
+        <source>温场设备断开连接。</source>
+        <translation>Temperature source disconnected.</translation>
+    </message>
+    <message>
+        <source>校准状态保存失败！</source>
+        <translation>The calibration state could not be saved!</translation>
+    </message>
+    <message>
+        <source>温度点%1的设定值“%2”不是有效的数字！</source>
+        <translation>The set point %1 "%2" is not a valid number!</translation>
+    </message>
+    <message>
+        <source>设置的温度点少于保存的数据，是否开始新的校准?</source>
+        <translation>There are fewer set points than saved points. Start a new calibration?</translation>
+    </message>
+    <message>
+        <source>无法读取通道配置“%1”，请检查该配置！</source>
+        <translation>The channel configuration "%1" cannot be read. Please check it!</translation>
+    </message>
+    <message>
+        <source>当前类型暂不支持校准!</source>
+        <translation>This sensor type cannot be calibrated!</translation>
+    </message>
+    <message>
+        <source>通道信息异常，设置失败!</source>
+        <translation>The channel information is inconsistent; set-up failed!</translation>
+    </message>
+    <message>
+        <source>热电偶校准只需要2个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>A thermocouple calibration needs exactly 2 set points; other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>A thermistor calibration needs 4 to 9 set points; other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>铂电阻校准需要5个温度点(2个负温 1个零度 2个正温)，温度点不匹配会造成校准失败!</source>
+        <translation>A platinum resistance calibration needs 5 set points (2 below zero, 1 at zero, 2 above zero); other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>最大分批数不能小于0!</source>
+        <translation>The channels per batch must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>软件异常，请退出软件重试!</source>
+        <translation>Software error. Please restart the program and try again!</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch </translation>
+    </message>
+    <message>
+        <source>标准：</source>
+        <translation> standard: </translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>Calibration parameters</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>Calibration devices</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>Calibration data</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>Set points:</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>Liquid</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>Settling delay:</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>Max. channels per batch:</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>Device %1:</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
     </message>
 </context>
 <context>
@@ -940,6 +1157,154 @@
     <message>
         <source>时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>Device name:</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>Empty:</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>Scanning for Bluetooth devices, please wait...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>Nothing to test in this mode!</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>Reading the identification failed!</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>Connecting to the device failed!</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>A device test is running, please wait!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>Please select the channels to calibrate first!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>Channel selection</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Sensor type:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
     </message>
 </context>
 <context>
@@ -1416,7 +1781,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>Verification Report</translation>
     </message>
@@ -1496,6 +1861,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>Project %1: at most two channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
     </message>
 </context>
 <context>
@@ -1615,6 +2039,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
     </message>
 </context>
 <context>
@@ -2078,128 +2549,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2383,109 +2732,125 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>ViewLog</name>
     <message>
-        <source>实时数据</source>
-        <translation>Live Data</translation>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>Trend Chart</translation>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>Select All</translation>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>Refreshing</translation>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>查询</source>
+        <translation>Search</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>Select None</translation>
+        <source>操作时间</source>
+        <translation>Time</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X-Axis Refresh</translation>
+        <source>操作类型</source>
+        <translation>Type</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y-Axis Refresh</translation>
+        <source>详细信息</source>
+        <translation>Details</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>Refresh Stopped</translation>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>Lower limit alarm</translation>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
+        <source>打开文件</source>
+        <translation>Open file</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>Upper limit alarm</translation>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>Data logger alarm</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. Deviation</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>
