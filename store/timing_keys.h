@@ -41,6 +41,13 @@ DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sendin
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
 
+// --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
+DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60BlockRetryPause, 100)   // binary value block: pause after a failed try
+DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a failed try
+DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
+DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
