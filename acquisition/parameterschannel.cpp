@@ -2,7 +2,7 @@
 
 #include "acquisitionrecords.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/settingsrecord.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "acquisitionplan.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
 

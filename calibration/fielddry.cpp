@@ -2,6 +2,7 @@
 
 #include "store/delay.h"
 #include "store/timing.h"
+#include "store/utilities.h"
 
 namespace DryWell = SourceProtocol::DryWell;
 
@@ -10,7 +11,7 @@ constexpr int kTries = 3;
 } // namespace
 
 FieldDry::FieldDry()
-    : LinkedField({QStringLiteral("串口"), QStringLiteral("网络"), QStringLiteral("手动")}, DryWell::models(), &DryWell::limits, true)
+    : LinkedField({CommType::serial(), CommType::network(), QStringLiteral("手动")}, DryWell::models(), &DryWell::limits, true)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "fieldtank.h"
 
+#include "store/utilities.h"
+
 namespace Bath = SourceProtocol::Bath;
 
 namespace {
@@ -7,7 +9,7 @@ constexpr int kWrites = 3;
 } // namespace
 
 FieldTank::FieldTank()
-    : LinkedField({QStringLiteral("串口")}, Bath::models(), &Bath::limits, false)
+    : LinkedField({CommType::serial()}, Bath::models(), &Bath::limits, false)
 {
 }
 

@@ -1,7 +1,9 @@
 #include "linkedfield.h"
 
 #include "store/delay.h"
+#include "store/netaddress.h"
 #include "store/timing.h"
+#include "store/utilities.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -13,9 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kSerial = QStringLiteral("串口");
-const QString kNetwork = QStringLiteral("网络");
 
 // Received text that never ends a line, and lines nobody reads, are bounded.
 constexpr int kMaxPendingBytes = 64 * 1024;
@@ -205,9 +204,9 @@ void LinkedField::Open_slots(QString commType, QString address, int baudOrPort)
     releaseLink();
     clearReceived();
 
-    if (m_networkAllowed && commType == kNetwork)
+    if (m_networkAllowed && commType == CommType::network())
         connectTcp(attempt.ticket, address, baudOrPort, attempt.deadline);
-    else if (!m_networkAllowed || commType == kSerial)
+    else if (!m_networkAllowed || commType == CommType::serial())
         openSerial(attempt.ticket, address, baudOrPort);
     else
         endAttempt(attempt.ticket, false);
@@ -252,9 +251,8 @@ void LinkedField::openSerial(quint64 ticket, const QString &portName, int baudRa
 void LinkedField::connectTcp(quint64 ticket, const QString &address, int port, const QDeadlineTimer &deadline)
 {
     // An IPv4 address only: nothing is looked up.
-    QHostAddress host;
-    if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol || port <= 0 || port > 65535
-        || deadline.hasExpired()) {
+    const std::optional<quint32> ip = NetAddress::parseIpv4(address);
+    if (!ip || port <= 0 || port > 65535 || deadline.hasExpired()) {
         endAttempt(ticket, false);
         return;
     }
@@ -266,7 +264,7 @@ void LinkedField::connectTcp(quint64 ticket, const QString &address, int port, c
     connect(socket, &QTcpSocket::disconnected, this, &LinkedField::linkDropped);
     connect(socket, &QTcpSocket::readyRead, this, &LinkedField::NetReadData_slots);
     m_connectTimer->start(int(std::max<qint64>(0, deadline.remainingTime())));
-    socket->connectToHost(host, quint16(port), QIODevice::ReadWrite);
+    socket->connectToHost(QHostAddress(*ip), quint16(port), QIODevice::ReadWrite);
 }
 
 void LinkedField::tcpConnected()

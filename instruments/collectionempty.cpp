@@ -1,13 +1,14 @@
 #include "collectionempty.h"
 
 #include "factory.h"
+#include "store/utilities.h"
 
 #include <QSet>
 
 CollectionEmpty::CollectionEmpty()
 {
     const QString empty = QStringLiteral("空");
-    options.commTypes = QStringList{QStringLiteral("串口")};
+    options.commTypes = QStringList{CommType::serial()};
     options.rates = QStringList{QStringLiteral("快速")};
     options.units = QStringList{QStringLiteral("℃")};
     options.compensations = QStringList{QStringLiteral("内部补偿")};

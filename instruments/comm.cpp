@@ -1,6 +1,8 @@
 #include "comm.h"
 
+#include "store/netaddress.h"
 #include "store/timing.h"
+#include "store/utilities.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -10,36 +12,6 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <poll.h>
-
-namespace {
-
-const QString kSerial = QStringLiteral("串口");
-const QString kNetwork = QStringLiteral("网络");
-const QString kBluetooth = QStringLiteral("蓝牙");
-
-// Four dotted decimal numbers 0-255, or nothing. Anything else (a host name, an
-// IPv6 address, three or five parts) is refused rather than looked up.
-bool parseIpv4(const QString &text, QList<int> &parts)
-{
-    const QStringList fields = text.split(QLatin1Char('.'));
-    if (fields.size() != 4)
-        return false;
-    parts.clear();
-    for (const QString &field : fields) {
-        if (field.isEmpty() || field.size() > 3)
-            return false;
-        for (const QChar c : field)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        const int value = field.toInt();
-        if (value > 255)
-            return false;
-        parts.append(value);
-    }
-    return true;
-}
-
-} // namespace
 
 Comm::Comm(QObject *parent)
     : QObject(parent)
@@ -103,11 +75,11 @@ void Comm::Open_slots(QString commType, QString address, int baudOrPort)
     connected.store(false);
     transport.store(None);
 
-    if (commType == kSerial)
+    if (commType == CommType::serial())
         openSerial(address, baudOrPort);
-    else if (commType == kNetwork)
+    else if (commType == CommType::network())
         connectTcp(address, baudOrPort);
-    else if (commType == kBluetooth)
+    else if (commType == CommType::bluetooth())
         connectBle(address);
     else
         emit State_signals(false);
@@ -170,12 +142,14 @@ void Comm::serialError(QSerialPort::SerialPortError error)
 
 void Comm::connectTcp(const QString &address, int port)
 {
-    QList<int> target;
-    if (!parseIpv4(address, target) || port <= 0 || port > 65535) {
+    // Four dotted decimal numbers 0-255, or nothing: a host name is never looked up.
+    const std::optional<quint32> ip = NetAddress::parseIpv4(address);
+    if (!ip || port <= 0 || port > 65535) {
         emit State_signals(false);
         return;
     }
-    const QHostAddress host(quint32((target[0] << 24) | (target[1] << 16) | (target[2] << 8) | target[3]));
+    const QHostAddress host(*ip);
+    const QList<int> target{int(*ip >> 24), int((*ip >> 16) & 0xff), int((*ip >> 8) & 0xff)};
 
     // Local addresses on the target's /24 are tried first, bound to that
     // address; the last attempt leaves the choice to the system.

@@ -2,8 +2,7 @@
 
 #include "collection.h"
 
-#include <QSettings>
-#include <QTextCodec>
+#include "store/configfile.h"
 
 // Filled by the build from the families named with daq_driver_family().
 QVector<DriverModel> daqDriverFamilies();
@@ -18,8 +17,7 @@ QString resolveModelVersion(QString model)
 {
     if (model != QLatin1String("M310-NTC") && model != QLatin1String("M310-RTD"))
         return model;
-    QSettings config(QStringLiteral("config.ini"), QSettings::IniFormat);
-    config.setIniCodec(QTextCodec::codecForName("UTF-8"));
+    ConfigFile config;
     const QString key = QStringLiteral("/Name/") + model;
     const QString stored = config.value(key).toString();
     if (!stored.isEmpty())

@@ -1,27 +1,31 @@
 #include "acquisitiondevice.h"
 
 #include "acquisitionset.h"
-#include "bluetoothnames.h"
+#include "driversource.h"
 #include "parameterstemp.h"
-#include "setupworker.h"
 
+#include "instruments/ble/blelink.h"
+#include "instruments/ble/blenamescan.h"
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
-#include "driversource.h"
-#include "shell/ui/messages.h"
-#include "shell/ui/qwaiting.h"
+#include "services/serialports.h"
 #include "store/devicestore.h"
+#include "store/readingtext.h"
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
+#include "widgets/addressvalidators.h"
+#include "widgets/form.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,55 +39,6 @@ namespace {
 
 const char *const kRed = "background-color:rgb(255, 0, 0)";
 const char *const kGreen = "background-color:rgb(0, 255, 0)";
-const QString kSerial = QStringLiteral("串口");
-const QString kNetwork = QStringLiteral("网络");
-const QString kBluetooth = QStringLiteral("蓝牙");
-
-// Everything the device test needs, taken on the GUI thread before it starts.
-struct TestJob {
-    Collection *driver = nullptr;
-    QString commType, address, param, rate;
-    double interval = 0;
-    QList<ChannelRecord> records;
-    bool hasChannels = false;
-    QString okText;
-    QString failOpen, failSerial, failTime, failChannels, failData, failInterval;
-};
-
-// The device test: connect, identify, set the clock, program the channels,
-// measure once, program the scan interval, disconnect. The first step that
-// fails ends it. Runs on a worker thread and touches no widget.
-void deviceTestWorker(const TestJob &job, QString &message, QString &serial, QStringList &values)
-{
-    Collection *d = job.driver;
-    message = job.okText;
-    auto fail = [&](const QString &text) {
-        message = text;
-        d->close();
-    };
-    if (!d->open(job.commType, job.address, job.param))
-        return fail(job.failOpen);
-    if (!d->readSerialNumber(serial))
-        return fail(job.failSerial);
-    if (!d->syncTime(QDateTime::currentDateTime()))
-        return fail(job.failTime);
-    if (job.hasChannels) {
-        if (!d->configureChannels(job.rate, job.records))
-            return fail(job.failChannels);
-        if (!d->readChannelData(values)) {
-            values.clear();
-            return fail(job.failData);
-        }
-        if (!d->setScanInterval(job.interval, 0))
-            return fail(job.failInterval);
-    }
-    d->close();
-}
-
-QRegularExpressionValidator *validator(const QString &pattern, QObject *parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
-}
 
 } // namespace
 
@@ -96,7 +51,6 @@ AcquisitionDevice::AcquisitionDevice(QWidget *parent)
                 << QStringLiteral("115200");
     m_hintTitle = tr("提示");
     m_warningTitle = tr("警告");
-    m_testOkText = tr("设备测试成功！");
 
     setupUi();
     m_driver = nullptr;
@@ -108,15 +62,10 @@ AcquisitionDevice::AcquisitionDevice(QWidget *parent)
 
     comboBox_BaudRate->addItems(m_baudRates);
     comboBox_BaudRate->setCurrentText(QStringLiteral("9600"));
-    lineEdit_Interval->setValidator(validator(QStringLiteral("[0-9.]+$"), this));
-    lineEdit_Com->setValidator(validator(
-        QStringLiteral("^((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)$"), this));
-    // A TCP port: 1 to 65535.
-    lineEdit_BaudRate->setValidator(validator(
-        QStringLiteral("^([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])$"),
-        this));
-
-    connect(this, &AcquisitionDevice::SetDialog_signals, this, &AcquisitionDevice::SetDialog_slots);
+    lineEdit_Interval->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]+$")), this));
+    lineEdit_Com->setValidator(new Ipv4Validator(this));
+    lineEdit_BaudRate->setValidator(new PortValidator(this)); // a TCP port: 1 to 65535
 
     // A changed connection setting or configuration makes the tested state void.
     auto changed = [this] { connectionChanged(); };
@@ -127,16 +76,8 @@ AcquisitionDevice::AcquisitionDevice(QWidget *parent)
     connect(tableWidget_ChannelList, &QTableWidget::itemSelectionChanged, this, changed);
 }
 
-AcquisitionDevice::~AcquisitionDevice()
-{
-    if (m_waitBox) {
-        delete m_waitBox;
-        m_waitBox = nullptr;
-    }
-    if (SetupWorker::release(m_worker))
-        delete m_driver; // never connected outside a test
-    m_driver = nullptr;
-}
+// The driver goes with m_work (or with a test still running, once it ends).
+AcquisitionDevice::~AcquisitionDevice() = default;
 
 void AcquisitionDevice::setupUi()
 {
@@ -148,98 +89,77 @@ void AcquisitionDevice::setupUi()
     m_pageLayout->setObjectName(QStringLiteral("verticalLayout"));
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
-    m_groupLayout = new QGridLayout(groupBox);
-    m_groupLayout->setObjectName(QStringLiteral("gridLayout_2"));
+    m_groupLayout = Form::make<QGridLayout>(groupBox, "gridLayout_2");
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
 
     auto label = [this](const char *name, int row) {
-        auto *l = new QLabel(groupBox);
-        l->setObjectName(QLatin1String(name));
+        auto *l = Form::make<QLabel>(groupBox, name);
         gridLayout->addWidget(l, row, 0);
         return l;
     };
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(groupBox);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(groupBox);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
 
     label_Mode = label("label_Mode", 0);
-    comboBox_Mode = combo("comboBox_Mode");
+    comboBox_Mode = Form::make<QComboBox>(groupBox, "comboBox_Mode");
     gridLayout->addWidget(comboBox_Mode, 0, 1, 1, 2);
 
     label_SerialNumber = label("label_SerialNumber", 1);
-    lineEdit_SerialNumber = edit("lineEdit_SerialNumber");
+    lineEdit_SerialNumber = Form::make<QLineEdit>(groupBox, "lineEdit_SerialNumber");
     lineEdit_SerialNumber->setMinimumWidth(120);
     gridLayout->addWidget(lineEdit_SerialNumber, 1, 1, 1, 2);
 
     label_Interval = label("label_Interval", 2);
-    lineEdit_Interval = edit("lineEdit_Interval");
+    lineEdit_Interval = Form::make<QLineEdit>(groupBox, "lineEdit_Interval");
     lineEdit_Interval->setMaxLength(32);
     lineEdit_Interval->setText(QStringLiteral("1"));
     gridLayout->addWidget(lineEdit_Interval, 2, 1);
-    label_Interval1 = new QLabel(groupBox);
-    label_Interval1->setObjectName(QStringLiteral("label_Interval1"));
+    label_Interval1 = Form::make<QLabel>(groupBox, "label_Interval1");
     gridLayout->addWidget(label_Interval1, 2, 2);
 
     label_Rate = label("label_Rate", 3);
-    comboBox_Rate = combo("comboBox_Rate");
+    comboBox_Rate = Form::make<QComboBox>(groupBox, "comboBox_Rate");
     gridLayout->addWidget(comboBox_Rate, 3, 1, 1, 2);
 
     label_Communication = label("label_Communication", 4);
-    comboBox_Communication = combo("comboBox_Communication");
+    comboBox_Communication = Form::make<QComboBox>(groupBox, "comboBox_Communication");
     gridLayout->addWidget(comboBox_Communication, 4, 1);
-    pushButton_Connect = new QPushButton(groupBox);
-    pushButton_Connect->setObjectName(QStringLiteral("pushButton_Connect"));
+    pushButton_Connect = Form::make<QPushButton>(groupBox, "pushButton_Connect");
     pushButton_Connect->setStyleSheet(QStringLiteral("background-color:Red"));
     gridLayout->addWidget(pushButton_Connect, 4, 2);
 
     label_Com = label("label_Com", 5);
-    lineEdit_Com = edit("lineEdit_Com");
+    lineEdit_Com = Form::make<QLineEdit>(groupBox, "lineEdit_Com");
     lineEdit_Com->setText(QStringLiteral("192.168.1.150"));
-    comboBox_Com = combo("comboBox_Com");
+    comboBox_Com = Form::make<QComboBox>(groupBox, "comboBox_Com");
     gridLayout->addWidget(lineEdit_Com, 5, 1, 1, 2);
     gridLayout->addWidget(comboBox_Com, 5, 1, 1, 2);
 
     label_BaudRate = label("label_BaudRate", 6);
-    lineEdit_BaudRate = edit("lineEdit_BaudRate");
+    lineEdit_BaudRate = Form::make<QLineEdit>(groupBox, "lineEdit_BaudRate");
     lineEdit_BaudRate->setText(QStringLiteral("5000"));
     lineEdit_BaudRate->setMaxLength(6);
-    comboBox_BaudRate = combo("comboBox_BaudRate");
+    comboBox_BaudRate = Form::make<QComboBox>(groupBox, "comboBox_BaudRate");
     gridLayout->addWidget(lineEdit_BaudRate, 6, 1, 1, 2);
     gridLayout->addWidget(comboBox_BaudRate, 6, 1, 1, 2);
 
     m_buttonLayout = new QHBoxLayout();
     m_buttonLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    auto button = [this](const char *name) {
-        auto *b = new QPushButton(groupBox);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    pushButton_Set = button("pushButton_Set");
+    pushButton_Set = Form::make<QPushButton>(groupBox, "pushButton_Set");
     m_buttonLayout->addWidget(pushButton_Set);
     m_buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Test = button("pushButton_Test");
+    pushButton_Test = Form::make<QPushButton>(groupBox, "pushButton_Test");
     m_buttonLayout->addWidget(pushButton_Test);
-    pushButton_Delete = button("pushButton_Delete");
+    pushButton_Delete = Form::make<QPushButton>(groupBox, "pushButton_Delete");
     m_buttonLayout->addWidget(pushButton_Delete);
-    pushButton_Save = button("pushButton_Save");
+    pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
     m_buttonLayout->addWidget(pushButton_Save);
     gridLayout->addLayout(m_buttonLayout, 7, 0, 1, 3);
 
-    tableWidget_ChannelList = new QTableWidget(groupBox);
-    tableWidget_ChannelList->setObjectName(QStringLiteral("tableWidget_ChannelList"));
+    tableWidget_ChannelList = Form::make<QTableWidget>(groupBox, "tableWidget_ChannelList");
     tableWidget_ChannelList->setMinimumWidth(400);
     tableWidget_ChannelList->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background-color: rgb(0, 255, 0) }"));
-    tableWidget_AcquisitionList = new QTableWidget(groupBox);
-    tableWidget_AcquisitionList->setObjectName(QStringLiteral("tableWidget_AcquisitionList"));
+    tableWidget_AcquisitionList = Form::make<QTableWidget>(groupBox, "tableWidget_AcquisitionList");
     tableWidget_AcquisitionList->setMinimumHeight(150);
 
     m_groupLayout->addLayout(gridLayout, 0, 0);
@@ -310,7 +230,7 @@ void AcquisitionDevice::setSettings(SettingsRecord *settings)
 
 bool AcquisitionDevice::workerRunning() const
 {
-    return m_worker != nullptr;
+    return m_work.isRunning();
 }
 
 bool AcquisitionDevice::mayClose()
@@ -356,7 +276,7 @@ AcquisitionDevice::Tested AcquisitionDevice::editorSettings() const
     t.serial = lineEdit_SerialNumber->text();
     t.rate = toCanonical(comboBox_Rate->currentText());
     t.commType = toCanonical(comboBox_Communication->currentText());
-    if (t.commType == kNetwork) {
+    if (t.commType == CommType::network()) {
         t.address = lineEdit_Com->text();
         t.param = lineEdit_BaudRate->text();
     } else {
@@ -379,12 +299,12 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
 {
     if (workerRunning())
         return; // the busy box holds the user off; the driver is in use
-    delete m_driver;
+    m_work.dispose(m_driver);
     m_driver = nullptr;
     refreshConfigTable(model);
     if (model.isEmpty())
         return;
-    m_driver = DriverSource::create(model);
+    m_driver = m_work.adopt(DriverSource::create(model));
     comboBox_Rate->clear();
     if (!m_driver) {
         comboBox_Communication->clear();
@@ -402,8 +322,8 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
 
 void AcquisitionDevice::showLayoutFor(const QString &type)
 {
-    const bool network = type == kNetwork;
-    if (type == kSerial) {
+    const bool network = type == CommType::network();
+    if (type == CommType::serial()) {
         label_Com->setText(tr("串口号："));
         label_BaudRate->setText(tr("波特率："));
     } else if (network) {
@@ -419,22 +339,57 @@ void AcquisitionDevice::showLayoutFor(const QString &type)
     comboBox_BaudRate->setVisible(!network);
 }
 
-void AcquisitionDevice::fillPortNames(const QString &type)
+void AcquisitionDevice::showWaitBox(const QString &text)
+{
+    m_waitBox = std::make_unique<QWaiting>(this);
+    m_waitBox->setText(text);
+    m_waitBox->show();
+}
+
+void AcquisitionDevice::fillPortNames(const QString &type, const QString &select)
 {
     comboBox_Com->clear();
-    if (type == kSerial)
+    if (type == CommType::serial()) {
         comboBox_Com->addItems(serialPortNames());
-    else if (type == kBluetooth)
-        comboBox_Com->addItems(bluetoothDeviceNames(this));
+        if (!select.isEmpty())
+            comboBox_Com->setCurrentText(select);
+        return;
+    }
+    if (type != CommType::bluetooth())
+        return;
+    if (!m_bluetoothScan) {
+        m_bluetoothScan = new BleNameScan(this);
+        connect(m_bluetoothScan, &BleNameScan::finished, this, &AcquisitionDevice::bluetoothNamesScanned);
+    }
+    m_bluetoothSelect = select;
+    if (m_bluetoothScan->start(BleLink::shared()))
+        showWaitBox(tr("蓝牙扫描中，请稍等..."));
+}
+
+void AcquisitionDevice::bluetoothNamesScanned(bool ok, const QStringList &names)
+{
+    m_waitBox.reset();
+    comboBox_Com->clear();
+    if (ok) // none when no scan was possible (no adapter, radio off)
+        comboBox_Com->addItems(names);
+    if (!m_bluetoothSelect.isEmpty())
+        comboBox_Com->setCurrentText(m_bluetoothSelect);
+    m_bluetoothSelect.clear();
+    if (m_loadingScan) {
+        m_loadingScan = false;
+        m_loading = false;
+        connectionChanged();
+    }
 }
 
 void AcquisitionDevice::cb_Communication_clicked(QString text)
 {
     const QString type = toCanonical(text);
-    if (type != kSerial && type != kNetwork && type != kBluetooth)
+    if (!CommType::isKnown(type))
         return;
     showLayoutFor(type);
-    if (type != kNetwork)
+    // A row being loaded fills the port box itself, with its own entry chosen.
+    if (type != CommType::network() && !m_loading)
         fillPortNames(type);
 }
 
@@ -472,8 +427,9 @@ void AcquisitionDevice::refreshConfigTable(const QString &model)
     selectChannelConfigsByMode(any, QStringLiteral("空"));
     if (model != QStringLiteral("空"))
         selectChannelConfigsByMode(own, model);
+    m_configRows = any + own;
     int row = 0;
-    for (const ChannelConfigRecord &c : any + own) {
+    for (const ChannelConfigRecord &c : qAsConst(m_configRows)) {
         t->insertRow(row);
         t->setItem(row, 0, new QTableWidgetItem(c.name));
         t->setItem(row, 1, new QTableWidgetItem(c.createTime));
@@ -485,18 +441,23 @@ void AcquisitionDevice::refreshConfigTable(const QString &model)
     t->horizontalHeader()->setStretchLastSection(true);
 }
 
+int AcquisitionDevice::selectedConfigRow() const
+{
+    const QModelIndexList rows = tableWidget_ChannelList->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= m_configRows.size())
+        return -1;
+    return rows.first().row();
+}
+
 QString AcquisitionDevice::selectedConfigName() const
 {
-    const QList<QTableWidgetItem *> items = tableWidget_ChannelList->selectedItems();
-    for (QTableWidgetItem *item : items)
-        if (item->column() == 0)
-            return item->text();
-    return QString();
+    const int row = selectedConfigRow();
+    return row < 0 ? QString() : m_configRows.at(row).name;
 }
 
 bool AcquisitionDevice::hasSelectedConfig() const
 {
-    return !tableWidget_ChannelList->selectedItems().isEmpty();
+    return selectedConfigRow() >= 0;
 }
 
 void AcquisitionDevice::loadSelectedConfig()
@@ -516,45 +477,45 @@ bool AcquisitionDevice::buildChannelRecords(QList<ChannelRecord> &records) const
 void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
 {
     Q_UNUSED(column)
-    QTableWidget *t = tableWidget_AcquisitionList;
-    if (row < 0 || row >= t->rowCount())
+    if (row < 0 || row >= m_deviceRows.size())
         return;
-    QStringList cells;
-    for (int c = 0; c < 10; ++c)
-        cells << (t->item(row, c) ? t->item(row, c)->text() : QString());
+    const DeviceRecord d = m_deviceRows.at(row);
+    const QString type = d.signalMode;
+    const QString interval = QString::number(d.scanInterval, 'g', 6);
 
     m_loading = true;
-    comboBox_Mode->setCurrentText(cells.at(2));
-    lineEdit_SerialNumber->setText(cells.at(3));
+    comboBox_Mode->setCurrentText(d.model);
+    lineEdit_SerialNumber->setText(d.serialNumber);
     lineEdit_SerialNumber->setCursorPosition(0);
-    lineEdit_Interval->setText(cells.at(4));
-    comboBox_Rate->setCurrentText(cells.at(5));
-    comboBox_Communication->setCurrentText(cells.at(7));
-    const QString type = toCanonical(cells.at(7));
-    if (type == kSerial || type == kNetwork || type == kBluetooth) {
+    lineEdit_Interval->setText(interval);
+    comboBox_Rate->setCurrentText(toDisplay(d.scanRate));
+    comboBox_Communication->setCurrentText(toDisplay(type));
+    if (CommType::isKnown(type)) {
         showLayoutFor(type);
-        if (type == kNetwork) {
-            lineEdit_Com->setText(cells.at(8));
-            lineEdit_BaudRate->setText(cells.at(9));
+        if (type == CommType::network()) {
+            lineEdit_Com->setText(d.ipCom);
+            lineEdit_BaudRate->setText(d.portBaudRate);
         } else {
-            fillPortNames(type);
-            comboBox_Com->setCurrentText(cells.at(8));
-            comboBox_BaudRate->setCurrentText(cells.at(9));
+            comboBox_BaudRate->setCurrentText(d.portBaudRate);
+            m_loadingScan = type == CommType::bluetooth();
+            fillPortNames(type, d.ipCom);
+            m_loadingScan = m_loadingScan && m_waitBox; // a scan runs and fills the box later
         }
     }
-    for (int r = 0; r < tableWidget_ChannelList->rowCount(); ++r) {
-        QTableWidgetItem *item = tableWidget_ChannelList->item(r, 0);
-        if (item && item->text() == cells.at(6)) {
+    for (int r = 0; r < m_configRows.size(); ++r) {
+        if (m_configRows.at(r).name == d.channelConfig) {
             tableWidget_ChannelList->selectRow(r);
             break;
         }
     }
-    m_loading = false;
 
     // A row in use counts as tested with the settings it was stored with; the
     // indicator shows green only when the editor could show all of them.
-    m_tested = Tested{cells.at(2), cells.at(3), toCanonical(cells.at(5)), type, cells.at(8), cells.at(9), cells.at(6)};
-    setIndicator(cells.at(1) == m_stateTexts.at(0));
+    m_tested = Tested{d.model, d.serialNumber, d.scanRate, type, d.ipCom, d.portBaudRate, d.channelConfig};
+    setIndicator(isInUse(d.number));
+    if (m_loadingScan)
+        return; // compared once the Bluetooth names are in
+    m_loading = false;
     connectionChanged();
 }
 
@@ -566,7 +527,7 @@ DeviceRecord AcquisitionDevice::editorRecord(const DeviceRecord &base) const
     d.scanInterval = lineEdit_Interval->text().toDouble();
     d.scanRate = toCanonical(comboBox_Rate->currentText());
     d.signalMode = toCanonical(comboBox_Communication->currentText());
-    if (d.signalMode == kNetwork) {
+    if (d.signalMode == CommType::network()) {
         d.ipCom = lineEdit_Com->text();
         d.portBaudRate = lineEdit_BaudRate->text();
     } else {
@@ -645,7 +606,7 @@ bool AcquisitionDevice::checkEditorAddress(QString *address, QString *param, QSt
     const QString type = toCanonical(comboBox_Communication->currentText());
     if (commType)
         *commType = type;
-    if (type == kNetwork) {
+    if (type == CommType::network()) {
         if (address)
             *address = lineEdit_Com->text();
         if (param)
@@ -764,13 +725,20 @@ void AcquisitionDevice::pt_Set_clicked()
 
 // --- Device test -------------------------------------------------------------------
 
-void AcquisitionDevice::finishWaitBox()
+QString AcquisitionDevice::testMessage(DeviceTest::Outcome outcome) const
 {
-    if (m_waitBox) {
-        m_waitBox->close();
-        delete m_waitBox;
-        m_waitBox = nullptr;
+    using DeviceTest::Outcome;
+    switch (outcome) {
+    case Outcome::Passed: return tr("设备测试成功！");
+    case Outcome::OpenFailed: return tr("设备连接失败！");
+    case Outcome::SerialNumberFailed: return tr("获取序列号失败！");
+    case Outcome::ClockFailed: return tr("同步设备时间失败！");
+    case Outcome::NoChannelInUse: return tr("通道配置中没有可测量的通道！");
+    case Outcome::ChannelsFailed: return tr("通道设置失败,请退出重试!");
+    case Outcome::MeasurementFailed: return tr("获取通道数据失败,请退出重试!");
+    case Outcome::ScanIntervalFailed: return tr("采集间隔异常,请退出重试!");
     }
+    return QString();
 }
 
 void AcquisitionDevice::pt_Test_clicked()
@@ -781,9 +749,7 @@ void AcquisitionDevice::pt_Test_clicked()
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;
     }
-    m_waitBox = new QWaiting(this);
-    m_waitBox->setText(tr("参数设置中，请稍等..."));
-    m_waitBox->show();
+    showWaitBox(tr("参数设置中，请稍等..."));
 
     loadSelectedConfig();
     pushButton_Test->setEnabled(false);
@@ -794,79 +760,74 @@ void AcquisitionDevice::pt_Test_clicked()
     QString address, param, type;
     const bool usable = checkEditorAddress(&address, &param, &type);
     m_testCommType = type;
-    if (type == kSerial || type == kNetwork || type == kBluetooth) {
+    if (CommType::isKnown(type)) {
         m_testAddress = toCanonical(address);
         m_testParam = toCanonical(param);
     }
     if (!usable || m_testAddress.isEmpty() || m_testParam.isEmpty()) {
-        finishWaitBox();
+        m_waitBox.reset();
         pushButton_Test->setEnabled(true);
         Messages::warn(this, m_warningTitle, tr("连接信息错误！"));
         return;
     }
 
     m_testing = editorSettings();
-    TestJob job;
-    job.driver = m_driver;
+    DeviceTest::Job job;
     job.commType = m_testCommType;
     job.address = m_testAddress;
     job.param = m_testParam;
     job.rate = m_testRate;
     job.interval = m_testInterval;
-    job.hasChannels = buildChannelRecords(job.records);
-    job.okText = m_testOkText;
-    job.failOpen = tr("设备连接失败！");
-    job.failSerial = tr("获取序列号失败！");
-    job.failTime = tr("同步设备时间失败！");
-    job.failChannels = tr("通道设置失败,请退出重试!");
-    job.failData = tr("获取通道数据失败,请退出重试!");
-    job.failInterval = tr("采集间隔异常,请退出重试!");
-
-    auto shared = std::make_shared<SetupWorker::Shared>();
-    m_worker = shared;
-    SetupWorker::start([this, shared, job] {
-        QString message, serial;
-        QStringList values;
-        deviceTestWorker(job, message, serial, values);
-        SetupWorker::finish(shared, job.driver, [&] {
-            m_testSerial = serial;
-            emit SetDialog_signals(message, values);
-        });
-    });
+    buildChannelRecords(job.channels);
+    Collection *driver = m_driver;
+    m_work.start([driver, job] { return DeviceTest::run(*driver, job); },
+                 [this](const DeviceTest::Result &result) { SetDialog_slots(result); });
 }
 
-void AcquisitionDevice::SetDialog_slots(QString message, QStringList values)
+void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
 {
-    finishWaitBox();
-    m_worker.reset();
+    m_waitBox.reset();
     pushButton_Test->setEnabled(m_driver != nullptr);
 
-    const bool passed = message == m_testOkText;
-    if (passed) {
+    if (result.passed()) {
         m_tested = m_testing;
-        m_tested.serial = m_testSerial;
+        m_tested.serial = result.serialNumber;
         m_loading = true;
-        lineEdit_SerialNumber->setText(m_testSerial);
+        lineEdit_SerialNumber->setText(result.serialNumber);
         lineEdit_SerialNumber->setCursorPosition(0);
         m_loading = false;
         setIndicator(true);
         connectionChanged();
     }
-    if (!passed || values.isEmpty()) {
-        Messages::inform(this, m_hintTitle, message);
+    if (!result.passed() || result.values.isEmpty()) {
+        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
         return;
     }
-    if (values.size() != m_currentConfig.channelCount) {
+    if (result.values.size() != m_currentConfig.channelCount) {
         // The instrument does not measure the configured channels: not usable as tested.
         setIndicator(false);
         Messages::inform(this, m_hintTitle, tr("通道数不匹配！"));
         return;
     }
+    // A channel whose reading is not a number (an overload text, an open
+    // sensor, line noise) was not measured: the device does not pass as tested.
+    QStringList unmeasured;
+    for (int i = 0; i < result.values.size(); ++i)
+        if (!ReadingText::toNumber(result.values.at(i))) {
+            const QString label = m_currentConfig.label.value(i);
+            unmeasured << (label.isEmpty() ? m_currentConfig.channelNo.value(i) : label);
+        }
+    if (!unmeasured.isEmpty())
+        setIndicator(false);
     {
         ParametersTemp confirm(this);
-        confirm.setChannelData(m_settings ? m_settings->dataAccuracy : 0, m_currentConfig, values);
+        confirm.setChannelData(m_settings ? m_settings->dataAccuracy : 0, m_currentConfig, result.values);
         confirm.open();
         confirm.exec();
+    }
+    if (!unmeasured.isEmpty()) {
+        Messages::inform(this, m_hintTitle, tr("以下通道没有有效的测量值：%1").arg(unmeasured.join(QStringLiteral(", "))));
+        return;
     }
 
     // Automatic save of the tested device.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicetest.h"
+#include "services/devicework.h"
 #include "store/records.h"
 
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+class BleNameScan;
 class Collection;
 class QComboBox;
 class QGridLayout;
@@ -21,10 +24,6 @@ class QVBoxLayout;
 class QWaiting;
 struct ChannelRecord;
 struct SettingsRecord;
-
-namespace SetupWorker {
-struct Shared;
-}
 
 // The acquisition-device page: registers, tests and saves acquisition
 // instruments and keeps the list of devices in use (those saved right after a
@@ -57,8 +56,8 @@ public:
     bool updateDevice(int row);
     bool isInUse(int number) const;
 
-signals:
-    void SetDialog_signals(QString message, QStringList values);
+    // The device test's result, on the GUI thread.
+    void SetDialog_slots(const DeviceTest::Result &result);
 
 public slots:
     void pt_Set_clicked();
@@ -68,7 +67,6 @@ public slots:
     void cb_Mode_clicked(QString model);
     void cb_Communication_clicked(QString text);
     void tw_Acquisition_doubleClicked(int row, int column);
-    void SetDialog_slots(QString message, QStringList values);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,6 +90,8 @@ private:
     bool indicatorConnected() const;
     void connectionChanged();
     Tested editorSettings() const;
+    // The configuration chosen in the configuration table (its row in m_configRows), or -1.
+    int selectedConfigRow() const;
     QString selectedConfigName() const;
     bool hasSelectedConfig() const;
     DeviceRecord editorRecord(const DeviceRecord &base) const;
@@ -102,30 +102,37 @@ private:
     bool checkMinimumInterval(bool tellUser);
     bool saveDevice();
     void showLayoutFor(const QString &canonicalType);
-    void fillPortNames(const QString &canonicalType);
+    // Refills the port box for a serial or Bluetooth link and makes `select`
+    // current when it is listed. Bluetooth names come from a scan that runs
+    // while a busy box holds the user off; the box is filled when it ends.
+    void fillPortNames(const QString &canonicalType, const QString &select = QString());
+    void bluetoothNamesScanned(bool ok, const QStringList &names);
+    void showWaitBox(const QString &text);
     void setActionsEnabled(bool enabled);
-    void finishWaitBox();
+    QString testMessage(DeviceTest::Outcome outcome) const;
 
     // Members.
     QStringList m_stateTexts;
     QStringList m_baudRates;
     QString m_hintTitle;
     QString m_warningTitle;
-    QString m_testOkText;
     QString m_testRate, m_testAddress, m_testParam, m_testCommType;
     double m_testInterval = 0;
-    QString m_testSerial;
-    QWaiting *m_waitBox = nullptr;
+    std::unique_ptr<QWaiting> m_waitBox;
     SettingsRecord *m_settings = nullptr;
-    Collection *m_driver = nullptr;
+    Collection *m_driver = nullptr; // owned by m_work
     ChannelConfigRecord m_currentConfig;
     QList<DeviceRecord> m_deviceRows;
+    QList<ChannelConfigRecord> m_configRows; // the configuration table's rows, in table order
 
     bool m_connected = false;
     bool m_loading = false;
     Tested m_tested;
     Tested m_testing;
-    std::shared_ptr<SetupWorker::Shared> m_worker;
+    BleNameScan *m_bluetoothScan = nullptr;
+    QString m_bluetoothSelect;   // the name to make current when the scan ends
+    bool m_loadingScan = false;  // a double-clicked row waits for its Bluetooth names
+    DeviceWork m_work{this};
 
     // Form.
     QVBoxLayout *m_pageLayout = nullptr;

@@ -1,92 +1,31 @@
 #include "acquisitionset.h"
 
-#include "setupworker.h"
+#include "driversource.h"
 
 #include "instruments/collection.h"
-#include "driversource.h"
-#include "shell/ui/messages.h"
-#include "shell/ui/qwaiting.h"
-#include "store/delay.h"
+#include "services/serialports.h"
+#include "store/netaddress.h"
 #include "store/timing.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-
-namespace {
-
-const QString kSerial = QStringLiteral("串口");
-const QString kNetwork = QStringLiteral("网络");
-
-// Four decimal fields 0-255 separated by dots, and nothing after them (\z: not even
-// the line end of a pasted line).
-bool parseIpv4(const QString &text, quint32 *value)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\z"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    quint32 v = 0;
-    for (int i = 1; i <= 4; ++i) {
-        const int part = m.captured(i).toInt();
-        if (part > 255)
-            return false;
-        v = (v << 8) | quint32(part);
-    }
-    if (value)
-        *value = v;
-    return true;
-}
-
-// A subnet mask: a valid address whose one bits are contiguous from the top.
-bool isSubnetMask(const QString &text)
-{
-    quint32 v = 0;
-    if (!parseIpv4(text, &v))
-        return false;
-    const quint32 inverted = ~v;
-    return (inverted & (inverted + 1)) == 0;
-}
-
-bool isTcpPort(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\d{1,5}\\z"));
-    if (!re.match(text).hasMatch())
-        return false;
-    const int port = text.toInt();
-    return port >= 1 && port <= 65535;
-}
-
-// The instrument's eight settings, in the order of theradGet_signals.
-bool readSettings(Collection *d, QStringList &values)
-{
-    QString v[8];
-    if (!d->readHardwareParams(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
-        return false;
-    values = QStringList{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-    return true;
-}
-
-} // namespace
 
 AcquisitionSet::AcquisitionSet(QWidget *parent)
     : QDialog(parent)
 {
     setupUi();
-    m_waitBox = nullptr;
     m_driver = nullptr;
-
-    connect(this, &AcquisitionSet::therad_signals, this, &AcquisitionSet::therad_slots);
-    connect(this, &AcquisitionSet::theradGet_signals, this, &AcquisitionSet::theradGet_slots);
 
     comboBox_Mode->addItems(enabledModels());
     if (comboBox_Mode->count() == 0) {
@@ -104,17 +43,9 @@ AcquisitionSet::AcquisitionSet(QWidget *parent)
     comboBox_Com->setCurrentIndex(ports.size() >= 2 ? 1 : -1);
 }
 
-AcquisitionSet::~AcquisitionSet()
-{
-    delete m_waitBox;
-    m_waitBox = nullptr;
-    if (SetupWorker::release(m_worker)) {
-        if (m_driver && m_driver->isOpen())
-            m_driver->closeNow();
-        delete m_driver;
-    }
-    m_driver = nullptr;
-}
+// The driver goes with m_work: closed first when its link is still open, or
+// by a worker still running once that one ends.
+AcquisitionSet::~AcquisitionSet() = default;
 
 void AcquisitionSet::setupUi()
 {
@@ -123,53 +54,34 @@ void AcquisitionSet::setupUi()
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/AcquisitionDevices.png")));
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 
-    horizontalLayout = new QHBoxLayout(this);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout = Form::make<QHBoxLayout>(this, "horizontalLayout");
     horizontalLayout->setSpacing(15);
     horizontalLayout->setContentsMargins(15, 15, 15, 15);
 
-    auto label = [](QWidget *parent, const char *name) {
-        auto *l = new QLabel(parent);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    auto combo = [](QWidget *parent, const char *name) {
-        auto *c = new QComboBox(parent);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
     auto edit = [](QWidget *parent, const char *name, const QString &text, int maxLength) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(QLatin1String(name));
+        auto *e = Form::make<QLineEdit>(parent, name);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
         e->setText(text);
         return e;
     };
-    auto button = [](QWidget *parent, const char *name) {
-        auto *b = new QPushButton(parent);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
 
-    groupBox_Connect = new QGroupBox(this);
-    groupBox_Connect->setObjectName(QStringLiteral("groupBox_Connect"));
-    gridLayout = new QGridLayout(groupBox_Connect);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    groupBox_Connect = Form::make<QGroupBox>(this, "groupBox_Connect");
+    gridLayout = Form::make<QGridLayout>(groupBox_Connect, "gridLayout");
     QWidget *g = groupBox_Connect;
-    label_Mode = label(g, "label_Mode");
-    comboBox_Mode = combo(g, "comboBox_Mode");
-    label_Com = label(g, "label_Com");
-    comboBox_Com = combo(g, "comboBox_Com");
-    label_BaudRate = label(g, "label_BaudRate");
-    comboBox_BaudRate = combo(g, "comboBox_BaudRate");
-    pushButton_Test = button(g, "pushButton_Test");
-    pushButton_Com = button(g, "pushButton_Com");
-    label_IP = label(g, "label_IP");
+    label_Mode = Form::make<QLabel>(g, "label_Mode");
+    comboBox_Mode = Form::make<QComboBox>(g, "comboBox_Mode");
+    label_Com = Form::make<QLabel>(g, "label_Com");
+    comboBox_Com = Form::make<QComboBox>(g, "comboBox_Com");
+    label_BaudRate = Form::make<QLabel>(g, "label_BaudRate");
+    comboBox_BaudRate = Form::make<QComboBox>(g, "comboBox_BaudRate");
+    pushButton_Test = Form::make<QPushButton>(g, "pushButton_Test");
+    pushButton_Com = Form::make<QPushButton>(g, "pushButton_Com");
+    label_IP = Form::make<QLabel>(g, "label_IP");
     lineEdit_IP = edit(g, "lineEdit_IP", QStringLiteral("192.168.1.150"), 0);
-    label_Port = label(g, "label_Port");
+    label_Port = Form::make<QLabel>(g, "label_Port");
     lineEdit_Port = edit(g, "lineEdit_Port", QStringLiteral("5000"), 6);
-    pushButton_TCP = button(g, "pushButton_TCP");
+    pushButton_TCP = Form::make<QPushButton>(g, "pushButton_TCP");
     gridLayout->addWidget(label_Mode, 0, 0);
     gridLayout->addWidget(comboBox_Mode, 0, 1);
     gridLayout->addWidget(label_Com, 1, 0);
@@ -185,30 +97,28 @@ void AcquisitionSet::setupUi()
     gridLayout->addWidget(pushButton_TCP, 6, 1);
     horizontalLayout->addWidget(groupBox_Connect);
 
-    groupBox_Set = new QGroupBox(this);
-    groupBox_Set->setObjectName(QStringLiteral("groupBox_Set"));
-    gridLayout_2 = new QGridLayout(groupBox_Set);
-    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    groupBox_Set = Form::make<QGroupBox>(this, "groupBox_Set");
+    gridLayout_2 = Form::make<QGridLayout>(groupBox_Set, "gridLayout_2");
     g = groupBox_Set;
-    label_Serial = label(g, "label_Serial");
+    label_Serial = Form::make<QLabel>(g, "label_Serial");
     lineEdit_Serial = edit(g, "lineEdit_Serial", QString(), 300);
     lineEdit_Serial->setEnabled(false);
-    label_Version = label(g, "label_Version");
+    label_Version = Form::make<QLabel>(g, "label_Version");
     lineEdit_Version = edit(g, "lineEdit_Version", QString(), 6);
     lineEdit_Version->setEnabled(false);
-    label_Address = label(g, "label_Address");
-    comboBox_Address = combo(g, "comboBox_Address");
-    label_SetBaudRate = label(g, "label_SetBaudRate");
-    comboBox_SetBaudRate = combo(g, "comboBox_SetBaudRate");
-    label_SetIP = label(g, "label_SetIP");
+    label_Address = Form::make<QLabel>(g, "label_Address");
+    comboBox_Address = Form::make<QComboBox>(g, "comboBox_Address");
+    label_SetBaudRate = Form::make<QLabel>(g, "label_SetBaudRate");
+    comboBox_SetBaudRate = Form::make<QComboBox>(g, "comboBox_SetBaudRate");
+    label_SetIP = Form::make<QLabel>(g, "label_SetIP");
     lineEdit_SetIP = edit(g, "lineEdit_SetIP", QStringLiteral("192.168.1.150"), 15);
-    label_SetMask = label(g, "label_SetMask");
+    label_SetMask = Form::make<QLabel>(g, "label_SetMask");
     lineEdit_SetMask = edit(g, "lineEdit_SetMask", QStringLiteral("255.255.255.0"), 15);
-    label_SetPort = label(g, "label_SetPort");
+    label_SetPort = Form::make<QLabel>(g, "label_SetPort");
     lineEdit_SetPort = edit(g, "lineEdit_SetPort", QStringLiteral("5000"), 6);
-    label_Filtering = label(g, "label_Filtering");
-    comboBox_Filtering = combo(g, "comboBox_Filtering");
-    pushButton_Set = button(g, "pushButton_Set");
+    label_Filtering = Form::make<QLabel>(g, "label_Filtering");
+    comboBox_Filtering = Form::make<QComboBox>(g, "comboBox_Filtering");
+    pushButton_Set = Form::make<QPushButton>(g, "pushButton_Set");
     const QList<QPair<QLabel *, QWidget *>> rows{
         {label_Serial, lineEdit_Serial},       {label_Version, lineEdit_Version},
         {label_Address, comboBox_Address},     {label_SetBaudRate, comboBox_SetBaudRate},
@@ -259,72 +169,40 @@ void AcquisitionSet::retranslateUi()
 
 void AcquisitionSet::showWaitBox(const QString &text)
 {
-    m_waitBox = new QWaiting(this);
+    m_waitBox = std::make_unique<QWaiting>(this);
     m_waitBox->setText(text);
     m_waitBox->show();
 }
 
-void AcquisitionSet::finishWaitBox()
+template <class Body>
+void AcquisitionSet::startWorker(Task task, Body body)
 {
-    if (m_waitBox) {
-        m_waitBox->close();
-        delete m_waitBox;
-        m_waitBox = nullptr;
-    }
-}
-
-void AcquisitionSet::startWorker(std::function<Result()> body)
-{
-    auto shared = std::make_shared<SetupWorker::Shared>();
-    m_worker = shared;
     Collection *driver = m_driver;
-    SetupWorker::start([this, shared, driver, body] {
-        const Result r = body();
-        SetupWorker::finish(shared, driver, [&] {
-            if (!r.values.isEmpty())
-                emit theradGet_signals(r.values);
-            emit therad_signals(r.kind, r.ok, r.message);
-        });
-    });
+    m_work.start([driver, body] { return body(*driver); },
+                 [this, task](const HardwareSettings::Result &result) { therad_slots(task, result); });
 }
 
-void AcquisitionSet::startConnect(const QString &commType, const QString &address, const QString &param)
+void AcquisitionSet::startConnect(Link link, const QString &address, const QString &param)
 {
-    m_commType = commType;
+    m_commType = link == Link::Network ? CommType::network() : CommType::serial();
     m_address = address;
     m_param = param;
+    m_connecting = link;
     showWaitBox(tr("参数获取中，请稍等..."));
-    Collection *d = m_driver;
-    const QString failOpen = tr("设备连接失败,请退出重试！");
-    const QString failRead = tr("数据获取失败,请退出重试!");
-    startWorker([d, commType, address, param, failOpen, failRead] {
-        Result r;
-        r.kind = Connect;
-        r.ok = d->open(commType, address, param);
-        if (!r.ok) {
-            r.message = failOpen;
-            d->close();
-            return r;
-        }
-        r.ok = readSettings(d, r.values);
-        if (!r.ok) {
-            r.message = failRead;
-            d->close();
-        }
-        return r;
+    const QString commType = m_commType;
+    startWorker(Task::Connect, [commType, address, param](Collection &d) {
+        return HardwareSettings::connect(d, commType, address, param);
     });
 }
 
 void AcquisitionSet::startDisconnect()
 {
-    Collection *d = m_driver;
-    startWorker([d] {
-        Result r;
-        r.kind = Disconnect;
-        // Closed is what the transport reports, not what close() hoped for.
-        r.ok = d->close() || !d->isOpen();
-        return r;
-    });
+    startWorker(Task::Disconnect, [](Collection &d) { return HardwareSettings::disconnect(d); });
+}
+
+QPushButton *AcquisitionSet::linkButton(Link link) const
+{
+    return link == Link::Network ? pushButton_TCP : pushButton_Com;
 }
 
 void AcquisitionSet::setConnectButtonsEnabled(bool enabled)
@@ -341,8 +219,8 @@ void AcquisitionSet::Mode_clicked(QString model)
 {
     if (workerRunning() || (m_driver && m_driver->isOpen()))
         return; // never replace a driver in use
-    delete m_driver;
-    m_driver = DriverSource::create(model);
+    m_work.dispose(m_driver);
+    m_driver = m_work.adopt(DriverSource::create(model));
     comboBox_BaudRate->clear();
     comboBox_SetBaudRate->clear();
     comboBox_Filtering->clear();
@@ -375,14 +253,14 @@ void AcquisitionSet::Mode_clicked(QString model)
 
 void AcquisitionSet::Com_clicked()
 {
-    if (!m_driver || workerRunning())
+    if (!m_driver || workerRunning() || m_link == Link::Network)
         return;
     pushButton_Com->setEnabled(false);
-    if (pushButton_Com->text() == tr("连接")) {
+    if (m_link == Link::Closed) {
         pushButton_TCP->setEnabled(false);
         pushButton_Test->setEnabled(false);
         comboBox_Mode->setEnabled(false);
-        startConnect(kSerial, comboBox_Com->currentText(), comboBox_BaudRate->currentText());
+        startConnect(Link::Serial, comboBox_Com->currentText(), comboBox_BaudRate->currentText());
     } else {
         startDisconnect();
     }
@@ -390,14 +268,14 @@ void AcquisitionSet::Com_clicked()
 
 void AcquisitionSet::Tcp_clicked()
 {
-    if (!m_driver || workerRunning())
+    if (!m_driver || workerRunning() || m_link == Link::Serial)
         return;
-    if (pushButton_TCP->text() == tr("连接")) {
+    if (m_link == Link::Closed) {
         pushButton_Com->setEnabled(false);
         pushButton_TCP->setEnabled(false);
         pushButton_Test->setEnabled(false);
         comboBox_Mode->setEnabled(false);
-        startConnect(kNetwork, lineEdit_IP->text(), lineEdit_Port->text());
+        startConnect(Link::Network, lineEdit_IP->text(), lineEdit_Port->text());
     } else {
         pushButton_TCP->setEnabled(false);
         startDisconnect();
@@ -407,11 +285,11 @@ void AcquisitionSet::Tcp_clicked()
 bool AcquisitionSet::checkSettings()
 {
     QString error;
-    if (lineEdit_SetIP->isEnabled() && !parseIpv4(lineEdit_SetIP->text(), nullptr))
+    if (lineEdit_SetIP->isEnabled() && !NetAddress::isIpv4(lineEdit_SetIP->text()))
         error = tr("IP地址格式错误！");
-    else if (lineEdit_SetMask->isEnabled() && !isSubnetMask(lineEdit_SetMask->text()))
+    else if (lineEdit_SetMask->isEnabled() && !NetAddress::isSubnetMask(lineEdit_SetMask->text()))
         error = tr("子网掩码格式错误！");
-    else if (lineEdit_SetPort->isEnabled() && !isTcpPort(lineEdit_SetPort->text()))
+    else if (lineEdit_SetPort->isEnabled() && !NetAddress::isPort(lineEdit_SetPort->text()))
         error = tr("端口地址应为1-65535！");
     if (error.isEmpty())
         return true;
@@ -431,25 +309,14 @@ void AcquisitionSet::Set_clicked()
         return;
     pushButton_Set->setEnabled(false);
     showWaitBox(tr("参数设置中，请稍等..."));
-    const QString address = comboBox_Address->currentText();
-    const QString baud = comboBox_SetBaudRate->currentText();
-    const QString ip = lineEdit_SetIP->text();
-    const QString mask = lineEdit_SetMask->text();
-    const QString port = lineEdit_SetPort->text();
-    const QString filter = comboBox_Filtering->currentText();
-    const QString success = tr("设置成功！");
-    const QString failure = tr("设置失败！");
-    Collection *d = m_driver;
-    startWorker([=] {
-        Result r;
-        r.kind = Write;
-        r.message = success;
-        r.ok = d->writeHardwareParams(address, baud, ip, mask, port, filter, r.message);
-        // A refused write never reads as success.
-        if (!r.ok && (r.message.isEmpty() || r.message == success))
-            r.message = failure;
-        return r;
-    });
+    HardwareSettings::Values values;
+    values.address = comboBox_Address->currentText();
+    values.baudRate = comboBox_SetBaudRate->currentText();
+    values.ip = lineEdit_SetIP->text();
+    values.mask = lineEdit_SetMask->text();
+    values.port = lineEdit_SetPort->text();
+    values.filterCount = comboBox_Filtering->currentText();
+    startWorker(Task::Write, [values](Collection &d) { return HardwareSettings::write(d, values); });
 }
 
 void AcquisitionSet::Test_clicked()
@@ -460,94 +327,83 @@ void AcquisitionSet::Test_clicked()
         Messages::inform(this, tr("提示"), tr("请先连接设备！"));
         return;
     }
-    m_commType = kSerial;
+    m_commType = CommType::serial();
     m_address = comboBox_Com->currentText();
     m_param = comboBox_BaudRate->currentText();
     pushButton_Test->setEnabled(false);
     showWaitBox(tr("测试中，请稍等..."));
-    Collection *d = m_driver;
-    const QString address = m_address;
-    const QString failed = tr("测试失败！");
+    const QString port = m_address;
     const quint32 pause = quint32(Timing::ms(Timing::BaudSearchPause));
-    startWorker([d, address, failed, pause] {
-        Result r;
-        r.kind = BaudSearch;
-        r.message = failed;
-        const QStringList rates = d->baudRateList();
-        for (const QString &rate : rates) {
-            r.ok = d->open(kSerial, address, rate);
-            if (r.ok) {
-                r.ok = readSettings(d, r.values);
-                if (r.ok) {
-                    d->close();
-                    r.message = rate;
-                    break;
-                }
-            }
-            d->close();
-            delayMs(pause);
-        }
-        return r;
-    });
+    startWorker(Task::BaudSearch,
+                [port, pause](Collection &d) { return HardwareSettings::searchBaudRate(d, port, pause); });
 }
 
-void AcquisitionSet::therad_slots(int kind, bool ok, QString message)
+void AcquisitionSet::therad_slots(Task task, const HardwareSettings::Result &result)
 {
-    finishWaitBox();
-    m_worker.reset();
-    switch (kind) {
-    case Connect: {
-        QPushButton *own = m_commType == kNetwork ? pushButton_TCP : pushButton_Com;
-        if (!ok)
-            Messages::inform(this, tr("提示"), message);
+    using HardwareSettings::Outcome;
+    if (result.settingsRead)
+        theradGet_slots(result.settings);
+    m_waitBox.reset();
+    const QString title = tr("提示");
+    switch (task) {
+    case Task::Connect: {
+        QPushButton *own = linkButton(m_connecting);
+        if (result.outcome == Outcome::OpenFailed)
+            Messages::inform(this, title, tr("设备连接失败,请退出重试！"));
+        else if (!result.ok())
+            Messages::inform(this, title, tr("数据获取失败,请退出重试!"));
         own->setEnabled(true);
-        if (ok)
+        if (result.ok()) {
+            m_link = m_connecting;
             own->setText(tr("断开"));
-        else
+        } else {
             setConnectButtonsEnabled(true);
+        }
         break;
     }
-    case Disconnect: {
-        QPushButton *own = m_commType == kNetwork ? pushButton_TCP : pushButton_Com;
-        if (ok) {
+    case Task::Disconnect: {
+        QPushButton *own = linkButton(m_link);
+        if (result.ok()) {
+            m_link = Link::Closed;
             setConnectButtonsEnabled(true);
             own->setText(tr("连接"));
         } else {
             // Still connected: the model stays locked until the link is really closed.
             own->setEnabled(true);
-            Messages::inform(this, tr("提示"), tr("断开设备失败，请重试！"));
+            Messages::inform(this, title, tr("断开设备失败，请重试！"));
         }
         break;
     }
-    case Write:
+    case Task::Write:
         pushButton_Set->setEnabled(true);
-        Messages::inform(this, tr("提示"), message);
+        // The driver's own text when it has one; a refused write never reads as success.
+        if (!result.driverMessage.isEmpty())
+            Messages::inform(this, title, result.driverMessage);
+        else
+            Messages::inform(this, title, result.ok() ? tr("设置成功！") : tr("设置失败！"));
         break;
-    case BaudSearch:
+    case Task::BaudSearch:
         pushButton_Test->setEnabled(true);
-        if (ok) {
-            comboBox_SetBaudRate->setCurrentText(message);
-            message = tr("测试成功。");
+        if (result.ok()) {
+            comboBox_SetBaudRate->setCurrentText(result.baudRate);
+            Messages::inform(this, title, tr("测试成功。"));
+        } else {
+            Messages::inform(this, title, tr("测试失败！"));
         }
-        Messages::inform(this, tr("提示"), message);
-        break;
-    default:
         break;
     }
 }
 
-void AcquisitionSet::theradGet_slots(QStringList values)
+void AcquisitionSet::theradGet_slots(const HardwareSettings::Values &values)
 {
-    if (values.size() < 8)
-        return;
-    lineEdit_Serial->setText(values.at(0));
-    lineEdit_Version->setText(values.at(1));
-    comboBox_Address->setCurrentText(values.at(2));
-    comboBox_SetBaudRate->setCurrentText(values.at(3));
-    lineEdit_SetIP->setText(values.at(4));
-    lineEdit_SetMask->setText(values.at(5));
-    lineEdit_SetPort->setText(values.at(6));
-    comboBox_Filtering->setCurrentText(values.at(7));
+    lineEdit_Serial->setText(values.serialNumber);
+    lineEdit_Version->setText(values.version);
+    comboBox_Address->setCurrentText(values.address);
+    comboBox_SetBaudRate->setCurrentText(values.baudRate);
+    lineEdit_SetIP->setText(values.ip);
+    lineEdit_SetMask->setText(values.mask);
+    lineEdit_SetPort->setText(values.port);
+    comboBox_Filtering->setCurrentText(values.filterCount);
 }
 
 // --- Closing ---------------------------------------------------------------------

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "hardwaresettings.h"
+#include "services/devicework.h"
+
 #include <QDialog>
 #include <QString>
-#include <QStringList>
-#include <functional>
 #include <memory>
 
 class Collection;
@@ -15,10 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWaiting;
-
-namespace SetupWorker {
-struct Shared;
-}
 
 // The hardware-settings dialog: connects straight to one instrument over a
 // serial port or TCP, reads its own settings (serial number, version, module
@@ -34,12 +31,16 @@ public:
     explicit AcquisitionSet(QWidget *parent = nullptr);
     ~AcquisitionSet() override;
 
-    Collection *driver() const { return m_driver; }
-    bool workerRunning() const { return m_worker != nullptr; }
+    // What a worker of the dialog does.
+    enum class Task { Connect, Disconnect, Write, BaudSearch };
 
-signals:
-    void therad_signals(int kind, bool ok, QString message);
-    void theradGet_signals(QStringList values);
+    Collection *driver() const { return m_driver; }
+    bool workerRunning() const { return m_work.isRunning(); }
+
+    // A worker's result, on the GUI thread: fills the settings fields when the
+    // instrument's settings were read, then ends the task.
+    void therad_slots(Task task, const HardwareSettings::Result &result);
+    void theradGet_slots(const HardwareSettings::Values &values);
 
 public slots:
     void Com_clicked();
@@ -47,41 +48,36 @@ public slots:
     void Set_clicked();
     void Test_clicked();
     void Mode_clicked(QString model);
-    void therad_slots(int kind, bool ok, QString message);
-    void theradGet_slots(QStringList values);
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum Kind { Connect = 0, Disconnect = 1, Write = 2, BaudSearch = 3 };
+    // The link the dialog holds open, if any.
+    enum class Link { Closed, Serial, Network };
 
     void setupUi();
     void retranslateUi();
     void showWaitBox(const QString &text);
-    void finishWaitBox();
     bool mayClose();
-    void startConnect(const QString &commType, const QString &address, const QString &param);
+    void startConnect(Link link, const QString &address, const QString &param);
     void startDisconnect();
+    // Runs `body` (returning a HardwareSettings::Result) on a worker with the driver.
+    template <class Body>
+    void startWorker(Task task, Body body);
     void setConnectButtonsEnabled(bool enabled);
+    QPushButton *linkButton(Link link) const;
     bool checkSettings();
-    // Runs `body` on a worker thread; `body` returns the result, which is
-    // delivered as theradGet_signals (when values were read) and therad_signals.
-    struct Result {
-        int kind = 0;
-        bool ok = false;
-        QString message;
-        QStringList values;
-    };
-    void startWorker(std::function<Result()> body);
 
     QString m_commType;
     QString m_address;
     QString m_param;
-    QWaiting *m_waitBox = nullptr;
-    Collection *m_driver = nullptr;
-    std::shared_ptr<SetupWorker::Shared> m_worker;
+    Link m_link = Link::Closed;
+    Link m_connecting = Link::Closed;
+    std::unique_ptr<QWaiting> m_waitBox;
+    Collection *m_driver = nullptr; // owned by m_work
+    DeviceWork m_work{this};
 
     // Form.
     QHBoxLayout *horizontalLayout = nullptr;

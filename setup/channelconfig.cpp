@@ -3,9 +3,10 @@
 #include "channelconfignew.h"
 #include "exchangefile.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,35 +48,25 @@ void ChannelConfig::setupUi()
     resize(968, 624);
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    groupBox = new QGroupBox(this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    auto *groupLayout = new QVBoxLayout(groupBox);
-    groupLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
+    groupBox = Form::make<QGroupBox>(this, "groupBox");
+    auto *groupLayout = Form::make<QVBoxLayout>(groupBox, "verticalLayout_2");
 
     auto *top = new QHBoxLayout();
     top->setObjectName(QStringLiteral("horizontalLayout"));
-    label_Name = new QLabel(groupBox);
-    label_Name->setObjectName(QStringLiteral("label_Name"));
-    lineEdit_Name = new QLineEdit(groupBox);
-    lineEdit_Name->setObjectName(QStringLiteral("lineEdit_Name"));
+    label_Name = Form::make<QLabel>(groupBox, "label_Name");
+    lineEdit_Name = Form::make<QLineEdit>(groupBox, "lineEdit_Name");
     lineEdit_Name->setEnabled(false);
     lineEdit_Name->setMinimumWidth(90);
-    label_Number = new QLabel(groupBox);
-    label_Number->setObjectName(QStringLiteral("label_Number"));
-    lineEdit_Number = new QLineEdit(groupBox);
-    lineEdit_Number->setObjectName(QStringLiteral("lineEdit_Number"));
+    label_Number = Form::make<QLabel>(groupBox, "label_Number");
+    lineEdit_Number = Form::make<QLineEdit>(groupBox, "lineEdit_Number");
     lineEdit_Number->setEnabled(false);
     lineEdit_Number->setMinimumWidth(40);
     lineEdit_Number->setMaximumWidth(60);
-    label_Mode = new QLabel(groupBox);
-    label_Mode->setObjectName(QStringLiteral("label_Mode"));
-    lineEdit_Mode = new QLineEdit(groupBox);
-    lineEdit_Mode->setObjectName(QStringLiteral("lineEdit_Mode"));
+    label_Mode = Form::make<QLabel>(groupBox, "label_Mode");
+    lineEdit_Mode = Form::make<QLineEdit>(groupBox, "lineEdit_Mode");
     lineEdit_Mode->setEnabled(false);
-    pushButton_Export = new QPushButton(groupBox);
-    pushButton_Export->setObjectName(QStringLiteral("pushButton_Export"));
+    pushButton_Export = Form::make<QPushButton>(groupBox, "pushButton_Export");
     top->addWidget(label_Name);
     top->addWidget(lineEdit_Name);
     top->addWidget(label_Number);
@@ -86,19 +77,15 @@ void ChannelConfig::setupUi()
     top->addWidget(pushButton_Export);
     groupLayout->addLayout(top);
 
-    tableWidget_List = new QTableWidget(groupBox);
-    tableWidget_List->setObjectName(QStringLiteral("tableWidget_List"));
+    tableWidget_List = Form::make<QTableWidget>(groupBox, "tableWidget_List");
     groupLayout->addWidget(tableWidget_List);
 
     auto *bottom = new QHBoxLayout();
     bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
     bottom->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Open = new QPushButton(groupBox);
-    pushButton_Open->setObjectName(QStringLiteral("pushButton_Open"));
-    pushButton_New = new QPushButton(groupBox);
-    pushButton_New->setObjectName(QStringLiteral("pushButton_New"));
-    pushButton_Delete = new QPushButton(groupBox);
-    pushButton_Delete->setObjectName(QStringLiteral("pushButton_Delete"));
+    pushButton_Open = Form::make<QPushButton>(groupBox, "pushButton_Open");
+    pushButton_New = Form::make<QPushButton>(groupBox, "pushButton_New");
+    pushButton_Delete = Form::make<QPushButton>(groupBox, "pushButton_Delete");
     bottom->addWidget(pushButton_Open);
     bottom->addWidget(pushButton_New);
     bottom->addWidget(pushButton_Delete);

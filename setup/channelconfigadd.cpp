@@ -7,9 +7,10 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,32 +59,23 @@ void ChannelConfigAdd::setupUi()
     setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
     setStyleSheet(SetupWidgets::styleSheet());
 
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    groupBox = new QGroupBox(this);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    verticalLayout_Group = new QVBoxLayout(groupBox);
-    verticalLayout_Group->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
+    groupBox = Form::make<QGroupBox>(this, "groupBox");
+    verticalLayout_Group = Form::make<QVBoxLayout>(groupBox, "verticalLayout_2");
 
     horizontalLayout_Name = new QHBoxLayout();
     horizontalLayout_Name->setObjectName(QStringLiteral("horizontalLayout_Name"));
     horizontalLayout_Name->setSpacing(0);
     horizontalLayout_Name->setContentsMargins(4, 4, 4, 4);
-    label_Name = new QLabel(groupBox);
-    label_Name->setObjectName(QStringLiteral("label_Name"));
-    lineEdit_Name = new QLineEdit(groupBox);
-    lineEdit_Name->setObjectName(QStringLiteral("lineEdit_Name"));
+    label_Name = Form::make<QLabel>(groupBox, "label_Name");
+    lineEdit_Name = Form::make<QLineEdit>(groupBox, "lineEdit_Name");
     lineEdit_Name->setEnabled(false);
     lineEdit_Name->setMinimumWidth(160);
-    label_Mode = new QLabel(groupBox);
-    label_Mode->setObjectName(QStringLiteral("label_Mode"));
-    lineEdit_Mode = new QLineEdit(groupBox);
-    lineEdit_Mode->setObjectName(QStringLiteral("lineEdit_Mode"));
+    label_Mode = Form::make<QLabel>(groupBox, "label_Mode");
+    lineEdit_Mode = Form::make<QLineEdit>(groupBox, "lineEdit_Mode");
     lineEdit_Mode->setEnabled(false);
-    label_Number = new QLabel(groupBox);
-    label_Number->setObjectName(QStringLiteral("label_Number"));
-    lineEdit_Number = new QLineEdit(groupBox);
-    lineEdit_Number->setObjectName(QStringLiteral("lineEdit_Number"));
+    label_Number = Form::make<QLabel>(groupBox, "label_Number");
+    lineEdit_Number = Form::make<QLineEdit>(groupBox, "lineEdit_Number");
     lineEdit_Number->setEnabled(false);
     lineEdit_Number->setMinimumWidth(40);
     lineEdit_Number->setMaximumWidth(80);
@@ -97,24 +89,18 @@ void ChannelConfigAdd::setupUi()
     horizontalLayout_Name->addWidget(lineEdit_Number);
     verticalLayout_Group->addLayout(horizontalLayout_Name);
 
-    tableWidget_List = new QTableWidget(groupBox);
-    tableWidget_List->setObjectName(QStringLiteral("tableWidget_List"));
+    tableWidget_List = Form::make<QTableWidget>(groupBox, "tableWidget_List");
     verticalLayout_Group->addWidget(tableWidget_List);
 
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(5);
     horizontalLayout->setContentsMargins(5, 5, 5, 5);
-    auto button = [this](const char *name) {
-        auto *b = new QPushButton(groupBox);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    pushButton_All = button("pushButton_All");
-    pushButton_Batch = button("pushButton_Batch");
-    pushButton_Import = button("pushButton_Import");
-    pushButton_Cancel = button("pushButton_Cancel");
-    pushButton_Save = button("pushButton_Save");
+    pushButton_All = Form::make<QPushButton>(groupBox, "pushButton_All");
+    pushButton_Batch = Form::make<QPushButton>(groupBox, "pushButton_Batch");
+    pushButton_Import = Form::make<QPushButton>(groupBox, "pushButton_Import");
+    pushButton_Cancel = Form::make<QPushButton>(groupBox, "pushButton_Cancel");
+    pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
     horizontalLayout->addWidget(pushButton_All);
     horizontalLayout->addWidget(pushButton_Batch);
     horizontalLayout->addWidget(pushButton_Import);
@@ -288,8 +274,7 @@ void ChannelConfigAdd::tw_cellDoubleClicked(int row, int column)
     editRow = row;
     editColumn = column;
     if (column == ColNumber || column == ColType || column == ColFunction || column == ColWiring || column == ColUnit) {
-        comboEditor = new QComboBox(this);
-        comboEditor->setObjectName(QStringLiteral("comboBox_CellEditor"));
+        comboEditor = Form::make<QComboBox>(this, "comboBox_CellEditor");
         comboEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         comboEditor->addItems(choices);
         const int current = comboEditor->findText(editOldText);
@@ -298,8 +283,7 @@ void ChannelConfigAdd::tw_cellDoubleClicked(int row, int column)
         tableWidget_List->setCellWidget(row, column, comboEditor);
         fitColumns();
     } else {
-        lineEditor = new QLineEdit(this);
-        lineEditor->setObjectName(QStringLiteral("lineEdit_CellEditor"));
+        lineEditor = Form::make<QLineEdit>(this, "lineEdit_CellEditor");
         lineEditor->setValidator(column == ColLabel ? SetupWidgets::noSeparatorValidator(lineEditor)
                                                     : SetupWidgets::numericValidator(lineEditor));
         lineEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -339,10 +323,10 @@ void ChannelConfigAdd::closeCellEditor(int row, int column)
 
 void ChannelConfigAdd::pt_All_clicked()
 {
-    const bool selectAll = pushButton_All->text() == tr("全选");
-    pushButton_All->setText(selectAll ? tr("取消全选") : tr("全选"));
+    allChecked = !allChecked;
+    pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
     for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        setChecked(row, ColSelect, selectAll);
+        setChecked(row, ColSelect, allChecked);
 }
 
 void ChannelConfigAdd::pt_Batch_clicked()

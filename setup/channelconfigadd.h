@@ -78,6 +78,7 @@ private:
     bool editing = false;
     QString editOldText;
     QList<int> selectedRows;
+    bool allChecked = false; // the select-all button last checked every row
     ChannelConfigRecord config;
     QComboBox *comboEditor = nullptr;
     QLineEdit *lineEditor = nullptr;

@@ -4,6 +4,7 @@
 
 #include "instruments/collection.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,66 +39,50 @@ void ChannelConfigBatch::setupUi()
     setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
     setStyleSheet(SetupWidgets::styleSheet());
 
-    gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout = Form::make<QGridLayout>(this, "gridLayout");
     gridLayout->setSpacing(15);
     gridLayout->setContentsMargins(20, 20, 20, 20);
 
-    auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
-    auto combo = [this](const char *name, int minWidth) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setMinimumWidth(minWidth);
-        return c;
-    };
-    auto edit = [this](const char *name, int minWidth) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMinimumWidth(minWidth);
-        return e;
+    const auto withWidth = [](auto *w, int minWidth) {
+        w->setMinimumWidth(minWidth);
+        return w;
     };
 
-    label_Type = label("label_Type");
-    comboBox_Type = combo("comboBox_Type", 0);
-    label_Range = label("label_Range");
-    comboBox_Range = combo("comboBox_Range", 111);
-    label_Wire = label("label_Wire");
-    comboBox_Wire = combo("comboBox_Wire", 111);
-    label_MX_B_M = label("label_MX_B_M");
-    lineEdit_MX_B_M = edit("lineEdit_MX_B_M", 111);
+    label_Type = Form::make<QLabel>(this, "label_Type");
+    comboBox_Type = withWidth(Form::make<QComboBox>(this, "comboBox_Type"), 0);
+    label_Range = Form::make<QLabel>(this, "label_Range");
+    comboBox_Range = withWidth(Form::make<QComboBox>(this, "comboBox_Range"), 111);
+    label_Wire = Form::make<QLabel>(this, "label_Wire");
+    comboBox_Wire = withWidth(Form::make<QComboBox>(this, "comboBox_Wire"), 111);
+    label_MX_B_M = Form::make<QLabel>(this, "label_MX_B_M");
+    lineEdit_MX_B_M = withWidth(Form::make<QLineEdit>(this, "lineEdit_MX_B_M"), 111);
     lineEdit_MX_B_M->setMaxLength(6);
-    label_MX_B_B = label("label_MX_B_B");
-    lineEdit_MX_B_B = edit("lineEdit_MX_B_B", 111);
+    label_MX_B_B = Form::make<QLabel>(this, "label_MX_B_B");
+    lineEdit_MX_B_B = withWidth(Form::make<QLineEdit>(this, "lineEdit_MX_B_B"), 111);
     lineEdit_MX_B_B->setMaxLength(6);
-    label_Unit = label("label_Unit");
-    comboBox_Unit = combo("comboBox_Unit", 111);
-    checkBox_LowState = new QCheckBox(this);
-    checkBox_LowState->setObjectName(QStringLiteral("checkBox_LowState"));
-    checkBox_HightState = new QCheckBox(this);
-    checkBox_HightState->setObjectName(QStringLiteral("checkBox_HightState"));
+    label_Unit = Form::make<QLabel>(this, "label_Unit");
+    comboBox_Unit = withWidth(Form::make<QComboBox>(this, "comboBox_Unit"), 111);
+    checkBox_LowState = Form::make<QCheckBox>(this, "checkBox_LowState");
+    checkBox_HightState = Form::make<QCheckBox>(this, "checkBox_HightState");
 
-    label_R0_C0 = label("label_R0_C0");
-    lineEdit_A_C0 = edit("lineEdit_A_C0", 95);
-    label_A_C1 = label("label_A_C1");
-    lineEdit_B_C1 = edit("lineEdit_B_C1", 95);
-    label_B_C2 = label("label_B_C2");
-    lineEdit_C_C2 = edit("lineEdit_C_C2", 95);
-    label_C_C3 = label("label_C_C3");
-    lineEdit_D_C3 = edit("lineEdit_D_C3", 95);
-    label_D_C4 = label("label_D_C4");
-    lineEdit_R0_C4 = edit("lineEdit_R0_C4", 95);
-    label_A4_C5 = label("label_A4_C5");
-    lineEdit_A4_C5 = edit("lineEdit_A4_C5", 95);
-    label_B4_C6 = label("label_B4_C6");
-    lineEdit_B4_C6 = edit("lineEdit_B4_C6", 95);
-    label_Low = label("label_Low");
-    lineEdit_Low = edit("lineEdit_Low", 0);
-    label_Hight = label("label_Hight");
-    lineEdit_Hight = edit("lineEdit_Hight", 0);
+    label_R0_C0 = Form::make<QLabel>(this, "label_R0_C0");
+    lineEdit_A_C0 = withWidth(Form::make<QLineEdit>(this, "lineEdit_A_C0"), 95);
+    label_A_C1 = Form::make<QLabel>(this, "label_A_C1");
+    lineEdit_B_C1 = withWidth(Form::make<QLineEdit>(this, "lineEdit_B_C1"), 95);
+    label_B_C2 = Form::make<QLabel>(this, "label_B_C2");
+    lineEdit_C_C2 = withWidth(Form::make<QLineEdit>(this, "lineEdit_C_C2"), 95);
+    label_C_C3 = Form::make<QLabel>(this, "label_C_C3");
+    lineEdit_D_C3 = withWidth(Form::make<QLineEdit>(this, "lineEdit_D_C3"), 95);
+    label_D_C4 = Form::make<QLabel>(this, "label_D_C4");
+    lineEdit_R0_C4 = withWidth(Form::make<QLineEdit>(this, "lineEdit_R0_C4"), 95);
+    label_A4_C5 = Form::make<QLabel>(this, "label_A4_C5");
+    lineEdit_A4_C5 = withWidth(Form::make<QLineEdit>(this, "lineEdit_A4_C5"), 95);
+    label_B4_C6 = Form::make<QLabel>(this, "label_B4_C6");
+    lineEdit_B4_C6 = withWidth(Form::make<QLineEdit>(this, "lineEdit_B4_C6"), 95);
+    label_Low = Form::make<QLabel>(this, "label_Low");
+    lineEdit_Low = withWidth(Form::make<QLineEdit>(this, "lineEdit_Low"), 0);
+    label_Hight = Form::make<QLabel>(this, "label_Hight");
+    lineEdit_Hight = withWidth(Form::make<QLineEdit>(this, "lineEdit_Hight"), 0);
 
     gridLayout->addLayout(pair(label_Type, comboBox_Type, "horizontalLayout_Type"), 0, 0);
     gridLayout->addLayout(pair(label_Range, comboBox_Range, "horizontalLayout_Range"), 1, 0);
@@ -121,10 +106,8 @@ void ChannelConfigBatch::setupUi()
     auto *buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("horizontalLayout_Button"));
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Cancel = new QPushButton(this);
-    pushButton_Cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
-    pushButton_OK = new QPushButton(this);
-    pushButton_OK->setObjectName(QStringLiteral("pushButton_OK"));
+    pushButton_Cancel = Form::make<QPushButton>(this, "pushButton_Cancel");
+    pushButton_OK = Form::make<QPushButton>(this, "pushButton_OK");
     buttons->addWidget(pushButton_Cancel);
     buttons->addWidget(pushButton_OK);
     gridLayout->addLayout(buttons, 9, 0, 1, 2);

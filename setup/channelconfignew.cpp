@@ -6,9 +6,10 @@
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "widgets/form.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -44,28 +45,19 @@ void ChannelConfigNew::setupUi()
     setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
     setStyleSheet(SetupWidgets::styleSheet());
 
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
 
-    groupBox_Set = new QGroupBox(this);
-    groupBox_Set->setObjectName(QStringLiteral("groupBox_Set"));
-    auto *setLayout = new QHBoxLayout(groupBox_Set);
-    setLayout->setObjectName(QStringLiteral("horizontalLayout_Set"));
-    label_Name = new QLabel(groupBox_Set);
-    label_Name->setObjectName(QStringLiteral("label_Name"));
-    lineEdit_Name = new QLineEdit(groupBox_Set);
-    lineEdit_Name->setObjectName(QStringLiteral("lineEdit_Name"));
+    groupBox_Set = Form::make<QGroupBox>(this, "groupBox_Set");
+    auto *setLayout = Form::make<QHBoxLayout>(groupBox_Set, "horizontalLayout_Set");
+    label_Name = Form::make<QLabel>(groupBox_Set, "label_Name");
+    lineEdit_Name = Form::make<QLineEdit>(groupBox_Set, "lineEdit_Name");
     lineEdit_Name->setMinimumWidth(90);
     lineEdit_Name->setMaximumWidth(180);
-    label_Mode = new QLabel(groupBox_Set);
-    label_Mode->setObjectName(QStringLiteral("label_Mode"));
-    comboBox_Mode = new QComboBox(groupBox_Set);
-    comboBox_Mode->setObjectName(QStringLiteral("comboBox_Mode"));
+    label_Mode = Form::make<QLabel>(groupBox_Set, "label_Mode");
+    comboBox_Mode = Form::make<QComboBox>(groupBox_Set, "comboBox_Mode");
     comboBox_Mode->setMinimumWidth(160);
-    label_Number = new QLabel(groupBox_Set);
-    label_Number->setObjectName(QStringLiteral("label_Number"));
-    lineEdit_Number = new QLineEdit(groupBox_Set);
-    lineEdit_Number->setObjectName(QStringLiteral("lineEdit_Number"));
+    label_Number = Form::make<QLabel>(groupBox_Set, "label_Number");
+    lineEdit_Number = Form::make<QLineEdit>(groupBox_Set, "lineEdit_Number");
     lineEdit_Number->setMinimumWidth(50);
     lineEdit_Number->setMaximumWidth(80);
     lineEdit_Number->setMaxLength(2);
@@ -78,24 +70,17 @@ void ChannelConfigNew::setupUi()
     setLayout->addWidget(lineEdit_Number);
     verticalLayout->addWidget(groupBox_Set);
 
-    groupBox_Compensation = new QGroupBox(this);
-    groupBox_Compensation->setObjectName(QStringLiteral("groupBox_Compensation"));
-    auto *compLayout = new QHBoxLayout(groupBox_Compensation);
-    compLayout->setObjectName(QStringLiteral("horizontalLayout_Compensation"));
-    label_Way = new QLabel(groupBox_Compensation);
-    label_Way->setObjectName(QStringLiteral("label_Way"));
-    comboBox_Way = new QComboBox(groupBox_Compensation);
-    comboBox_Way->setObjectName(QStringLiteral("comboBox_Way"));
-    label_Temp = new QLabel(groupBox_Compensation);
-    label_Temp->setObjectName(QStringLiteral("label_Temp"));
-    lineEdit_Temp = new QLineEdit(groupBox_Compensation);
-    lineEdit_Temp->setObjectName(QStringLiteral("lineEdit_Temp"));
+    groupBox_Compensation = Form::make<QGroupBox>(this, "groupBox_Compensation");
+    auto *compLayout = Form::make<QHBoxLayout>(groupBox_Compensation, "horizontalLayout_Compensation");
+    label_Way = Form::make<QLabel>(groupBox_Compensation, "label_Way");
+    comboBox_Way = Form::make<QComboBox>(groupBox_Compensation, "comboBox_Way");
+    label_Temp = Form::make<QLabel>(groupBox_Compensation, "label_Temp");
+    lineEdit_Temp = Form::make<QLineEdit>(groupBox_Compensation, "lineEdit_Temp");
     lineEdit_Temp->setEnabled(false);
     lineEdit_Temp->setMinimumWidth(90);
     lineEdit_Temp->setMaxLength(6);
     lineEdit_Temp->setText(QStringLiteral("0"));
-    label_Temp1 = new QLabel(groupBox_Compensation);
-    label_Temp1->setObjectName(QStringLiteral("label_Temp1"));
+    label_Temp1 = Form::make<QLabel>(groupBox_Compensation, "label_Temp1");
     compLayout->addWidget(label_Way);
     compLayout->addWidget(comboBox_Way);
     compLayout->addWidget(label_Temp);
@@ -107,11 +92,9 @@ void ChannelConfigNew::setupUi()
     auto *buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("horizontalLayout_Button"));
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Cancel = new QPushButton(this);
-    pushButton_Cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+    pushButton_Cancel = Form::make<QPushButton>(this, "pushButton_Cancel");
     pushButton_Cancel->setMinimumWidth(80);
-    pushButton_Next = new QPushButton(this);
-    pushButton_Next->setObjectName(QStringLiteral("pushButton_Next"));
+    pushButton_Next = Form::make<QPushButton>(this, "pushButton_Next");
     pushButton_Next->setMinimumWidth(80);
     buttons->addWidget(pushButton_Cancel);
     buttons->addWidget(pushButton_Next);
@@ -232,10 +215,8 @@ void ChannelConfigOpen::setupUi()
     setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
     setStyleSheet(SetupWidgets::styleSheet());
     setWindowTitle(tr("打开配置文件"));
-    verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    tableWidget_List = new QTableWidget(this);
-    tableWidget_List->setObjectName(QStringLiteral("tableWidget_List"));
+    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
+    tableWidget_List = Form::make<QTableWidget>(this, "tableWidget_List");
     verticalLayout->addWidget(tableWidget_List);
 
     tableWidget_List->setColumnCount(2);
@@ -249,9 +230,9 @@ void ChannelConfigOpen::setupUi()
 void ChannelConfigOpen::fillConfigurationList()
 {
     tableWidget_List->setRowCount(0);
-    QList<ChannelConfigRecord> configs;
-    selectChannelConfigs(configs, QString()); // a failed query lists nothing
-    for (const ChannelConfigRecord &c : qAsConst(configs)) {
+    m_configs.clear();
+    selectChannelConfigs(m_configs, QString()); // a failed query lists nothing
+    for (const ChannelConfigRecord &c : qAsConst(m_configs)) {
         const int row = tableWidget_List->rowCount();
         tableWidget_List->insertRow(row);
         tableWidget_List->setItem(row, 0, new QTableWidgetItem(c.name));
@@ -264,9 +245,8 @@ void ChannelConfigOpen::fillConfigurationList()
 void ChannelConfigOpen::pt_TableWidget_clicked(int row, int column)
 {
     Q_UNUSED(column)
-    const QTableWidgetItem *item = tableWidget_List->item(row, 0);
-    if (!item)
+    if (row < 0 || row >= m_configs.size())
         return;
-    selectedName = item->text();
+    selectedName = m_configs.at(row).name;
     accept();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/records.h"
+
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 class Collection;
@@ -12,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
-struct ChannelConfigRecord;
 
 // Asks for the basic data of a new channel configuration (name, model,
 // channel count, cold-junction compensation), checks them and hands them to
@@ -81,6 +83,7 @@ private:
     void setupUi();
     void fillConfigurationList();
 
+    QList<ChannelConfigRecord> m_configs; // the listed configurations, in table order
     QVBoxLayout *verticalLayout = nullptr;
     QTableWidget *tableWidget_List = nullptr;
 };

@@ -1,4 +1,6 @@
 #include "parameterstemp.h"
+#include "store/readingtext.h"
+#include "widgets/form.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -20,11 +22,9 @@ void ParametersTemp::setupUi()
     setFixedSize(320, 400);
     setStyleSheet(QStringLiteral("font: 16pt '宋体';"));
 
-    m_layout = new QVBoxLayout(this);
-    m_layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_layout = Form::make<QVBoxLayout>(this, "verticalLayout");
 
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("tableWidget"));
+    m_table = Form::make<QTableWidget>(this, "tableWidget");
     m_table->setColumnCount(2);
     m_table->verticalHeader()->setVisible(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -38,8 +38,7 @@ void ParametersTemp::setupUi()
     m_buttonLayout->setSpacing(5);
     m_buttonLayout->setContentsMargins(4, 4, 4, 4);
     m_buttonLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("pushButton_OK"));
+    m_okButton = Form::make<QPushButton>(this, "pushButton_OK");
     m_buttonLayout->addWidget(m_okButton);
     m_layout->addLayout(m_buttonLayout);
 
@@ -69,14 +68,21 @@ void ParametersTemp::setChannelData(int decimals, const ChannelConfigRecord &con
     const int rows = qMin(config.channelCount, values.size());
     for (int i = 0; i < rows; ++i) {
         m_table->insertRow(i);
-        const double value = values.at(i).toDouble(); // 0 for a text that is no number
         auto *label = new QTableWidgetItem(config.label.value(i));
-        auto *data = new QTableWidgetItem(QString::number(value, 'f', decimals) + config.unit.value(i));
-        data->setTextAlignment(Qt::AlignCenter);
-        if (config.lowerAlarmOn.value(i) && value < config.lowerAlarm.value(i).toDouble())
-            data->setForeground(QColor(0, 0, 255));
-        if (config.upperAlarmOn.value(i) && value > config.upperAlarm.value(i).toDouble())
+        auto *data = new QTableWidgetItem;
+        double value = 0;
+        if (ReadingText::toNumber(values.at(i), &value)) {
+            data->setText(QString::number(value, 'f', decimals) + config.unit.value(i));
+            if (config.lowerAlarmOn.value(i) && value < config.lowerAlarm.value(i).toDouble())
+                data->setForeground(QColor(0, 0, 255));
+            if (config.upperAlarmOn.value(i) && value > config.upperAlarm.value(i).toDouble())
+                data->setForeground(QColor(255, 0, 0));
+        } else {
+            // Not a measurement: the instrument's own text, marked like a value out of limits.
+            data->setText(values.at(i).trimmed());
             data->setForeground(QColor(255, 0, 0));
+        }
+        data->setTextAlignment(Qt::AlignCenter);
         m_table->setItem(i, 0, label);
         m_table->setItem(i, 1, data);
     }

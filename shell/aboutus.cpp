@@ -1,8 +1,9 @@
 #include "aboutus.h"
 
-#include "shell/core/update.h"
-#include "shell/core/updateconfig.h"
+#include "services/update.h"
+#include "services/updateconfig.h"
 #include "shell/updatedialogs.h"
+#include "widgets/form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,15 +21,13 @@ AboutUs::AboutUs(const QString &productId, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/AboutUs.png")));
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
+    auto *layout = Form::make<QVBoxLayout>(this, "verticalLayout");
     layout->setSpacing(15);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSizeConstraint(QLayout::SetMinimumSize); // a longer line of another language still shows
 
     const auto label = [this, layout](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
+        auto *l = Form::make<QLabel>(this, name);
         layout->addWidget(l);
         return l;
     };
@@ -41,10 +40,8 @@ AboutUs::AboutUs(const QString &productId, QWidget *parent)
     auto *buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     buttons->setSpacing(6);
-    m_updateButton = new QPushButton(this);
-    m_updateButton->setObjectName(QStringLiteral("pushButton_UpData"));
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("pushButton_OK"));
+    m_updateButton = Form::make<QPushButton>(this, "pushButton_UpData");
+    m_okButton = Form::make<QPushButton>(this, "pushButton_OK");
     buttons->addWidget(m_updateButton);
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttons->addWidget(m_okButton);

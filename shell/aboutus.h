@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPushButton;
-#include "shell/core/update.h"
+#include "services/update.h"
 
 // The About dialog: product name and version, and the online update check.
 class AboutUs : public QDialog

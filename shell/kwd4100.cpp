@@ -1,20 +1,17 @@
 #include "kwd4100.h"
 
+#include "services/helpviewer.h"
+#include "services/logging.h"
 #include "shell/aboutus.h"
-#include "shell/core/helpviewer.h"
-#include "shell/core/logging.h"
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"
-#include "shell/pages/viewlog.h"
-#include "shell/ui/messages.h"
-#include "setup/acquisitiondevice.h"
-#include "setup/channelconfig.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/delay.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
 #include "store/timing.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +46,6 @@ KWD4100::KWD4100(QWidget *parent)
 {
     m_warningTitle = tr("警告");
     setupUi();
-    registerPages();
 
     // Splash: painted once before the wait, which processes no events.
     QSplashScreen splash(QPixmap(QStringLiteral(":/KWD4100/Image/Open.png")));
@@ -327,8 +323,9 @@ void KWD4100::Language_slots(QString language)
     m_translator.load(translationFileFor(language));
     QApplication::installTranslator(&m_translator);
     retranslateUi();
-    if (m_pageId == SystemSetPage && m_page)
-        static_cast<SystemSet *>(m_page.data())->retranslate();
+    const auto kind = m_pageKinds.constFind(m_pageId);
+    if (m_page && kind != m_pageKinds.constEnd() && kind->retranslate)
+        kind->retranslate(m_page);
 }
 
 void KWD4100::SQListClose_slots()
@@ -359,30 +356,20 @@ void KWD4100::closeEvent(QCloseEvent *event)
 
 // --- Pages ----------------------------------------------------------------------
 
-// The page kinds of this program. A page kind joins with one entry here.
-void KWD4100::registerPages()
+PageKind KWD4100::systemSetPage()
 {
-    registerPage(
-        SystemSetPage, QT_TR_NOOP("系统设置"), [] { return new SystemSet; },
-        [this](QWidget *page, SettingsRecord *settings) {
-            auto *systemSet = static_cast<SystemSet *>(page);
-            systemSet->setSettings(settings);
-            connect(systemSet, &SystemSet::SQListOpen_signals, this, &KWD4100::SQListOpen_slots);
-            connect(systemSet, &SystemSet::SQListClose_signals, this, &KWD4100::SQListClose_slots);
-            connect(systemSet, &SystemSet::Language_signals, this, &KWD4100::Language_slots);
-        });
-    registerPage(
-        ChannelConfigPage, QT_TR_NOOP("通道参数"), [] { return new ChannelConfig; },
-        [](QWidget *page, SettingsRecord *settings) { static_cast<ChannelConfig *>(page)->setSettings(settings); });
-    // The device page stays while its device test runs (its worker uses the page's driver).
-    registerPage(
-        AcquisitionDevicePage, QT_TR_NOOP("采集设备"), [] { return new AcquisitionDevice; },
-        [](QWidget *page, SettingsRecord *settings) { static_cast<AcquisitionDevice *>(page)->setSettings(settings); },
-        [](QWidget *page) { return !static_cast<AcquisitionDevice *>(page)->workerRunning(); },
-        QT_TR_NOOP("设备测试中，请稍候！"));
-    registerPage(
-        ViewLogPage, QT_TR_NOOP("查看警告信息"), [] { return new ViewLog; },
-        [](QWidget *page, SettingsRecord *settings) { static_cast<ViewLog *>(page)->setSettings(settings); });
+    PageKind kind;
+    kind.title = QT_TR_NOOP("系统设置");
+    kind.create = [] { return new SystemSet; };
+    kind.setUp = [this](QWidget *page, SettingsRecord *settings) {
+        auto *systemSet = static_cast<SystemSet *>(page);
+        systemSet->setSettings(settings);
+        connect(systemSet, &SystemSet::SQListOpen_signals, this, &KWD4100::SQListOpen_slots);
+        connect(systemSet, &SystemSet::SQListClose_signals, this, &KWD4100::SQListClose_slots);
+        connect(systemSet, &SystemSet::Language_signals, this, &KWD4100::Language_slots);
+    };
+    kind.retranslate = [](QWidget *page) { static_cast<SystemSet *>(page)->retranslate(); };
+    return kind;
 }
 
 QToolButton *KWD4100::pageButton(int id) const
@@ -398,10 +385,9 @@ QToolButton *KWD4100::pageButton(int id) const
     }
 }
 
-void KWD4100::registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle,
-                           const char *busyText)
+void KWD4100::registerPage(int id, PageKind kind)
 {
-    m_pageKinds.insert(id, PageKind{title, std::move(create), std::move(setUp), std::move(isIdle), busyText});
+    m_pageKinds.insert(id, std::move(kind));
     if (QToolButton *button = pageButton(id))
         button->setEnabled(true);
 }
@@ -462,31 +448,32 @@ void KWD4100::pt_ViewLog_clicked() { showPage(ViewLogPage); }
 void KWD4100::pt_VerificationReport_clicked() { showPage(VerificationReportPage); }
 void KWD4100::pt_ChannelCalibration_clicked() { showPage(ChannelCalibrationPage); }
 
-bool KWD4100::auditLogPageShown(const QString &notShownText)
+void KWD4100::runAuditLogAction(PageAction action, const QString &notShownText)
 {
-    if (m_pageId == ViewLogPage && m_page)
-        return true;
-    Messages::inform(this, m_warningTitle, notShownText);
-    showPage(ViewLogPage);
-    return false;
+    if (m_pageId != ViewLogPage || !m_page) {
+        Messages::inform(this, m_warningTitle, notShownText);
+        showPage(ViewLogPage);
+        return;
+    }
+    const PageKind &kind = m_pageKinds[ViewLogPage];
+    const auto found = kind.actions.find(action);
+    if (found != kind.actions.end())
+        found->second(m_page);
 }
 
 void KWD4100::pt_DeleteLog_clicked()
 {
-    if (auditLogPageShown(tr("请先选择需要删除的通知!")))
-        static_cast<ViewLog *>(m_page.data())->deleteShownEntries();
+    runAuditLogAction(PageAction::DeleteListed, tr("请先选择需要删除的通知!"));
 }
 
 void KWD4100::pt_DownloadLog_clicked()
 {
-    if (auditLogPageShown(tr("请先选择需要下载的通知!")))
-        static_cast<ViewLog *>(m_page.data())->exportShownEntriesToPdf();
+    runAuditLogAction(PageAction::ExportListed, tr("请先选择需要下载的通知!"));
 }
 
 void KWD4100::pt_SetLog_clicked()
 {
-    if (auditLogPageShown(tr("请先选择需要设置的通知!")))
-        static_cast<ViewLog *>(m_page.data())->openEmailSettings();
+    runAuditLogAction(PageAction::EmailSettings, tr("请先选择需要设置的通知!"));
 }
 
 void KWD4100::pt_Parameters_clicked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/pagekind.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -23,10 +25,10 @@ struct SettingsRecord;
 // The main window: start-up, status bar, timers, language switch and shutdown;
 // page switching and the tool buttons.
 //
-// The page area shows at most one page at a time. Each page kind is one entry
-// of the page table (registerPage): its id, title and factory, and for a page
-// that may refuse to be taken down, its idle check. The tool button of a kind
-// that is not part of the build stays disabled.
+// The page area shows at most one page at a time. The window knows no page
+// class: each program's main registers the page kinds it has (registerPage,
+// widgets/pagekind.h) and its acquisition chain. The tool button of a kind that
+// is not registered stays disabled.
 class KWD4100 : public QMainWindow
 {
     Q_OBJECT
@@ -45,12 +47,6 @@ public:
     // The name this program gives the update server.
     static constexpr const char *ProductId = "Quorvex";
 
-    // Creates a page without parent.
-    using PageFactory = std::function<QWidget *()>;
-    // Called right after the page joined the page area (hands it the settings record, connects it).
-    using PageSetUp = std::function<void(QWidget *page, SettingsRecord *settings)>;
-    // False while the page must stay (a calibration or a device test runs).
-    using IdleCheck = std::function<bool(QWidget *page)>;
     // The acquisition wizard and run, started after the page area was cleared.
     using AcquisitionChain = std::function<void(SettingsRecord *settings)>;
 
@@ -66,12 +62,12 @@ public:
     // The translation file for a stored language word.
     static QString translationFileFor(const QString &language);
 
-    // Adds (or replaces) a page kind and enables its tool button. `title` is the
-    // status-bar title and `busyText` what the user is told while `isIdle` keeps
-    // the page; both are translated in this class's context when used.
-    void registerPage(int id, const char *title, PageFactory create, PageSetUp setUp, IdleCheck isIdle = {},
-                      const char *busyText = QT_TR_NOOP("正在校准中！"));
+    // Adds (or replaces) the page kind shown under `id` and enables its tool button.
+    void registerPage(int id, PageKind kind);
     bool hasPage(int id) const { return m_pageKinds.contains(id); }
+    // The system-settings page, wired to this window: it closes and reopens the
+    // database around a restore and switches the language through the window.
+    PageKind systemSetPage();
     // Enables the "数据采集" button.
     void setAcquisitionChain(AcquisitionChain chain);
 
@@ -113,10 +109,9 @@ private:
     QToolButton *addToolButton(QHBoxLayout *layout, const char *objectName, const QString &icon);
     static QFrame *separator(QWidget *parent);
     void connectToolButtons();
-    void registerPages();
     QToolButton *pageButton(int id) const;
     // The audit-log actions run only on the audit-log page; elsewhere they say so and open it.
-    bool auditLogPageShown(const QString &notShownText);
+    void runAuditLogAction(PageAction action, const QString &notShownText);
 
     QString m_warningTitle;
     int m_pageId = 100;
@@ -129,14 +124,7 @@ private:
     QLabel *m_pageTitleLabel = nullptr;
     QLabel *m_versionLabel = nullptr;
 
-    // Pages: the kinds this build offers, and the one shown.
-    struct PageKind {
-        const char *title = nullptr;
-        PageFactory create;
-        PageSetUp setUp;
-        IdleCheck isIdle;
-        const char *busyText = nullptr;
-    };
+    // Pages: the kinds this program offers, and the one shown.
     QMap<int, PageKind> m_pageKinds;
     QPointer<QWidget> m_page;
     AcquisitionChain m_acquisitionChain;

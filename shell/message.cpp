@@ -1,4 +1,5 @@
 #include "message.h"
+#include "widgets/form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,14 +15,12 @@ Message::Message(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/Message.png")));
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
+    auto *layout = Form::make<QVBoxLayout>(this, "verticalLayout");
     layout->setSpacing(20);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSizeConstraint(QLayout::SetMinimumSize); // longer lines of another language still show
     const auto label = [this, layout](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
+        auto *l = Form::make<QLabel>(this, name);
         layout->addWidget(l);
         return l;
     };
@@ -34,8 +33,7 @@ Message::Message(QWidget *parent)
     auto *buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     buttons->setSpacing(6);
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("pushButton_OK"));
+    m_okButton = Form::make<QPushButton>(this, "pushButton_OK");
     buttons->addWidget(m_okButton);
     layout->addLayout(buttons);
     connect(m_okButton, &QPushButton::clicked, this, &Message::pt_OK_clicked);

@@ -1,6 +1,6 @@
 #include "updatedialogs.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 
 #include <QProgressDialog>
 

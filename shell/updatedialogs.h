@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/update.h"
+#include "services/update.h"
 
 #include <QPointer>
 

@@ -13,6 +13,9 @@ DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply
 DAQ_TIMING(SmtpTlsHandshake, 5000)    // the TLS handshake after STARTTLS
 DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 
+// --- services ------------------------------------------------------------------
+DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running worker threads
+
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
@@ -40,6 +43,11 @@ DAQ_TIMING(Fluke159xReplyWait, 10000)     // 159x: text-line reply wait (1000 x 
 DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sending a channel configuration
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
+
+// --- instruments: M310 register family ------------------------------------
+DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after the last write
+DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
+DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
 
 // --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
 DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line

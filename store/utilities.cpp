@@ -1,11 +1,10 @@
 #include "utilities.h"
 
+#include "configfile.h"
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMutex>
-#include <QSerialPortInfo>
 #include <QSet>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +35,6 @@ const char *const Vocabulary[] = {
 };
 
 QString translated(const char *source) { return QCoreApplication::translate(Context, source); }
-
-QSettings *openConfig()
-{
-    auto *s = new QSettings(QStringLiteral("config.ini"), QSettings::IniFormat);
-    s->setIniCodec("UTF-8");
-    return s;
-}
 
 bool isTemperatureUnit(const QString &unit)
 {
@@ -100,6 +92,11 @@ QStringList toDisplayList(const QStringList &words)
     return out;
 }
 
+bool CommType::isKnown(const QString &word)
+{
+    return word == serial() || word == network() || word == bluetooth();
+}
+
 const QStringList &defaultModels()
 {
     static const QStringList models{
@@ -125,11 +122,11 @@ const QStringList &knownModels()
 
 QStringList enabledModels()
 {
-    QScopedPointer<QSettings> config(openConfig());
-    const QStringList stored = config->value(QStringLiteral("/Acquisition/Mode")).toStringList();
+    ConfigFile config;
+    const QStringList stored = config.value(QStringLiteral("/Acquisition/Mode")).toStringList();
     if (stored.isEmpty()) {
-        config->setValue(QStringLiteral("/Acquisition/Mode"), defaultModels());
-        config->sync();
+        config.setValue(QStringLiteral("/Acquisition/Mode"), defaultModels());
+        config.sync();
         return defaultModels();
     }
     QStringList out;
@@ -279,19 +276,4 @@ double weightedPowerSum(const double *x, const double *y, int count, int power)
 double weightedPowerSum(const QVector<double> &x, const QVector<double> &y, int count, int power)
 {
     return weightedPowerSum(x.constData(), y.constData(), qMin(count, qMin(x.size(), y.size())), power);
-}
-
-QStringList serialPortNames()
-{
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    QScopedPointer<QSettings> config(openConfig());
-    for (const QString &path : config->value(QStringLiteral("/Serial/ExtraPorts")).toStringList()) {
-        const QString p = path.trimmed();
-        if (!p.isEmpty() && QFileInfo::exists(p) && !names.contains(p))
-            names << p;
-    }
-    std::sort(names.begin(), names.end()); // plain character-code order
-    return names;
 }

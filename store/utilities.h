@@ -26,6 +26,16 @@ QString toDisplay(const QString &word);
 QStringList toCanonicalList(const QStringList &texts);
 QStringList toDisplayList(const QStringList &words);
 
+// The connection types of a device (DeviceRecord::signalMode, Device::open and a
+// driver's commTypeList), as canonical words.
+namespace CommType {
+inline QString serial() { return QStringLiteral("串口"); }
+inline QString network() { return QStringLiteral("网络"); }
+inline QString bluetooth() { return QStringLiteral("蓝牙"); }
+// True for one of the three words.
+bool isKnown(const QString &word);
+} // namespace CommType
+
 // --- Models and choice lists -------------------------------------------------
 // The 26 models offered by default, and the 31 models the driver factory knows.
 const QStringList &defaultModels();
@@ -72,10 +82,3 @@ double powerSum(const QVector<double> &x, int count, int power);
 // Sum of x[i]^power * y[i] over i < count (0.0 when count <= 0).
 double weightedPowerSum(const double *x, const double *y, int count, int power);
 double weightedPowerSum(const QVector<double> &x, const QVector<double> &y, int count, int power);
-
-// --- System --------------------------------------------------------------------
-// The serial ports present, sorted by character code (COM10 before COM3). Ports
-// the system does not list (pseudo-terminals, virtual ports) can be added as
-// device paths under "/Serial/ExtraPorts" of "config.ini" (comma-separated);
-// those that exist are listed too.
-QStringList serialPortNames();

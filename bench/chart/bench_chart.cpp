@@ -23,7 +23,7 @@
 // says otherwise.
 #include "acquisition/charttaggingline.h"
 #include "acquisition/chartview.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QCursor>

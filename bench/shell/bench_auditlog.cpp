@@ -9,8 +9,8 @@
 // DIR (default: "bench-shell" in the working directory) holds the database.
 #include "resources.h"
 #include "shell/pages/viewlog.h"
-#include "shell/ui/fonts.h"
-#include "shell/ui/messages.h"
+#include "widgets/fonts.h"
+#include "widgets/messages.h"
 #include "store/auditlog.h"
 #include "store/database.h"
 #include "store/sql.h"

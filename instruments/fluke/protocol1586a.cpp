@@ -2,6 +2,8 @@
 
 #include "instruments/fluke/flukecommon.h"
 
+#include "store/utilities.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <cmath>
@@ -342,7 +344,7 @@ const QStringList &currentRanges()
 }
 const QStringList &commTypes()
 {
-    static const QStringList l = words({"串口", "网络"});
+    static const QStringList l{CommType::serial(), CommType::network()};
     return l;
 }
 const QStringList &rates()
@@ -572,6 +574,13 @@ bool channelCommands(const ChannelRecord &channel, QStringList &commands, QStrin
 bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
                            QStringList &commands, QString &problem)
 {
+    commands.clear();
+    if (!hasChannelInUse(channels)) {
+        // After "*RST" such a table leaves every input switched off, and the
+        // scanner answers no measurement at all.
+        problem = QStringLiteral("通道表中没有启用的通道");
+        return false;
+    }
     commands = QStringList{QStringLiteral("*RST\r\n"), rateCommand(rate)};
     for (const ChannelRecord &ch : channels) {
         if (ch.type == kEmptyType)

@@ -1,5 +1,7 @@
 #include "instruments/fluke/protocol159x.h"
 
+#include "store/utilities.h"
+
 #include <QCoreApplication>
 #include <QSet>
 
@@ -158,7 +160,7 @@ const QStringList &rates()
 }
 const QStringList &commTypes()
 {
-    static const QStringList l = words({"串口", "网络"});
+    static const QStringList l{CommType::serial(), CommType::network()};
     return l;
 }
 const QStringList &compensationModes()

@@ -1,11 +1,14 @@
-#include "acquisition/acquisitionchain.h"
+#include "daqstationpages.h"
+
 #include "instruments/ble/bluetooth.h"
 #include "resources.h"
-#include "shell/core/logging.h"
-#include "shell/core/power.h"
+#include "services/devicework.h"
+#include "services/logging.h"
+#include "services/power.h"
 #include "shell/kwd4100.h"
-#include "shell/ui/fonts.h"
 #include "store/projectstore.h"
+#include "store/timing.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 
@@ -20,9 +23,11 @@ int main(int argc, char *argv[])
     installFontSubstitutions();
 
     auto *window = new KWD4100;
-    window->setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
+    registerDaqstationPages(*window);
     window->show();
     const int code = app.exec();
     delete window;
+    // Workers still running (their pages are gone) end before the program does.
+    DeviceWork::joinAll(Timing::ms(Timing::WorkerShutdownWait));
     return code;
 }

@@ -1,6 +1,6 @@
 #include "systemsetpage.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/backup.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"

@@ -3,7 +3,7 @@
 #include "auditlogpdf.h"
 #include "viewlogset.h"
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 #include "store/auditlog.h"
 
 #include <QDateTime>
@@ -117,7 +117,7 @@ void ViewLog::setSettings(SettingsRecord *settings) { m_settings = settings; }
 void ViewLog::queryEntries(const QString &start, const QString &end, const QString &type)
 {
     tableWidget_List->setRowCount(0);
-    m_rowIds.clear();
+    m_shown.clear();
     QList<AuditLogRecord> entries;
     if (!selectAuditLog(entries, start, end, type))
         return;
@@ -128,7 +128,7 @@ void ViewLog::queryEntries(const QString &start, const QString &end, const QStri
     const int n = entries.size();
     tableWidget_List->setUpdatesEnabled(false);
     tableWidget_List->setRowCount(n);
-    m_rowIds.reserve(n);
+    m_shown.reserve(n);
     {
         QSignalBlocker quiet(tableWidget_List->model());
         for (int row = 0; row < n; ++row) {
@@ -136,7 +136,7 @@ void ViewLog::queryEntries(const QString &start, const QString &end, const QStri
             tableWidget_List->setItem(row, 0, item(e.time));
             tableWidget_List->setItem(row, 1, item(e.type));
             tableWidget_List->setItem(row, 2, item(e.content));
-            m_rowIds << e.rowId;
+            m_shown << e;
         }
     }
     tableWidget_List->setUpdatesEnabled(true);
@@ -155,25 +155,18 @@ void ViewLog::pt_Search_clicked()
 
 QList<AuditLogRecord> ViewLog::shownEntries() const
 {
-    QList<AuditLogRecord> out;
-    const int n = tableWidget_List->rowCount();
-    out.reserve(n);
-    for (int row = 0; row < n; ++row) {
-        AuditLogRecord r;
-        r.time = tableWidget_List->item(row, 0)->text();
-        r.type = tableWidget_List->item(row, 1)->text();
-        r.content = tableWidget_List->item(row, 2)->text();
-        r.rowId = m_rowIds.value(row, -1);
-        out << r;
-    }
-    return out;
+    return m_shown;
 }
 
 void ViewLog::deleteShownEntries()
 {
     if (!Messages::askYesNo(this, tr("删除"), tr("确认删除通知？")))
         return;
-    if (!deleteAuditLogEntries(m_rowIds))
+    QList<qint64> rowIds;
+    rowIds.reserve(m_shown.size());
+    for (const AuditLogRecord &e : qAsConst(m_shown))
+        rowIds << e.rowId;
+    if (!deleteAuditLogEntries(rowIds))
         qDebug() << "删除AuditLog失败！";
     queryEntries(QString(), QString(), QString());
 }

@@ -64,6 +64,6 @@ private:
     QString m_filterEnd = QStringLiteral("2040-01-01 01:01:59");
     QString m_filterType;
     SettingsRecord *m_settings = nullptr;
-    // Row ids of the listed entries, in table order (top to bottom).
-    QList<qint64> m_rowIds;
+    // The listed entries, in table order (top to bottom).
+    QList<AuditLogRecord> m_shown;
 };

@@ -1,11 +1,12 @@
 #include "viewlogset.h"
 
-#include "shell/core/smtpmailer.h"
-#include "shell/ui/messages.h"
+#include "services/smtpmailer.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
+#include "widgets/form.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,6 +20,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// How a send ended, as the mail sender reported it.
+struct SendResult {
+    bool sent = false;
+    bool unreachable = false;
+    QString why;
+};
 
 const QRegularExpression &addressPattern()
 {
@@ -55,11 +63,9 @@ void ViewLogSet::setupUi()
     layout->setSpacing(15);
     auto addressRow = [this, layout](const char *labelName, const char *editName, QLabel *&label, QLineEdit *&edit) {
         auto *row = new QHBoxLayout();
-        label = new QLabel(this);
-        label->setObjectName(QLatin1String(labelName));
+        label = Form::make<QLabel>(this, labelName);
         row->addWidget(label);
-        edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(editName));
+        edit = Form::make<QLineEdit>(this, editName);
         row->addWidget(edit, 1);
         layout->addLayout(row);
     };
@@ -69,25 +75,20 @@ void ViewLogSet::setupUi()
 
     auto *trigger = new QHBoxLayout();
     trigger->setSpacing(8);
-    label_Trigger = new QLabel(this);
-    label_Trigger->setObjectName(QStringLiteral("label_Trigger"));
+    label_Trigger = Form::make<QLabel>(this, "label_Trigger");
     trigger->addWidget(label_Trigger);
-    lineEdit_Trigger = new QLineEdit(this);
-    lineEdit_Trigger->setObjectName(QStringLiteral("lineEdit_Trigger"));
+    lineEdit_Trigger = Form::make<QLineEdit>(this, "lineEdit_Trigger");
     trigger->addWidget(lineEdit_Trigger);
-    label_Unit = new QLabel(this);
-    label_Unit->setObjectName(QStringLiteral("label_Unit"));
+    label_Unit = Form::make<QLabel>(this, "label_Unit");
     trigger->addWidget(label_Unit);
     trigger->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    checkBox_Trigger = new QCheckBox(this);
-    checkBox_Trigger->setObjectName(QStringLiteral("checkBox_Trigger"));
+    checkBox_Trigger = Form::make<QCheckBox>(this, "checkBox_Trigger");
     trigger->addWidget(checkBox_Trigger);
     layout->addLayout(trigger);
 
     auto *sendRow = new QHBoxLayout();
     sendRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    pushButton_Send = new QPushButton(this);
-    pushButton_Send->setObjectName(QStringLiteral("pushButton_Send"));
+    pushButton_Send = Form::make<QPushButton>(this, "pushButton_Send");
     pushButton_Send->setAutoDefault(false);
     sendRow->addWidget(pushButton_Send);
     layout->addLayout(sendRow);
@@ -197,21 +198,31 @@ void ViewLogSet::pt_Send_clicked()
         return;
     }
 
-    bool sent = false;
-    bool unreachable = false;
-    QString why;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        SmtpMailer mailer;
-        sent = mailer.sendMailToAll(recipients, tr("采集器报警"), body);
-        unreachable = mailer.isUnreachable();
-        why = mailer.lastError();
-    }
-    QApplication::restoreOverrideCursor();
-    if (sent)
-        Messages::inform(this, title, tr("邮件发送成功！"));
-    else if (unreachable)
-        Messages::inform(this, title, tr("当前无网络，邮件发送失败！"));
-    else
-        Messages::inform(this, title, tr("邮件发送失败：%1").arg(why));
+    // The dialogue with the server runs on a worker: the GUI thread, through
+    // which every instrument's bytes pass, never waits for it. The busy box
+    // holds the user off until it ends.
+    pushButton_Send->setEnabled(false);
+    m_waitBox = std::make_unique<QWaiting>(this);
+    m_waitBox->setText(tr("邮件发送中，请稍等..."));
+    m_waitBox->show();
+    const QString subject = tr("采集器报警");
+    m_work.start(
+        [recipients, subject, body] {
+            SmtpMailer mailer;
+            SendResult r;
+            r.sent = mailer.sendMailToAll(recipients, subject, body);
+            r.unreachable = mailer.isUnreachable();
+            r.why = mailer.lastError();
+            return r;
+        },
+        [this, title](const SendResult &r) {
+            m_waitBox.reset();
+            pushButton_Send->setEnabled(true);
+            if (r.sent)
+                Messages::inform(this, title, tr("邮件发送成功！"));
+            else if (r.unreachable)
+                Messages::inform(this, title, tr("当前无网络，邮件发送失败！"));
+            else
+                Messages::inform(this, title, tr("邮件发送失败：%1").arg(r.why));
+        });
 }

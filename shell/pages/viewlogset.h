@@ -1,21 +1,25 @@
 #pragma once
 
+#include "services/devicework.h"
 #include "store/records.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWaiting;
 struct SettingsRecord;
 
 // The alarm e-mail settings dialog "通知设置": up to three recipients, the
 // minimum interval between automatic alarm e-mails and whether alarms are
 // mailed automatically. Stores its settings when it is destroyed. "发送" mails
-// the entries the audit-log page listed to the entered recipients at once.
+// the entries the audit-log page listed to the entered recipients at once, on
+// a worker behind a busy box.
 class ViewLogSet : public QDialog
 {
     Q_OBJECT
@@ -34,6 +38,8 @@ public:
 
     // The address pattern (whole-text match).
     static bool isValidAddress(const QString &address);
+    // True while a send runs.
+    bool sending() const { return m_work.isRunning(); }
 
     // Form.
     QLabel *label_Email1 = nullptr;
@@ -63,4 +69,6 @@ private:
     QList<QLineEdit *> m_addressFields;
     SettingsRecord *m_settings = nullptr;
     QList<AuditLogRecord> m_entries;
+    std::unique_ptr<QWaiting> m_waitBox;
+    DeviceWork m_work{this};
 };

@@ -6,6 +6,7 @@
 #include "acquisition/acquisitionchain.h"
 #include "acquisition/parameterschannel.h"
 #include "acquisition/parametersmode.h"
+#include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"
 #include "store/settingsrecord.h"
@@ -154,6 +155,7 @@ private:
     }
     static void install(Window &w)
     {
+        registerDaqstationPages(w.window);
         w.window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
         AcquisitionChain::Steps steps = AcquisitionChain::standardSteps(Acquisition::Edition::Full);
         steps.online = [&w](SettingsRecord *s) {
@@ -270,8 +272,8 @@ private slots:
     {
         prepare("中文");
         KWD4100 window;
+        registerDaqstationPages(window);
         window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
-        window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
         DialogScript script;
         script.then("ParametersMode", fillMode(0));
         script.then("ParametersChannel", pressOK);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures.h"
+#include "messageseam.h"
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
@@ -19,34 +20,6 @@
 #include <memory>
 
 namespace SetupTest {
-
-// Runs `action` on the next modal dialog of class T once it is shown (the
-// caller's exec() is then running); the action ends the dialog. A dialog the
-// action leaves open fails the test and is rejected, so exec() never hangs.
-// Gives up after about five seconds.
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-            if (dialog->isVisible()) {
-                if (!QTest::currentTestFailed())
-                    QTest::qFail("the dialog stayed open", __FILE__, __LINE__);
-                dialog->reject();
-            }
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 inline QPoint cellCentre(QTableWidget *table, int row, int column)
 {

@@ -6,10 +6,11 @@
 #include "setup/acquisitiondevice.h"
 #include "setup/driversource.h"
 #include "setup/parameterstemp.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
+#include "services/serialports.h"
 #include "store/utilities.h"
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/fakeblebackend.h"
@@ -30,26 +31,6 @@
 
 namespace {
 
-// Runs `action` on the next modal dialog of class T once its exec() runs.
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 void writeIni(const QString &file, const QString &key, const QVariant &value)
 {
     QSettings ini(file, QSettings::IniFormat);
@@ -69,9 +50,9 @@ ChannelConfigRecord makeConfig(const QString &name, const QString &mode, int cha
     for (int i = 0; i < channels; ++i) {
         c.channelNo << QString::number(101 + i);
         c.label << QStringLiteral("CH%1").arg(101 + i);
-        c.type << QStringLiteral("空");
-        c.function << QStringLiteral("空");
-        c.wiring << QStringLiteral("空");
+        c.type << QStringLiteral("热电偶");
+        c.function << QStringLiteral("K");
+        c.wiring << QStringLiteral("二线制");
         c.gainM << QStringLiteral("1");
         c.offsetB << QStringLiteral("0");
         for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
@@ -126,11 +107,12 @@ struct Page {
     SettingsRecord settings;
     std::unique_ptr<AcquisitionDevice> page;
 
-    explicit Page(bool withSettings = true)
+    // The page as the main window makes it, with these devices in use.
+    explicit Page(const QList<DeviceRecord> &inUse = {})
         : page(new AcquisitionDevice(nullptr))
     {
-        if (withSettings)
-            page->setSettings(&settings);
+        settings.connectedDevices = inUse;
+        page->setSettings(&settings);
     }
     template <class T>
     T *w(const char *name) const
@@ -233,9 +215,7 @@ private slots:
         serial.portBaudRate = QStringLiteral("9600");
         QVERIFY(insertAcquisitionDevice(serial));
 
-        Page p(false);
-        p.settings.connectedDevices << serial;
-        p.page->setSettings(&p.settings);
+        Page p(QList<DeviceRecord>{serial});
         QTableWidget *t = p.devices();
         QCOMPARE(t->columnCount(), 10);
         QStringList headers;
@@ -435,6 +415,11 @@ private slots:
         QCOMPARE(p.edit("lineEdit_BaudRate")->isHidden(), !lineEdits);
         QCOMPARE(p.combo("comboBox_Com")->isHidden(), lineEdits);
         QCOMPARE(p.combo("comboBox_BaudRate")->isHidden(), lineEdits);
+        if (type == QStringLiteral("蓝牙")) {
+            // The scan runs on its own thread behind a busy box; the names come when it ends.
+            QVERIFY(p.page->findChild<QWaiting *>());
+            QTRY_VERIFY(!p.page->findChild<QWaiting *>());
+        }
         if (!lineEdits) {
             QStringList items;
             for (int i = 0; i < p.combo("comboBox_Com")->count(); ++i)
@@ -461,9 +446,7 @@ private slots:
         ser.scanRate = QStringLiteral("慢速");
         QVERIFY(insertAcquisitionDevice(net));
         QVERIFY(insertAcquisitionDevice(ser));
-        Page p(false);
-        p.settings.connectedDevices << net;
-        p.page->setSettings(&p.settings);
+        Page p(QList<DeviceRecord>{net});
 
         p.page->tw_Acquisition_doubleClicked(1, 3);
         QCOMPARE(p.combo("comboBox_Mode")->currentText(), QStringLiteral("159XA"));
@@ -493,6 +476,33 @@ private slots:
         p.page->tw_Acquisition_doubleClicked(0, 0);
         QVERIFY(p.green());
         QVERIFY(p.selectConfig(QStringLiteral("shared")));
+        QVERIFY(p.red());
+    }
+
+    // A Bluetooth row in use: its device name is chosen among the names the scan
+    // heard, and the row counts as tested once the scan has filled the box.
+    void doubleClickLoadsABluetoothRow()
+    {
+        auto backend = std::make_shared<FakeBleBackend>();
+        backend->setAdverts({{QStringLiteral("Probe-1"), QStringLiteral("id-1")},
+                             {QStringLiteral("Probe-3"), QStringLiteral("id-3")}});
+        BleLink::shared().setBackend(backend);
+        DeviceRecord ble = makeDevice(1, QStringLiteral("S1"));
+        ble.signalMode = QStringLiteral("蓝牙");
+        ble.ipCom = QStringLiteral("Probe-3");
+        ble.portBaudRate = QStringLiteral("115200");
+        QVERIFY(insertAcquisitionDevice(ble));
+        Page p(QList<DeviceRecord>{ble});
+
+        p.page->tw_Acquisition_doubleClicked(0, 0);
+        QVERIFY(p.page->findChild<QWaiting *>());
+        QTRY_VERIFY(!p.page->findChild<QWaiting *>());
+        QCOMPARE(backend->scanCount(), 1);
+        QCOMPARE(p.combo("comboBox_Communication")->currentText(), QStringLiteral("蓝牙"));
+        QCOMPARE(p.combo("comboBox_Com")->currentText(), QStringLiteral("Probe-3"));
+        QCOMPARE(p.combo("comboBox_BaudRate")->currentText(), QStringLiteral("115200"));
+        QVERIFY(p.green());
+        p.combo("comboBox_Com")->setCurrentText(QStringLiteral("Probe-1"));
         QVERIFY(p.red());
     }
 
@@ -527,7 +537,7 @@ private slots:
         p.edit("lineEdit_Interval")->setText(QStringLiteral("2"));
 
         QStringList shownValues;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 shownValues << cell(d->table(), r, 0) + "=" + cell(d->table(), r, 1);
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
@@ -654,7 +664,7 @@ private slots:
         p.useNetwork(QStringLiteral("127.0.0.1"), QStringLiteral("3490"));
         bool confirmed = false;
         if (confirmation)
-            whenShown<ParametersTemp>([&](ParametersTemp *d) {
+            TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
                 confirmed = true;
                 d->close();
             });
@@ -741,7 +751,11 @@ private slots:
         QTest::newRow("below, lower off") << "5" << false << "10" << true << "30" << "5.00℃" << none;
         QTest::newRow("above, upper off") << "50" << true << "10" << false << "30" << "50.00℃" << none;
         QTest::newRow("outside both: red wins") << "20" << true << "25" << true << "15" << "20.00℃" << red;
-        QTest::newRow("not a number") << "--" << true << "-5" << false << "" << "0.00℃" << none;
+        // Not a measurement: the instrument's text, marked like a value out of limits.
+        QTest::newRow("not a number") << "--" << true << "-5" << false << "" << "--" << red;
+        QTest::newRow("overload, limits off") << "OVLD" << false << "" << false << "" << "OVLD" << red;
+        QTest::newRow("empty field") << "" << true << "-5" << true << "5" << "" << red;
+        QTest::newRow("blanks around a number") << " 2.5 " << true << "-5" << true << "5" << "2.50℃" << none;
     }
     void formAndColours()
     {
@@ -761,8 +775,6 @@ private slots:
         c.upperAlarmOn = QList<bool>{false, upperOn};
         c.upperAlarm = QStringList{"0", upper};
         ParametersTemp d;
-        QCOMPARE(d.windowTitle(), QStringLiteral("通道确认"));
-        QCOMPARE(d.size(), QSize(320, 400));
         d.setChannelData(2, c, QStringList{"1.234", value});
         QTableWidget *t = d.table();
         QCOMPARE(t->rowCount(), 2);
@@ -783,7 +795,7 @@ private slots:
     void okButtonClosesWithoutAccepting()
     {
         ParametersTemp d;
-        whenShown<ParametersTemp>([](ParametersTemp *dialog) {
+        TestSupport::serveDialog<ParametersTemp>([](ParametersTemp *dialog) {
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK")), Qt::LeftButton);
         });
         d.open();

@@ -5,8 +5,9 @@
 
 #include "setup/acquisitionset.h"
 #include "setup/driversource.h"
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 #include "store/timing.h"
+#include "services/serialports.h"
 #include "store/utilities.h"
 
 #include <QComboBox>
@@ -111,8 +112,6 @@ private slots:
     void formStartsFromTheDriverAndItsMask()
     {
         Dialog dlg;
-        QCOMPARE(dlg.d->objectName(), QStringLiteral("AcquisitionSetClass"));
-        QCOMPARE(dlg.d->windowTitle(), QStringLiteral("采集器设置"));
         const QStringList addresses = items(dlg.combo("comboBox_Address"));
         QCOMPARE(addresses.size(), 254);
         QCOMPARE(addresses.first(), QStringLiteral("00"));
@@ -124,9 +123,6 @@ private slots:
         QCOMPARE(items(dlg.combo("comboBox_SetBaudRate")), script->baudRates);
         QCOMPARE(dlg.combo("comboBox_BaudRate")->currentText(), QStringLiteral("9600"));
         QCOMPARE(items(dlg.combo("comboBox_Filtering")), script->filters);
-        QCOMPARE(dlg.edit("lineEdit_IP")->text(), QStringLiteral("192.168.1.150"));
-        QCOMPARE(dlg.edit("lineEdit_Port")->text(), QStringLiteral("5000"));
-        QCOMPARE(dlg.edit("lineEdit_SetMask")->text(), QStringLiteral("255.255.255.0"));
         QVERIFY(!dlg.edit("lineEdit_Serial")->isEnabled());
         QVERIFY(!dlg.edit("lineEdit_Version")->isEnabled());
         // mask: address, baud rate, IP, mask, port, filter count

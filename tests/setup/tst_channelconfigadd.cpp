@@ -266,7 +266,7 @@ private slots:
             return r;
         }();
 
-        whenShown<ChannelConfigBatch>([](ChannelConfigBatch *batch) {
+        TestSupport::serveDialog<ChannelConfigBatch>([](ChannelConfigBatch *batch) {
             batch->findChild<QComboBox *>("comboBox_Type")->setCurrentText(toDisplay("铂电阻"));
             batch->findChild<QComboBox *>("comboBox_Range")->setCurrentText("CVD");
             batch->findChild<QLineEdit *>("lineEdit_B_C1")->setText("2.5");
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(after1, before1); // unchecked rows are untouched
 
         // A cancelled batch changes nothing.
-        whenShown<ChannelConfigBatch>([](ChannelConfigBatch *batch) {
+        TestSupport::serveDialog<ChannelConfigBatch>([](ChannelConfigBatch *batch) {
             batch->findChild<QLineEdit *>("lineEdit_B_C1")->setText("9");
             batch->findChild<QPushButton *>("pushButton_Cancel")->click();
         });

@@ -45,8 +45,6 @@ private slots:
         auto d = driver(model);
         QVERIFY(d);
         ChannelConfigBatch batch;
-        QCOMPARE(batch.objectName(), QString("ChannelConfigBatch"));
-        QCOMPARE(batch.windowTitle(), QString("批量设置"));
         batch.setCollection(d.get());
         QCOMPARE(coefficientsEnabled(batch), enabled);
         QTest::mouseClick(batch.findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);

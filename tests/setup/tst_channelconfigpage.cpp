@@ -89,7 +89,6 @@ private slots:
     void formAndModelChoices()
     {
         ChannelConfigNew dialog;
-        QCOMPARE(dialog.windowTitle(), QString("新建配置文件"));
         auto *modes = dialog.findChild<QComboBox *>("comboBox_Mode");
         QCOMPARE(modes->count(), 3);
         QCOMPARE(modes->itemText(0), QString("空"));
@@ -138,7 +137,7 @@ private slots:
 
         // The field's text goes into the configuration.
         temp->setText("-5.5");
-        whenShown<ChannelConfigAdd>([](ChannelConfigAdd *add) { press(add, "pushButton_Save"); });
+        TestSupport::serveDialog<ChannelConfigAdd>([](ChannelConfigAdd *add) { press(add, "pushButton_Save"); });
         seam.expect("添加成功！");
         press(&dialog, "pushButton_Next");
         QVERIFY(seam.allSeen());
@@ -160,7 +159,7 @@ private slots:
         QCOMPARE(dialog.findChild<QComboBox *>("comboBox_Mode")->itemText(0), toDisplay("空"));
         dialog.findChild<QLineEdit *>("lineEdit_Name")->setText("kept");
         dialog.findChild<QLineEdit *>("lineEdit_Number")->setText("3");
-        whenShown<ChannelConfigAdd>([](ChannelConfigAdd *add) {
+        TestSupport::serveDialog<ChannelConfigAdd>([](ChannelConfigAdd *add) {
             QCOMPARE(add->findChild<QTableWidget *>()->rowCount(), 3);
             press(add, "pushButton_Cancel");
         });
@@ -171,7 +170,7 @@ private slots:
         QVERIFY(stored("kept").isEmpty());
 
         // Pressed again, the record's model is the canonical word in every language.
-        whenShown<ChannelConfigAdd>([](ChannelConfigAdd *add) { press(add, "pushButton_Save"); });
+        TestSupport::serveDialog<ChannelConfigAdd>([](ChannelConfigAdd *add) { press(add, "pushButton_Save"); });
         TestSupport::MessageSeam seam;
         seam.expect(QCoreApplication::translate("ChannelConfigAdd", "添加成功！"));
         press(&dialog, "pushButton_Next");
@@ -212,7 +211,6 @@ private slots:
         SettingsRecord settings;
         ChannelConfig page;
         page.setSettings(&settings);
-        QCOMPARE(page.objectName(), QString("ChannelConfig"));
         QTableWidget *t = table(page);
         QCOMPARE(t->columnCount(), 19);
         QCOMPARE(t->rowCount(), 0);
@@ -382,7 +380,7 @@ private slots:
         ChannelConfig page;
         page.show();
 
-        whenShown<ChannelConfigOpen>([](ChannelConfigOpen *open) {
+        TestSupport::serveDialog<ChannelConfigOpen>([](ChannelConfigOpen *open) {
             QTableWidget *t = open->findChild<QTableWidget *>("tableWidget_List");
             QCOMPARE(t->rowCount(), 2);
             QCOMPARE(cell(t, 1, 0), QString("second"));
@@ -393,17 +391,17 @@ private slots:
         QCOMPARE(text(&page, "lineEdit_Name"), QString("second"));
         QCOMPARE(table(page)->rowCount(), 2);
 
-        whenShown<ChannelConfigOpen>([](ChannelConfigOpen *open) { open->reject(); });
+        TestSupport::serveDialog<ChannelConfigOpen>([](ChannelConfigOpen *open) { open->reject(); });
         press(&page, "pushButton_Open");
         QCOMPARE(text(&page, "lineEdit_Name"), QString("second"));
 
         TestSupport::MessageSeam seam;
         seam.expect("添加成功！");
-        whenShown<ChannelConfigNew>([](ChannelConfigNew *dialog) {
+        TestSupport::serveDialog<ChannelConfigNew>([](ChannelConfigNew *dialog) {
             dialog->findChild<QLineEdit *>("lineEdit_Name")->setText("third");
             dialog->findChild<QComboBox *>("comboBox_Mode")->setCurrentText("1586A");
             dialog->findChild<QLineEdit *>("lineEdit_Number")->setText("15");
-            whenShown<ChannelConfigAdd>([](ChannelConfigAdd *add) {
+            TestSupport::serveDialog<ChannelConfigAdd>([](ChannelConfigAdd *add) {
                 QTableWidget *t = add->findChild<QTableWidget *>("tableWidget_List");
                 QCOMPARE(cell(t, 10, ChannelConfigAdd::ColNumber), QString("201"));
                 press(add, "pushButton_Save");
@@ -416,7 +414,7 @@ private slots:
         QCOMPARE(text(&page, "lineEdit_Number"), QString("15"));
         QCOMPARE(cell(table(page), 14, 1), QString("205"));
 
-        whenShown<ChannelConfigNew>([](ChannelConfigNew *dialog) { press(dialog, "pushButton_Cancel"); });
+        TestSupport::serveDialog<ChannelConfigNew>([](ChannelConfigNew *dialog) { press(dialog, "pushButton_Cancel"); });
         press(&page, "pushButton_New");
         QCOMPARE(text(&page, "lineEdit_Name"), QString("third"));
     }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -24,25 +25,6 @@
 #include <QTimer>
 
 namespace {
-
-template <class T>
-void whenShown(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (++*tries > 3000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 void writeIni(const QString &key, const QVariant &value)
 {
@@ -184,7 +166,7 @@ private slots:
 
         QStringList shown;
         QList<QColor> colours;
-        whenShown<ParametersTemp>([&](ParametersTemp *d) {
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r) {
                 shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
                 colours << d->table()->item(r, 1)->foreground().color();
@@ -289,6 +271,75 @@ private slots:
         QVERIFY(w<QPushButton>("pushButton_Test")->isEnabled());
         QVERIFY(storedDevices().isEmpty());
         QVERIFY(settings.connectedDevices.isEmpty());
+    }
+
+    // A reading the instrument gives as a text (an overload, an empty field)
+    // is shown as that text, marked red, and the device does not pass.
+    void readingsThatAreNotNumbers_data()
+    {
+        QTest::addColumn<QString>("readings");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("overload") << "OVLD,-0.5" << QStringList{"OVLD", "-0.5V"} << "炉温";
+        QTest::newRow("empty field") << "31.56," << QStringList{"31.6℃", ""} << "电源";
+        QTest::newRow("line noise in both") << "#!~,abc" << QStringList{"#!~", "abc"} << "炉温, 电源";
+    }
+    void readingsThatAreNotNumbers()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, readings);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, named);
+        instrument->setReadings(readings.toUtf8());
+        openPage(transport);
+        QStringList shown;
+        QList<QColor> colours;
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r) {
+                shown << d->table()->item(r, 1)->text();
+                colours << d->table()->item(r, 1)->foreground().color();
+            }
+            d->close();
+        });
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("以下通道没有有效的测量值：") + named);
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QCOMPARE(shown, cells);
+        for (int i = 0; i < cells.size(); ++i)
+            if (named.contains(i == 0 ? QStringLiteral("炉温") : QStringLiteral("电源")))
+                QCOMPARE(colours.at(i), QColor(255, 0, 0));
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(storedDevices().isEmpty());
+        QVERIFY(settings.connectedDevices.isEmpty());
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    // A configuration of "空" rows only switches on nothing: the test fails at
+    // the channel step at once (the scanner would never answer its reading).
+    void tableWithoutChannelInUseFailsAtOnce()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        ChannelConfigRecord c = scannerConfig();
+        c.type = QStringList{"空", "空"};
+        QVERIFY(deleteChannelConfig(c.name));
+        QVERIFY(insertChannelConfig(c));
+        Timing::setScale(1.0);
+        openPage(transport);
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("通道配置中没有可测量的通道！"));
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        const qint64 ms = took.elapsed();
+        Timing::setScale(0.05);
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QVERIFY(!requestTexts(*sim).contains(QStringLiteral("*RST")));
+        QVERIFY(!requestTexts(*sim).contains(QStringLiteral("READ?")));
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
     }
 
     void noInstrumentListening()

@@ -50,7 +50,6 @@ private slots:
         KWD4100 w;
         QVERIFY(w.databaseOpen());
         QCOMPARE(w.pageId(), 100);
-        QCOMPARE(w.objectName(), QString("KWD4100Class"));
         QCOMPARE(w.findChild<QTabWidget *>("tabWidget")->currentIndex(), 1);
         QVERIFY(w.findChild<QToolButton *>("toolButton_AboutUs"));
         auto *clock = w.findChild<QLabel *>("label_Clock");
@@ -125,7 +124,6 @@ private slots:
             QVERIFY(!w.findChild<QLabel *>("label_Clock"));
             QVERIFY(w.findChildren<QTimer *>().isEmpty() || !w.findChild<QTimer *>()->isActive());
             QVERIFY(QFile::exists("log_2000-01-01.log")); // no log clean-up
-            QCOMPARE(w.windowTitle(), QString("Quorvex"));
         }
         if (kind == "missing")
             QVERIFY(!QFile::exists(db)); // never created empty

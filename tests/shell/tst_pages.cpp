@@ -6,7 +6,7 @@
 #include "smtppeer.h"
 #include "testregistry.h"
 
-#include "shell/core/mailaccount.h"
+#include "services/mailaccount.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "shell/pages/viewlogset.h"
@@ -16,6 +16,8 @@
 #include "store/settingsrecord.h"
 #include "store/sql.h"
 #include "store/systemset.h"
+#include "store/timing.h"
+#include "widgets/qwaiting.h"
 
 #include <QApplication>
 #include <QAtomicInt>
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -444,6 +447,19 @@ class ViewLogSetTest : public QObject
 {
     Q_OBJECT
 
+    // The alarm mails go to `peer`, logging in with its account.
+    static void useMailServer(const TestSupport::SmtpPeer &peer)
+    {
+        {
+            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
+            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
+            ini.setValue(QStringLiteral("Mail/AllowPlainLogin"), true); // the peer offers no TLS
+        }
+        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+    }
+
     SettingsRecord m_settings;
     QList<AuditLogRecord> m_entries{{QStringLiteral("2025-03-05 14:05:00"), QStringLiteral("上限报警"),
                                      QStringLiteral("通道1-1 超上限"), 1},
@@ -550,14 +566,7 @@ private slots:
     {
         TestSupport::SmtpPeer peer;
         QVERIFY(peer.start({QStringLiteral("--reject"), QStringLiteral("gone@plant.cn")}));
-        {
-            QSettings ini(MailAccount::configFile(), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Mail/Server"), QStringLiteral("127.0.0.1"));
-            ini.setValue(QStringLiteral("Mail/Port"), peer.port());
-            ini.setValue(QStringLiteral("Mail/Account"), TestSupport::SmtpPeer::user());
-            ini.setValue(QStringLiteral("Mail/AllowPlainLogin"), true); // the peer offers no TLS
-        }
-        QVERIFY(MailAccount::storeAuthorizationCode(TestSupport::SmtpPeer::password()));
+        useMailServer(peer);
 
         ViewLogSet dialog;
         dialog.setSettings(&m_settings, m_entries);
@@ -590,7 +599,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("邮件发送成功！"));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
         }
         QCOMPARE(peer.mails().size(), 1);
         const QJsonObject mail = peer.mails().first();
@@ -605,7 +614,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("邮件发送失败："));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
             QVERIFY(seam.shownTexts().first().contains(QStringLiteral("gone@plant.cn")));
         }
 
@@ -618,8 +627,38 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("当前无网络，邮件发送失败！"));
             dialog.pushButton_Send->click();
-            QVERIFY(seam.allSeen());
+            QTRY_VERIFY(seam.allSeen());
         }
+        dialog.lineEdit_Email1->clear();
+    }
+
+    // The dialogue with a slow server runs on a worker: the click returns at
+    // once, a busy box holds the user off, and the result comes afterwards.
+    void sendLeavesTheEventLoopRunning()
+    {
+        TestSupport::SmtpPeer peer;
+        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("150")}));
+        useMailServer(peer);
+        Timing::override(Timing::SmtpReplyWait, 5000);
+        ViewLogSet dialog;
+        dialog.setSettings(&m_settings, m_entries);
+        dialog.lineEdit_Email1->setText(QStringLiteral("ops@plant.cn"));
+        dialog.lineEdit_Email2->clear();
+        MessageSeam seam;
+        seam.expect(QStringLiteral("邮件发送成功！"));
+        QElapsedTimer clock;
+        clock.start();
+        dialog.pushButton_Send->click();
+        QVERIFY(clock.elapsed() < 150); // not one server reply was waited for
+        QVERIFY(dialog.sending());
+        QVERIFY(dialog.findChild<QWaiting *>());
+        QVERIFY(!dialog.pushButton_Send->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 20000);
+        QVERIFY(!dialog.sending());
+        QVERIFY(!dialog.findChild<QWaiting *>());
+        QVERIFY(dialog.pushButton_Send->isEnabled());
+        QCOMPARE(peer.mails().size(), 1);
+        Timing::resetOverrides();
         dialog.lineEdit_Email1->clear();
     }
 };
@@ -787,9 +826,7 @@ private slots:
         ViewLog page;
         page.setSettings(&m_settings);
         QStringList seen;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<ViewLogSet *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        TestSupport::serveDialog<ViewLogSet>([&](ViewLogSet *dialog) {
             QString text;
             dialog->buildAlarmText(text);
             seen = text.split('\n', Qt::SkipEmptyParts);

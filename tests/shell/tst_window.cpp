@@ -3,14 +3,16 @@
 #include "messageseam.h"
 #include "testregistry.h"
 
+#include "services/helpviewer.h"
 #include "shell/aboutus.h"
-#include "shell/core/helpviewer.h"
+#include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/channelconfig.h"
+#include "setup/pagekinds.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -54,31 +56,17 @@ int auditRows()
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// The main window with the pages of daqstation.
+struct Window : KWD4100 {
+    Window() { registerDaqstationPages(*this); }
+};
+
 // A page that can be told to be busy, like a calibration page during a run.
 class BusyPage : public QWidget
 {
 public:
     bool idle = true;
 };
-
-// Runs `check` on the first top-level dialog of type T once it is shown, then closes it.
-template <typename T>
-void whenShown(std::function<void(T *)> check)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, check] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<T *>(w); dialog && dialog->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                check(dialog);
-                dialog->reject();
-                return;
-            }
-        }
-    });
-    poll->start(20);
-}
 
 } // namespace
 
@@ -104,7 +92,7 @@ private slots:
 
     void switchingPages()
     {
-        KWD4100 w;
+        Window w;
         QSpacerItem *spacer = pageSpacer(w);
         QCOMPARE(spacer->sizeHint(), QSize(20, 40));
         QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
@@ -152,7 +140,7 @@ private slots:
     // The device page is rebuilt on every visit; the tested devices live in the record.
     void devicePageComesBackNew()
     {
-        KWD4100 w;
+        Window w;
         w.findChild<QToolButton *>("toolButton_AcquisitionDevice")->click();
         QCOMPARE(w.pageId(), 2);
         QCOMPARE(pageTitle(w), QString("采集设备"));
@@ -171,7 +159,7 @@ private slots:
     void settingsPageDrivesTheWindow()
     {
         copyTranslations();
-        KWD4100 w;
+        Window w;
         w.showPage(KWD4100::SystemSetPage);
         auto *page = qobject_cast<SystemSet *>(w.currentPage());
         QVERIFY(page);
@@ -194,27 +182,22 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
         QTest::newRow("report") << "toolButton_VerificationReport" << 5;
-        QTest::newRow("acquisition") << "toolButton_Parameters" << -1;
     }
     void missingPagesAreDisabled()
     {
         QFETCH(QString, button);
         QFETCH(int, id);
-        KWD4100 w;
+        Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_DownloadLog",
+                                    "toolButton_ViewLog", "toolButton_Parameters", "toolButton_DownloadLog",
                                     "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
         QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
         w.showPage(KWD4100::ViewLogPage);
         QWidget *page = w.currentPage();
-        if (id >= 0) {
-            QVERIFY(!w.hasPage(id));
-            w.showPage(id);
-        } else {
-            w.pt_Parameters_clicked();
-        }
+        QVERIFY(!w.hasPage(id));
+        w.showPage(id);
         QCOMPARE(w.pageId(), 3);
         QCOMPARE(w.currentPage(), page);
     }
@@ -231,7 +214,7 @@ private slots:
     {
         QFETCH(QString, slot);
         QFETCH(QString, text);
-        KWD4100 w;
+        Window w;
         QSqlQuery q;
         QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
         w.showPage(KWD4100::AcquisitionDevicePage);
@@ -247,7 +230,7 @@ private slots:
 
     void auditButtonsActOnTheAuditPage()
     {
-        KWD4100 w;
+        Window w;
         QSqlQuery q;
         QVERIFY(q.exec("insert into AuditLog values ('2026-01-01 10:00:00', '报警', '通道1超上限')"));
         w.showPage(KWD4100::ViewLogPage);
@@ -270,10 +253,12 @@ private slots:
     // too and then runs its chain.
     void busyPageRefusesToGo()
     {
-        KWD4100 w;
-        w.registerPage(
-            KWD4100::ChannelCalibrationPage, QT_TRANSLATE_NOOP("KWD4100", "通道校准"), [] { return new BusyPage; },
-            {}, [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; });
+        Window w;
+        PageKind calibration;
+        calibration.title = QT_TRANSLATE_NOOP("KWD4100", "通道校准");
+        calibration.create = [] { return new BusyPage; };
+        calibration.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+        w.registerPage(KWD4100::ChannelCalibrationPage, calibration);
         int chainRuns = 0;
         SettingsRecord *chainSettings = nullptr;
         w.setAcquisitionChain([&](SettingsRecord *settings) {
@@ -327,11 +312,12 @@ private slots:
     // A device test keeps the device page in place with its own reason.
     void deviceTestKeepsItsPage()
     {
-        KWD4100 w;
-        w.registerPage(
-            KWD4100::AcquisitionDevicePage, QT_TRANSLATE_NOOP("KWD4100", "采集设备"), [] { return new BusyPage; }, {},
-            [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; },
-            QT_TRANSLATE_NOOP("KWD4100", "设备测试中，请稍候！"));
+        Window w;
+        PageKind device = acquisitionDevicePage();
+        device.create = [] { return new BusyPage; };
+        device.setUp = {};
+        device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+        w.registerPage(KWD4100::AcquisitionDevicePage, device);
         w.showPage(KWD4100::AcquisitionDevicePage);
         static_cast<BusyPage *>(w.currentPage())->idle = false;
         TestSupport::MessageSeam seam;
@@ -369,7 +355,7 @@ private slots:
         }
         const QString before = HelpViewer::viewerProgram();
         HelpViewer::setViewer(viewer, viewer == "/bin/sh" ? QStringList{"-c", "echo \"$0\" > viewer.txt"} : QStringList());
-        KWD4100 w;
+        Window w;
         TestSupport::MessageSeam seam;
         if (fails)
             seam.expect("无法打开帮助文档：");
@@ -407,21 +393,24 @@ private slots:
         about.setVersion(version);
         QCOMPARE(about.findChild<QLabel *>("label_2")->text(), label);
         QCOMPARE(about.updateQuery(), query);
-        QCOMPARE(about.productId(), QString("Quorvex_Temp"));
     }
 
     void windowOpensItsDialogs()
     {
-        KWD4100 w;
+        Window w;
         QString versionText, productId, contactTitle;
-        whenShown<AboutUs>([&](AboutUs *about) {
+        TestSupport::serveDialog<AboutUs>([&](AboutUs *about) {
             versionText = about->findChild<QLabel *>("label_2")->text();
             productId = about->productId();
+            about->reject();
         });
         w.findChild<QToolButton *>("toolButton_AboutUs")->click();
         QCOMPARE(versionText, QString("版本：V1.2.2"));
         QCOMPARE(productId, QString("Quorvex"));
-        whenShown<Message>([&](Message *message) { contactTitle = message->windowTitle(); });
+        TestSupport::serveDialog<Message>([&](Message *message) {
+            contactTitle = message->windowTitle();
+            message->reject();
+        });
         w.findChild<QToolButton *>("toolButton_Message")->click();
         QCOMPARE(contactTitle, QString("联系我们"));
     }

@@ -243,9 +243,10 @@ private slots:
 
     void timingScalesDefaults()
     {
-        QCOMPARE(Timing::ms(Timing::SplashWait), 2000);
+        const qint64 base = Timing::defaultMs(Timing::SplashWait);
+        QCOMPARE(Timing::ms(Timing::SplashWait), base);
         Timing::setScale(0.01);
-        QCOMPARE(Timing::ms(Timing::SplashWait), 20);
+        QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
         Timing::override(Timing::SplashWait, 3);
         QCOMPARE(Timing::ms(Timing::SplashWait), 3);
         Timing::resetOverrides();

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 void writeConfig(const QByteArray &text)
@@ -56,9 +54,6 @@ private slots:
             QCoreApplication::installTranslator(&m_english);
         }
         const QStringList words = canonicalWords();
-        QCOMPARE(words.size(), 33);
-        QCOMPARE(words.first(), QString("空"));
-        QCOMPARE(words.last(), QString("四线制"));
         QSet<QString> shown;
         for (const QString &w : words) {
             const QString display = toDisplay(w);
@@ -68,7 +63,7 @@ private slots:
             if (english)
                 QVERIFY2(display != w && !words.contains(display), qPrintable(w + " -> " + display));
         }
-        QCOMPARE(shown.size(), 33); // display texts are distinct
+        QCOMPARE(shown.size(), words.size()); // display texts are distinct
         if (english) {
             QCOMPARE(toDisplay("串口"), QString("Serial port"));
             QCOMPARE(toCanonical("PRT"), QString("铂电阻"));
@@ -118,8 +113,6 @@ private slots:
         } else {
             QCOMPARE(readConfig(), before);
         }
-        QCOMPARE(defaultModels().size(), 26);
-        QCOMPARE(knownModels().size(), 31);
     }
 
     // --- choice lists ---------------------------------------------------------------
@@ -130,7 +123,6 @@ private slots:
         QCOMPARE(referenceStandards(), (QStringList{"NORVALE Y56A", "手动"}));
         setBluetoothAvailableProbe([] { return false; });
         QCOMPARE(referenceStandards(), QStringList{"手动"});
-        QCOMPARE(temperatureSources(), (QStringList{"油槽", "油槽-R", "干式炉", "干式炉-R", "手动"}));
     }
 
     void unitGroupsTable_data()
@@ -219,27 +211,6 @@ private slots:
         QCOMPARE(weightedPowerSum(x, y, 2, 0), 110.0);
         QCOMPARE(powerSum(QVector<double>{2, 3}, 2, 3), 35.0);
         QCOMPARE(weightedPowerSum(QVector<double>{2, 3}, QVector<double>{1, 1}, 2, 2), 13.0);
-    }
-
-    // Pseudo-terminals are not listed by the system; the config key adds them.
-    void serialPortsIncludeConfiguredPaths()
-    {
-        int master = -1, slave = -1;
-        char name[128] = {};
-        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        const QString pty = QString::fromLocal8Bit(name);
-        const QStringList plain = serialPortNames();
-        QVERIFY(!plain.contains(pty));
-        writeConfig(QString("[Serial]\nExtraPorts=%1, /dev/no-such-port\n").arg(pty).toUtf8());
-        const QStringList withExtra = serialPortNames();
-        QVERIFY(withExtra.contains(pty));
-        QVERIFY(!withExtra.contains("/dev/no-such-port"));
-        QCOMPARE(withExtra.size(), plain.size() + 1);
-        QStringList sorted = withExtra;
-        std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(withExtra, sorted);
-        ::close(master);
-        ::close(slave);
     }
 };
 

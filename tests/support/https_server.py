@@ -14,6 +14,8 @@ can change them while the server runs:
                                          # "none": no Content-Length (body ends with the connection),
                                          # or a number sent as Content-Length
                "cut": 100,               # send only the first 100 body bytes, then drop the connection
+               "stall_after": 65536,     # pause after these body bytes ...
+               "stall": 2.0,             # ... for this many seconds, then send the rest
                "delay": 1.5 } }          # seconds to wait before answering
 
 A path that is not listed gets 404. Every request line's target is appended to
@@ -110,8 +112,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.request.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
             return
-        self.wfile.write(body)
-        self.wfile.flush()
+        stall_after = route.get("stall_after")
+        if stall_after is not None:
+            self.wfile.write(body[:int(stall_after)])
+            self.wfile.flush()
+            time.sleep(float(route.get("stall", 1.0)))
+            body = body[int(stall_after):]
+        try:
+            self.wfile.write(body)
+            self.wfile.flush()
+        except (OSError, ssl.SSLError):
+            return  # the client went away during the pause
         try:
             self.request.settimeout(0.5)
             self.request.unwrap()  # orderly TLS close: the body ends here

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "shell/ui/messages.h"
+#include "widgets/messages.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include <QWidget>
 
 namespace TestSupport {
 
@@ -40,5 +43,41 @@ private:
     QStringList m_files;
     QList<Messages::Request> m_shown;
 };
+
+// Modal dialogs the program runs with exec() (its own dialogs, not the boxes
+// above). A watchdog on the event loop of every GUI test looks for them: a
+// modal dialog that no test serves fails the running test function within
+// UnservedModalLimitMs, naming its title and class, and is ended so that its
+// exec() returns instead of waiting out Qt Test's time limit. The busy box
+// (QWaiting) and progress dialogs, which the program closes itself, are left
+// alone.
+namespace ModalWatch {
+constexpr int UnservedModalLimitMs = 1000;
+// Started once by the test main.
+void install();
+// Serves the next modal dialog that `matches` accepts: `action` runs once it is
+// shown (its exec() is then running). With `mustEnd` a dialog the action
+// leaves open fails the test and is ended; without, the test ends it later.
+// A request not used by the end of the test function that made it lapses.
+void serve(std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> action, bool mustEnd);
+} // namespace ModalWatch
+
+// Serves the next modal dialog of class T: `action` runs once it is shown and
+// ends it (accept, reject, a button); a dialog it leaves open fails the test.
+template <class T>
+void serveDialog(std::function<void(T *)> action)
+{
+    ModalWatch::serve([](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
+                      [action](QWidget *w) { action(qobject_cast<T *>(w)); }, true);
+}
+
+// Serves the next modal dialog of class T and leaves it to the test, which ends
+// it later (a dialog that runs for a while, for instance).
+template <class T>
+void serveDialogKeptOpen(std::function<void(T *)> action)
+{
+    ModalWatch::serve([](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
+                      [action](QWidget *w) { action(qobject_cast<T *>(w)); }, false);
+}
 
 } // namespace TestSupport

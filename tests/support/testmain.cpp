@@ -1,5 +1,6 @@
 #include "testregistry.h"
 
+#include "services/devicework.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/timing.h"
@@ -14,7 +15,7 @@
 #ifdef DAQ_TEST_GUI
 #include "messageseam.h"
 #include "resources.h"
-#include "shell/ui/fonts.h"
+#include "widgets/fonts.h"
 #include <QApplication>
 using TestApp = QApplication;
 #else
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
 #ifdef DAQ_TEST_GUI
     daq::initResources();
     installFontSubstitutions();
+    TestSupport::ModalWatch::install();
 #endif
     QStringList args = app.arguments();
     QString only;
@@ -89,6 +91,11 @@ int main(int argc, char *argv[])
         std::unique_ptr<QObject> test(entry.second());
         failures += QTest::qExec(test.get(), args);
         test.reset();
+        // A worker still running here outlives its test: that is a failure too.
+        if (!DeviceWork::joinAll(10000)) {
+            qWarning("%s left worker threads running", qPrintable(entry.first));
+            ++failures;
+        }
         QDir::setCurrent(start);
     }
     return failures == 0 ? 0 : 1;

@@ -1,7 +1,7 @@
 #include "fixtures.h"
 #include "testregistry.h"
 
-#include "shell/core/logging.h"
+#include "services/logging.h"
 
 #include <QDir>
 #include <QFile>

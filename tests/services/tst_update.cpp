@@ -2,8 +2,8 @@
 #include "httpsserver.h"
 #include "testregistry.h"
 
-#include "shell/core/update.h"
-#include "shell/core/updateconfig.h"
+#include "services/update.h"
+#include "services/updateconfig.h"
 #include "store/database.h"
 #include "store/systemset.h"
 #include "store/timing.h"
@@ -175,15 +175,15 @@ private slots:
         QVERIFY(!defaults.host.isEmpty());
         QVERIFY(defaults.caFile.isEmpty());
         {
-            QSettings ini("config.ini", QSettings::IniFormat);
-            ini.setValue("Update/Host", "updates.example.test");
-            ini.setValue("Update/Port", "8443");
-            ini.setValue("Update/CaFile", "certs/ca.pem");
+            // As a user writes it: UTF-8 text, a folder with a Chinese name.
+            QFile ini("config.ini");
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[Update]\nHost=updates.example.test\nPort=8443\nCaFile=证书/ca.pem\n").toUtf8());
         }
-        UpdateConfig c = UpdateConfig::load("config.ini");
+        UpdateConfig c = UpdateConfig::load();
         QCOMPARE(c.host, QString("updates.example.test"));
         QCOMPARE(c.port, 8443);
-        QCOMPARE(c.caFile, QDir::current().absoluteFilePath("certs/ca.pem"));
+        QCOMPARE(c.caFile, QDir::current().absoluteFilePath(QStringLiteral("证书/ca.pem")));
         QFile::remove("config.ini");
     }
 
@@ -414,8 +414,12 @@ private slots:
     void cancelKeepsThePartialFile()
     {
         const QByteArray big = kInstaller + QByteArray(8 * 1024 * 1024, '#');
+        // The server pauses after the first part, so the cancel always comes mid-file.
+        QJsonObject stalling = TestSupport::HttpsServer::route(big);
+        stalling.insert("stall_after", 256 * 1024);
+        stalling.insert("stall", 2.0);
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
-                          {"/files/setup.sh", TestSupport::HttpsServer::route(big)}});
+                          {"/files/setup.sh", stalling}});
         PromptLog log;
         log.cancelOnFirstProgress = true;
         int exitCode = -1;

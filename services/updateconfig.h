@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/configfile.h"
+
 #include <QString>
 
 // Where the update check asks and where downloads go. Read from the group
@@ -18,5 +20,6 @@ struct UpdateConfig {
     // program, or the user's own data folder when that one is not writable.
     QString downloadDirectory;
 
-    static UpdateConfig load(const QString &iniFile = QStringLiteral("config.ini"));
+    // From the program's "config.ini" (ConfigFile), or another file of its form.
+    static UpdateConfig load(const QString &iniFile = ConfigFile::fileName());
 };

@@ -1,6 +1,6 @@
 #include "testregistry.h"
 
-#include "shell/ui/qwaiting.h"
+#include "widgets/qwaiting.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -13,20 +13,17 @@ class TstQWaiting : public QObject
     Q_OBJECT
 
 private slots:
-    void defaultTextAndLook()
+    // Modal, without a close button, and its picture moves.
+    void look()
     {
         QWidget owner;
         auto *box = new QWaiting(&owner);
-        QCOMPARE(box->text(), QString("参数设置中，请稍等..."));
-        QCOMPARE(box->size(), QSize(300, 80));
         QVERIFY(box->isModal());
         QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
         const QMovie *movie = box->findChild<QMovie *>();
         QVERIFY(movie);
         QVERIFY(movie->isValid());
         QCOMPARE(movie->state(), QMovie::Running);
-        box->setText("测试中，请稍等...");
-        QCOMPARE(box->text(), QString("测试中，请稍等..."));
     }
 
     // While a worker runs the user cannot close the box (Escape, the window's

@@ -1,15 +1,16 @@
 #include "updateconfig.h"
 
+#include "store/configfile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 UpdateConfig UpdateConfig::load(const QString &iniFile)
 {
     UpdateConfig config;
     if (!QFileInfo::exists(iniFile))
         return config;
-    QSettings ini(iniFile, QSettings::IniFormat);
+    ConfigFile ini(iniFile);
     ini.beginGroup(QStringLiteral("Update"));
     const QString host = ini.value(QStringLiteral("Host")).toString().trimmed();
     if (!host.isEmpty())

@@ -1,10 +1,11 @@
 #include "mailaccount.h"
 
+#include "store/configfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -14,7 +15,7 @@ bool MailAccount::isComplete() const
     return !server.trimmed().isEmpty() && !account.trimmed().isEmpty() && !authorizationCode.isEmpty();
 }
 
-QString MailAccount::configFile() { return QStringLiteral("config.ini"); }
+QString MailAccount::configFile() { return ConfigFile::fileName(); }
 
 QString MailAccount::authorizationCodeFile() { return QStringLiteral("mail_auth.key"); }
 
@@ -22,7 +23,7 @@ MailAccount MailAccount::load(QString *why)
 {
     MailAccount a;
     {
-        QSettings ini(configFile(), QSettings::IniFormat);
+        ConfigFile ini;
         ini.beginGroup(QStringLiteral("Mail"));
         a.server = ini.value(QStringLiteral("Server")).toString().trimmed();
         bool ok = false;

@@ -4,9 +4,9 @@
 #include "smtppeer.h"
 #include "testregistry.h"
 
-#include "shell/core/logging.h"
-#include "shell/core/mailaccount.h"
-#include "shell/core/smtpmailer.h"
+#include "services/logging.h"
+#include "services/mailaccount.h"
+#include "services/smtpmailer.h"
 #include "store/timing.h"
 
 #include <QDir>

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "instruments/channelrecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Collection;
+
+// The device test of the acquisition-device page, without widgets: connect,
+// read the serial number, set the clock, program the channels, measure once,
+// program the scan interval, disconnect. The first step that fails ends it and
+// the link is closed in every case. Runs on a worker thread.
+namespace DeviceTest {
+
+// How the test ended: passed, or the step that failed.
+enum class Outcome {
+    Passed,
+    OpenFailed,
+    SerialNumberFailed,
+    ClockFailed,
+    NoChannelInUse,     // the configuration switches on no channel (only "空" rows)
+    ChannelsFailed,
+    MeasurementFailed,
+    ScanIntervalFailed,
+};
+
+// Everything the test needs, copied from the page before it starts.
+struct Job {
+    QString commType;           // canonical word
+    QString address;            // serial port, IP address or Bluetooth device name
+    QString param;              // baud rate or TCP port
+    QString rate;               // canonical rate word
+    double interval = 0;        // scan interval in seconds
+    QList<ChannelRecord> channels; // empty: the configuration has no channels (identity and clock only)
+};
+
+struct Result {
+    Outcome outcome = Outcome::OpenFailed;
+    QString serialNumber;       // as the instrument reported it (set once read)
+    QStringList values;         // the one measurement, one text per channel (empty before it)
+    bool passed() const { return outcome == Outcome::Passed; }
+};
+
+Result run(Collection &driver, const Job &job);
+
+} // namespace DeviceTest

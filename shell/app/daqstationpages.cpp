@@ -1,0 +1,15 @@
+#include "daqstationpages.h"
+
+#include "acquisition/acquisitionchain.h"
+#include "setup/pagekinds.h"
+#include "shell/kwd4100.h"
+#include "shell/pages/pagekinds.h"
+
+void registerDaqstationPages(KWD4100 &window)
+{
+    window.registerPage(KWD4100::SystemSetPage, window.systemSetPage());
+    window.registerPage(KWD4100::ChannelConfigPage, channelConfigPage());
+    window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
+    window.registerPage(KWD4100::ViewLogPage, viewLogPage());
+    window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
+}

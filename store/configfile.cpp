@@ -1,0 +1,9 @@
+#include "configfile.h"
+
+QString ConfigFile::fileName() { return QStringLiteral("config.ini"); }
+
+ConfigFile::ConfigFile(const QString &path)
+    : QSettings(path, QSettings::IniFormat)
+{
+    setIniCodec("UTF-8");
+}
