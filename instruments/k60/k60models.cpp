@@ -1,7 +1,8 @@
 #include "instruments/k60/k60models.h"
 
-#include "instruments/fluke/flukecommon.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/numbertext.h"
+#include "store/utilities.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -36,10 +37,10 @@ int characteristicCode(const QString &function)
 bool coefficient(const ChannelRecord &channel, const QString &text, const char *name, double &value,
                  QString &problem)
 {
-    if (Fluke::parseNumber(text, &value))
+    if (NumberText::parseDecimal(text, &value))
         return true;
     problem = QStringLiteral("通道%1的系数%2不是数字：%3")
-                  .arg(Fluke::printable(channel.channelNo), QLatin1String(name), Fluke::printable(text));
+                  .arg(channel.channelNo, QLatin1String(name), text);
     return false;
 }
 
@@ -48,7 +49,7 @@ bool asFloat(const ChannelRecord &channel, double value, const char *name, float
     out = float(value);
     if (std::isfinite(out))
         return true;
-    problem = QStringLiteral("通道%1的系数%2超出单精度范围").arg(Fluke::printable(channel.channelNo), QLatin1String(name));
+    problem = QStringLiteral("通道%1的系数%2超出单精度范围").arg(channel.channelNo, QLatin1String(name));
     return false;
 }
 
@@ -83,7 +84,7 @@ bool indexOf(const ModuleModel &model, const ChannelRecord &channel, int &index,
     index = channelIndex(model, channel.channelNo);
     if (index >= 0)
         return true;
-    problem = QStringLiteral("通道号不属于该模块：") + Fluke::printable(channel.channelNo);
+    problem = QStringLiteral("通道号不属于该模块：") + channel.channelNo;
     return false;
 }
 
@@ -128,8 +129,8 @@ const QStringList &wirings()
 QStringList commTypes(const ModuleModel &model)
 {
     if (model.network)
-        return {QStringLiteral("串口"), QStringLiteral("网络")};
-    return {QStringLiteral("串口")};
+        return {CommType::serial(), CommType::network()};
+    return {CommType::serial()};
 }
 
 QStringList channelNumberList(const ModuleModel &model, int count)
@@ -159,10 +160,12 @@ QList<bool> hardwareMask(const ModuleModel &model)
 
 int channelIndex(const ModuleModel &model, const QString &channelNo)
 {
-    int number = 0;
-    if (!Fluke::parseChannelNumber(channelNo, 3, &number))
+    if (channelNo.isEmpty() || channelNo.size() > 3)
         return -1;
-    const int index = number - 101;
+    for (const QChar c : channelNo)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    const int index = channelNo.toInt() - 101;
     return index >= 0 && index < model.channels ? index : -1;
 }
 
@@ -260,13 +263,13 @@ bool configurationWrites(const ModuleModel &model, const QList<ChannelRecord> &c
         if (!indexOf(model, ch, index, problem))
             return false;
         indexes << index;
-        if (ch.type == kEmpty || ch.type == kResistance)
+        if (ch.isEmptyRow() || ch.type == kResistance)
             continue;
         // A first coefficient that is 0, or no number at all, means the channel
         // has no coefficients to write.
         double first = 0;
         const QString &firstText = model.coefficients == CoefficientSet::R0ABC ? ch.r0_c4 : ch.a_c0;
-        if (!Fluke::parseNumber(firstText, &first) || first == 0)
+        if (!NumberText::parseDecimal(firstText, &first) || first == 0)
             continue;
         Write write;
         if (!coefficientWrite(model, ch, write, problem))

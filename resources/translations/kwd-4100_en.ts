@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>The channel configuration has no channel to measure!</translation>
     </message>
@@ -1110,6 +1110,45 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire connection!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>No more than 1 channel unit is allowed!</translation>
     </message>
 </context>
 <context>
@@ -2050,48 +2089,9 @@ The installer will start and this program will exit. Continue?</translation>
         <source>邮件发送失败：%1</source>
         <translation>Sending the e-mail failed: %1</translation>
     </message>
-<message>
+    <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>Settings saved; they take effect after a restart.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>Channel number out of range for four-wire connection!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>No more than 1 channel unit is allowed!</translation>
     </message>
 </context>
 </TS>

@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>蓝牙扫描中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>通道配置中没有可测量的通道！</translation>
     </message>
@@ -1110,6 +1110,45 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>四线制下通道编号超限！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>通道单位不许超过1个！</translation>
     </message>
 </context>
 <context>
@@ -2050,48 +2089,9 @@
         <source>邮件发送失败：%1</source>
         <translation>邮件发送失败：%1</translation>
     </message>
-<message>
+    <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>四线制下通道编号超限！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>通道单位不许超过1个！</translation>
     </message>
 </context>
 </TS>
