@@ -149,40 +149,30 @@ Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qin
     bool badCrc = false;
     const auto reader = [&](QByteArray &buffer) {
         const int n = buffer.size();
-        int at = 0;
-        if (tcp) {
-            if (n < 6)
-                return Scan::Pending;
-            if (buffer.at(0) != 0 || buffer.at(1) != 0 || buffer.at(2) != 0 || buffer.at(3) != 0)
-                return Scan::Rejected;
-            const int length = (quint8(buffer.at(4)) << 8) | quint8(buffer.at(5));
-            if (n < 2 + 6) // the unit and the function tell a refusal early
-                return Scan::Pending;
-            at = 6;
-            if (quint8(buffer.at(at)) != unit)
-                return Scan::Rejected;
-            if (quint8(buffer.at(at + 1)) == 0x83) {
-                refused = true;
-                return Scan::Rejected;
-            }
-            if (quint8(buffer.at(at + 1)) != 0x03 || length != frameBytes)
-                return Scan::Rejected;
-            if (n < 6 + length)
-                return Scan::Pending;
-            frame = buffer.mid(6, length);
-            buffer.remove(0, 6 + length);
-            return Scan::Complete;
-        }
-        if (n < 2)
+        // Where the frame starts: behind the MBAP header over Modbus TCP.
+        const int head = tcp ? 6 : 0;
+        if (n < head + 2) // the unit and the function tell a refusal early
             return Scan::Pending;
-        if (quint8(buffer.at(0)) != unit)
+        if (tcp && (buffer.at(0) != 0 || buffer.at(1) != 0 || buffer.at(2) != 0 || buffer.at(3) != 0))
             return Scan::Rejected;
-        if (quint8(buffer.at(1)) == 0x83) {
+        if (quint8(buffer.at(head)) != unit)
+            return Scan::Rejected;
+        if (quint8(buffer.at(head + 1)) == 0x83) {
             refused = true;
             return Scan::Rejected;
         }
-        if (quint8(buffer.at(1)) != 0x03)
+        if (quint8(buffer.at(head + 1)) != 0x03)
             return Scan::Rejected;
+        if (tcp) {
+            const int length = (quint8(buffer.at(4)) << 8) | quint8(buffer.at(5));
+            if (length != frameBytes)
+                return Scan::Rejected;
+            if (n < head + length)
+                return Scan::Pending;
+            frame = buffer.mid(head, length);
+            buffer.remove(0, head + length);
+            return Scan::Complete;
+        }
         if (n < frameBytes + 2)
             return Scan::Pending;
         const QByteArray body = buffer.left(frameBytes);

@@ -24,6 +24,16 @@ inline void addLinks()
     QTest::newRow("tcp") << QStringLiteral("tcp");
 }
 
+// The map of the module a model string drives (the 16- and 4-channel modules).
+inline QList<K60Sim::Region> moduleMap(const QString &model)
+{
+    if (model == QLatin1String("QV27N"))
+        return K60Sim::k60Map(K60Sim::K60MapOptions{4, true, false, true});
+    if (model == QLatin1String("QV27R"))
+        return K60Sim::k60Map(K60Sim::K60MapOptions{4, false, false, false});
+    return K60Sim::k60Map(16);
+}
+
 // Debug-log lines written while it lives (from any thread).
 class LogCatcher
 {

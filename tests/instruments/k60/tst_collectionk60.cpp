@@ -1,3 +1,4 @@
+#include "k60records.h"
 #include "k60test.h"
 #include "testregistry.h"
 
@@ -12,45 +13,13 @@ namespace {
 
 using Rig = K60Test::Rig<Collection>;
 
-ChannelRecord channel(const QString &no, const QString &function, const QString &unit,
-                      const QString &type = QStringLiteral("热敏电阻"))
-{
-    ChannelRecord c;
-    c.channelNo = no;
-    c.type = type;
-    c.function = function;
-    c.wiring = QStringLiteral("四线制");
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
-    return c;
-}
-
-ChannelRecord coefficients(ChannelRecord c, const QString &a, const QString &b, const QString &cc = QStringLiteral("0"),
-                           const QString &d = QStringLiteral("0"), const QString &r0 = QStringLiteral("0"))
-{
-    c.a_c0 = a;
-    c.b_c1 = b;
-    c.c_c2 = cc;
-    c.d_c3 = d;
-    c.r0_c4 = r0;
-    return c;
-}
-
-// The map a model's module has.
-QList<K60Sim::Region> mapOf(const QString &model)
-{
-    if (model == QLatin1String("QV27N"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, true, false, true});
-    if (model == QLatin1String("QV27R"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, false, false, false});
-    return K60Sim::k60Map(16);
-}
+using K60Test::channel;
+using K60Test::moduleMap;
+using K60Test::withCoefficients;
 
 std::unique_ptr<Rig> rig(const QString &model, quint8 address = 1)
 {
-    auto r = std::make_unique<Rig>(mapOf(model), std::unique_ptr<Collection>(createCollection(model)), address);
+    auto r = std::make_unique<Rig>(moduleMap(model), std::unique_ptr<Collection>(createCollection(model)), address);
     r->module->setSerialNumber("SN20260001");
     return r;
 }
@@ -163,8 +132,8 @@ private slots:
         const QString function = rtd ? QStringLiteral("CVD") : QStringLiteral("T(R)");
         const QString type = rtd ? QStringLiteral("铂电阻") : QStringLiteral("热敏电阻");
         QList<ChannelRecord> table{
-            rtd ? coefficients(channel("101", function, "℃", type), "0.0039083", "-5.775e-07", "-4.183e-12", "0", "100")
-                : coefficients(channel("101", function, "℃", type), "0.001", "0.0002", "3e-07", "-4.183e-12"),
+            rtd ? withCoefficients(channel("101", function, "℃", type), {"0.0039083", "-5.775e-07", "-4.183e-12", "0"}, "100")
+                : withCoefficients(channel("101", function, "℃", type), {"0.001", "0.0002", "3e-07", "-4.183e-12"}),
             channel("102", function, "MΩ", type), channel("104", function, "MΩ", type)};
         QString error;
         QVERIFY2(r->driver->validateChannels(table, error), qPrintable(error));
@@ -253,9 +222,9 @@ private slots:
     {
         auto r = rig("K60");
         QVERIFY(r->open("pty"));
-        const QList<ChannelRecord> table{coefficients(channel("101", "5kΩ", "℃"), "1", "2"),
-                                         coefficients(channel("102", "5kΩ", "℃"), "3", "4"),
-                                         coefficients(channel("103", "5kΩ", "℃"), "5", "6")};
+        const QList<ChannelRecord> table{withCoefficients(channel("101", "5kΩ", "℃"), {"1", "2"}),
+                                         withCoefficients(channel("102", "5kΩ", "℃"), {"3", "4"}),
+                                         withCoefficients(channel("103", "5kΩ", "℃"), {"5", "6"})};
         r->sim.clearRequests();
         QVERIFY(r->call([=](Collection &d) { return d.configureChannels("标准", table); }));
         QCOMPARE(r->sim.requestCount(), 5);
@@ -292,19 +261,17 @@ private slots:
         QTest::addColumn<ChannelRecord>("written");
         QTest::addColumn<QStringList>("back"); // A, B, C, D, R0, A4, B4
         QTest::newRow("K60 R(T)") << "K60"
-                                  << coefficients(channel("116", "R(T)", "℃"), "0.001125", "0.000234", "8.5e-08",
-                                                  "-4.183e-12")
+                                  << withCoefficients(channel("116", "R(T)", "℃"), {"0.001125", "0.000234", "8.5e-08", "-4.183e-12"})
                                   << QStringList{"0.001125000000", "0.000234000000", "0.000000085000", "-4.183e-12",
                                                  "0", "0", "0"};
-        QTest::newRow("K60 10kΩ") << "K60-Plus" << coefficients(channel("103", "10kΩ", "℃"), "0.5", "-0.0012")
+        QTest::newRow("K60 10kΩ") << "K60-Plus" << withCoefficients(channel("103", "10kΩ", "℃"), {"0.5", "-0.0012"})
                                   << QStringList{"0.500000000000", "-0.001200000057", "0", "0", "0", "0", "0"};
         QTest::newRow("QV27N T(R)") << "QV27N"
-                                    << coefficients(channel("104", "T(R)", "℃"), "1", "2", "3", "0.1")
+                                    << withCoefficients(channel("104", "T(R)", "℃"), {"1", "2", "3", "0.1"})
                                     << QStringList{"1.000000000000", "2.000000000000", "3.000000000000",
                                                    "0.100000000000", "0", "0", "0"};
         QTest::newRow("QV27R") << "QV27R"
-                               << coefficients(channel("103", "CVD", "℃", "铂电阻"), "0.0039083", "-5.775e-07",
-                                               "-4.183e-12", "0", "100")
+                               << withCoefficients(channel("103", "CVD", "℃", "铂电阻"), {"0.0039083", "-5.775e-07", "-4.183e-12", "0"}, "100")
                                << QStringList{"0.003908300000", "-0.000000577500", "-4.183e-12", "0",
                                               "100.000000000000", "0", "0"};
     }

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "k60sim.h"
+#include "k60test.h"
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
@@ -62,15 +63,6 @@ ChannelConfigRecord moduleConfig(const QString &model)
     return c;
 }
 
-QList<K60Sim::Region> mapOf(const QString &model)
-{
-    if (model == QLatin1String("QV27N"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, true, false, true});
-    if (model == QLatin1String("QV27R"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, false, false, false});
-    return K60Sim::k60Map(16);
-}
-
 QList<DeviceRecord> storedDevices()
 {
     QList<DeviceRecord> rows;
@@ -100,7 +92,7 @@ class TstK60DeviceTest : public QObject
 
     void makeModule(const QString &model)
     {
-        module = std::make_shared<K60Sim::Module>(mapOf(model), 0x0A);
+        module = std::make_shared<K60Sim::Module>(K60Test::moduleMap(model), 0x0A);
         module->setSerialNumber("K60B260042");
         module->setDouble(0x0019, 31.56);      // 101
         module->setDouble(0x0059 + 8, 2252.0); // 103: 2.252 kΩ

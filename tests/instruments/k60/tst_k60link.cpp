@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -328,6 +329,25 @@ private slots:
         QCOMPARE(r->sim.requestCount(), requests);
         if (!logged.isEmpty())
             QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
+    }
+
+    // A block that reached the driver before the request went out (the late
+    // answer to an earlier request) is never taken as the reply.
+    void lateBlockIsNotTheReply_data() { K60Test::addLinks(); }
+    void lateBlockIsNotTheReply()
+    {
+        QFETCH(QString, link);
+        auto r = rig(1, blockMap());
+        r->module->setDouble(0x0019, 1.0);
+        QVERIFY(r->open(link, "115200"));
+        QByteArray old = QByteArray::fromHex("010310") + K60::doubles({-99.0, -99.0});
+        r->sim.inject(link == "tcp" ? mbap(old) : rtu(old));
+        QThread::msleep(100);
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;
+        }),
+                 1.0);
     }
 
     // The block wait grows with the line: 517 bytes at 9600 baud take about

@@ -1,3 +1,4 @@
+#include "k60records.h"
 #include "testregistry.h"
 
 #include "instruments/k60/k60models.h"
@@ -11,30 +12,8 @@ Q_DECLARE_METATYPE(K60::ModuleModel)
 
 namespace {
 
-ChannelRecord channel(const QString &no, const QString &function = QStringLiteral("R(T)"),
-                      const QString &unit = QStringLiteral("℃"), const QString &type = QStringLiteral("热敏电阻"))
-{
-    ChannelRecord c;
-    c.channelNo = no;
-    c.type = type;
-    c.function = function;
-    c.wiring = QStringLiteral("四线制");
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
-    return c;
-}
-
-ChannelRecord withCoefficients(ChannelRecord c, const QStringList &abcd, const QString &r0 = QStringLiteral("0"))
-{
-    c.a_c0 = abcd.value(0);
-    c.b_c1 = abcd.value(1);
-    c.c_c2 = abcd.value(2);
-    c.d_c3 = abcd.value(3);
-    c.r0_c4 = r0;
-    return c;
-}
+using K60Test::channel;
+using K60Test::withCoefficients;
 
 QByteArray hex(const char *text)
 {
