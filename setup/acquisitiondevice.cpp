@@ -10,7 +10,7 @@
 #include "instruments/collection.h"
 #include "services/serialports.h"
 #include "store/devicestore.h"
-#include "store/readingtext.h"
+#include "store/decimaltext.h"
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
 #include "widgets/addressvalidators.h"
@@ -813,7 +813,7 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
     // sensor, line noise) was not measured: the device does not pass as tested.
     QStringList unmeasured;
     for (int i = 0; i < result.values.size(); ++i)
-        if (!ReadingText::toNumber(result.values.at(i))) {
+        if (!DecimalText::parse(result.values.at(i))) {
             const QString label = m_currentConfig.label.value(i);
             unmeasured << (label.isEmpty() ? m_currentConfig.channelNo.value(i) : label);
         }

@@ -1,5 +1,5 @@
 #include "parameterstemp.h"
-#include "store/readingtext.h"
+#include "store/decimaltext.h"
 #include "widgets/form.h"
 
 #include <QAbstractItemView>
@@ -71,7 +71,7 @@ void ParametersTemp::setChannelData(int decimals, const ChannelConfigRecord &con
         auto *label = new QTableWidgetItem(config.label.value(i));
         auto *data = new QTableWidgetItem;
         double value = 0;
-        if (ReadingText::toNumber(values.at(i), &value)) {
+        if (DecimalText::parse(values.at(i), &value)) {
             data->setText(QString::number(value, 'f', decimals) + config.unit.value(i));
             if (config.lowerAlarmOn.value(i) && value < config.lowerAlarm.value(i).toDouble())
                 data->setForeground(QColor(0, 0, 255));

@@ -49,6 +49,20 @@ DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after 
 DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
 DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
 
+// --- instruments: M320 driver -------------------------------------------------
+DAQ_TIMING(M320ScanWait, 156000)          // M320: one scan's reply after the trigger (52 x 3 s)
+DAQ_TIMING(M320SettingsPause, 1000)       // M320: pause between two hardware-settings writes
+
+// --- instruments: M310 text dialect (M310 text family, M450) -----------------
+DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
+DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+
+// --- instruments: device-information registers and M580 -----------------------
+DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
+DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
+DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
+DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
+
 // --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
 DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line
 DAQ_TIMING(K60BlockRetryPause, 100)   // binary value block: pause after a failed try

@@ -1,6 +1,6 @@
 #include "instruments/fluke/flukecommon.h"
 
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -10,7 +10,7 @@ namespace Fluke {
 
 bool parseNumber(const QString &text, double *value)
 {
-    return NumberText::parseDecimal(text, value);
+    return DecimalText::parse(text, value);
 }
 
 QString formatNumber(double value)

@@ -1,6 +1,6 @@
 #include "instruments/m310/m310regimport.h"
 
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 
 #include <QDebug>
 #include <QHash>
@@ -105,7 +105,7 @@ bool parseRecord(const QString &line, int flagCount, QDateTime &time, QStringLis
 QString valueText(const QString &field)
 {
     double value = 0.0;
-    if (NumberText::parseDecimal(field, &value))
+    if (DecimalText::parse(field, &value))
         return QString::number(value, 'g', 6);
     return field.trimmed();
 }

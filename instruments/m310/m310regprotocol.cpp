@@ -1,6 +1,6 @@
 #include "instruments/m310/m310regprotocol.h"
 
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 #include "instruments/registerframe.h"
 #include "store/netaddress.h"
 
@@ -382,7 +382,7 @@ bool parseCoefficient(const QString &text, float *value)
         return true;
     }
     double v = 0.0;
-    if (!NumberText::parseDecimal(text, &v) || std::fabs(v) > double(FLT_MAX))
+    if (!DecimalText::parse(text, &v) || std::fabs(v) > double(FLT_MAX))
         return false;
     *value = float(v);
     return true;

@@ -169,7 +169,7 @@ Exchange coefficientWrite(const QString &address, int index, CoefficientSet set,
 QVector<float> decodeFloats(const QByteArray &data);
 
 // A coefficient text as the module takes it: empty (or blanks) for 0, else a
-// plain decimal number (NumberText::parseDecimal) that a float holds (finite, at most FLT_MAX in size).
+// plain decimal number (DecimalText::parse) that a float holds (finite, at most FLT_MAX in size).
 // A text that is no such number is refused, never sent as 0.
 bool parseCoefficient(const QString &text, float *value);
 // A coefficient read back: 12 decimals where those give the same float back,

@@ -1319,6 +1319,14 @@
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
+<message>
+        <source>验证报告</source>
+        <translation>Verification Report</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>Exporting data, please wait...</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2092,6 +2100,333 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed. Please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>: the thermocouple type must be the same as on the other channels!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed; please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation> is already occupied!</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation> cannot be set to: </translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReport</name>
+    <message>
+        <source>项目列表</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>查看项目</source>
+        <translation>View Project</translation>
+    </message>
+    <message>
+        <source>简单导出</source>
+        <translation>Simple Export</translation>
+    </message>
+    <message>
+        <source>删除项目</source>
+        <translation>Delete Project</translation>
+    </message>
+    <message>
+        <source>报表生成</source>
+        <translation>Create Report</translation>
+    </message>
+    <message>
+        <source>时间轴-标注线设置：</source>
+        <translation>Time axis marker line:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark:</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>时间设置：</source>
+        <translation>Time range:</translation>
+    </message>
+    <message>
+        <source>设定</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>左轴设置：</source>
+        <translation>Left axis:</translation>
+    </message>
+    <message>
+        <source>右轴设置：</source>
+        <translation>Right axis:</translation>
+    </message>
+    <message>
+        <source>当前项目没有采集的数据!</source>
+        <translation>The project has no recorded data!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>The remark is too long (at most 6 characters)!</translation>
+    </message>
+    <message>
+        <source>添加标注线超量!</source>
+        <translation>No more marker lines can be added (at most 6)!</translation>
+    </message>
+    <message>
+        <source>报表生成成功!</source>
+        <translation>The report was created!</translation>
+    </message>
+    <message>
+        <source>数据异常，生成报表失败!</source>
+        <translation>Data error: the report could not be created!</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>Exporting data, please wait...</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的项目!</source>
+        <translation>Please check the project to delete first!</translation>
+    </message>
+    <message>
+        <source>确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。</source>
+        <translation>Delete project "%1" and all its recorded data? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>使用的采集设备</source>
+        <translation>Acquisition devices used</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>IP/COM：</source>
+        <translation>IP/COM:</translation>
+    </message>
+    <message>
+        <source>Port/BaudRate：</source>
+        <translation>Port/Baud rate:</translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>Scan interval:</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>Scan rate:</translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>Channel configuration:</translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>Number of channels:</translation>
+    </message>
+    <message>
+        <source>相关参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>数据采集开始时间：</source>
+        <translation>Acquisition start:</translation>
+    </message>
+    <message>
+        <source>数据采集终止时间：</source>
+        <translation>Acquisition end:</translation>
+    </message>
+    <message>
+        <source>通道编号：</source>
+        <translation>Channel ids:</translation>
+    </message>
+    <message>
+        <source>通道单位：</source>
+        <translation>Channel units:</translation>
     </message>
 </context>
 </TS>

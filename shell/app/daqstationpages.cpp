@@ -1,6 +1,7 @@
 #include "daqstationpages.h"
 
 #include "acquisition/acquisitionchain.h"
+#include "reports/pagekinds.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/pagekinds.h"
@@ -11,5 +12,6 @@ void registerDaqstationPages(KWD4100 &window)
     window.registerPage(KWD4100::ChannelConfigPage, channelConfigPage());
     window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
     window.registerPage(KWD4100::ViewLogPage, viewLogPage());
+    window.registerPage(KWD4100::VerificationReportPage, verificationReportPage());
     window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
 }

@@ -181,7 +181,6 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("id");
         QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
-        QTest::newRow("report") << "toolButton_VerificationReport" << 5;
     }
     void missingPagesAreDisabled()
     {
@@ -189,8 +188,8 @@ private slots:
         QFETCH(int, id);
         Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_Parameters", "toolButton_DownloadLog",
-                                    "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
+                                    "toolButton_ViewLog", "toolButton_VerificationReport", "toolButton_Parameters",
+                                    "toolButton_DownloadLog", "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
         QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());

@@ -1,12 +1,12 @@
-#include "numbertext.h"
+#include "decimaltext.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
-namespace NumberText {
+namespace DecimalText {
 
-bool parseDecimal(const QString &text, double *value)
+bool parse(const QString &text, double *value)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
@@ -22,4 +22,4 @@ bool parseDecimal(const QString &text, double *value)
     return true;
 }
 
-} // namespace NumberText
+} // namespace DecimalText
