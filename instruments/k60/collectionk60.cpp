@@ -91,7 +91,7 @@ bool CollectionK60::configureChannels(QString, QList<ChannelRecord> channels)
         (ch.unit == kCelsius ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
 
     for (const K60::Write &write : writes) {
-        if (!writeRegisters(write.first, write.data))
+        if (!writeRegisters(quint16(write.first), write.data))
             return false;
         if (write.pauseAfter)
             delayMs(quint32(Timing::ms(Timing::K60CoefficientPause)));
@@ -135,7 +135,7 @@ bool CollectionK60::readValues(int firstRegister, int span, QList<double> &value
     values.clear();
     QByteArray data;
     const int count = K60::ValueRegisters * span;
-    if (!readRegisters(firstRegister, count, data, 3, Timing::ms(Timing::K60ReadRetryPause))) {
+    if (!readRegisters(quint16(firstRegister), count, data, 3, Timing::ms(Timing::K60ReadRetryPause))) {
         qDebug().noquote() << (firstRegister == K60::TemperatureRegister ? QStringLiteral("读取温度失败！")
                                                                           : QStringLiteral("读取阻值失败！"));
         return false;
@@ -155,7 +155,7 @@ bool CollectionK60::writeCoefficients(ChannelRecord channel)
         qWarning().noquote() << QStringLiteral("系数未写入：") + problem;
         return false;
     }
-    return writeRegisters(write.first, write.data);
+    return writeRegisters(quint16(write.first), write.data);
 }
 
 bool CollectionK60::readCoefficients(ChannelRecord &channel)
@@ -165,7 +165,7 @@ bool CollectionK60::readCoefficients(ChannelRecord &channel)
         return false;
     const K60::CoefficientBlock block = K60::coefficientBlock(m_model, index, channel.function);
     QByteArray data;
-    if (!readRegisters(block.first, block.count, data))
+    if (!readRegisters(quint16(block.first), block.count, data))
         return false;
     K60::applyCoefficients(m_model, data, channel);
     return true;

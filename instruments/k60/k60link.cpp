@@ -19,8 +19,9 @@ QString upperHex(const QByteArray &bytes)
 } // namespace
 
 K60Link::K60Link()
-    : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                      Timing::CommOpenStateWait})
+    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                        Timing::CommOpenStateWait},
+                           DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Upper)
 {
     options.baudRates = baudRates(8);
     options.filterCounts = filterCounts();
@@ -65,59 +66,26 @@ bool K60Link::readReply(QString &reply)
     return true;
 }
 
-// --- identity ------------------------------------------------------------------------------
-
-bool K60Link::readSerialNumber(QString &serialNumber)
-{
-    return querySerialNumber(serialNumber);
-}
-
-bool K60Link::querySerialNumber(QString &serialNumber)
-{
-    QByteArray data;
-    if (!readRegisters(K60::SerialNumberRegister, K60::SerialNumberRegisters, data))
-        return false;
-    serialNumber = K60::serialNumberText(data);
-    return true;
-}
-
-bool K60Link::queryVersion(QString &version)
-{
-    QByteArray data;
-    if (!readRegisters(K60::VersionRegister, 1, data))
-        return false;
-    version = upperHex(data);
-    return true;
-}
-
 // --- register exchanges ----------------------------------------------------------------------
 
-bool K60Link::readRegisters(int first, int count, QByteArray &data, int tries, qint64 retryPauseMs)
+bool K60Link::readRegisters(quint16 first, int count, QByteArray &data, int tries, qint64 retryPauseMs)
 {
     if (!haveAddress() || count < 1 || count > 125)
         return false;
     QByteArray reply;
-    if (!transact(K60::readRequest(moduleAddress, first, count), ReplyShape::read(2 * count), reply, tries, -1,
+    if (!transact(moduleAddress + DeviceInfo::readRequest(first, count), ReplyShape::read(2 * count), reply, tries, -1,
                   retryPauseMs))
         return false;
     data = reply.mid(3);
     return true;
 }
 
-bool K60Link::writeRegisters(int first, const QByteArray &data, int tries)
-{
-    if (!haveAddress() || data.isEmpty() || data.size() % 2 != 0 || data.size() > 246)
-        return false;
-    QByteArray reply;
-    return transact(K60::writeRequest(moduleAddress, first, data), ReplyShape::read(data.size()), reply, tries);
-}
-
-bool K60Link::readBlock(int first, int count, QByteArray &data, int tries)
+bool K60Link::readBlock(quint16 first, int count, QByteArray &data, int tries)
 {
     if (!haveAddress() || count < 1 || count > K60::MaxRegisters)
         return false;
     QByteArray request;
-    if (!RegisterFrame::parseHex(K60::readRequest(moduleAddress, first, count), request))
+    if (!RegisterFrame::parseHex(moduleAddress + DeviceInfo::readRequest(first, count), request))
         return false;
     const int frameBytes = K60::replyBytes(count);
     const qint64 wait = lineWaitMs(Timing::ms(Timing::K60BlockReplyWait), request.size() + 2, frameBytes + 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/registercollection.h"
+#include "instruments/m320/deviceinfocollection.h"
 
 // The link every K60-family module driver stands on (the 16-channel K60 and
 // K70, the QV27 modules, the 32- and 36-channel K60 models, the K60_RTD and
@@ -22,25 +22,30 @@
 //                              on a connected driver fails and changes nothing
 //   readReply                  one reply frame of the module as upper-case hex,
 //                              without CRC (RTU) or MBAP header (TCP)
-//   readSerialNumber           registers 0x0011-0x0015 as text
+//   readSerialNumber, readHardwareParams, writeHardwareParams, readVersion and
+//   the single settings operations
+//                              the device-information registers
+//                              (DeviceInfoCollection), version in upper case;
+//                              the settings a model has are those its
+//                              options.hardwareMask names
+//   readRegisters(first, count, data)
+//                              a read of up to 125 registers (one try): `data`
+//                              receives the 2 x count data bytes (reply byte 3
+//                              onwards); the reply must come from the module's
+//                              address, with the right byte count and CRC
 //   readRegisters(first, count, data, tries, pause)
-//                              a read of up to 125 registers: `data` receives the
-//                              2 x count data bytes (reply byte 3 onwards); the
-//                              reply must come from the module's address, with
-//                              the right byte count and CRC
+//                              the same with `tries` tries, `pause` ms apart
 //   writeRegisters(first, data, tries)
-//                              a function-10 write of data.size() / 2 registers
-//                              (at most 123); it counts only on the confirmation
-//                              in read-reply layout (3 + 2k bytes), never on the
-//                              6-byte standard echo; 3 tries by default
+//                              a function-10 write of data.size() / 2 registers;
+//                              it counts only on the confirmation in read-reply
+//                              layout (3 + 2k bytes), never on the 6-byte
+//                              standard echo; 3 tries by default
 //   readBlock(first, count, data, tries)
 //                              a binary value block of up to 256 registers (more
 //                              than standard Modbus carries: the byte count is
 //                              not looked at): `data` receives the 2 x count data
 //                              bytes; the wait scales with the line (at least
 //                              K60BlockReplyWait), K60BlockRetryPause between tries
-//   querySerialNumber, queryVersion
-//                              the identity registers
 //   haveAddress(), moduleAddress, rtuFraming()
 // Every helper fails at once, sending nothing, while no module address is
 // known; a refusal (function | 0x80) ends it without further tries.
@@ -48,7 +53,7 @@
 // Register data and request texts: k60registers.h. A family's model table
 // (option lists and register map per model) lives beside its driver, one
 // commented row per model: k60models.h shows the pattern.
-class K60Link : public RegisterCollection
+class K60Link : public DeviceInfoCollection
 {
     Q_OBJECT
 
@@ -56,7 +61,6 @@ public:
     K60Link();
 
     bool readReply(QString &reply) override;
-    bool readSerialNumber(QString &serialNumber) override;
 
     // True while the module speaks Modbus RTU (the framing found at the last open).
     bool rtuFraming() const { return !framing.tcp; }
@@ -70,13 +74,9 @@ public:
 protected:
     bool learnAddress() override;
 
-    bool querySerialNumber(QString &serialNumber);
-    // The version word as the module sent it: four upper-case hex digits.
-    bool queryVersion(QString &version);
-
-    bool readRegisters(int first, int count, QByteArray &data, int tries = 1, qint64 retryPauseMs = 0);
-    bool writeRegisters(int first, const QByteArray &data, int tries = 3);
-    bool readBlock(int first, int count, QByteArray &data, int tries = 3);
+    using DeviceInfoCollection::readRegisters;
+    bool readRegisters(quint16 first, int count, QByteArray &data, int tries, qint64 retryPauseMs);
+    bool readBlock(quint16 first, int count, QByteArray &data, int tries = 3);
 
 private:
     Reply readBlockFrame(int frameBytes, QByteArray &frame, qint64 waitMs, bool &refused);

@@ -1,7 +1,7 @@
 #include "instruments/k60/k60models.h"
 
 #include "instruments/k60/k60registers.h"
-#include "instruments/numbertext.h"
+#include "store/decimaltext.h"
 #include "store/utilities.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ int characteristicCode(const QString &function)
 bool coefficient(const ChannelRecord &channel, const QString &text, const char *name, double &value,
                  QString &problem)
 {
-    if (NumberText::parseDecimal(text, &value))
+    if (DecimalText::parse(text, &value))
         return true;
     problem = QStringLiteral("通道%1的系数%2不是数字：%3")
                   .arg(channel.channelNo, QLatin1String(name), text);
@@ -269,7 +269,7 @@ bool configurationWrites(const ModuleModel &model, const QList<ChannelRecord> &c
         // has no coefficients to write.
         double first = 0;
         const QString &firstText = model.coefficients == CoefficientSet::R0ABC ? ch.r0_c4 : ch.a_c0;
-        if (!NumberText::parseDecimal(firstText, &first) || first == 0)
+        if (!DecimalText::parse(firstText, &first) || first == 0)
             continue;
         Write write;
         if (!coefficientWrite(model, ch, write, problem))

@@ -1,7 +1,6 @@
 #include "instruments/k60/k60registers.h"
 
 #include "instruments/modbushex.h"
-#include "instruments/registerframe.h"
 
 #include <QLocale>
 #include <charconv>
@@ -19,17 +18,6 @@ QString shortestFloat(float value)
 }
 
 } // namespace
-
-QString readRequest(const QString &address, int first, int count)
-{
-    return address + QStringLiteral("03") + RegisterFrame::hex16(first) + RegisterFrame::hex16(count);
-}
-
-QString writeRequest(const QString &address, int first, const QByteArray &data)
-{
-    return address + QStringLiteral("10") + RegisterFrame::hex16(first) + RegisterFrame::hex16(data.size() / 2)
-           + RegisterFrame::hexByte(data.size()) + QString::fromLatin1(data.toHex());
-}
 
 QByteArray word(int value)
 {
@@ -76,12 +64,6 @@ double doubleAt(const QByteArray &bytes, int at)
     if (at < 0 || at + 8 > bytes.size())
         return 0.0;
     return hexLEToDouble(QString::fromLatin1(bytes.mid(at, 8).toHex()));
-}
-
-QString serialNumberText(const QByteArray &bytes)
-{
-    const int end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
 QString valueText(double value)

@@ -5,46 +5,31 @@
 #include <QString>
 #include <QStringList>
 
-// Registers of the K60-family modules (K60, K70, QV27 and their 32- and
-// 36-channel relatives) without a link: the registers every module has, the
-// request texts, the byte order of register data and the texts a driver hands
-// on. Nothing here waits or talks to a module; K60Link (k60link.h) sends these.
+// Register data of the K60-family modules (K60, K70, QV27 and their 32- and
+// 36-channel relatives) without a link: the byte order of register data and
+// the texts a driver hands on. Nothing here waits or talks to a module;
+// K60Link (k60link.h) sends what the drivers build with it.
 //
 // Byte order on the wire:
 //   - register numbers and counts in a request: big-endian (standard Modbus);
 //   - a 16-bit register value (address, code, index, port): low byte first, so
 //     the value 3 travels as 03 00;
 //   - a 32-bit or 64-bit mask: least significant byte first;
-//   - floats and doubles: IEEE 754, least significant byte first;
-//   - the serial number: ASCII bytes in register order.
+//   - floats and doubles: IEEE 754, least significant byte first.
 //
 // Writes (function 10) are confirmed in the layout of a read reply: address,
 // function, byte count 2k and the k registers' data, 3 + 2k bytes (6 + 4k hex
 // characters without CRC), never with the 6-byte echo of standard Modbus.
 namespace K60 {
 
-// --- registers every module of the family has ----------------------------------
-enum DeviceRegister : int {
-    AddressRegister = 0x0001,      // module address (low byte)
-    BaudRateRegister = 0x0002,     // index into the driver's baudRateList
-    IpAddressRegister = 0x0005,    // two registers, four octets in written order
-    SubnetMaskRegister = 0x0007,   // two registers
-    PortRegister = 0x0009,         // TCP port, low byte first
-    FilterCountRegister = 0x000A,  // index into the driver's filterCountList
-    SerialNumberRegister = 0x0011, // five registers: ten ASCII bytes
-    VersionRegister = 0x0016,      // version word, shown as received
-};
-constexpr int SerialNumberRegisters = 5;
+// The registers every module has (address, baud-rate and filter-count index,
+// IP address, subnet mask, port, serial number, version) are the
+// device-information registers: instruments/m320/deviceinfo.h.
 
 // The largest register count one request may ask for (the value blocks of the
 // 32-channel modules: 256 registers, a reply longer than standard Modbus allows).
 constexpr int MaxRegisters = 256;
 
-// --- requests (hex text, module address first) ------------------------------------
-// address + "03" + first + count.
-QString readRequest(const QString &address, int first, int count);
-// address + "10" + first + count + byte count + data (an even number of bytes).
-QString writeRequest(const QString &address, int first, const QByteArray &data);
 // Bytes of a read reply, and of a write confirmation, of `registers` registers:
 // address, function, byte count and the data (no CRC, no header).
 constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
@@ -56,8 +41,6 @@ QByteArray floats(const QList<float> &values);      // 4 bytes each, least signi
 QByteArray doubles(const QList<double> &values);    // 8 bytes each, least significant first
 float floatAt(const QByteArray &bytes, int at);     // 0 when the bytes are not there
 double doubleAt(const QByteArray &bytes, int at);
-// The serial number in ten register bytes: the text up to the first zero byte.
-QString serialNumberText(const QByteArray &bytes);
 
 // --- texts handed on --------------------------------------------------------------------
 // A measured value: fixed-point with 10 decimals; a value that is no finite

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // A K60-family driver against the simulated module over one of three links:
@@ -24,14 +25,24 @@ inline void addLinks()
     QTest::newRow("tcp") << QStringLiteral("tcp");
 }
 
-// The map of the module a model string drives (the 16- and 4-channel modules).
-inline QList<K60Sim::Region> moduleMap(const QString &model)
+using Framing = K60Sim::Module::Framing;
+// Builds the module a test talks to, with the given address and framing.
+using ModuleMaker = std::function<std::shared_ptr<K60Sim::Module>(quint8 address, Framing framing)>;
+
+// The module of a model string (the 16- and 4-channel modules).
+inline ModuleMaker moduleOf(const QString &model)
 {
+    K60Sim::K60MapOptions options{16, true, true};
     if (model == QLatin1String("QV27N"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, true, false, true});
-    if (model == QLatin1String("QV27R"))
-        return K60Sim::k60Map(K60Sim::K60MapOptions{4, false, false, false});
-    return K60Sim::k60Map(16);
+        options = K60Sim::K60MapOptions{4, true, false};
+    else if (model == QLatin1String("QV27R"))
+        options = K60Sim::K60MapOptions{4, false, false};
+    return [options](quint8 address, Framing framing) { return K60Sim::Module::k60(options, address, framing); };
+}
+
+inline Framing framingOf(const QString &link)
+{
+    return link == QLatin1String("tcp") ? Framing::Tcp : Framing::Rtu;
 }
 
 // Debug-log lines written while it lives (from any thread).
@@ -90,12 +101,14 @@ private:
 
 template <class Driver = Collection>
 struct Rig {
+    const QString link;
     std::shared_ptr<K60Sim::Module> module;
     Sim::Simulator sim;
     std::unique_ptr<Driver> driver;
 
-    Rig(QList<K60Sim::Region> map, std::unique_ptr<Driver> d, quint8 address = 1)
-        : module(std::make_shared<K60Sim::Module>(std::move(map), address))
+    Rig(const QString &linkName, const ModuleMaker &make, std::unique_ptr<Driver> d, quint8 address = 1)
+        : link(linkName)
+        , module(make(address, framingOf(linkName)))
         , sim(module)
         , driver(std::move(d))
     {
@@ -106,11 +119,9 @@ struct Rig {
             driver->closeNow();
     }
 
-    // Opens the link named (see above); `baud` for the pty.
-    bool open(const QString &link, const QString &baud = QStringLiteral("9600"))
+    // Opens the link; `baud` for the pty.
+    bool open(const QString &baud = QStringLiteral("9600"))
     {
-        module->setFraming(link == QLatin1String("tcp") ? K60Sim::Module::Framing::Tcp
-                                                        : K60Sim::Module::Framing::Rtu);
         QString type, address, third;
         if (link == QLatin1String("pty")) {
             type = QStringLiteral("串口");
@@ -135,8 +146,9 @@ struct Rig {
 
     // The requests since the last clear as hex (address to last data byte:
     // CRC or MBAP header taken off).
-    QStringList requests(bool tcp) const
+    QStringList requests() const
     {
+        const bool tcp = link == QLatin1String("tcp");
         QStringList out;
         for (const QByteArray &r : sim.requests())
             out << QString::fromLatin1((tcp ? r.mid(6) : r.left(r.size() - 2)).toHex());

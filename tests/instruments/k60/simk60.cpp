@@ -15,12 +15,8 @@ namespace {
 
 std::shared_ptr<K60Sim::Module> makeModule(int channels, quint8 address, K60Sim::Module::Framing framing)
 {
-    auto module = std::make_shared<K60Sim::Module>(
-        K60Sim::k60Map(K60Sim::K60MapOptions{channels, true, channels > 4, true}), address, framing);
+    auto module = K60Sim::Module::k60(K60Sim::K60MapOptions{channels, true, channels > 4}, address, framing);
     module->setSerialNumber("K60SIM0001");
-    module->setWord(0x0016, 0x0102);
-    module->setWord(0x0002, 3); // 9600 baud
-    module->setWord(0x0009, 502);
     for (int i = 0; i < channels; ++i) {
         module->setDouble(quint16(0x0019 + 4 * i), 20.0 + 0.5 * i);
         module->setDouble(quint16(0x0059 + 4 * i), 10000.0 - 100.0 * i);

@@ -14,12 +14,12 @@ namespace {
 using Rig = K60Test::Rig<Collection>;
 
 using K60Test::channel;
-using K60Test::moduleMap;
 using K60Test::withCoefficients;
 
-std::unique_ptr<Rig> rig(const QString &model, quint8 address = 1)
+std::unique_ptr<Rig> rig(const QString &model, const QString &link = QStringLiteral("pty"), quint8 address = 1)
 {
-    auto r = std::make_unique<Rig>(moduleMap(model), std::unique_ptr<Collection>(createCollection(model)), address);
+    auto r = std::make_unique<Rig>(link, K60Test::moduleOf(model), std::unique_ptr<Collection>(createCollection(model)),
+                                   address);
     r->module->setSerialNumber("SN20260001");
     return r;
 }
@@ -119,8 +119,8 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, link);
         const bool rtd = model == "QV27R";
-        auto r = rig(model, 0x0A);
-        QVERIFY(r->open(link));
+        auto r = rig(model, link, 0x0A);
+        QVERIFY(r->open());
         QCOMPARE(r->call([](Collection &d) {
             QString serial;
             return d.readSerialNumber(serial) ? serial : QString("-");
@@ -160,7 +160,7 @@ private slots:
         }),
                  (QStringList{"36.6000000000", "0.0100000000", "NaN"}));
         // Both blocks for channels 101-104, temperatures first.
-        QCOMPARE(r->requests(link == "tcp"), (QStringList{"0a0300190010", "0a0300590010"}));
+        QCOMPARE(r->requests(), (QStringList{"0a0300190010", "0a0300590010"}));
     }
 
     // Only the blocks the units need are read; a table of channels 101, 102
@@ -187,7 +187,7 @@ private slots:
             r->module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i);
             r->module->setDouble(quint16(0x0059 + 4 * i), 1000.0 + i);
         }
-        QVERIFY(r->open("pty"));
+        QVERIFY(r->open());
         const QList<ChannelRecord> table{channel("101", "10kΩ", units.at(0)), channel("102", "10kΩ", units.at(1)),
                                          channel("105", "10kΩ", units.at(2))};
         QVERIFY(r->call([=](Collection &d) { return d.configureChannels("标准", table); }));
@@ -197,7 +197,7 @@ private slots:
             return d.readChannelData(v) ? v : QStringList{"-"};
         }),
                  values);
-        QCOMPARE(r->requests(false), requests);
+        QCOMPARE(r->requests(), requests);
     }
 
     // Before a configuration a read gives no values; before an open it fails.
@@ -208,7 +208,7 @@ private slots:
             QStringList v;
             return d.readChannelData(v);
         }));
-        QVERIFY(r->open("pty"));
+        QVERIFY(r->open());
         QCOMPARE(r->call([](Collection &d) {
             QStringList v{"old"};
             return d.readChannelData(v) ? v : QStringList{"-"};
@@ -221,7 +221,7 @@ private slots:
     void configurationFailures()
     {
         auto r = rig("K60");
-        QVERIFY(r->open("pty"));
+        QVERIFY(r->open());
         const QList<ChannelRecord> table{withCoefficients(channel("101", "5kΩ", "℃"), {"1", "2"}),
                                          withCoefficients(channel("102", "5kΩ", "℃"), {"3", "4"}),
                                          withCoefficients(channel("103", "5kΩ", "℃"), {"5", "6"})};
@@ -238,7 +238,7 @@ private slots:
 
         // A refused characteristic: nothing after it.
         auto q = rig("K60");
-        QVERIFY(q->open("pty"));
+        QVERIFY(q->open());
         q->module->setException(4);
         q->sim.clearRequests();
         QVERIFY(!q->call([=](Collection &d) { return d.configureChannels("标准", table); }));
@@ -251,6 +251,79 @@ private slots:
         bad[2].b_c1 = QStringLiteral("1,5");
         QVERIFY(!q->call([=](Collection &d) { return d.configureChannels("标准", bad); }));
         QCOMPARE(q->sim.requestCount(), 0);
+    }
+
+    // The settings through the device-information registers: read in order,
+    // written in order with the pause between two writes, only those the
+    // model has (the QV27R: address, baud rate, filter count).
+    void hardwareSettings_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("read");    // serial, version, address, baud, ip, mask, port, filter
+        QTest::addColumn<QStringList>("written"); // registers in order
+        const QStringList network{"SN20260001", "0102", "0a", "9600", "192.0.2.10", "255.255.255.0", "502", "4"};
+        const QStringList all{"0001", "0002", "0005", "0007", "0009", "000a"};
+        QTest::newRow("K60, pty") << "K60" << "pty" << network << all;
+        QTest::newRow("K70, tcp") << "K70" << "tcp" << network << all;
+        QTest::newRow("QV27N, tcp-rtu") << "QV27N" << "tcp-rtu" << network << all;
+        QTest::newRow("QV27R, pty") << "QV27R" << "pty"
+                                    << QStringList{"SN20260001", "0102", "0a", "9600", "-", "-", "-", "4"}
+                                    << QStringList{"0001", "0002", "000a"};
+    }
+    void hardwareSettings()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, link);
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, written);
+        Timing::override(Timing::DeviceInfoWritePause, 100);
+        auto r = rig(model, link, 0x0A);
+        QVERIFY(r->open());
+        QCOMPARE(r->call([](Collection &d) {
+            QStringList out{"-", "-", "-", "-", "-", "-", "-", "-"};
+            return d.readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7])
+                       ? out
+                       : QStringList{"failed"};
+        }),
+                 read);
+
+        r->module->clearWrites();
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(r->call([](Collection &d) {
+            QString message;
+            d.writeHardwareParams("0b", "19200", "10.0.0.5", "255.255.0.0", "503", "7", message);
+            return message;
+        }),
+                 QStringLiteral("设置成功，重启后生效。"));
+        QVERIFY2(t.elapsed() >= 100 * (written.size() - 1), qPrintable(QString::number(t.elapsed())));
+        QStringList registers;
+        for (const K60Sim::Module::Write &w : r->module->writes())
+            registers << QStringLiteral("%1").arg(w.first, 4, 16, QLatin1Char('0'));
+        QCOMPARE(registers, written);
+        QCOMPARE(r->module->written(0x0001, 1), QByteArray::fromHex("0b00"));
+        QCOMPARE(r->module->written(0x0002, 1), QByteArray::fromHex("0400"));
+        QCOMPARE(r->module->written(0x000A, 1), QByteArray::fromHex("0700"));
+
+        // A refused write stops the sequence: what went before stays written.
+        r->module->clearWrites();
+        r->module->setRefuseRegister(0x0002);
+        QCOMPARE(r->call([](Collection &d) {
+            QString message;
+            d.writeHardwareParams("0c", "9600", "10.0.0.6", "255.255.0.0", "503", "7", message);
+            return message;
+        }),
+                 QStringLiteral("设置失败，请检查设备连接。"));
+        QCOMPARE(r->module->writes().size(), 1);
+        // A baud rate the model does not offer is not sent.
+        r->module->setRefuseRegister(0xFFFF);
+        r->module->clearWrites();
+        QVERIFY(!r->call([](Collection &d) {
+            QString message;
+            return d.writeHardwareParams("0c", "230400", "10.0.0.6", "255.255.0.0", "503", "7", message);
+        }));
+        QCOMPARE(r->module->writes().size(), 1); // the address only
     }
 
     // Coefficients written and read back keep their values: four doubles,
@@ -281,7 +354,7 @@ private slots:
         QFETCH(ChannelRecord, written);
         QFETCH(QStringList, back);
         auto r = rig(model);
-        QVERIFY(r->open("pty"));
+        QVERIFY(r->open());
         QVERIFY(r->call([=](Collection &d) { return d.writeCoefficients(written); }));
         QCOMPARE(r->module->writes().size(), 1);
         ChannelRecord read = written;

@@ -90,9 +90,9 @@ class TstK60DeviceTest : public QObject
         return page->findChild<T *>(QLatin1String(name));
     }
 
-    void makeModule(const QString &model)
+    void makeModule(const QString &model, const QString &transport)
     {
-        module = std::make_shared<K60Sim::Module>(K60Test::moduleMap(model), 0x0A);
+        module = K60Test::moduleOf(model)(0x0A, K60Test::framingOf(transport));
         module->setSerialNumber("K60B260042");
         module->setDouble(0x0019, 31.56);      // 101
         module->setDouble(0x0059 + 8, 2252.0); // 103: 2.252 kΩ
@@ -109,7 +109,6 @@ class TstK60DeviceTest : public QObject
             pty = sim->startPty();
             offerPort(pty);
         } else {
-            module->setFraming(K60Sim::Module::Framing::Tcp);
             tcp = sim->startTcp();
         }
         page.reset(new AcquisitionDevice(nullptr));
@@ -165,7 +164,7 @@ private slots:
     {
         QFETCH(QString, model);
         QFETCH(QString, transport);
-        makeModule(model);
+        makeModule(model, transport);
         openPage(transport, model);
 
         QStringList shown;
@@ -203,7 +202,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         for (const char *transport : {"pty", "tcp"}) {
-            makeModule(QStringLiteral("K60"));
+            makeModule(QStringLiteral("K60"), QLatin1String(transport));
             QVERIFY(SetupTest::freshDatabase());
             if (fault == QLatin1String("silent"))
                 sim->setFaults(Sim::Faults::silence());

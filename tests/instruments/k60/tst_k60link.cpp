@@ -20,7 +20,7 @@ public:
     double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 
     using K60Link::moduleAddress;
-    using K60Link::queryVersion;
+    using K60Link::readVersion;
     using K60Link::readBlock;
     using K60Link::readRegisters;
     using K60Link::writeRegisters;
@@ -48,19 +48,19 @@ QByteArray mbap(const QByteArray &frame)
 
 // A module with a table of 64 doubles from 0x0019 (256 registers), the size of
 // the largest value block of the family.
-QList<K60Sim::Region> blockMap()
+std::shared_ptr<K60Sim::Module> blockModule(quint8 address, K60Test::Framing framing)
 {
-    QList<K60Sim::Region> map = K60Sim::deviceRegions();
-    for (int i = 0; i < 64; ++i)
-        map << K60Sim::Region{quint16(0x0019 + 4 * i), 4, QStringLiteral("value %1").arg(i), false, {}};
-    return map;
+    auto module = std::make_shared<K60Sim::Module>(address, framing);
+    module->addValueTable(0x0019, 64, 4);
+    return module;
 }
 
-std::unique_ptr<Rig> rig(quint8 address = 1, QList<K60Sim::Region> map = K60Sim::k60Map(16))
+std::unique_ptr<Rig> rig(const QString &link, quint8 address = 1,
+                         const K60Test::ModuleMaker &make = K60Test::moduleOf(QStringLiteral("K60")))
 {
-    auto r = std::make_unique<Rig>(std::move(map), std::make_unique<LinkDriver>(), address);
+    auto r = std::make_unique<Rig>(link, make, std::make_unique<LinkDriver>(), address);
     r->module->setSerialNumber("K60A000123");
-    r->module->setWord(0x0016, 0x0213);
+    r->module->setVersion(0x13, 0x02);
     return r;
 }
 
@@ -102,8 +102,8 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(int, address);
-        auto r = rig(quint8(address));
-        QVERIFY(r->open(link));
+        auto r = rig(link, quint8(address));
+        QVERIFY(r->open());
         QCOMPARE(r->driver->moduleAddress, QStringLiteral("%1").arg(address, 2, 16, QLatin1Char('0')));
         const bool tcp = link == "tcp";
         QCOMPARE(r->driver->rtuFraming(), !tcp);
@@ -119,9 +119,9 @@ private slots:
     // Nothing answers either probe: the open fails and the link is closed.
     void openWithoutModuleFails()
     {
-        auto r = rig();
+        auto r = rig("tcp");
         r->sim.setFaults(Sim::Faults::silence());
-        QVERIFY(!r->open("tcp"));
+        QVERIFY(!r->open());
         QTRY_VERIFY(!r->driver->isOpen());
         QVERIFY(r->driver->moduleAddress.isEmpty());
         QCOMPARE(r->sim.requestCount(), 1); // the TCP probe; the RTU probe is no Modbus TCP request
@@ -131,15 +131,15 @@ private slots:
     // framing found before stays, and the module is still read.
     void openWhileConnectedChangesNothing()
     {
-        auto r = rig(7);
-        QVERIFY(r->open("tcp"));
+        auto r = rig("tcp", 7);
+        QVERIFY(r->open());
         r->sim.clearRequests();
-        QVERIFY(!r->open("tcp"));
+        QVERIFY(!r->open());
         QCOMPARE(r->driver->rtuFraming(), false);
         QCOMPARE(r->sim.requestCount(), 0);
         QCOMPARE(r->call([](LinkDriver &d) {
             QString version;
-            return d.queryVersion(version) ? version : QString("-");
+            return d.readVersion(version) ? version : QString("-");
         }),
                  QString("1302"));
     }
@@ -147,29 +147,29 @@ private slots:
     // A module given another address is found under it at the next open.
     void reopenAfterAddressChange()
     {
-        auto r = rig(1);
-        QVERIFY(r->open("pty"));
-        QVERIFY(r->call([](LinkDriver &d) { return d.writeRegisters(K60::AddressRegister, K60::word(0x0A)); }));
+        auto r = rig("pty", 1);
+        QVERIFY(r->open());
+        QVERIFY(r->call([](LinkDriver &d) { return d.writeRegisters(0x0001, K60::word(0x0A)); }));
         QCOMPARE(r->module->address(), quint8(1)); // applied at the restart
         QVERIFY(r->driver->closeNow());
         r->module->restart();
-        QVERIFY(r->open("pty"));
+        QVERIFY(r->open());
         QCOMPARE(r->driver->moduleAddress, QString("0a"));
         QVERIFY(r->call([](LinkDriver &d) {
             QByteArray data;
-            return d.readRegisters(K60::AddressRegister, 1, data) && data == QByteArray::fromHex("0a00");
+            return d.readRegisters(0x0001, 1, data) && data == QByteArray::fromHex("0a00");
         }));
     }
 
     // Before any open no helper sends anything.
     void nothingSentWithoutAddress()
     {
-        auto r = rig();
+        auto r = rig("pty");
         r->sim.startPty();
         QVERIFY(r->call([](LinkDriver &d) {
             QString text;
             QByteArray data;
-            return !d.readSerialNumber(text) && !d.queryVersion(text) && !d.readRegisters(0x0011, 5, data)
+            return !d.readSerialNumber(text) && !d.readVersion(text) && !d.readRegisters(0x0011, 5, data)
                    && !d.writeRegisters(0x000B, K60::word(1)) && !d.readBlock(0x0019, 4, data);
         }));
         QCOMPARE(r->sim.requestCount(), 0);
@@ -204,9 +204,9 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, requests);
         QFETCH(QString, logged);
-        auto r = rig(0x0A);
-        r->module->setDouble(0x0099, 0.0039083);
-        QVERIFY(r->open(link));
+        auto r = rig(link, 0x0A);
+        r->module->setDouble(0x0019 + 4, 0.0039083);
+        QVERIFY(r->open());
         r->sim.clearRequests();
         if (fault == "chunked")
             r->sim.setFaults(Sim::Faults::chunked({1}, 3));
@@ -225,11 +225,11 @@ private slots:
         t.start();
         const QByteArray data = r->call([](LinkDriver &d) {
             QByteArray got;
-            return d.readRegisters(0x0099, 16, got, 3) ? got : QByteArray("-");
+            return d.readRegisters(0x0019, 16, got, 3, 0) ? got : QByteArray("-");
         });
         QCOMPARE(data == "-", !ok);
         if (ok)
-            QCOMPARE(K60::doubleAt(data, 0), 0.0039083);
+            QCOMPARE(K60::doubleAt(data, 8), 0.0039083);
         QCOMPARE(r->sim.requestCount(), requests);
         if (!logged.isEmpty())
             QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
@@ -254,15 +254,17 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(int, registers);
-        QList<K60Sim::Region> map = K60Sim::deviceRegions();
-        map << K60Sim::Region{0x0100, quint16(registers), QStringLiteral("block"), true, {}};
-        auto r = rig(1, map);
-        QVERIFY(r->open(link));
+        auto r = rig(link, 1, [=](quint8 address, K60Test::Framing framing) {
+            auto module = std::make_shared<K60Sim::Module>(address, framing);
+            module->addSet(0x0100, registers);
+            return module;
+        });
+        QVERIFY(r->open());
         QByteArray data;
         for (int i = 0; i < 2 * registers; ++i)
             data.append(char(i + 1));
         QVERIFY(r->call([=](LinkDriver &d) { return d.writeRegisters(0x0100, data); }));
-        QCOMPARE(r->module->bytes(0x0100, registers), data);
+        QCOMPARE(r->module->written(0x0100, registers), data);
         QCOMPARE(r->module->writes().size(), 1);
 
         r->module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
@@ -300,10 +302,10 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, requests);
         QFETCH(QString, logged);
-        auto r = rig(0x21, blockMap());
+        auto r = rig(link, 0x21, blockModule);
         for (int i = 0; i < 64; ++i)
             r->module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i / 8.0);
-        QVERIFY(r->open(link, "115200"));
+        QVERIFY(r->open("115200"));
         r->sim.clearRequests();
         if (fault == "chunked")
             r->sim.setFaults(Sim::Faults::chunked({100}, 10));
@@ -337,9 +339,9 @@ private slots:
     void lateBlockIsNotTheReply()
     {
         QFETCH(QString, link);
-        auto r = rig(1, blockMap());
+        auto r = rig(link, 1, blockModule);
         r->module->setDouble(0x0019, 1.0);
-        QVERIFY(r->open(link, "115200"));
+        QVERIFY(r->open("115200"));
         QByteArray old = QByteArray::fromHex("010310") + K60::doubles({-99.0, -99.0});
         r->sim.inject(link == "tcp" ? mbap(old) : rtu(old));
         QThread::msleep(100);
@@ -354,8 +356,8 @@ private slots:
     // 540 ms, longer than the block limit set here, and still arrive.
     void blockWaitScalesWithTheLine()
     {
-        auto r = rig(1, blockMap());
-        QVERIFY(r->open("pty", "9600"));
+        auto r = rig("pty", 1, blockModule);
+        QVERIFY(r->open("9600"));
         r->sim.setFaults(Sim::Faults::paced(9600));
         r->sim.clearRequests();
         QElapsedTimer t;
@@ -373,8 +375,8 @@ private slots:
     void readReplyText()
     {
         QFETCH(QString, link);
-        auto r = rig(0x0A);
-        QVERIFY(r->open(link));
+        auto r = rig(link, 0x0A);
+        QVERIFY(r->open());
         QCOMPARE(r->call([](LinkDriver &d) {
             QString reply;
             return d.sendCommand("0a0300160001") && d.readReply(reply) ? reply : QString("-");
@@ -395,14 +397,14 @@ private slots:
     {
         QFETCH(QString, link);
         const bool tcp = link == "tcp";
-        auto r = rig(0x05);
+        auto r = rig(link, 0x05);
         r->module->setDouble(0x0019, 21.25);
-        QVERIFY(r->open(link));
+        QVERIFY(r->open());
         r->sim.clearRequests();
         QVERIFY(r->call([](LinkDriver &d) {
             QString serial, version;
             QByteArray data;
-            return d.readSerialNumber(serial) && d.queryVersion(version) && d.readRegisters(0x0019, 4, data)
+            return d.readSerialNumber(serial) && d.readVersion(version) && d.readRegisters(0x0019, 4, data)
                    && d.writeRegisters(0x000B, K60::word(3)) && d.writeRegisters(0x0003, K60::mask({0, 1, 2}, 4));
         }));
         const QByteArray sent = r->sim.received();

@@ -37,12 +37,8 @@ class TstK60Registers : public QObject
     Q_OBJECT
 
 private slots:
-    void requests()
+    void lengths()
     {
-        QCOMPARE(K60::readRequest("01", 0x0011, 5), QString("010300110005"));
-        QCOMPARE(K60::readRequest("0a", 0x0019, 64), QString("0a0300190040"));
-        QCOMPARE(K60::writeRequest("01", 0x000B, K60::word(3)), QString("0110000b0001020300"));
-        QCOMPARE(K60::writeRequest("f7", 0x0003, K60::mask({0, 15}, 4)), QString("f710000300020401800000"));
         QCOMPARE(K60::replyBytes(1), 5);   // 10 characters
         QCOMPARE(K60::replyBytes(16), 35); // 70 characters
         QCOMPARE(K60::replyBytes(24), 51); // 102 characters
@@ -63,8 +59,6 @@ private slots:
         QCOMPARE(K60::doubleAt(hex("aa000000000000f03f"), 1), 1.0);
         QCOMPARE(K60::floatAt(hex("0000803f"), 0), 1.0f);
         QCOMPARE(K60::doubleAt(hex("0000"), 0), 0.0); // not there
-        QCOMPARE(K60::serialNumberText(QByteArray("K60A123456")), QString("K60A123456"));
-        QCOMPARE(K60::serialNumberText(QByteArray("K60\0\0\0\0\0\0\0", 10)), QString("K60"));
     }
 
     void valueTexts_data()
