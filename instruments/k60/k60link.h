@@ -5,9 +5,10 @@
 // The link every K60-family module driver stands on (the 16-channel K60 and
 // K70, the QV27 modules, the 32- and 36-channel K60 models, the K60_RTD and
 // the 32-channel K70 models). A driver of the family derives from K60Link,
-// fills `options` in its constructor (baudRateList: K60::baudRates(8) or (9);
-// filterCountList and the hardware mask as K60Link sets them, narrowed where a
-// model has fewer settings), and builds its operations on the helpers below.
+// fills `options` in its constructor (K60Link sets baudRateList to the 8 rates
+// up to "115200", filterCountList to "0" ... "15" and all six hardware
+// settings: a model with 9 rates sets baudRates(9), one with fewer settings
+// narrows the mask), and builds its operations on the helpers below.
 //
 // Framing, found at every open: the address probe (unit 00, register 0x0001)
 // goes out as Modbus RTU; a module that does not answer it is probed again with
@@ -50,9 +51,11 @@
 // Every helper fails at once, sending nothing, while no module address is
 // known; a refusal (function | 0x80) ends it without further tries.
 //
-// Register data and request texts: k60registers.h. A family's model table
-// (option lists and register map per model) lives beside its driver, one
-// commented row per model: k60models.h shows the pattern.
+// Register data and the texts drivers hand on: k60registers.h. A driver's
+// model table (option lists and register map per model) lives beside it, one
+// commented row per model, with the pure planning of its writes:
+// k60models.h shows the pattern. Tests: the simulated module
+// tests/support/k60/k60sim.h and the rig tests/instruments/k60/k60test.h.
 class K60Link : public DeviceInfoCollection
 {
     Q_OBJECT
