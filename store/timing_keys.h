@@ -16,6 +16,9 @@ DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 // --- services ------------------------------------------------------------------
 DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running worker threads
 
+// --- acquisition: alarm e-mail ----------------------------------------------
+DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
+
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
