@@ -1546,6 +1546,65 @@
     </message>
 </context>
 <context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
+    </message>
+</context>
+<context>
     <name>ParametersMode</name>
     <message>
         <source>开始采集时间大于结束采集时间！</source>
@@ -1662,6 +1721,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
     </message>
 </context>
 <context>
@@ -2427,112 +2533,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersChart</name>
-    <message>
-        <source>实时数据</source>
-        <translation>Live Data</translation>
-    </message>
-    <message>
-        <source>趋势图</source>
-        <translation>Trend Chart</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>刷新中</source>
-        <translation>Refreshing</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
-    </message>
-    <message>
-        <source>全不选</source>
-        <translation>Select None</translation>
-    </message>
-    <message>
-        <source>X轴刷新</source>
-        <translation>X-Axis Refresh</translation>
-    </message>
-    <message>
-        <source>Y轴刷新</source>
-        <translation>Y-Axis Refresh</translation>
-    </message>
-    <message>
-        <source>停止刷新</source>
-        <translation>Refresh Stopped</translation>
-    </message>
-    <message>
-        <source>下限报警</source>
-        <translation>Lower limit alarm</translation>
-    </message>
-    <message>
-        <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
-    </message>
-    <message>
-        <source>上限报警</source>
-        <translation>Upper limit alarm</translation>
-    </message>
-    <message>
-        <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
-    <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
-    </message>
-    <message>
-        <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. Deviation</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
     </message>
 </context>
 </TS>

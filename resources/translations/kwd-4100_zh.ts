@@ -1546,6 +1546,65 @@
     </message>
 </context>
 <context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
+    </message>
+</context>
+<context>
     <name>ParametersMode</name>
     <message>
         <source>开始采集时间大于结束采集时间！</source>
@@ -1662,6 +1721,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2427,112 +2533,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersChart</name>
-    <message>
-        <source>实时数据</source>
-        <translation>实时数据</translation>
-    </message>
-    <message>
-        <source>趋势图</source>
-        <translation>趋势图</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>刷新中</source>
-        <translation>刷新中</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
-    </message>
-    <message>
-        <source>全不选</source>
-        <translation>全不选</translation>
-    </message>
-    <message>
-        <source>X轴刷新</source>
-        <translation>X轴刷新</translation>
-    </message>
-    <message>
-        <source>Y轴刷新</source>
-        <translation>Y轴刷新</translation>
-    </message>
-    <message>
-        <source>停止刷新</source>
-        <translation>停止刷新</translation>
-    </message>
-    <message>
-        <source>下限报警</source>
-        <translation>下限报警</translation>
-    </message>
-    <message>
-        <source>低于下限:</source>
-        <translation>低于下限:</translation>
-    </message>
-    <message>
-        <source>上限报警</source>
-        <translation>上限报警</translation>
-    </message>
-    <message>
-        <source>高于上限:</source>
-        <translation>高于上限:</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
-    <message>
-        <source>统计</source>
-        <translation>统计</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>最大值</translation>
-    </message>
-    <message>
-        <source>最大值通道</source>
-        <translation>最大值通道</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>最小值通道</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>平均值</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
     </message>
 </context>
 </TS>
