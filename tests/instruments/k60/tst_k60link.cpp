@@ -220,6 +220,11 @@ private slots:
             r->sim.setFaults(Sim::Faults::silence());
         else if (fault == "crc")
             r->sim.setFaults(Sim::Faults::badCrc());
+        // A refusal, another unit and a bad frame end the wait at once: with a
+        // long reply wait their three tries still end quickly.
+        const bool fast = fault == "exception" || fault == "foreign" || fault == "crc";
+        if (fast)
+            Timing::override(Timing::RegisterReplyWait, 3000);
         K60Test::LogCatcher log;
         QElapsedTimer t;
         t.start();
@@ -233,9 +238,8 @@ private slots:
         QCOMPARE(r->sim.requestCount(), requests);
         if (!logged.isEmpty())
             QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
-        // A refusal, another unit and a bad frame end the wait at once.
-        if (fault == "exception" || fault == "foreign" || fault == "crc")
-            QVERIFY2(t.elapsed() < 150, qPrintable(QString::number(t.elapsed())));
+        if (fast)
+            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
     }
 
     // A write counts on the confirmation in read-reply layout (6 + 4k
