@@ -101,7 +101,7 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
         return result;
     }
     const size_t projectCount = sources.size();
-    std::vector<RecordFile::Values> records(static_cast<size_t>(drivers.size()));
+    std::vector<RecordBytes::Values> records(static_cast<size_t>(drivers.size()));
     std::vector<std::vector<SampleBytes>> rows(projectCount);
     for (size_t j = 0; j < projectCount; ++j)
         rows[j].resize(sources[j].size());
@@ -113,7 +113,7 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
         }
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(startMs + k * plan.stepMs);
         for (int i = 0; i < drivers.size(); ++i) {
-            RecordFile::Values &values = records[size_t(i)];
+            RecordBytes::Values &values = records[size_t(i)];
             // One value per channel the driver received, or the step does not match.
             if (!drivers.at(i)->readImportValues(t, values) || values.count() != plan.deviceChannels.at(i).size()) {
                 result.outcome = Outcome::RecordMissing;
@@ -125,7 +125,7 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
         for (size_t j = 0; j < projectCount; ++j) {
             std::vector<SampleBytes> &row = rows[j];
             for (size_t n = 0; n < row.size(); ++n) {
-                const RecordFile::Values &from = records[size_t(sources[j][n].first)];
+                const RecordBytes::Values &from = records[size_t(sources[j][n].first)];
                 row[n].data = from.data(sources[j][n].second);
                 row[n].size = from.size(sources[j][n].second);
             }

@@ -175,7 +175,7 @@ bool Collection::closeImportFile()
     return false;
 }
 
-bool Collection::readImportValues(QDateTime time, RecordFile::Values &values)
+bool Collection::readImportValues(QDateTime time, RecordBytes::Values &values)
 {
     values.clear();
     QStringList texts;

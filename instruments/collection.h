@@ -2,7 +2,7 @@
 
 #include "channelrecord.h"
 #include "device.h"
-#include "recordfile.h"
+#include "recordbytes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -129,7 +129,7 @@ public:
     // reads through this. The default converts what readImportRecord gives; a
     // family whose files run long overrides it to hand over the bytes of the
     // file without making texts, and builds readImportRecord on it.
-    virtual bool readImportValues(QDateTime time, RecordFile::Values &values);
+    virtual bool readImportValues(QDateTime time, RecordBytes::Values &values);
 
     // --- hardware settings ----------------------------------------------------
     virtual QStringList baudRateList();

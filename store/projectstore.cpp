@@ -1,6 +1,7 @@
 #include "projectstore.h"
 
 #include "listcolumns.h"
+#include "samplearrays.h"
 #include "sql.h"
 #include "timetext.h"
 
@@ -186,20 +187,6 @@ private:
     int m_lastCount = 1;
     const QString m_empty = QString(QLatin1String(""));
 };
-
-// The SQLite connection under a Qt connection (empty name: the default one),
-// for reading and writing long recordings without a conversion per column and row.
-sqlite3 *nativeHandle(const QString &connection = QString())
-{
-    const QSqlDatabase db = QSqlDatabase::database(
-        connection.isEmpty() ? QLatin1String(QSqlDatabase::defaultConnection) : connection, false);
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 const char *columnText(sqlite3_stmt *st, int column, int &size)
 {
@@ -417,7 +404,7 @@ bool deleteProjectSamples(QString name)
 
 bool selectSamples(QList<SampleRecord> &out, QString name)
 {
-    sqlite3 *db = nativeHandle();
+    sqlite3 *db = sqliteHandle();
     QList<SampleRecord> rows;
     bool ok = db && readSampleRows(db, name, rows);
     if (db && !ok) { // a failed select runs a second time
@@ -461,7 +448,7 @@ struct SampleWriter::Private {
 SampleWriter::SampleWriter(const QString &connection)
     : d(new Private)
 {
-    d->db = nativeHandle(connection);
+    d->db = sqliteHandle(connection);
     if (d->db
         && sqlite3_prepare_v2(d->db, "insert into ParametersData values ( ?,?,?)", -1, &d->insert, nullptr)
             != SQLITE_OK) {

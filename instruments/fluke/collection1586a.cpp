@@ -215,7 +215,7 @@ bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
     return true;
 }
 
-bool Collection1586A::readImportValues(QDateTime time, RecordFile::Values &values)
+bool Collection1586A::readImportValues(QDateTime time, RecordBytes::Values &values)
 {
     values.clear();
     if (!importFile.isOpen() || importColumns.isEmpty() || !time.isValid())

@@ -46,7 +46,7 @@ public:
     // as local clock times, lie at most 1000 ms apart.
     bool openImportFile(QString path, QList<ChannelRecord> channels) override;
     bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool readImportValues(QDateTime time, RecordFile::Values &values) override;
+    bool readImportValues(QDateTime time, RecordBytes::Values &values) override;
     bool closeImportFile() override;
 
     // The identification line as the serial number.
@@ -67,7 +67,7 @@ private:
     // Where the wanted channels are in the open record file.
     Fluke1586Import::Columns m_importMap;
     // The open record file's lines, and the fields of the line last read.
-    RecordFile::LineReader m_importLines;
-    RecordFile::Fields m_importFields;
-    RecordFile::Values m_importValues;
+    RecordBytes::LineReader m_importLines;
+    RecordBytes::Fields m_importFields;
+    RecordBytes::Values m_importValues;
 };

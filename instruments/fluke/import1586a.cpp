@@ -62,7 +62,7 @@ bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns
     return true;
 }
 
-bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &clockMs)
+bool recordTime(const RecordBytes::Fields &fields, int headerFields, qint64 &clockMs)
 {
     if (fields.count() < headerFields || fields.count() < 2)
         return false;
@@ -74,7 +74,7 @@ bool timeMatches(qint64 recordMs, qint64 requestedMs)
     return qAbs(recordMs - requestedMs) <= kToleranceMs;
 }
 
-void valuesFor(const RecordFile::Fields &fields, const Columns &columns, RecordFile::Values &values)
+void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, RecordBytes::Values &values)
 {
     for (int column : columns.forTable)
         values.append(fields.data(column), fields.size(column));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/recordfile.h"
+#include "instruments/recordbytes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +15,7 @@
 // A channel title is at least 10 characters long and carries the channel
 // number in its characters 4 to 6 ("Ch 101 (C)"); the time stamp is local time
 // with milliseconds. Line ends are not part of any field. Files run to
-// millions of lines, so records are read as bytes (RecordFile) and only the
+// millions of lines, so records are read as bytes (RecordBytes) and only the
 // wanted fields become texts.
 namespace Fluke1586Import {
 
@@ -36,13 +36,13 @@ bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns
 // The time stamp of one record line split into `fields`, as the reading of
 // the instrument's clock (TimeText::readClockMs). False when the line has
 // fewer fields than the header or its time stamp does not parse.
-bool recordTime(const RecordFile::Fields &fields, int headerFields, qint64 &clockMs);
+bool recordTime(const RecordBytes::Fields &fields, int headerFields, qint64 &clockMs);
 
 // A record whose time lies within 1000 ms of the requested one (either side);
 // both clock readings.
 bool timeMatches(qint64 recordMs, qint64 requestedMs);
 
 // Appends the wanted values of a record to `values`, in table order.
-void valuesFor(const RecordFile::Fields &fields, const Columns &columns, RecordFile::Values &values);
+void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, RecordBytes::Values &values);
 
 } // namespace Fluke1586Import

@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>批次确认</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -501,6 +531,193 @@
     <message>
         <source>校准数据保存成功！</source>
         <translation>校准数据保存成功！</translation>
+    </message>
+    <message>
+        <source>请先开始校准!</source>
+        <translation>请先开始校准!</translation>
+    </message>
+    <message>
+        <source>当前没有校准数据!</source>
+        <translation>当前没有校准数据!</translation>
+    </message>
+    <message>
+        <source>当前为自动模式，此按钮不可用!</source>
+        <translation>当前为自动模式，此按钮不可用!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>重采</source>
+        <translation>重采</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>采集设备不能相同!</source>
+        <translation>采集设备不能相同!</translation>
+    </message>
+    <message>
+        <source>未选择采集设备!</source>
+        <translation>未选择采集设备!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：%1</source>
+        <translation>设备型号没有可用的驱动：%1</translation>
+    </message>
+    <message>
+        <source>自动模式下标准探头不允许手动!</source>
+        <translation>自动模式下标准探头不允许手动!</translation>
+    </message>
+    <message>
+        <source>通道配置信息改变，是否开始新的校准?</source>
+        <translation>通道配置信息改变，是否开始新的校准?</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>采集设备</translation>
+    </message>
+    <message>
+        <source>断开连接。</source>
+        <translation>断开连接。</translation>
+    </message>
+    <message>
+        <source>温度标准断开连接。</source>
+        <translation>温度标准断开连接。</translation>
+    </message>
+    <message>
+        <source>温场设备断开连接。</source>
+        <translation>温场设备断开连接。</translation>
+    </message>
+    <message>
+        <source>校准状态保存失败！</source>
+        <translation>校准状态保存失败！</translation>
+    </message>
+    <message>
+        <source>温度点%1的设定值“%2”不是有效的数字！</source>
+        <translation>温度点%1的设定值“%2”不是有效的数字！</translation>
+    </message>
+    <message>
+        <source>设置的温度点少于保存的数据，是否开始新的校准?</source>
+        <translation>设置的温度点少于保存的数据，是否开始新的校准?</translation>
+    </message>
+    <message>
+        <source>无法读取通道配置“%1”，请检查该配置！</source>
+        <translation>无法读取通道配置“%1”，请检查该配置！</translation>
+    </message>
+    <message>
+        <source>当前类型暂不支持校准!</source>
+        <translation>当前类型暂不支持校准!</translation>
+    </message>
+    <message>
+        <source>通道信息异常，设置失败!</source>
+        <translation>通道信息异常，设置失败!</translation>
+    </message>
+    <message>
+        <source>热电偶校准只需要2个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>热电偶校准只需要2个温度点，温度点不匹配会造成校准失败!</translation>
+    </message>
+    <message>
+        <source>热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!</translation>
+    </message>
+    <message>
+        <source>铂电阻校准需要5个温度点(2个负温 1个零度 2个正温)，温度点不匹配会造成校准失败!</source>
+        <translation>铂电阻校准需要5个温度点(2个负温 1个零度 2个正温)，温度点不匹配会造成校准失败!</translation>
+    </message>
+    <message>
+        <source>最大分批数不能小于0!</source>
+        <translation>最大分批数不能小于0!</translation>
+    </message>
+    <message>
+        <source>软件异常，请退出软件重试!</source>
+        <translation>软件异常，请退出软件重试!</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>温度点</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>标准：</source>
+        <translation>标准：</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>校准参数</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>校准设备</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>校准数据</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>温度点：</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1：</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>换液</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>温度点</translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>稳定延迟：</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>单批最大通道数：</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>标准型号：</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>通信设置</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>采集设备%1：</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>温场型号：</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>结束</translation>
     </message>
 </context>
 <context>
@@ -943,6 +1160,154 @@
     </message>
 </context>
 <context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>设备名：</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>空：</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>串口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>蓝牙扫描中，请稍等...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>当前模式无需测试！</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>测试成功！</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>获取序列号失败！</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>设备连接失败！</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>设备测试中，请稍候！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>通讯</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>操作区</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>通讯方式：</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>选中</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>取消全选</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>请先选择需要校准的通道！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>通道设置</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>通道类型：</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>单位 (</source>
@@ -1066,6 +1431,53 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1156,6 +1568,88 @@
     </message>
 </context>
 <context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation>已被占用！</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation>不能被设置为:</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CriteriaNorvaleY56</name>
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
@@ -1199,6 +1693,17 @@
     <message>
         <source>数据库文件已损坏（%1）。</source>
         <translation>数据库文件已损坏（%1）。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
     </message>
 </context>
 <context>
@@ -1323,6 +1828,14 @@
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
+    <message>
+        <source>验证报告</source>
+        <translation>验证报告</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>数据导出中，请稍等...</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -1395,6 +1908,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
     </message>
 </context>
 <context>
@@ -1581,6 +2153,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2041,6 +2660,189 @@
     <message>
         <source>下载失败：</source>
         <translation>下载失败：</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReport</name>
+    <message>
+        <source>项目列表</source>
+        <translation>项目列表</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>查看项目</source>
+        <translation>查看项目</translation>
+    </message>
+    <message>
+        <source>简单导出</source>
+        <translation>简单导出</translation>
+    </message>
+    <message>
+        <source>删除项目</source>
+        <translation>删除项目</translation>
+    </message>
+    <message>
+        <source>报表生成</source>
+        <translation>报表生成</translation>
+    </message>
+    <message>
+        <source>时间轴-标注线设置：</source>
+        <translation>时间轴-标注线设置：</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>备注：</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>时间设置：</source>
+        <translation>时间设置：</translation>
+    </message>
+    <message>
+        <source>设定</source>
+        <translation>设定</translation>
+    </message>
+    <message>
+        <source>左轴设置：</source>
+        <translation>左轴设置：</translation>
+    </message>
+    <message>
+        <source>右轴设置：</source>
+        <translation>右轴设置：</translation>
+    </message>
+    <message>
+        <source>当前项目没有采集的数据!</source>
+        <translation>当前项目没有采集的数据!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>备注信息数超限!</translation>
+    </message>
+    <message>
+        <source>添加标注线超量!</source>
+        <translation>添加标注线超量!</translation>
+    </message>
+    <message>
+        <source>报表生成成功!</source>
+        <translation>报表生成成功!</translation>
+    </message>
+    <message>
+        <source>数据异常，生成报表失败!</source>
+        <translation>数据异常，生成报表失败!</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>数据导出中，请稍等...</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的项目!</source>
+        <translation>请先选择需要删除的项目!</translation>
+    </message>
+    <message>
+        <source>确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。</source>
+        <translation>确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>删除数据失败!</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>项目名称:</translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>创建时间:</translation>
+    </message>
+    <message>
+        <source>使用的采集设备</source>
+        <translation>使用的采集设备</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>型号：</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>序列号：</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>通讯方式：</translation>
+    </message>
+    <message>
+        <source>IP/COM：</source>
+        <translation>IP/COM：</translation>
+    </message>
+    <message>
+        <source>Port/BaudRate：</source>
+        <translation>Port/BaudRate：</translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>扫描间隔：</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>扫描速率：</translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>通道文件名：</translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>通道数量：</translation>
+    </message>
+    <message>
+        <source>相关参数</source>
+        <translation>相关参数</translation>
+    </message>
+    <message>
+        <source>数据采集开始时间：</source>
+        <translation>数据采集开始时间：</translation>
+    </message>
+    <message>
+        <source>数据采集终止时间：</source>
+        <translation>数据采集终止时间：</translation>
+    </message>
+    <message>
+        <source>通道编号：</source>
+        <translation>通道编号：</translation>
+    </message>
+    <message>
+        <source>通道单位：</source>
+        <translation>通道单位：</translation>
     </message>
 </context>
 <context>

@@ -60,18 +60,18 @@ private slots:
         QVERIFY(Fluke1586Import::matchHeader("Record,Time,Ch 101 (C),Ch 102 (C),Ch 103 (C)\n", {"103", "101"},
                                              columns));
         const auto timeOf = [](const QByteArray &line, qint64 &msecs) {
-            RecordFile::Fields fields;
+            RecordBytes::Fields fields;
             fields.split(line.constData(), line.size());
             return Fluke1586Import::recordTime(fields, 5, msecs);
         };
         const QByteArray line = "7,2024-05-06 12:00:01.250,21.5,,23.5";
-        RecordFile::Fields fields;
+        RecordBytes::Fields fields;
         fields.split(line.constData(), line.size());
         qint64 msecs = 0;
         QVERIFY(Fluke1586Import::recordTime(fields, 5, msecs));
         QCOMPARE(msecs, TimeText::clockMs(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1, 250))));
         // Values in table order, appended; an empty field is a value.
-        RecordFile::Values values;
+        RecordBytes::Values values;
         values.append("x", 1);
         Fluke1586Import::valuesFor(fields, columns, values);
         QCOMPARE(values.count(), 3);

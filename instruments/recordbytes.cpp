@@ -1,10 +1,10 @@
-#include "recordfile.h"
+#include "recordbytes.h"
 
 #include <QIODevice>
 
 #include <cstring>
 
-namespace RecordFile {
+namespace RecordBytes {
 
 namespace {
 constexpr int BlockSize = 1 << 16;
@@ -90,4 +90,4 @@ QString Fields::text(int i) const
     return QString::fromUtf8(data(i), size(i));
 }
 
-} // namespace RecordFile
+} // namespace RecordBytes

@@ -1,6 +1,6 @@
 #include "testregistry.h"
 
-#include "instruments/recordfile.h"
+#include "instruments/recordbytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +16,7 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
     file.close();
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {"cannot read"};
-    RecordFile::LineReader reader;
+    RecordBytes::LineReader reader;
     reader.setDevice(&file);
     QList<QByteArray> lines;
     const char *data = nullptr;
@@ -29,7 +29,7 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
 }
 } // namespace
 
-class TstRecordFile : public QObject
+class TstRecordBytes : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private slots:
 
     void readerWithoutDevice()
     {
-        RecordFile::LineReader reader;
+        RecordBytes::LineReader reader;
         const char *data = nullptr;
         int size = 0;
         QVERIFY(!reader.next(data, size));
@@ -89,7 +89,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QStringList, fields);
-        RecordFile::Fields f;
+        RecordBytes::Fields f;
         f.split(line.constData(), line.size());
         QStringList texts;
         for (int i = 0; i < f.count(); ++i)
@@ -99,5 +99,5 @@ private slots:
     }
 };
 
-DAQ_TEST_CLASS(TstRecordFile)
-#include "tst_recordfile.moc"
+DAQ_TEST_CLASS(TstRecordBytes)
+#include "tst_recordbytes.moc"

@@ -14,7 +14,7 @@ class QIODevice;
 // record a line) fast enough for files of millions of lines: the lines are
 // read a block at a time and handed out as bytes, and a line's fields are
 // located without copying, so a driver converts only the fields it wants.
-namespace RecordFile {
+namespace RecordBytes {
 
 // Hands out the lines of a device one after another, from its current
 // position on, without their line end ("\n", with any carriage returns before
@@ -93,4 +93,4 @@ private:
     std::vector<int> m_ends;   // where each value ends
 };
 
-} // namespace RecordFile
+} // namespace RecordBytes
