@@ -72,7 +72,7 @@ inline QString recordFile(const QString &path, const QStringList &channels, qint
 // What an import driver was asked, shared by the drivers of a test.
 struct ImportScript {
     mutable QMutex mutex;
-    QStringList calls;               // "open 1 <path>", "read 1", "close 1"
+    QStringList calls;               // "open 1 <path>", "close 1"
     QStringList refusedPaths;        // openImportFile refuses these
     QList<QStringList> records;      // the values readImportRecord returns, one list per call
     std::atomic<bool> holdReads{false}; // readImportRecord waits while set
