@@ -9,7 +9,6 @@
 #include "store/sql.h"
 
 #include <QAtomicInt>
-#include <QtMath>
 
 #include <cmath>
 #include <utility>
@@ -183,11 +182,10 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
            const std::function<bool()> &stopRequested)
 {
     Result result;
-    const int devices = drivers.size();
+    const int devices = plan.deviceChannels.size();
     for (int i = 0; i < devices; ++i) {
-        Collection *driver = drivers.at(i);
-        if (!driver || i >= plan.deviceChannels.size()
-            || !driver->openImportFile(files.value(i), plan.deviceChannels.at(i))) {
+        Collection *driver = drivers.value(i);
+        if (!driver || !driver->openImportFile(files.value(i), plan.deviceChannels.at(i))) {
             // A driver may keep its file open after refusing it.
             closeFiles(drivers, i + 1);
             result.outcome = Outcome::FileRefused;
@@ -195,7 +193,7 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
             return result;
         }
     }
-    OpenFiles open(drivers);
+    OpenFiles open(drivers.mid(0, devices));
 
     const QString connection = connectionName();
     Database::ScopedConnection database(connection);
@@ -208,7 +206,7 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
         result.outcome = Outcome::DatabaseUnavailable;
         return result;
     }
-    result = storeSamples(plan, drivers, connection, progress, stopRequested);
+    result = storeSamples(plan, drivers.mid(0, devices), connection, progress, stopRequested);
     open.close();
     if (result.outcome != Outcome::Stored)
         return result; // the transaction rolls back

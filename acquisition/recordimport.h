@@ -74,7 +74,8 @@ struct Progress {
 };
 
 // The run, on a worker thread. `drivers` and `files` hold one entry per device
-// of the plan (a device without a chosen file gets an empty path). Opens every
+// of the plan (a device without a chosen file gets an empty path; a device
+// without a driver refuses like a file that does not open). Opens every
 // file in device order; when one refuses, the files of the devices up to and
 // including it are closed and nothing is written. Otherwise reads and stores
 // every step, closes every file, then writes the project rows and commits. A

@@ -246,6 +246,13 @@ private slots:
         QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "open 2 b.csv", "open 3 c.csv", "close 1",
                                                   "close 2", "close 3"}));
 
+        // A device without a driver (a model the program has none for) refuses the same way.
+        script->calls.clear();
+        r = RecordImport::run(plan, {drivers.at(0).get(), nullptr}, {"a.csv", "b.csv", "c.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::FileRefused);
+        QCOMPARE(r.device, 1);
+        QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "close 1"}));
+
         // The real import: a channel without a column in the file.
         auto fluke = flukeDrivers(1);
         const SettingsRecord one = settings({{"1586A", {"101", "105"}, 1.0}}, 1, {0, 0}, 10);
