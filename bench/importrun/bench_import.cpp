@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTextStream>
@@ -240,8 +241,15 @@ ImportFigures importThroughTheDialog(const QString &dir, const QString &file, qi
     dialog->findChild<QPushButton *>(QStringLiteral("pushButton_OK"))->click();
     sinceTick.start();
     tick.start(10);
-    while (dialog->isImporting())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The GUI thread waits in an event loop as the program's does.
+    QEventLoop loop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!dialog->isImporting())
+            loop.quit();
+    });
+    watch.start(20);
+    loop.exec();
     f.seconds = clock.nsecsElapsed() / 1e9;
     tick.stop();
     delete dialog;
