@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+#include <functional>
+
 // The link of the instruments that speak the M310 text dialect (the M310 text
 // family and the M450): the front-panel keys are locked while the program is
 // connected, every setting must be answered "SET OK", and no pause follows a
@@ -39,9 +41,37 @@ public:
     bool readChannelData(QStringList &values) override;
     bool fetchChannelData(QStringList &values) override;
 
+    // One channel's probe coefficients: the model's sensor-type commands for
+    // the channel (probeTypeSettings), then the coefficients of a thermistor
+    // or platinum-resistance channel (every one, zero included) and its gain
+    // and offset when set.
+    bool writeCoefficients(ChannelRecord channel) override;
+    // Reads them back into the record after the same sensor-type commands:
+    // coefficients with 12 decimals (or in general notation where 12 decimals
+    // would cut them short), "0" for the ones the sensor has not; gain and
+    // offset as far as the instrument gives them (what it does not give keeps
+    // the record's value, and the read still counts). A failure leaves the
+    // record as it was.
+    bool readCoefficients(ChannelRecord &channel) override;
+
     QStringList commTypeList() override;
 
 protected:
+    // The sensor-type commands a model sends before one channel's coefficients
+    // are written or read; `row` carries the instrument channel number. False,
+    // with the reason, when the row cannot be sent as it stands.
+    virtual bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
+                                   QString &problem) const = 0;
+
+    // A channel configuration: `plan` builds the commands for the table (with
+    // instrument channel numbers). A table it cannot build, or whose channel
+    // numbers are no channel numbers, is refused before anything is sent;
+    // otherwise "*RST" goes out (also for an empty table, which then fails),
+    // the table is kept for the readings and the commands are sent.
+    using Plan = std::function<bool(const QList<ChannelRecord> &rows, QList<M310Text::Setting> &settings,
+                                    QString &problem)>;
+    bool configure(const QList<ChannelRecord> &channels, const Plan &plan);
+
     // --- the command helpers ---------------------------------------------------
     // One setting: sent, answered with exactly "SET OK".
     bool setting(const QString &command);
