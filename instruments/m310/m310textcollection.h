@@ -38,6 +38,7 @@ public:
 protected:
     explicit CollectionM310(M310Text::Model model);
 
+    M310TextImport::Reader importReader() const override { return model.importReader; }
     // A thermistor's or platinum resistance's curve goes before its coefficients.
     bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
                            QString &problem) const override;

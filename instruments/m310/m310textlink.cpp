@@ -357,3 +357,38 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
     return writeBaudRate(baudRate) && writeNetwork(ip, mask, port);
 }
 
+// --- record files -------------------------------------------------------------------------
+
+bool M310TextLink::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    closeImportFile();
+    QStringList wanted;
+    for (const ChannelRecord &c : channels)
+        wanted << c.channelNo;
+    importFile.setFileName(path);
+    // Read as bytes: the line check of the M310-VS files covers the bytes as written.
+    if (!importFile.open(QIODevice::ReadOnly) || importFile.atEnd())
+        return false;
+    m_importEncoding = M310TextImport::detectEncoding(importFile);
+    const QString header = M310RegImport::decodeLine(importFile.readLine(), m_importEncoding);
+    m_importMatched = M310TextImport::matchHeader(header, wanted, m_importMap);
+    importColumns = m_importMap.flags;
+    return m_importMatched;
+}
+
+bool M310TextLink::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!importFile.isOpen() || !m_importMatched)
+        return false;
+    return M310TextImport::readRecord(importFile, m_importEncoding, importReader(), m_importMap, time, values);
+}
+
+bool M310TextLink::closeImportFile()
+{
+    importFile.close();
+    importColumns.clear();
+    m_importMap = M310TextImport::Columns{};
+    m_importMatched = false;
+    return true;
+}

@@ -94,7 +94,8 @@ const TextModel kModels[] = {
      false, {},
      {Step::ThermocoupleType, Step::ScaleGainOffsets, Step::TcRawOutput},
      Probes::None,
-     kWriteOk, kWriteFailed},
+     kWriteOk, kWriteFailed,
+     M310TextImport::Reader::Vs},
 
     // M310-HT: 15 platinum-resistance channels and humidity on 116 to 119. No
     // rate, wiring, type or raw-output setting, no filter count; the gain and
@@ -114,7 +115,8 @@ const TextModel kModels[] = {
      false, {Step::ScaleGainOffsets},
      {},
      Probes::None,
-     kHtWriteOk, kHtWriteFailed},
+     kHtWriteOk, kHtWriteFailed,
+     M310TextImport::Reader::Ht},
 };
 
 // The type whose thermocouple type a table sends: its first thermocouple row's.

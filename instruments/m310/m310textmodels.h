@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/m310/m310textimport.h"
 
 #include <QList>
 #include <QPair>
@@ -78,6 +79,8 @@ struct TextModel {
     // The messages of the hardware-settings write (context CollectionM310).
     const char *writeSucceeded;
     const char *writeFailed;
+    // Which reader walks the model's record files (m310textimport.h).
+    M310TextImport::Reader importReader = M310TextImport::Reader::Shared;
 };
 
 enum class Model { Ntc, Rtd, Vs, Ht };
