@@ -293,7 +293,7 @@ private slots:
                                            "3,2024-05-01 10:00:02.000,22.1,22.2\r\n";
         const QStringList times{"10:00:00.000", "10:00:02.000"};
         const QList<QStringList> values{{"20.1", "20.2"}, {"22.1", "22.2"}};
-        for (const char *model : {"M310-NTC-V2", "M310-RTD-V2"})
+        for (const char *model : {"M310-NTC-V2", "M310-RTD-V2", "M450"})
             QTest::newRow(model) << model << shared << times << values;
         QTest::newRow("M310-HT") << "M310-HT"
                                  << header + "1,2024-05-01 10:00:00,20.1,20.2\r\n2,2024-05-01 10:00:01,21.1,21.2\r\n"
