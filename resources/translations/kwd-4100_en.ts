@@ -1156,6 +1156,45 @@
     </message>
 </context>
 <context>
+    <name>CollectionM450</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM580</name>
     <message>
         <source>通道未设置！</source>
