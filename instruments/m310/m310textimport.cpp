@@ -1,7 +1,7 @@
 #include "instruments/m310/m310textimport.h"
 
 #include <QDebug>
-#include <QHash>
+#include <QSet>
 #include <QIODevice>
 
 namespace M310TextImport {
@@ -55,35 +55,22 @@ bool matchHeader(const QString &line, const QStringList &wanted, Columns &column
         || !fields.at(1).startsWith(QLatin1String("Time")))
         return false;
 
-    bool ok = true;
-    QHash<QString, int> columnOf; // wanted channel -> its field; -1 while not seen
-    for (const QString &n : wanted) {
-        if (columnOf.contains(n))
-            ok = false; // the same channel twice in the table
-        columnOf.insert(n, -1);
-    }
-    columns.flags << false << false; // record number and time
+    // Per field, the channel of its column ("Ch3(℃)" holds 103); empty for
+    // the record number, the time and other columns.
+    QStringList channels{QString(), QString()};
     for (int i = kMinHeaderFields - 1; i < fields.size(); ++i) {
         const QString &title = fields.at(i);
-        if (!title.startsWith(QLatin1String("Ch"))) {
-            columns.flags << false;
-            continue;
-        }
         const int paren = title.indexOf(QLatin1Char('('));
         const int number = title.mid(2, paren < 0 ? -1 : paren - 2).toInt(); // 0 when it is no number
-        auto it = columnOf.find(QString::number(number + 100));
-        const bool isWanted = it != columnOf.end();
-        columns.flags << isWanted;
-        if (!isWanted)
-            continue;
-        if (it.value() >= 0)
-            ok = false; // two columns for one channel: which one holds it?
-        it.value() = i;
+        channels << (title.startsWith(QLatin1String("Ch")) ? QString::number(number + 100) : QString());
     }
+    for (const QString &c : qAsConst(channels))
+        columns.flags << (!c.isEmpty() && wanted.contains(c));
+    // Each wanted channel has exactly one column, and none is wanted twice.
+    bool ok = QSet<QString>(wanted.begin(), wanted.end()).size() == wanted.size();
     for (const QString &n : wanted) {
-        const int field = columnOf.value(n, -1);
-        if (field < 0)
-            ok = false;
+        const int field = n.isEmpty() ? -1 : int(channels.indexOf(n));
+        ok = ok && field >= 0 && channels.lastIndexOf(n) == field;
         columns.forTable << field;
     }
     return ok;

@@ -16,14 +16,6 @@ const QString kThermocouple = QStringLiteral("热电偶");
 const QString kThermistor = QStringLiteral("热敏电阻");
 const QString kPlatinum = QStringLiteral("铂电阻");
 
-QList<bool> flags(const char *pattern) // "1111000" + "11": one character per flag
-{
-    QList<bool> out;
-    for (const char *p = pattern; *p; ++p)
-        out << (*p == '1');
-    return out;
-}
-
 const char *const kWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功,请断开连接重连。");
 const char *const kWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败。");
 const char *const kHtWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功，请断开从新连接。");
@@ -129,6 +121,14 @@ const ChannelRecord *firstThermocouple(const QList<ChannelRecord> &rows)
 }
 
 } // namespace
+
+QList<bool> flags(const char *pattern)
+{
+    QList<bool> out;
+    for (const char *p = pattern; *p; ++p)
+        out << (*p == '1');
+    return out;
+}
 
 const TextModel &model(Model m)
 {

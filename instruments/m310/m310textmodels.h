@@ -39,6 +39,11 @@ enum class Probes {
     PlatinumResistance, // "TEMP:RTD:COEF R0,A,B,C,A4,B4" when R0 is not 0
 };
 
+// Flags written one character each, "1" for a set flag: the nine
+// coefficient-input flags A/B0, B/B1, C/B2, D/B3, R0/C4, A4/C5, B4/C6, M, B of
+// the thermistor curves are "111100011".
+QList<bool> flags(const char *pattern);
+
 // Nine coefficient-input flags (A/B0, B/B1, C/B2, D/B3, R0/C4, A4/C5, B4/C6, M, B)
 // for the functions listed.
 struct MaskRow {

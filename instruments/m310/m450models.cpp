@@ -15,14 +15,6 @@ const QString kThermistor = QStringLiteral("热敏电阻");
 const QString kThermocouple = QStringLiteral("热电偶");
 const QString kCelsius = QStringLiteral("℃");
 
-QList<bool> flags(const char *pattern) // one character per flag: A B C D R0 A4 B4 M B
-{
-    QList<bool> out;
-    for (const char *p = pattern; *p; ++p)
-        out << (*p == '1');
-    return out;
-}
-
 // A per-channel setting whose value is a row's code in `table`, read from `field`.
 bool codedCommand(const QString &word, const T::CodeTable &table, QString ChannelRecord::*field,
                   const QList<ChannelRecord> &rows, QList<T::Setting> &settings, QString &problem)
@@ -111,14 +103,14 @@ QList<bool> coefficientMask(const QString &function)
     // ITS-90 adds the deviation terms A4 and B4 to R0, A, B and C; the
     // Steinhart-Hart curves use A to D; "Other" A only. M and B always.
     if (function == QLatin1String("ITS90"))
-        return flags("111011111");
+        return T::flags("111011111");
     if (function == QLatin1String("PT") || function == QLatin1String("CVD"))
-        return flags("111010011");
+        return T::flags("111010011");
     if (function == QLatin1String("R(T)") || function == QLatin1String("T(R)"))
-        return flags("111100011");
+        return T::flags("111100011");
     if (function == QLatin1String("Other"))
-        return flags("100000011");
-    return flags("000000011");
+        return T::flags("100000011");
+    return T::flags("000000011");
 }
 
 QStringList channelNumberList(int count)

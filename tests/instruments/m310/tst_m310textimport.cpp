@@ -100,7 +100,7 @@ private slots:
                                                   << true << QList<bool>{false, false, true, true} << QList<int>{3, 2};
         QTest::newRow("two columns for a channel")
             << QStringLiteral("Record,Time,Ch1,Ch1(℃)") << QStringList{"101", "102"} << false
-            << QList<bool>{false, false, true, true} << QList<int>{3, -1};
+            << QList<bool>{false, false, true, true} << QList<int>{2, -1};
         QTest::newRow("a channel wanted twice") << three << QStringList{"101", "101"} << false
                                                 << QList<bool>{false, false, true, false, false} << QList<int>{2, 2};
     }
