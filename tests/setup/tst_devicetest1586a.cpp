@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
@@ -23,6 +24,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+using SetupTest::storedDevices;
 
 namespace {
 
@@ -60,13 +63,6 @@ ChannelConfigRecord scannerConfig()
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 QStringList requestTexts(const Sim::Simulator &sim)
 {
     QStringList out;
@@ -100,31 +96,10 @@ class TstDeviceTest1586A : public QObject
     // The page with the scanner's configuration chosen and the link of `transport` in the editor.
     void openPage(const QString &transport)
     {
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-        } else {
-            tcp = sim->startTcp();
-        }
+        const SetupTest::SimulatedLink link(*sim, transport);
         page.reset(new AcquisitionDevice(nullptr));
         page->setSettings(&settings);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
+        link.fill(page.get());
     }
 
 private slots:
