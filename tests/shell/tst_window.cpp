@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(w.pageId(), 3);
         QVERIFY(!settingsPage); // deleted
         QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
-        QCOMPARE(w.currentPage()->parentWidget(), w.centralWidget());
+        // In the page area, which scrolls rather than grow the window.
+        QVERIFY(w.centralWidget()->isAncestorOf(w.currentPage()));
         QCOMPARE(pageTitle(w), QString("查看警告信息"));
 
         // Back to no page: the area is empty, the spacer fills it, the title stays.
@@ -336,17 +337,18 @@ private slots:
     {
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<QString>("viewer");
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("viewer shows it") << true << "/bin/sh" << false;
-        QTest::newRow("no help file") << false << "/bin/sh" << true;
-        QTest::newRow("viewer refuses") << true << "/bin/false" << true;
-        QTest::newRow("no viewer") << true << "/nonexistent/viewer" << true;
+        QTest::addColumn<QString>("failure"); // the box's text, naming the file only; none: shown
+        QTest::newRow("viewer shows it") << true << "/bin/sh" << QString();
+        QTest::newRow("no help file") << false << "/bin/sh" << "找不到帮助文档“help.chm”。";
+        QTest::newRow("viewer refuses") << true << "/bin/false" << "没有可以打开帮助文档“help.chm”的程序。";
+        QTest::newRow("no viewer") << true << "/nonexistent/viewer" << "没有可以打开帮助文档“help.chm”的程序。";
     }
     void helpFile()
     {
         QFETCH(bool, fileExists);
         QFETCH(QString, viewer);
-        QFETCH(bool, fails);
+        QFETCH(QString, failure);
+        const bool fails = !failure.isEmpty();
         QFile::remove("help.chm");
         QFile::remove("viewer.txt");
         if (fileExists) {
@@ -358,11 +360,12 @@ private slots:
         Window w;
         TestSupport::MessageSeam seam;
         if (fails)
-            seam.expect("无法打开帮助文档：");
+            seam.expect(failure);
         w.findChild<QToolButton *>("toolButton_Help")->click();
         if (fails) {
             QTRY_VERIFY(seam.allSeen());
-            QVERIFY(seam.shownTexts().first().endsWith(QDir::current().absoluteFilePath("help.chm")));
+            QCOMPARE(seam.shownTexts().first(), failure);
+            QCOMPARE(seam.shown().first().title, QString("警告"));
         } else {
             const auto shown = [] {
                 QFile out("viewer.txt");
