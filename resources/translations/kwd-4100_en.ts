@@ -1135,7 +1135,7 @@
     </message>
     <message>
         <source>通知管理</source>
-        <translation>Notification Management</translation>
+        <translation>Notifications</translation>
     </message>
     <message>
         <source>帮助</source>
@@ -1203,7 +1203,7 @@
     </message>
     <message>
         <source>查看警告信息</source>
-        <translation>View Warnings</translation>
+        <translation>View Notifications</translation>
     </message>
     <message>
         <source>请先选择需要删除的通知!</source>
@@ -1218,12 +1218,16 @@
         <translation>Please select the notifications to set up first!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>Cannot open the help document: </translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
+    </message>
+    <message>
+        <source>找不到帮助文档“%1”。</source>
+        <translation>The help file “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>没有可以打开帮助文档“%1”的程序。</source>
+        <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
 </context>
 <context>

@@ -1218,12 +1218,16 @@
         <translation>请先选择需要设置的通知!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>无法打开帮助文档：</translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
+    </message>
+    <message>
+        <source>找不到帮助文档“%1”。</source>
+        <translation>找不到帮助文档“%1”。</translation>
+    </message>
+    <message>
+        <source>没有可以打开帮助文档“%1”的程序。</source>
+        <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
 </context>
 <context>
