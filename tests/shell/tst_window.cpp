@@ -425,14 +425,18 @@ private slots:
             QCOMPARE(seam.shown().last().text, expected.at(1));
         };
 
+        // Qt's own texts (the boxes' buttons among them) follow the interface too.
+        const auto okButton = [] { return QCoreApplication::translate("QPlatformTheme", "OK"); };
         if (box != "settings page switch")
             w.Language_slots("English");
         show(english);
         QCOMPARE(w.findChild<QToolButton *>("toolButton_AboutUs")->text(), QString("About"));
+        QCOMPARE(okButton(), QString("OK"));
         if (box != "settings page switch")
             w.Language_slots("中文");
         show(chinese);
         QCOMPARE(w.findChild<QToolButton *>("toolButton_AboutUs")->text(), QString("关于软件"));
+        QCOMPARE(okButton(), QString("确定"));
     }
 
     // The window keeps its size whichever page it shows, in either language:
