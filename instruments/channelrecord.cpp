@@ -49,3 +49,16 @@ bool buildChannelRecords(const ChannelConfigRecord &cfg, QList<ChannelRecord> &r
     }
     return true;
 }
+
+bool ChannelRecord::isEmptyRow() const
+{
+    return type == QStringLiteral("空");
+}
+
+bool hasChannelInUse(const QList<ChannelRecord> &channels)
+{
+    for (const ChannelRecord &c : channels)
+        if (!c.isEmptyRow())
+            return true;
+    return false;
+}

@@ -30,10 +30,16 @@ struct ChannelRecord {
     float gain = GainNotSet;
     float offset = 0.0f;
 
+    // True for a row without a sensor ("空"): drivers send nothing for it.
+    bool isEmptyRow() const;
+
     bool operator==(const ChannelRecord &other) const;
     bool operator!=(const ChannelRecord &other) const { return !(*this == other); }
 };
 Q_DECLARE_METATYPE(ChannelRecord)
+
+// True when at least one record of the table is not an empty row.
+bool hasChannelInUse(const QList<ChannelRecord> &channels);
 
 // Builds one record per channel of `cfg`, in channel order, into `records`
 // (which is emptied first). False when the configuration has no channels.

@@ -10,6 +10,7 @@
 #include "instruments/collection.h"
 #include "services/serialports.h"
 #include "store/devicestore.h"
+#include "store/decimaltext.h"
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
 #include "widgets/addressvalidators.h"
@@ -740,6 +741,7 @@ QString AcquisitionDevice::testMessage(DeviceTest::Outcome outcome) const
     case Outcome::OpenFailed: return tr("设备连接失败！");
     case Outcome::SerialNumberFailed: return tr("获取序列号失败！");
     case Outcome::ClockFailed: return tr("同步设备时间失败！");
+    case Outcome::NoChannelInUse: return tr("通道配置中没有可测量的通道！");
     case Outcome::ChannelsFailed: return tr("通道设置失败,请退出重试!");
     case Outcome::MeasurementFailed: return tr("获取通道数据失败,请退出重试!");
     case Outcome::ScanIntervalFailed: return tr("采集间隔异常,请退出重试!");
@@ -815,11 +817,25 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
         Messages::inform(this, m_hintTitle, tr("通道数不匹配！"));
         return;
     }
+    // A channel whose reading is not a number (an overload text, an open
+    // sensor, line noise) was not measured: the device does not pass as tested.
+    QStringList unmeasured;
+    for (int i = 0; i < result.values.size(); ++i)
+        if (!DecimalText::parse(result.values.at(i))) {
+            const QString label = m_currentConfig.label.value(i);
+            unmeasured << (label.isEmpty() ? m_currentConfig.channelNo.value(i) : label);
+        }
+    if (!unmeasured.isEmpty())
+        setIndicator(false);
     {
         ParametersTemp confirm(this);
         confirm.setChannelData(m_settings ? m_settings->dataAccuracy : 0, m_currentConfig, result.values);
         confirm.open();
         confirm.exec();
+    }
+    if (!unmeasured.isEmpty()) {
+        Messages::inform(this, m_hintTitle, tr("以下通道没有有效的测量值：%1").arg(unmeasured.join(QStringLiteral(", "))));
+        return;
     }
 
     // Automatic save of the tested device.

@@ -16,6 +16,7 @@ const char *stepName(Outcome outcome)
     case Outcome::OpenFailed: return "连接";
     case Outcome::SerialNumberFailed: return "读取序列号";
     case Outcome::ClockFailed: return "同步时钟";
+    case Outcome::NoChannelInUse: return "配置通道";
     case Outcome::ChannelsFailed: return "配置通道";
     case Outcome::MeasurementFailed: return "测量";
     case Outcome::ScanIntervalFailed: return "设置扫描间隔";
@@ -34,7 +35,7 @@ Outcome steps(Collection &driver, const Job &job, Result &r)
     if (job.channels.isEmpty())
         return Outcome::Passed;
     if (!driver.configureChannels(job.rate, job.channels))
-        return Outcome::ChannelsFailed;
+        return hasChannelInUse(job.channels) ? Outcome::ChannelsFailed : Outcome::NoChannelInUse;
     if (!driver.readChannelData(r.values)) {
         r.values.clear();
         return Outcome::MeasurementFailed;
@@ -53,9 +54,10 @@ Result run(Collection &driver, const Job &job)
     if (!r.passed()) {
         // The step that failed and why, as far as the link tells: the driver
         // has logged the exchange itself.
-        const char *reason = r.outcome == Outcome::OpenFailed ? "连接未能建立"
-                             : driver.isOpen()                 ? "连接正常，仪器没有给出可用的回答"
-                                                               : "连接已断开";
+        const char *reason = r.outcome == Outcome::OpenFailed       ? "连接未能建立"
+                             : r.outcome == Outcome::NoChannelInUse ? "通道配置中没有可测量的通道"
+                             : driver.isOpen()                      ? "连接正常，仪器没有给出可用的回答"
+                                                                    : "连接已断开";
         qWarning().noquote() << QStringLiteral("设备测试失败：%1，%2（%3 %4 %5）")
                                     .arg(QString::fromUtf8(stepName(r.outcome)), QString::fromUtf8(reason),
                                          job.commType, job.address, job.param);

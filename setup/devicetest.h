@@ -20,6 +20,7 @@ enum class Outcome {
     OpenFailed,
     SerialNumberFailed,
     ClockFailed,
+    NoChannelInUse,     // the configuration switches on no channel (only "空" rows)
     ChannelsFailed,
     MeasurementFailed,
     ScanIntervalFailed,

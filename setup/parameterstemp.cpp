@@ -1,4 +1,5 @@
 #include "parameterstemp.h"
+#include "store/decimaltext.h"
 #include "widgets/form.h"
 
 #include <QAbstractItemView>
@@ -67,14 +68,21 @@ void ParametersTemp::setChannelData(int decimals, const ChannelConfigRecord &con
     const int rows = qMin(config.channelCount, values.size());
     for (int i = 0; i < rows; ++i) {
         m_table->insertRow(i);
-        const double value = values.at(i).toDouble(); // 0 for a text that is no number
         auto *label = new QTableWidgetItem(config.label.value(i));
-        auto *data = new QTableWidgetItem(QString::number(value, 'f', decimals) + config.unit.value(i));
-        data->setTextAlignment(Qt::AlignCenter);
-        if (config.lowerAlarmOn.value(i) && value < config.lowerAlarm.value(i).toDouble())
-            data->setForeground(QColor(0, 0, 255));
-        if (config.upperAlarmOn.value(i) && value > config.upperAlarm.value(i).toDouble())
+        auto *data = new QTableWidgetItem;
+        double value = 0;
+        if (DecimalText::parse(values.at(i), &value)) {
+            data->setText(QString::number(value, 'f', decimals) + config.unit.value(i));
+            if (config.lowerAlarmOn.value(i) && value < config.lowerAlarm.value(i).toDouble())
+                data->setForeground(QColor(0, 0, 255));
+            if (config.upperAlarmOn.value(i) && value > config.upperAlarm.value(i).toDouble())
+                data->setForeground(QColor(255, 0, 0));
+        } else {
+            // Not a measurement: the instrument's own text, marked like a value out of limits.
+            data->setText(values.at(i).trimmed());
             data->setForeground(QColor(255, 0, 0));
+        }
+        data->setTextAlignment(Qt::AlignCenter);
         m_table->setItem(i, 0, label);
         m_table->setItem(i, 1, data);
     }

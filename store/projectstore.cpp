@@ -1,6 +1,7 @@
 #include "projectstore.h"
 
 #include "listcolumns.h"
+#include "samplearrays.h"
 #include "sql.h"
 
 #include <QDebug>
@@ -216,19 +217,6 @@ QDateTime parseSampleTime(const char *s, int size)
     return QDateTime::fromString(QString::fromUtf8(s, size), SampleTimeFormat);
 }
 
-// The SQLite connection under Qt's default connection, for reading long
-// recordings without a conversion per column and row.
-sqlite3 *nativeHandle()
-{
-    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 const char *columnText(sqlite3_stmt *st, int column, int &size)
 {
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
@@ -385,7 +373,7 @@ bool deleteProjectSamples(QString name)
 
 bool selectSamples(QList<SampleRecord> &out, QString name)
 {
-    sqlite3 *db = nativeHandle();
+    sqlite3 *db = sqliteHandle();
     QList<SampleRecord> rows;
     bool ok = db && readSampleRows(db, name, rows);
     if (db && !ok) { // a failed select runs a second time

@@ -16,6 +16,9 @@ DAQ_TIMING(UpdateReplyWait, 10000)    // the update check's wait for its reply
 // --- services ------------------------------------------------------------------
 DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running worker threads
 
+// --- acquisition: alarm e-mail ----------------------------------------------
+DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
+
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
@@ -44,6 +47,25 @@ DAQ_TIMING(Fluke159xSettle, 5000)         // 159x: pause before and after sendin
 DAQ_TIMING(Fluke159xContinuousStart, 30000) // 159x: first fetch after starting continuous measurement
 DAQ_TIMING(Fluke159xFetchPause, 300)      // 159x: pause after a failed reading and after each channel
 
+// --- instruments: M310 register family ------------------------------------
+DAQ_TIMING(M310RegConfigureSettle, 2000)  // channel configuration: pause after the last write
+DAQ_TIMING(M310RegReadPause, 200)         // hardware settings: pause after each read
+DAQ_TIMING(M310RegWritePause, 1000)       // hardware settings: pause before each write after the first
+
+// --- instruments: M320 driver -------------------------------------------------
+DAQ_TIMING(M320ScanWait, 156000)          // M320: one scan's reply after the trigger (52 x 3 s)
+DAQ_TIMING(M320SettingsPause, 1000)       // M320: pause between two hardware-settings writes
+
+// --- instruments: M310 text dialect (M310 text family, M450) -----------------
+DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
+DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+
+// --- instruments: device-information registers and M580 -----------------------
+DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
+DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and the resistance block
+DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
+DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
@@ -64,3 +86,5 @@ DAQ_TIMING(Y56ReadWait, 5000)         // Bluetooth thermometer: one pass waiting
 DAQ_TIMING(Y56CommandPause, 200)      // Bluetooth thermometer: pause before the probe set-up and after the close command
 DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the link to close
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
+DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
+DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this

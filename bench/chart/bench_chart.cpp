@@ -23,6 +23,7 @@
 // says otherwise.
 #include "acquisition/charttaggingline.h"
 #include "acquisition/chartview.h"
+#include "bench/benchsupport.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
@@ -46,20 +47,10 @@
 
 namespace {
 
+using Bench::statusMb; // resident and peak resident set size in MB
+
 QTextStream out(stdout);
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Resident and peak resident set size in MB.
-double statusMb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 double ms(const QElapsedTimer &t)
 {

@@ -9,6 +9,7 @@
 //
 // DIR (default: a folder "bench-store" in the working directory) holds the
 // database copies; put it on the disk to be measured.
+#include "bench/benchsupport.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/sql.h"
@@ -31,6 +32,8 @@
 #endif
 
 namespace {
+
+using Bench::cpuSeconds;
 
 QTextStream out(stdout);
 
@@ -187,14 +190,6 @@ long maxRssKb(int who)
     rusage u{};
     getrusage(who, &u);
     return u.ru_maxrss;
-}
-
-// Processor time (user + system) in seconds; steadier than wall time on a busy machine.
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Rates from the sum of the per-sample times; the two writers take turns in

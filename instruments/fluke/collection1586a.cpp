@@ -96,8 +96,20 @@ bool Collection1586A::collectReadings(QStringList &values)
     }
 }
 
+bool Collection1586A::noChannelSwitchedOn() const
+{
+    if (channelTable.isEmpty() || hasChannelInUse(channelTable))
+        return false;
+    // "READ?" with every input switched off is refused by the scanner without
+    // any reply: fail now instead of waiting out the whole measurement time.
+    qWarning().noquote() << QStringLiteral("没有启用的通道，不读取测量值");
+    return true;
+}
+
 bool Collection1586A::readChannelData(QStringList &values)
 {
+    if (noChannelSwitchedOn())
+        return false;
     if (!sendCommand(kRead))
         return false;
     return collectReadings(values);
@@ -105,16 +117,21 @@ bool Collection1586A::readChannelData(QStringList &values)
 
 bool Collection1586A::triggerRead()
 {
+    if (noChannelSwitchedOn())
+        return false;
     return sendCommand(kRead);
 }
 
 bool Collection1586A::fetchChannelData(QStringList &values)
 {
+    if (noChannelSwitchedOn())
+        return false;
     return collectReadings(values);
 }
 
 bool Collection1586A::configureChannels(QString rate, QList<ChannelRecord> channels)
 {
+    channelTable = channels;
     QStringList commands;
     QString problem;
     if (!Fluke1586::configurationCommands(rate, channels, commands, problem)) {

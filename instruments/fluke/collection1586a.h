@@ -55,6 +55,9 @@ public:
 
 private:
     bool collectReadings(QStringList &values);
+    // True (with a log line) when the last table handed to configureChannels
+    // switches on no channel.
+    bool noChannelSwitchedOn() const;
 
     // Scan time of the last table sent by configureChannels, in ms (0: none yet).
     std::atomic<qint64> m_scanMs{0};

@@ -1,5 +1,7 @@
 #include "instruments/fluke/flukecommon.h"
 
+#include "store/decimaltext.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -8,18 +10,7 @@ namespace Fluke {
 
 bool parseNumber(const QString &text, double *value)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (value)
-        *value = v;
-    return true;
+    return DecimalText::parse(text, value);
 }
 
 QString formatNumber(double value)

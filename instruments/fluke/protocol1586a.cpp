@@ -574,6 +574,13 @@ bool channelCommands(const ChannelRecord &channel, QStringList &commands, QStrin
 bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
                            QStringList &commands, QString &problem)
 {
+    commands.clear();
+    if (!hasChannelInUse(channels)) {
+        // After "*RST" such a table leaves every input switched off, and the
+        // scanner answers no measurement at all.
+        problem = QStringLiteral("通道表中没有启用的通道");
+        return false;
+    }
     commands = QStringList{QStringLiteral("*RST\r\n"), rateCommand(rate)};
     for (const ChannelRecord &ch : channels) {
         if (ch.type == kEmptyType)

@@ -51,7 +51,8 @@ QString rateCommand(const QString &rate);
 // The commands of one channel, unit command first. False (with a problem text
 // for the log) when a number the commands need does not parse.
 bool channelCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
-// "*RST", the rate, then every channel that is not "空", in table order.
+// "*RST", the rate, then every channel that is not "空", in table order. A
+// table without any channel in use is refused: nothing would be measured.
 bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
                            QStringList &commands, QString &problem);
 

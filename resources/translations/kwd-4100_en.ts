@@ -254,6 +254,14 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
+<message>
+        <source>通道配置中没有可测量的通道！</source>
+        <translation>The channel configuration has no channel to measure!</translation>
+    </message>
+    <message>
+        <source>以下通道没有有效的测量值：%1</source>
+        <translation>These channels have no valid reading: %1</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
@@ -493,6 +501,130 @@
     <message>
         <source>校准数据保存成功！</source>
         <translation>Calibration data saved successfully!</translation>
+    </message>
+<message>
+        <source>请先开始校准!</source>
+        <translation>Please start the calibration first!</translation>
+    </message>
+    <message>
+        <source>当前没有校准数据!</source>
+        <translation>There is no calibration data yet!</translation>
+    </message>
+    <message>
+        <source>当前为自动模式，此按钮不可用!</source>
+        <translation>This button is not available in automatic mode!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>重采</source>
+        <translation>Again</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>采集设备不能相同!</source>
+        <translation>The acquisition devices must be different!</translation>
+    </message>
+    <message>
+        <source>未选择采集设备!</source>
+        <translation>No acquisition device selected!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：%1</source>
+        <translation>No driver is available for the device model: %1</translation>
+    </message>
+    <message>
+        <source>自动模式下标准探头不允许手动!</source>
+        <translation>In automatic mode the standard cannot be manual!</translation>
+    </message>
+    <message>
+        <source>通道配置信息改变，是否开始新的校准?</source>
+        <translation>The devices or channel configurations have changed. Start a new calibration?</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>Acquisition device </translation>
+    </message>
+    <message>
+        <source>断开连接。</source>
+        <translation> disconnected.</translation>
+    </message>
+    <message>
+        <source>温度标准断开连接。</source>
+        <translation>Temperature standard disconnected.</translation>
+    </message>
+    <message>
+        <source>温场设备断开连接。</source>
+        <translation>Temperature source disconnected.</translation>
+    </message>
+    <message>
+        <source>校准状态保存失败！</source>
+        <translation>The calibration state could not be saved!</translation>
+    </message>
+    <message>
+        <source>温度点%1的设定值“%2”不是有效的数字！</source>
+        <translation>The set point %1 "%2" is not a valid number!</translation>
+    </message>
+    <message>
+        <source>设置的温度点少于保存的数据，是否开始新的校准?</source>
+        <translation>There are fewer set points than saved points. Start a new calibration?</translation>
+    </message>
+    <message>
+        <source>无法读取通道配置“%1”，请检查该配置！</source>
+        <translation>The channel configuration "%1" cannot be read. Please check it!</translation>
+    </message>
+    <message>
+        <source>当前类型暂不支持校准!</source>
+        <translation>This sensor type cannot be calibrated!</translation>
+    </message>
+    <message>
+        <source>通道信息异常，设置失败!</source>
+        <translation>The channel information is inconsistent; set-up failed!</translation>
+    </message>
+    <message>
+        <source>热电偶校准只需要2个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>A thermocouple calibration needs exactly 2 set points; other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!</source>
+        <translation>A thermistor calibration needs 4 to 9 set points; other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>铂电阻校准需要5个温度点(2个负温 1个零度 2个正温)，温度点不匹配会造成校准失败!</source>
+        <translation>A platinum resistance calibration needs 5 set points (2 below zero, 1 at zero, 2 above zero); other counts make the calibration fail!</translation>
+    </message>
+    <message>
+        <source>最大分批数不能小于0!</source>
+        <translation>The channels per batch must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>软件异常，请退出软件重试!</source>
+        <translation>Software error. Please restart the program and try again!</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch </translation>
+    </message>
+    <message>
+        <source>标准：</source>
+        <translation> standard: </translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1360,18 @@
     <message>
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
+    </message>
+<message>
+        <source>无法打开帮助文档：</source>
+        <translation>Cannot open the help document: </translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>Verification Report</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>Exporting data, please wait...</translation>
     </message>
 </context>
 <context>
@@ -2002,6 +2146,719 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>Batch plan</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>Calibration parameters</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>Calibration devices</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>Calibration data</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>Set points:</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>Liquid</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>Settling delay:</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>Max. channels per batch:</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>Device %1:</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>Device name:</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>Empty:</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>Scanning for Bluetooth devices, please wait...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>Nothing to test in this mode!</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>Reading the identification failed!</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>Connecting to the device failed!</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>A device test is running, please wait!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>Please select the channels to calibrate first!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>Channel selection</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Sensor type:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed. Please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>: the thermocouple type must be the same as on the other channels!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire connection!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>No more than 1 channel unit is allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed; please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation> is already occupied!</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation> cannot be set to: </translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReport</name>
+    <message>
+        <source>项目列表</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>查看项目</source>
+        <translation>View Project</translation>
+    </message>
+    <message>
+        <source>简单导出</source>
+        <translation>Simple Export</translation>
+    </message>
+    <message>
+        <source>删除项目</source>
+        <translation>Delete Project</translation>
+    </message>
+    <message>
+        <source>报表生成</source>
+        <translation>Create Report</translation>
+    </message>
+    <message>
+        <source>时间轴-标注线设置：</source>
+        <translation>Time axis marker line:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark:</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>时间设置：</source>
+        <translation>Time range:</translation>
+    </message>
+    <message>
+        <source>设定</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>左轴设置：</source>
+        <translation>Left axis:</translation>
+    </message>
+    <message>
+        <source>右轴设置：</source>
+        <translation>Right axis:</translation>
+    </message>
+    <message>
+        <source>当前项目没有采集的数据!</source>
+        <translation>The project has no recorded data!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>The remark is too long (at most 6 characters)!</translation>
+    </message>
+    <message>
+        <source>添加标注线超量!</source>
+        <translation>No more marker lines can be added (at most 6)!</translation>
+    </message>
+    <message>
+        <source>报表生成成功!</source>
+        <translation>The report was created!</translation>
+    </message>
+    <message>
+        <source>数据异常，生成报表失败!</source>
+        <translation>Data error: the report could not be created!</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>Exporting data, please wait...</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的项目!</source>
+        <translation>Please check the project to delete first!</translation>
+    </message>
+    <message>
+        <source>确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。</source>
+        <translation>Delete project "%1" and all its recorded data? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>使用的采集设备</source>
+        <translation>Acquisition devices used</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>IP/COM：</source>
+        <translation>IP/COM:</translation>
+    </message>
+    <message>
+        <source>Port/BaudRate：</source>
+        <translation>Port/Baud rate:</translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>Scan interval:</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>Scan rate:</translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>Channel configuration:</translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>Number of channels:</translation>
+    </message>
+    <message>
+        <source>相关参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>数据采集开始时间：</source>
+        <translation>Acquisition start:</translation>
+    </message>
+    <message>
+        <source>数据采集终止时间：</source>
+        <translation>Acquisition end:</translation>
+    </message>
+    <message>
+        <source>通道编号：</source>
+        <translation>Channel ids:</translation>
+    </message>
+    <message>
+        <source>通道单位：</source>
+        <translation>Channel units:</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,8 @@
 #include "daqstationpages.h"
 
 #include "acquisition/acquisitionchain.h"
+#include "calibration/pagekinds.h"
+#include "reports/pagekinds.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/pagekinds.h"
@@ -11,5 +13,7 @@ void registerDaqstationPages(KWD4100 &window)
     window.registerPage(KWD4100::ChannelConfigPage, channelConfigPage());
     window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
     window.registerPage(KWD4100::ViewLogPage, viewLogPage());
+    window.registerPage(KWD4100::VerificationReportPage, verificationReportPage());
+    window.registerPage(KWD4100::ChannelCalibrationPage, channelCalibrationPage());
     window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
 }

@@ -50,9 +50,9 @@ ChannelConfigRecord makeConfig(const QString &name, const QString &mode, int cha
     for (int i = 0; i < channels; ++i) {
         c.channelNo << QString::number(101 + i);
         c.label << QStringLiteral("CH%1").arg(101 + i);
-        c.type << QStringLiteral("空");
-        c.function << QStringLiteral("空");
-        c.wiring << QStringLiteral("空");
+        c.type << QStringLiteral("热电偶");
+        c.function << QStringLiteral("K");
+        c.wiring << QStringLiteral("二线制");
         c.gainM << QStringLiteral("1");
         c.offsetB << QStringLiteral("0");
         for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
@@ -751,7 +751,11 @@ private slots:
         QTest::newRow("below, lower off") << "5" << false << "10" << true << "30" << "5.00℃" << none;
         QTest::newRow("above, upper off") << "50" << true << "10" << false << "30" << "50.00℃" << none;
         QTest::newRow("outside both: red wins") << "20" << true << "25" << true << "15" << "20.00℃" << red;
-        QTest::newRow("not a number") << "--" << true << "-5" << false << "" << "0.00℃" << none;
+        // Not a measurement: the instrument's text, marked like a value out of limits.
+        QTest::newRow("not a number") << "--" << true << "-5" << false << "" << "--" << red;
+        QTest::newRow("overload, limits off") << "OVLD" << false << "" << false << "" << "OVLD" << red;
+        QTest::newRow("empty field") << "" << true << "-5" << true << "5" << "" << red;
+        QTest::newRow("blanks around a number") << " 2.5 " << true << "-5" << true << "5" << "2.50℃" << none;
     }
     void formAndColours()
     {

@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 
 #include "services/logging.h"
 
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+using SetupTest::storedDevices;
 
 namespace {
 
@@ -62,13 +66,6 @@ ChannelConfigRecord scannerConfig()
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 QStringList requestTexts(const Sim::Simulator &sim)
 {
     QStringList out;
@@ -102,31 +99,10 @@ class TstDeviceTest1586A : public QObject
     // The page with the scanner's configuration chosen and the link of `transport` in the editor.
     void openPage(const QString &transport)
     {
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            writeIni(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-        } else {
-            tcp = sim->startTcp();
-        }
+        const SetupTest::SimulatedLink link(*sim, transport);
         page.reset(new AcquisitionDevice(nullptr));
         page->setSettings(&settings);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
+        link.fill(page.get());
     }
 
 private slots:
@@ -287,6 +263,79 @@ private slots:
         QVERIFY2(failures.first().contains(transport == QLatin1String("tcp") ? QStringLiteral("（网络 127.0.0.1 ")
                                                                              : QStringLiteral("（串口 /dev/pts/")),
                  qPrintable(failures.first()));
+    }
+
+    // A reading the instrument gives as a text (an overload, an empty field)
+    // is shown as that text, marked red, and the device does not pass.
+    void readingsThatAreNotNumbers_data()
+    {
+        QTest::addColumn<QString>("readings");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("overload") << "OVLD,-0.5" << QStringList{"OVLD", "-0.5V"} << "炉温";
+        QTest::newRow("empty field") << "31.56," << QStringList{"31.6℃", ""} << "电源";
+        QTest::newRow("line noise in both") << "#!~,abc" << QStringList{"#!~", "abc"} << "炉温, 电源";
+    }
+    void readingsThatAreNotNumbers()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, readings);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, named);
+        instrument->setReadings(readings.toUtf8());
+        openPage(transport);
+        QStringList shown;
+        QList<QColor> colours;
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r) {
+                shown << d->table()->item(r, 1)->text();
+                colours << d->table()->item(r, 1)->foreground().color();
+            }
+            d->close();
+        });
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("以下通道没有有效的测量值：") + named);
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QCOMPARE(shown, cells);
+        for (int i = 0; i < cells.size(); ++i)
+            if (named.contains(i == 0 ? QStringLiteral("炉温") : QStringLiteral("电源")))
+                QCOMPARE(colours.at(i), QColor(255, 0, 0));
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(storedDevices().isEmpty());
+        QVERIFY(settings.connectedDevices.isEmpty());
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    // A configuration of "空" rows only switches on nothing: the test fails at
+    // the channel step at once (the scanner would never answer its reading).
+    void tableWithoutChannelInUseFailsAtOnce()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        ChannelConfigRecord c = scannerConfig();
+        c.type = QStringList{"空", "空"};
+        QVERIFY(deleteChannelConfig(c.name));
+        QVERIFY(insertChannelConfig(c));
+        Timing::setScale(1.0);
+        openPage(transport);
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("通道配置中没有可测量的通道！"));
+        QFile::remove(Logging::fileNameFor(QDate::currentDate()));
+        qInstallMessageHandler(messageHandler);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        const qint64 ms = took.elapsed();
+        Timing::setScale(0.05);
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QVERIFY(!requestTexts(*sim).contains(QStringLiteral("*RST")));
+        QVERIFY(!requestTexts(*sim).contains(QStringLiteral("READ?")));
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
+        qInstallMessageHandler(nullptr);
+        QCOMPARE(TestSupport::logLines().filter(QStringLiteral("设备测试失败：配置通道，通道配置中没有可测量的通道")).size(), 1);
     }
 
     void noInstrumentListening()

@@ -16,15 +16,7 @@
 #include <atomic>
 
 namespace {
-QStringList column(const QString &sql)
-{
-    QSqlQuery q;
-    QStringList out;
-    if (q.exec(sql))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
+QStringList column(const QString &sql) { return TestSupport::queryColumn(sql); }
 
 ProjectRecord project(const QString &name)
 {

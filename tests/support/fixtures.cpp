@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QTextStream>
 
 namespace TestSupport {
@@ -19,6 +21,33 @@ QString installDatabase(const QString &directory)
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     Database::resolvePath(dir);
     return target;
+}
+
+QStringList queryColumn(const QString &sql)
+{
+    QSqlQuery q;
+    QStringList out;
+    if (q.exec(sql))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+bool storeSampleRows(const QString &name, const QList<QPair<QString, QString>> &rows)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery q;
+    bool ok = q.prepare(QStringLiteral("insert into ParametersData values (?,?,?)"));
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        q.addBindValue(name);
+        q.addBindValue(rows.at(i).first);
+        q.addBindValue(rows.at(i).second);
+        ok = q.exec();
+    }
+    q.finish();
+    return ok ? db.commit() : (db.rollback(), false);
 }
 
 bool openDefaultDatabase()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,12 @@ QString installDatabase(const QString &directory = QString());
 bool openDefaultDatabase();
 // Closes and removes every connection opened by a test.
 void closeAllConnections();
+
+// The first column of every row a statement returns, on the default connection.
+QStringList queryColumn(const QString &sql);
+// Stores rows of ParametersData as they stand (time text, value list), in one
+// transaction on the default connection: also texts the program's writers refuse.
+bool storeSampleRows(const QString &name, const QList<QPair<QString, QString>> &rows);
 
 // Debian's own Python, which carries the python3-* modules the tests use.
 QString systemPython();

@@ -1,36 +1,11 @@
 #pragma once
 
-#include "instruments/channelrecord.h"
+#include "channelrecords.h"
 
-#include <QStringList>
-
-// Channel records for the Fluke tests: a channel with all coefficients "0",
-// gain 1, offset 0 and internal compensation unless a test changes them.
+// Channel records for the Fluke tests (tests/support/channelrecords.h).
 namespace FlukeTest {
 
-inline ChannelRecord channel(const QString &no, const QString &type, const QString &function,
-                             const QString &wiring = QStringLiteral("二线制"), const QString &unit = QStringLiteral("℃"))
-{
-    ChannelRecord c;
-    c.channelNo = no;
-    c.type = type;
-    c.function = function;
-    c.wiring = wiring;
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
-    c.gain = 1.0f;
-    c.offset = 0.0f;
-    return c;
-}
-
-inline ChannelRecord withCoefficients(ChannelRecord c, const QStringList &coefficients)
-{
-    QString *fields[] = {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6};
-    for (int i = 0; i < coefficients.size() && i < 7; ++i)
-        *fields[i] = coefficients.at(i);
-    return c;
-}
+using TestRecords::channel;
+using TestRecords::withCoefficients;
 
 } // namespace FlukeTest

@@ -8,6 +8,7 @@
 #include "store/timing.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace FlukeTest;
@@ -93,6 +94,28 @@ private slots:
         QCOMPARE(rig.requests(expected.size()), expected);
         QCOMPARE(rig.instrument->setting("TEMP:TC:TYPE", "101"), QByteArray("K"));
         QCOMPARE(rig.instrument->setting("CALC:SCAL:GAIN", "102"), QByteArray());
+    }
+
+    // Nothing switched on: the table is refused and no reading is attempted,
+    // since the scanner would never answer "READ?".
+    void noChannelInUseFailsAtOnce()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        Rig1586 rig;
+        QVERIFY(rig.open(transport));
+        Collection1586A *d = rig.driver.get();
+        const QList<ChannelRecord> none{channel("101", "空", ""), channel("102", "空", "")};
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!Sim::onWorker([&] { return d->configureChannels("快速", none); }));
+        QStringList values{"kept"};
+        QVERIFY(!Sim::onWorker([&] { return d->readChannelData(values); }));
+        QVERIFY(!Sim::onWorker([&] { return d->triggerRead(); }));
+        QVERIFY(!Sim::onWorker([&] { return d->fetchChannelData(values); }));
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(values, QStringList{"kept"});
+        QTest::qWait(50);
+        QVERIFY(rig.requests().isEmpty());
     }
 
     void refusedTableSendsNothing()

@@ -204,11 +204,11 @@ private slots:
                    + suffixed("(@001)\r\n", {"ROUT:CHAN:STAT ON,", "TEMP:TC:TYPE K,", "CALC:SCAL:STAT ON,",
                                              "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"});
 
-        QTest::newRow("only empty rows")
-            << "慢速" << QList<ChannelRecord>{channel("101", "空", ""), channel("102", "空", "")}
-            << QStringList{"*RST\r\n", "RATE SLOW\r\n"};
-
-        QTest::newRow("unknown rate") << "标准" << QList<ChannelRecord>{} << QStringList{"*RST\r\n", "RATE \r\n"};
+        ChannelRecord plain = voltage("103", "10V");
+        plain.gain = ChannelRecord::GainNotSet;
+        QTest::newRow("unknown rate")
+            << "标准" << QList<ChannelRecord>{plain}
+            << QStringList{"*RST\r\n", "RATE \r\n"} + suffixed("(@103)\r\n", {"ROUT:CHAN:STAT ON,", "VOLT:RANG 10,"});
 
         ChannelRecord unset = voltage("103", "10V");
         unset.gain = ChannelRecord::GainNotSet;
@@ -266,6 +266,24 @@ private slots:
         QString problem;
         QVERIFY2(Fluke1586::configurationCommands(rate, table, commands, problem), qPrintable(problem));
         QCOMPARE(commands, expected);
+    }
+
+    // A table that switches on no channel would leave the scanner measuring
+    // nothing (it then never answers "READ?"): refused before "*RST".
+    void tableWithoutChannelInUse_data()
+    {
+        QTest::addColumn<QList<ChannelRecord>>("table");
+        QTest::newRow("no rows") << QList<ChannelRecord>{};
+        QTest::newRow("only empty rows") << QList<ChannelRecord>{channel("101", "空", ""), channel("102", "空", "")};
+    }
+    void tableWithoutChannelInUse()
+    {
+        QFETCH(QList<ChannelRecord>, table);
+        QStringList commands{"left over"};
+        QString problem;
+        QVERIFY(!Fluke1586::configurationCommands("慢速", table, commands, problem));
+        QVERIFY(commands.isEmpty());
+        QVERIFY(!problem.isEmpty());
     }
 
     // A stored text never becomes part of a command: what does not parse as a

@@ -1,12 +1,15 @@
 #include "simhost.h"
 
 #include <QDeadlineTimer>
+#include <QTextStream>
+#include <QTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
@@ -186,6 +189,59 @@ void RegisterMap::clear()
     m_registers.clear();
     m_first = -1;
     m_count = 0;
+}
+
+// --- RegisterSets ----------------------------------------------------------------
+
+void RegisterSets::write(quint16 start, int count, const QByteArray &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sets.insert({start, count}, data);
+    m_log << Key(start, count);
+}
+
+void RegisterSets::preset(quint16 start, int count, const QByteArray &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sets.insert({start, count}, data);
+}
+
+QByteArray RegisterSets::get(quint16 start, int count) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sets.value({start, count});
+}
+
+QList<RegisterSets::Key> RegisterSets::log() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+bool RegisterSets::written(quint16 start, int count) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log.contains(Key(start, count));
+}
+
+void RegisterSets::clearLog()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+QVector<float> RegisterSets::floatsLE(const QByteArray &data)
+{
+    QVector<float> out;
+    for (int at = 0; at + 4 <= data.size(); at += 4) {
+        quint32 bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= quint32(quint8(data.at(at + i))) << (8 * i);
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        out << v;
+    }
+    return out;
 }
 
 // --- ModbusInstrument --------------------------------------------------------------
@@ -768,6 +824,31 @@ bool Simulator::clientConnected() const
 {
     QMutexLocker lock(&m_host->mutex);
     return m_host->clientOpen;
+}
+
+// --- by hand ---------------------------------------------------------------------
+
+int serveByHand(Simulator &sim, const QString &title, const std::function<QString(const QByteArray &)> &show)
+{
+    const quint16 port = sim.startTcp();
+    const QString pty = sim.startPty();
+    QTextStream out(stdout);
+    out << title << "\n  TCP: 127.0.0.1 port " << port << "\n  serial: " << pty << "\n"
+        << "Ctrl-C ends it; every request is printed.\n";
+    out.flush();
+
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    int shown = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QList<QByteArray> requests = sim.requests();
+        for (; shown < requests.size(); ++shown)
+            out << "  <- " << show(requests.at(shown)) << "\n";
+        out.flush();
+    });
+    poll.start(100);
+    return QCoreApplication::exec();
 }
 
 } // namespace Sim

@@ -51,6 +51,8 @@
 #include <QMap>
 #include <QMetaType>
 #include <QMutex>
+#include <QPair>
+#include <QVector>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -134,6 +136,37 @@ private:
     QMap<quint16, quint16> m_registers;
     int m_first = -1;
     int m_count = 0;
+};
+
+// Registers kept the way register-family modules address them: every write is
+// one set keyed by its start register and register count, and a read with the
+// same key gives that set back. Writes whose ranges look as if they overlap
+// (the coefficient sets of neighbouring channels, two sets at one start
+// register) therefore never overwrite each other, as flat register memory
+// would. Sets hold the data bytes as they travelled.
+class RegisterSets
+{
+public:
+    using Key = QPair<quint16, int>; // start register, count
+
+    // A write: kept, and noted in the write log.
+    void write(quint16 start, int count, const QByteArray &data);
+    // Initial contents: kept, not logged.
+    void preset(quint16 start, int count, const QByteArray &data);
+    // The set under (start, count); empty when none was kept.
+    QByteArray get(quint16 start, int count) const;
+    // Every write in arrival order.
+    QList<Key> log() const;
+    bool written(quint16 start, int count) const;
+    void clearLog();
+
+    // IEEE-754 singles, least significant byte first, from the bytes of a set.
+    static QVector<float> floatsLE(const QByteArray &data);
+
+private:
+    mutable QMutex m_mutex;
+    QMap<Key, QByteArray> m_sets;
+    QList<Key> m_log;
 };
 
 class ModbusInstrument : public Instrument
@@ -258,6 +291,15 @@ private:
     QThread m_thread;
     SimHost *m_host = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// By hand
+
+// Serves `sim` to a user until the process is stopped (Ctrl-C or SIGTERM): opens
+// its pseudo-terminal and its TCP port, prints where they are under `title`,
+// then every request as `show` renders it. For the simulators people start by
+// hand to try the pages; returns the event loop's exit code.
+int serveByHand(Simulator &sim, const QString &title, const std::function<QString(const QByteArray &)> &show);
 
 // ---------------------------------------------------------------------------
 // Worker calls

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <cstring>
+#include <sys/resource.h>
+
+// Figures the benchmarks read about their own process.
+namespace Bench {
+
+// A size line of /proc/self/status in MB: "VmRSS:" (resident now), "VmHWM:" (its peak).
+inline double statusMb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Processor time (user + system) in seconds of RUSAGE_SELF or RUSAGE_CHILDREN;
+// steadier than wall time on a busy machine.
+inline double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace Bench

@@ -1,0 +1,300 @@
+#include "instruments/m310/m310regcollection.h"
+
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+using namespace M310Reg;
+
+namespace {
+
+RegisterCollection::RegisterLink m310Link()
+{
+    RegisterCollection::RegisterLink link;
+    link.crc = RegisterFrame::Crc::HighFirst;
+    link.probeDataBytes = 1;
+    return link;
+}
+
+void pause(Timing::Key key)
+{
+    delayMs(quint32(Timing::ms(key)));
+}
+
+} // namespace
+
+CollectionM310_1::CollectionM310_1(Model model)
+    : RegisterCollection(m310Link())
+    , m_model(model)
+{
+    const ModelRow &row = modelRow(model);
+    options.rates = rates();
+    options.commTypes = commTypes();
+    options.compensations = compensations();
+    options.units = row.units;
+    options.wirings = row.wirings;
+    options.channelTypes = row.types;
+    options.channelFunctions = row.functions;
+    options.channelNumbers = M310Reg::channelNumberList(0);
+    options.maxChannels = ChannelCount;
+    options.baudRates = baudRates();
+    options.hardwareMask = M310Reg::hardwareParamsMask();
+}
+
+CollectionM310_TC_1::CollectionM310_TC_1()
+    : CollectionM310_1(Model::Tc)
+{
+}
+
+CollectionM310_RTD_1::CollectionM310_RTD_1()
+    : CollectionM310_1(Model::Rtd)
+{
+}
+
+CollectionM310_NTC_1::CollectionM310_NTC_1()
+    : CollectionM310_1(Model::Ntc)
+{
+}
+
+CollectionM310_PCR_1::CollectionM310_PCR_1()
+    : CollectionM310_1(Model::Pcr)
+{
+}
+
+CollectionM310_NTC_1_1::CollectionM310_NTC_1_1()
+    : CollectionM310_1(Model::Ntc1_1)
+{
+}
+
+// --- exchanges ---------------------------------------------------------------------------
+
+bool CollectionM310_1::run(const Exchange &exchange, QByteArray *data)
+{
+    if (!haveAddress())
+        return false;
+    const ReplyShape shape = exchange.isRead()
+                                 ? ReplyShape::read(exchange.readBytes)
+                                 : ReplyShape{exchange.requestBytes(), false, Exchange::EchoBytes, -1};
+    QByteArray reply;
+    if (!transact(exchange.request, shape, reply, exchange.tries))
+        return false;
+    if (data)
+        *data = reply.mid(3);
+    return true;
+}
+
+bool CollectionM310_1::runAll(const QList<Exchange> &plan)
+{
+    for (const Exchange &e : plan)
+        if (!run(e))
+            return false;
+    return true;
+}
+
+// --- Device ---------------------------------------------------------------------------------
+
+bool CollectionM310_1::readSerialNumber(QString &serialNumber)
+{
+    QByteArray data;
+    if (!run(serialRead(moduleAddress), &data))
+        return false;
+    serialNumber = decodeSerial(data);
+    return true;
+}
+
+// --- option lists ----------------------------------------------------------------------------
+
+QList<bool> CollectionM310_1::coefficientMask(QString channelFunction)
+{
+    return M310Reg::coefficientMask(m_model, channelFunction);
+}
+
+QStringList CollectionM310_1::channelNumberList(int count)
+{
+    return M310Reg::channelNumberList(count);
+}
+
+bool CollectionM310_1::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return M310Reg::validateChannels(channels, error);
+}
+
+double CollectionM310_1::minScanInterval(QString rate, QList<ChannelRecord> channels)
+{
+    return M310Reg::minScanInterval(rate, channels);
+}
+
+// --- instrument operations -----------------------------------------------------------------------
+
+bool CollectionM310_1::syncTime(QDateTime now)
+{
+    Exchange e;
+    QString problem;
+    if (!clockWrite(moduleAddress, now, e, problem)) {
+        qWarning().noquote() << problem;
+        return false;
+    }
+    return run(e);
+}
+
+bool CollectionM310_1::readValues(QStringList &values)
+{
+    values.clear();
+    if (m_table.activeChannelCount <= 0)
+        return false; // no channel table yet
+    QByteArray data;
+    if (!run(valueRead(moduleAddress, m_table.unitIsCelsius, m_table.activeChannelCount), &data))
+        return false;
+    values = decodeValues(data, m_table.channelMask);
+    return true;
+}
+
+bool CollectionM310_1::readChannelData(QStringList &values)
+{
+    return readValues(values);
+}
+
+bool CollectionM310_1::fetchChannelData(QStringList &values)
+{
+    return readValues(values);
+}
+
+bool CollectionM310_1::configureChannels(QString rate, QList<ChannelRecord> channels)
+{
+    QList<Exchange> plan;
+    QString problem;
+    const bool planned = configurationPlan(m_model, moduleAddress, rate, channels, m_table, plan, problem);
+    if (!channels.isEmpty())
+        channelTable = channels;
+    if (!planned) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+        return false;
+    }
+    if (!runAll(plan))
+        return false;
+    pause(Timing::M310RegConfigureSettle);
+    return true;
+}
+
+bool CollectionM310_1::writeCoefficients(ChannelRecord channel)
+{
+    QList<Exchange> plan;
+    QString problem;
+    if (!coefficientWritePlan(m_model, moduleAddress, channel, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未发送：") + problem;
+        return false;
+    }
+    return runAll(plan);
+}
+
+bool CollectionM310_1::readCoefficients(ChannelRecord &channel)
+{
+    resetForRead(m_model, channel);
+    CoefficientSet set;
+    if (!coefficientReadSet(m_model, channel.function, &set))
+        return true; // nothing to read for this function
+    const int index = channelIndex(channel.channelNo);
+    if (index < 0) {
+        qWarning().noquote() << QStringLiteral("系数无法读取，通道号超出范围：") + channel.channelNo;
+        return false;
+    }
+    QByteArray data;
+    if (!run(coefficientRead(moduleAddress, index, set), &data))
+        return false;
+    storeIntoRecord(set, decodeFloats(data), channel);
+    return true;
+}
+
+// --- record files ------------------------------------------------------------------------------
+
+bool CollectionM310_1::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    QStringList wanted;
+    for (const ChannelRecord &c : qAsConst(channels))
+        wanted << c.channelNo;
+    closeImportFile();
+    importFile.setFileName(path);
+    if (!importFile.open(QIODevice::ReadOnly))
+        return false;
+    if (importFile.atEnd())
+        return false;
+    const QByteArray header = importFile.readLine();
+    m_importEncoding = M310RegImport::detectEncoding(header);
+    m_importMatched =
+        M310RegImport::matchHeader(M310RegImport::decodeLine(header, m_importEncoding), wanted, m_importMap);
+    importColumns = m_importMap.flags;
+    return m_importMatched;
+}
+
+bool CollectionM310_1::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!importFile.isOpen() || !m_importMatched)
+        return false;
+    return M310RegImport::readRecord(importFile, m_importEncoding, m_importMap, time, values);
+}
+
+bool CollectionM310_1::closeImportFile()
+{
+    importFile.close();
+    importColumns.clear();
+    m_importMap = M310RegImport::Columns{};
+    m_importMatched = false;
+    return true;
+}
+
+// --- hardware settings ----------------------------------------------------------------------------
+
+bool CollectionM310_1::readHardwareParams(QString &serialNumber, QString &version, QString &address,
+                                          QString &baudRate, QString &ip, QString &mask, QString &port,
+                                          QString &)
+{
+    address = moduleAddress;
+    version = QStringLiteral("1");
+    if (!readSerialNumber(serialNumber))
+        return false;
+    pause(Timing::M310RegReadPause);
+    QByteArray data;
+    if (!run(baudRead(moduleAddress), &data) || !decodeBaud(data, &baudRate))
+        return false;
+    pause(Timing::M310RegReadPause);
+    if (!run(ipRead(moduleAddress), &data))
+        return false;
+    ip = decodeIpv4(data);
+    pause(Timing::M310RegReadPause);
+    if (!run(maskRead(moduleAddress), &data))
+        return false;
+    mask = decodeIpv4(data);
+    pause(Timing::M310RegReadPause);
+    if (!run(portRead(moduleAddress), &data))
+        return false;
+    port = decodePort(data);
+    pause(Timing::M310RegReadPause);
+    return true;
+}
+
+bool CollectionM310_1::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask,
+                                           QString port, QString, QString &message)
+{
+    message = QCoreApplication::translate("CollectionM310_1", "设置失败，请检查设备连接。");
+    // Every value is checked before the first write, so a value the module
+    // cannot take never leaves it half set up.
+    Exchange steps[5];
+    QString problem;
+    if (!addressWrite(moduleAddress, address, steps[0], problem) || !baudWrite(moduleAddress, baudRate, steps[1], problem)
+        || !ipWrite(moduleAddress, ip, steps[2], problem) || !maskWrite(moduleAddress, mask, steps[3], problem)
+        || !portWrite(moduleAddress, port, steps[4], problem)) {
+        qWarning().noquote() << QStringLiteral("设备参数未发送：") + problem;
+        return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            pause(Timing::M310RegWritePause);
+        if (!run(steps[i]))
+            return false;
+    }
+    message = QCoreApplication::translate("CollectionM310_1", "设置成功，重启后生效。");
+    return true;
+}

@@ -1,0 +1,145 @@
+#include "instruments/m310/m310regimport.h"
+
+#include "store/decimaltext.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QIODevice>
+#include <QTextCodec>
+
+namespace M310RegImport {
+
+namespace {
+constexpr int kMinHeaderFields = 9;  // the time and at least 8 channels
+constexpr int kMinTitleLength = 4;
+constexpr int kChannelPos = 2;       // characters 3 and 4 of a title
+constexpr int kLatestSeconds = 10;
+constexpr int kWindowSeconds = 1;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+} // namespace
+
+Encoding detectEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kBom))
+        return Encoding::Utf8;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? Encoding::Utf8 : Encoding::Gb18030;
+}
+
+QString decodeLine(const QByteArray &line, Encoding encoding)
+{
+    QByteArray bytes = withoutLineEnd(line);
+    if (bytes.startsWith(kBom))
+        bytes.remove(0, kBom.size());
+    if (encoding == Encoding::Utf8)
+        return QString::fromUtf8(bytes);
+    return QTextCodec::codecForName("GB18030")->toUnicode(bytes);
+}
+
+bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
+{
+    columns = Columns{};
+    const QStringList fields = line.split(QLatin1Char(','));
+    if (fields.size() < kMinHeaderFields || !fields.at(0).startsWith(QLatin1String("Time")))
+        return false;
+
+    QHash<QString, int> columnOf; // wanted channel -> its field; -1 while not seen
+    for (const QString &n : wanted) {
+        if (columnOf.contains(n))
+            return false; // the same channel twice in the table
+        columnOf.insert(n, -1);
+    }
+    bool ok = true;
+    columns.flags << false; // the time
+    for (int i = 1; i < fields.size(); ++i) {
+        const QString &title = fields.at(i);
+        if (title.size() < kMinTitleLength)
+            break;
+        const QString channel = QLatin1Char('1') + title.mid(kChannelPos, 2);
+        auto it = columnOf.find(channel);
+        const bool isWanted = it != columnOf.end();
+        columns.flags << isWanted;
+        if (!isWanted)
+            continue;
+        if (it.value() >= 0)
+            ok = false; // two columns for one channel: which one holds it?
+        it.value() = i;
+    }
+    for (const QString &n : wanted) {
+        const int field = columnOf.value(n, -1);
+        if (field < 0)
+            ok = false;
+        columns.forTable << field;
+    }
+    return ok;
+}
+
+Match match(const QDateTime &requested, const QDateTime &record)
+{
+    const qint64 d = requested.secsTo(record);
+    if (d > kLatestSeconds)
+        return Match::TooLate;
+    if (d >= -kWindowSeconds && d <= kWindowSeconds)
+        return Match::Use;
+    return Match::PassOver;
+}
+
+bool parseRecord(const QString &line, int flagCount, QDateTime &time, QStringList &fields)
+{
+    fields = line.split(QLatin1Char(','));
+    if (fields.size() < flagCount || fields.isEmpty())
+        return false;
+    time = QDateTime::fromString(fields.at(0).trimmed(), kTimeFormat);
+    return time.isValid();
+}
+
+QString valueText(const QString &field)
+{
+    double value = 0.0;
+    if (DecimalText::parse(field, &value))
+        return QString::number(value, 'g', 6);
+    return field.trimmed();
+}
+
+QStringList valuesFor(const QStringList &fields, const Columns &columns)
+{
+    QStringList values;
+    for (int field : columns.forTable)
+        values << valueText(fields.value(field));
+    return values;
+}
+
+bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                QStringList &values)
+{
+    values.clear();
+    while (!file.atEnd()) {
+        const QString line = decodeLine(file.readLine(), encoding);
+        QDateTime recordTime;
+        QStringList fields;
+        if (!parseRecord(line, columns.flags.size(), recordTime, fields))
+            return false;
+        switch (match(time, recordTime)) {
+        case Match::TooLate:
+            qDebug().noquote() << QStringLiteral("未识别到对应的时间：") + fields.at(0);
+            return false;
+        case Match::Use:
+            values = valuesFor(fields, columns);
+            return true;
+        case Match::PassOver:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace M310RegImport

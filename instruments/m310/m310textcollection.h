@@ -1,0 +1,75 @@
+#pragma once
+
+#include "instruments/m310/m310textlink.h"
+#include "instruments/m310/m310textmodels.h"
+
+// The M310 text family: four models on the M310 text dialect, each answered
+// from its row of the model table (m310textmodels.h). Every user text of the
+// family is translated in the context CollectionM310; the model classes add
+// no meta-object of their own.
+//
+// Channel numbers are configured as "101" onwards and addressed on the
+// instrument as 1 onwards. The driver keeps the last channel table (with
+// instrument numbers) to count and scale the readings.
+class CollectionM310 : public M310TextLink
+{
+    Q_OBJECT
+
+public:
+    QStringList unitList(QString channelType) override;
+    QList<bool> coefficientMask(QString channelFunction) override;
+    QStringList wiringList(QString channelType) override;
+    QStringList channelTypeList(int channelNumber) override;
+    QStringList channelFunctionList(QString channelType) override;
+    QStringList channelNumberList(int count) override;
+    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
+    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+
+    // "*RST", then the model's settings for the table, the probe coefficients
+    // and the channels switched on. A table that cannot be sent as it stands (a
+    // channel number that is no number, a gain of 0) is refused before "*RST".
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+    // One channel's sensor type, probe coefficients and gain and offset.
+    bool writeCoefficients(ChannelRecord channel) override;
+    // Reads them back into the record (coefficients with 12 decimals, or in
+    // general notation where 12 decimals would cut them short).
+    bool readCoefficients(ChannelRecord &channel) override;
+
+    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
+                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
+                             QString filterCount, QString &message) override;
+
+protected:
+    explicit CollectionM310(M310Text::Model model);
+
+    const M310Text::TextModel &model;
+};
+
+// "M310-NTC-V2": 8 thermistor channels.
+class CollectionM310_NTC : public CollectionM310
+{
+public:
+    CollectionM310_NTC() : CollectionM310(M310Text::Model::Ntc) {}
+};
+
+// "M310-RTD-V2": 8 platinum-resistance channels.
+class CollectionM310_RTD : public CollectionM310
+{
+public:
+    CollectionM310_RTD() : CollectionM310(M310Text::Model::Rtd) {}
+};
+
+// "M310-VS": 68 thermocouple channels of one type and a pressure input (169).
+class CollectionM310_VS : public CollectionM310
+{
+public:
+    CollectionM310_VS() : CollectionM310(M310Text::Model::Vs) {}
+};
+
+// "M310-HT": 15 platinum-resistance channels and humidity on 116 to 119.
+class CollectionM310_HT : public CollectionM310
+{
+public:
+    CollectionM310_HT() : CollectionM310(M310Text::Model::Ht) {}
+};

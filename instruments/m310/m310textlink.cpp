@@ -1,0 +1,273 @@
+#include "instruments/m310/m310textlink.h"
+
+#include "instruments/comm.h"
+#include "instruments/m310/m310textprotocol.h"
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+namespace T = M310Text;
+
+namespace {
+
+// A short reply: "SET OK" or a setting's value, with its line end.
+constexpr int kShortReply = 40;
+// The longest reading field the instrument writes, its separator included.
+constexpr int kReadingField = 16;
+
+TextLineCollection::TextLink textDialect()
+{
+    TextLineCollection::TextLink link;
+    link.replyWait = Timing::TextReplyWait;
+    link.pauseAfterSend.reset(); // the dialect needs no pause after a command
+    link.openStateWait = Timing::CommOpenStateWait;
+    return link;
+}
+
+} // namespace
+
+M310TextLink::M310TextLink()
+    : TextLineCollection(textDialect())
+{
+    options.commTypes = T::commTypes();
+    options.baudRates = T::baudRates();
+    options.filterCounts = T::filterCounts();
+}
+
+QStringList M310TextLink::commTypeList()
+{
+    return options.commTypes;
+}
+
+// --- link -------------------------------------------------------------------------------
+
+bool M310TextLink::open(QString commType, QString address, QString baudOrPort)
+{
+    if (!TextLineCollection::open(commType, address, baudOrPort))
+        return false;
+    if (setKeyLock(true))
+        return isOpen();
+    emit Close_signals();
+    return false;
+}
+
+bool M310TextLink::close()
+{
+    setKeyLock(false); // nothing goes out when the link is already down
+    return TextLineCollection::close();
+}
+
+bool M310TextLink::serialLinkInUse() const
+{
+    return comm->transport.load() == Comm::Serial;
+}
+
+qint64 M310TextLink::replyWaitFor(const QString &command, int replyBytes) const
+{
+    return lineWaitMs(Timing::ms(link.replyWait), command.size(), replyBytes);
+}
+
+// --- helpers ----------------------------------------------------------------------------
+
+bool M310TextLink::queryLine(const QString &command, QString &reply)
+{
+    return sendCommand(command) && readTextLine(reply, replyWaitFor(command, kShortReply));
+}
+
+bool M310TextLink::setting(const QString &command)
+{
+    QString reply;
+    return queryLine(command, reply) && T::isAcknowledgement(reply);
+}
+
+bool M310TextLink::runSettings(const QList<T::Setting> &settings)
+{
+    for (const T::Setting &s : settings) {
+        if (!setting(s.command))
+            return false;
+        if (s.pause == T::Setting::GainToOffset)
+            delayMs(quint32(Timing::ms(Timing::M310TextGainOffsetPause)));
+        else if (s.pause == T::Setting::ChannelsOn)
+            delayMs(quint32(Timing::ms(Timing::M310TextChannelsOnPause)));
+    }
+    return true;
+}
+
+bool M310TextLink::readIdentity(QString &reply)
+{
+    return queryLine(T::identityQuery(), reply);
+}
+
+bool M310TextLink::readSoftwareVersion(QString &reply)
+{
+    return queryLine(T::versionQuery(), reply);
+}
+
+bool M310TextLink::readBaudRate(QString &reply)
+{
+    return queryLine(T::baudRateQuery(), reply);
+}
+
+bool M310TextLink::readFilterCount(QString &reply)
+{
+    return queryLine(T::filterCountQuery(), reply);
+}
+
+bool M310TextLink::readNetwork(QString &ip, QString &mask, QString &port)
+{
+    QString reply;
+    return queryLine(T::networkQuery(), reply) && T::parseNetwork(reply, ip, mask, port);
+}
+
+bool M310TextLink::writeBaudRate(const QString &baud)
+{
+    QString command;
+    if (!T::baudRateCommand(baud, options.baudRates, command))
+        return false;
+    if (serialLinkInUse())
+        return sendCommand(command); // the answer would come at the new rate
+    return setting(command);
+}
+
+bool M310TextLink::writeNetwork(const QString &ip, const QString &mask, const QString &port)
+{
+    QString wanted;
+    if (!T::networkSetting(ip, mask, port, wanted))
+        return false;
+    QString current;
+    if (!queryLine(T::networkQuery(), current))
+        return false;
+    if (current == wanted)
+        return true;
+    const QString command = T::networkCommand(wanted);
+    if (comm->transport.load() == Comm::Tcp)
+        return sendCommand(command); // the answer would come over the new address
+    return setting(command);
+}
+
+bool M310TextLink::resetInstrument()
+{
+    return setting(T::resetCommand());
+}
+
+bool M310TextLink::setKeyLock(bool locked)
+{
+    return setting(T::keyLockCommand(locked));
+}
+
+bool M310TextLink::readScaleGainOffset(int channel, float &gain, float &offset)
+{
+    QString reply;
+    double value = 0.0;
+    if (!queryLine(T::gainQuery(channel), reply) || !T::parseNumber(reply, &value))
+        return false;
+    gain = float(value);
+    if (!queryLine(T::offsetQuery(channel), reply) || !T::parseNumber(reply, &value))
+        return false;
+    offset = float(value);
+    return true;
+}
+
+bool M310TextLink::readNtcCoefficients(int channel, QVector<double> &coefficients)
+{
+    QString reply;
+    return queryLine(T::ntcCoefficientQuery(channel), reply) && T::parseNumbers(reply, 4, coefficients);
+}
+
+bool M310TextLink::readRtdCoefficients(int channel, QVector<double> &coefficients)
+{
+    QString reply;
+    return queryLine(T::rtdCoefficientQuery(channel), reply) && T::parseNumbers(reply, 6, coefficients);
+}
+
+// --- identity and clock -------------------------------------------------------------------
+
+bool M310TextLink::readSerialNumber(QString &serialNumber)
+{
+    return readIdentity(serialNumber);
+}
+
+bool M310TextLink::syncTime(QDateTime now)
+{
+    return setting(T::clockCommand(now));
+}
+
+// --- readings -----------------------------------------------------------------------------
+
+qint64 M310TextLink::readingWait() const
+{
+    return lineWaitMs(Timing::ms(link.replyWait), T::readingQuery().size(),
+                      channelTable.size() * kReadingField + 2);
+}
+
+bool M310TextLink::convert(const QString &reply, QStringList &values) const
+{
+    QStringList units;
+    for (const ChannelRecord &r : channelTable)
+        units << r.unit;
+    return T::convertReadings(reply, units, scalesReadings(), values);
+}
+
+bool M310TextLink::triggerRead()
+{
+    return sendCommand(T::readingQuery());
+}
+
+bool M310TextLink::readChannelData(QStringList &values)
+{
+    QString reply;
+    if (!sendCommand(T::readingQuery()) || !readTextLine(reply, readingWait()))
+        return false;
+    return convert(reply, values);
+}
+
+bool M310TextLink::fetchChannelData(QStringList &values)
+{
+    // Three reply waits, as one deadline: a reply that pauses keeps its head.
+    const QDeadlineTimer deadline(3 * readingWait());
+    QString reply;
+    for (;;) {
+        const Reply r = readLine(reply, deadline);
+        if (r == Reply::Complete)
+            return convert(reply, values);
+        if (r != Reply::Rejected || deadline.hasExpired())
+            return false;
+    }
+}
+
+// --- hardware settings --------------------------------------------------------------------
+
+bool M310TextLink::readSettings(QString &serialNumber, QString &version, QString &address, QString &baudRate,
+                                QString &ip, QString &mask, QString &port, QString &filterCount, bool withFilter)
+{
+    address = QStringLiteral("01");
+    if (!readIdentity(serialNumber) || !readSoftwareVersion(version) || !readBaudRate(baudRate)
+        || !readNetwork(ip, mask, port))
+        return false;
+    return !withFilter || readFilterCount(filterCount);
+}
+
+bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, const QString &mask,
+                                 const QString &port, const QString &filterCount, bool withFilter)
+{
+    QString check;
+    if (!T::baudRateCommand(baudRate, options.baudRates, check) || !T::networkSetting(ip, mask, port, check)) {
+        qWarning().noquote() << QStringLiteral("设备设置未发送：波特率或网络设置无效");
+        return false;
+    }
+    if (withFilter) {
+        QString command;
+        if (!T::filterCountCommand(filterCount, options.filterCounts, command)) {
+            qWarning().noquote() << QStringLiteral("设备设置未发送：滤波次数无效");
+            return false;
+        }
+        if (!setting(command))
+            return false;
+    }
+    // The setting of the link in use goes last: it is not answered.
+    if (serialLinkInUse())
+        return writeNetwork(ip, mask, port) && writeBaudRate(baudRate);
+    return writeBaudRate(baudRate) && writeNetwork(ip, mask, port);
+}

@@ -1,0 +1,394 @@
+#include "instruments/m310/m310textmodels.h"
+
+#include "instruments/m310/m310textprotocol.h"
+#include "store/utilities.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace M310Text {
+
+namespace {
+
+const QString kEmpty = QStringLiteral("空");
+const QString kAuto = QStringLiteral("自动");
+const QString kThermocouple = QStringLiteral("热电偶");
+const QString kThermistor = QStringLiteral("热敏电阻");
+const QString kPlatinum = QStringLiteral("铂电阻");
+
+QList<bool> flags(const char *pattern) // "1111000" + "11": one character per flag
+{
+    QList<bool> out;
+    for (const char *p = pattern; *p; ++p)
+        out << (*p == '1');
+    return out;
+}
+
+const char *const kWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功,请断开连接重连。");
+const char *const kWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败。");
+const char *const kHtWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功，请断开从新连接。");
+const char *const kHtWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败，请检查设备连接。");
+
+const QStringList kSpeeds{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
+const QStringList kDefaultRate{QStringLiteral("默认")};
+const QStringList kInternal{QStringLiteral("内部补偿")};
+const QStringList kTwoFourWire{QStringLiteral("二线制"), QStringLiteral("四线制")};
+const QStringList kCelsiusOhm{QStringLiteral("℃"), QStringLiteral("Ω")};
+const QStringList kCelsiusMvV{QStringLiteral("℃"), QStringLiteral("mV"), QStringLiteral("V")};
+
+// The models. Each row is one instrument; the columns follow TextModel.
+const TextModel kModels[] = {
+    // M310-NTC-V2: 8 thermistor channels, read as temperature or resistance.
+    {QStringLiteral("CollectionM310_NTC"),
+     8, 8, 0, 0, QString(),
+     kSpeeds,
+     {kThermistor},
+     {QStringLiteral("R(T)"), QStringLiteral("T(R)"), QStringLiteral("2.252kΩ"), QStringLiteral("5kΩ"),
+      QStringLiteral("10kΩ"), QStringLiteral("其他")},
+     QString(),
+     {}, kCelsiusOhm,
+     kTwoFourWire, kInternal,
+     // Steinhart-Hart curves use A to D, the fixed curves only B, other curves A and B.
+     {{{QStringLiteral("R(T)"), QStringLiteral("T(R)")}, flags("111100011")},
+      {{QStringLiteral("2.252kΩ"), QStringLiteral("5kΩ"), QStringLiteral("10kΩ")}, flags("010000011")}},
+     flags("110000011"),
+     0.35, true, false,
+     true, {},
+     {Step::ScaleGainOffsets, Step::Wiring, Step::NtcRawOutput, Step::NtcTypes},
+     Probes::Thermistor,
+     kWriteOk, kWriteFailed},
+
+    // M310-RTD-V2: 8 platinum-resistance channels; faster than the others at "快速".
+    {QStringLiteral("CollectionM310_RTD"),
+     8, 8, 0, 0, QString(),
+     kSpeeds,
+     {kPlatinum},
+     {QStringLiteral("ITS90"), QStringLiteral("CVD"), QStringLiteral("PT392"), QStringLiteral("PT385"),
+      QStringLiteral("PT")},
+     QString(),
+     {}, kCelsiusOhm,
+     kTwoFourWire, kInternal,
+     // ITS-90 uses the deviation terms A4 and B4 as well; every curve R0, A, B, C.
+     {{{QStringLiteral("ITS90")}, flags("111011111")}},
+     flags("111010011"),
+     0.1, true, false,
+     true, {},
+     {Step::ScaleGainOffsets, Step::RtdRawOutput, Step::Wiring, Step::RtdTypes},
+     Probes::PlatinumResistance,
+     kWriteOk, kWriteFailed},
+
+    // M310-VS: 68 thermocouple channels sharing one thermocouple type, and a
+    // pressure input on channel 169. No rate setting.
+    {QStringLiteral("CollectionM310_VS"),
+     69, 68, 169, 169, QStringLiteral("压力"),
+     kDefaultRate,
+     {kThermocouple},
+     {"B", "E", "J", "K", "N", "R", "S", "T"},
+     kThermocouple,
+     {{kThermocouple, kCelsiusMvV}, {QStringLiteral("压力"), {QStringLiteral("Pa"), QStringLiteral("KPa")}}},
+     kCelsiusMvV,
+     {QStringLiteral("二线制")}, kInternal,
+     {},
+     flags("000000011"),
+     0.35, true, true,
+     false, {},
+     {Step::ThermocoupleType, Step::ScaleGainOffsets, Step::TcRawOutput},
+     Probes::None,
+     kWriteOk, kWriteFailed},
+
+    // M310-HT: 15 platinum-resistance channels and humidity on 116 to 119. No
+    // rate, wiring, type or raw-output setting, no filter count; the gain and
+    // offset are sent even when the first row is "空".
+    {QStringLiteral("CollectionM310_HT"),
+     19, 19, 116, 0, QStringLiteral("湿度"),
+     kDefaultRate,
+     {kPlatinum},
+     {},
+     QString(),
+     {{kPlatinum, {QStringLiteral("℃")}}, {QStringLiteral("湿度"), {QStringLiteral("%RH")}}},
+     {QStringLiteral("℃")},
+     {QStringLiteral("四线制")}, kInternal,
+     {},
+     flags("000000011"),
+     0.35, false, false,
+     false, {Step::ScaleGainOffsets},
+     {},
+     Probes::None,
+     kHtWriteOk, kHtWriteFailed},
+};
+
+// The type whose thermocouple type a table sends: its first thermocouple row's.
+const ChannelRecord *firstThermocouple(const QList<ChannelRecord> &rows)
+{
+    for (const ChannelRecord &r : rows)
+        if (r.type == kThermocouple)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+const TextModel &model(Model m)
+{
+    return kModels[int(m)];
+}
+
+// --- option lists ------------------------------------------------------------------
+
+QStringList channelTypeList(const TextModel &m, int channelNumber)
+{
+    if (m.specialFirst > 0 && channelNumber >= m.specialFirst && (m.specialLast == 0 || channelNumber <= m.specialLast))
+        return {m.specialType};
+    return m.types;
+}
+
+QStringList channelFunctionList(const TextModel &m, const QString &type)
+{
+    if (m.functions.isEmpty() || (!m.functionType.isEmpty() && type != m.functionType))
+        return {kAuto};
+    return m.functions;
+}
+
+QStringList wiringList(const TextModel &m, const QString &)
+{
+    return m.wirings;
+}
+
+QStringList unitList(const TextModel &m, const QString &type)
+{
+    for (const auto &row : m.unitsByType)
+        if (row.first == type)
+            return row.second;
+    return m.units;
+}
+
+QList<bool> coefficientMask(const TextModel &m, const QString &function)
+{
+    for (const MaskRow &row : m.masks)
+        if (row.functions.contains(function))
+            return row.mask;
+    return m.otherMask;
+}
+
+QStringList channelNumberList(const TextModel &m, int count)
+{
+    const int n = (count >= 1 && count <= m.partialListMax) ? count : m.channelCount;
+    QStringList numbers;
+    for (int i = 1; i <= n; ++i)
+        numbers << QString::number(100 + i);
+    return numbers;
+}
+
+QList<bool> hardwareParamsMask(const TextModel &m)
+{
+    return {false, true, true, true, true, m.filterCount};
+}
+
+double minScanInterval(const TextModel &m, const QString &rate)
+{
+    if (rate == QStringLiteral("快速"))
+        return m.fastInterval;
+    if (rate == QStringLiteral("中速"))
+        return 0.5;
+    return 1.0;
+}
+
+const QStringList &baudRates()
+{
+    static const QStringList rates{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+    return rates;
+}
+
+const QStringList &filterCounts()
+{
+    static const QStringList counts = [] {
+        QStringList c;
+        for (int i = 0; i <= 15; ++i)
+            c << QString::number(i);
+        return c;
+    }();
+    return counts;
+}
+
+const QStringList &commTypes()
+{
+    static const QStringList types{CommType::serial(), CommType::network()};
+    return types;
+}
+
+// --- table check -------------------------------------------------------------------
+
+bool validateChannels(const TextModel &m, const QList<ChannelRecord> &channels, QString &error)
+{
+    if (channels.isEmpty()) {
+        error = QCoreApplication::translate("CollectionM310", "通道未设置！");
+        return false;
+    }
+    const ChannelRecord *thermocouple = m.oneThermocoupleType ? firstThermocouple(channels) : nullptr;
+    for (const ChannelRecord &ch : channels) {
+        const int n = ch.channelNo.toInt();
+        if (!channelTypeList(m, n).contains(ch.type)) {
+            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":类型错误！");
+            return false;
+        }
+        if (!channelFunctionList(m, ch.type).contains(ch.function)) {
+            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":功能错误！");
+            return false;
+        }
+        if (!wiringList(m, ch.type).contains(ch.wiring)) {
+            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":接线线制错误！");
+            return false;
+        }
+        if (!unitList(m, ch.type).contains(ch.unit)) {
+            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":单位错误！");
+            return false;
+        }
+        // The instrument takes one thermocouple type for all its channels.
+        if (thermocouple && ch.type == kThermocouple && ch.function != thermocouple->function) {
+            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":热电偶类型须与其他通道相同！");
+            return false;
+        }
+    }
+    for (int i = 1; i < channels.size(); ++i) {
+        if (channels.at(i).channelNo.toInt() <= channels.at(i - 1).channelNo.toInt()) {
+            error = QCoreApplication::translate("CollectionM310", "通道号需要递增！");
+            return false;
+        }
+    }
+    QSet<QString> units;
+    for (const ChannelRecord &ch : channels)
+        units.insert(ch.unit);
+    if (units.size() > 2) {
+        error = QCoreApplication::translate("CollectionM310", "单位不许超过2个！");
+        return false;
+    }
+    return true;
+}
+
+// --- configuration -----------------------------------------------------------------
+
+bool stepSettings(Step step, const QString &rate, const QList<ChannelRecord> &rows, QList<Setting> &settings,
+                  QString &problem)
+{
+    QString command;
+    bool ok = false;
+    switch (step) {
+    case Step::Rate:
+        settings << Setting{rateCommand(rate)};
+        return true;
+    case Step::ScaleGainOffsets: {
+        QString gains, offsets;
+        if (!scaleCommands(rows, gains, offsets, problem))
+            return false;
+        if (!gains.isEmpty())
+            settings << Setting{gains, Setting::GainToOffset} << Setting{offsets};
+        return true;
+    }
+    case Step::Wiring:
+        ok = wiringCommand(rows, command);
+        break;
+    case Step::NtcRawOutput:
+        ok = rawOutputCommand(QStringLiteral("TEMP:NTC:RES"), rows, command);
+        break;
+    case Step::RtdRawOutput:
+        ok = rawOutputCommand(QStringLiteral("TEMP:RTD:RES"), rows, command);
+        break;
+    case Step::TcRawOutput:
+        ok = rawOutputCommand(QStringLiteral("TEMP:TC:VOLT"), rows, command);
+        break;
+    case Step::NtcTypes:
+        ok = ntcTypesCommand(rows, ntcTypeCodes(), command);
+        break;
+    case Step::RtdTypes:
+        ok = rtdTypesCommand(rows, rtdTypeCodes(), command);
+        break;
+    case Step::ThermocoupleType: {
+        if (rows.isEmpty())
+            break;
+        // One type for the instrument: the first thermocouple row's. A table
+        // without thermocouples (the pressure input alone) sets none.
+        const ChannelRecord *tc = firstThermocouple(rows);
+        if (!tc)
+            return true;
+        if (thermocoupleTypeCommand(tc->function, command)) {
+            settings << Setting{command};
+            return true;
+        }
+        problem = QStringLiteral("热电偶类型无效：") + tc->function;
+        return false;
+    }
+    }
+    if (!ok) {
+        if (problem.isEmpty())
+            problem = QStringLiteral("通道表无效");
+        return false;
+    }
+    settings << Setting{command};
+    return true;
+}
+
+bool configurationSettings(const TextModel &m, const QString &rate, const QList<ChannelRecord> &rows,
+                           QList<Setting> &settings, QString &problem)
+{
+    QList<Setting> out;
+    if (rows.isEmpty()) {
+        problem = QStringLiteral("通道表为空");
+        return false;
+    }
+    QVector<Step> steps;
+    if (m.rateSent)
+        steps << Step::Rate;
+    steps << m.always;
+    if (rows.first().type != kEmpty)
+        steps << m.whenFirstRowUsed;
+    for (Step s : qAsConst(steps))
+        if (!stepSettings(s, rate, rows, out, problem))
+            return false;
+
+    for (const ChannelRecord &r : rows) {
+        if (r.type == kEmpty)
+            continue;
+        const int channel = r.channelNo.toInt();
+        if (m.probes == Probes::Thermistor && numberOrZero(r.a_c0) != 0.0)
+            out << Setting{ntcCoefficientCommand(channel, numberOrZero(r.a_c0), numberOrZero(r.b_c1),
+                                                 numberOrZero(r.c_c2), numberOrZero(r.d_c3))};
+        else if (m.probes == Probes::PlatinumResistance && numberOrZero(r.r0_c4) != 0.0)
+            out << Setting{rtdCoefficientCommand(channel, numberOrZero(r.r0_c4), numberOrZero(r.a_c0),
+                                                 numberOrZero(r.b_c1), numberOrZero(r.c_c2), numberOrZero(r.a4_c5),
+                                                 numberOrZero(r.b4_c6))};
+    }
+
+    QString enable;
+    if (!enableCommand(rows, enable)) {
+        problem = QStringLiteral("通道号无效");
+        return false;
+    }
+    out << Setting{enable, Setting::ChannelsOn};
+    settings = out;
+    return true;
+}
+
+bool coefficientSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem)
+{
+    QList<Setting> out;
+    const QList<ChannelRecord> rows{row};
+    const int channel = row.channelNo.toInt();
+    if (row.type == kThermistor) {
+        if (!stepSettings(Step::NtcTypes, QString(), rows, out, problem))
+            return false;
+        out << Setting{ntcCoefficientCommand(channel, numberOrZero(row.a_c0), numberOrZero(row.b_c1),
+                                             numberOrZero(row.c_c2), numberOrZero(row.d_c3))};
+    } else if (row.type == kPlatinum) {
+        if (!stepSettings(Step::RtdTypes, QString(), rows, out, problem))
+            return false;
+        out << Setting{rtdCoefficientCommand(channel, numberOrZero(row.r0_c4), numberOrZero(row.a_c0),
+                                             numberOrZero(row.b_c1), numberOrZero(row.c_c2), numberOrZero(row.a4_c5),
+                                             numberOrZero(row.b4_c6))};
+    }
+    if (!stepSettings(Step::ScaleGainOffsets, QString(), rows, out, problem))
+        return false;
+    settings = out;
+    return true;
+}
+
+} // namespace M310Text

@@ -1,0 +1,324 @@
+#include "instruments/m320/collectionm320.h"
+
+#include "instruments/m320/m320model.h"
+#include "instruments/m320/m320plans.h"
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+QString hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+} // namespace
+
+CollectionM320::CollectionM320()
+    : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 1, Timing::RegisterReplyWait,
+                                      Timing::CommOpenStateWait})
+{
+    options.rates = M320::rates();
+    options.commTypes = M320::commTypes();
+    options.compensations = M320::compensationModes();
+    options.units = M320::allUnits();
+    options.maxChannels = M320::ChannelCount;
+    options.baudRates = M320::baudRates();
+    options.hardwareMask = {true, true, true, true, true, false};
+}
+
+// --- option lists --------------------------------------------------------------------
+
+QStringList CollectionM320::unitList(QString channelType)
+{
+    return M320::unitList(channelType);
+}
+
+QList<bool> CollectionM320::coefficientMask(QString channelFunction)
+{
+    return M320::coefficientMask(channelFunction);
+}
+
+QStringList CollectionM320::wiringList(QString channelType)
+{
+    return M320::wiringList(channelType);
+}
+
+QStringList CollectionM320::channelTypeList(int channelNumber)
+{
+    return M320::channelTypeList(channelNumber);
+}
+
+QStringList CollectionM320::channelFunctionList(QString channelType)
+{
+    return M320::channelFunctionList(channelType);
+}
+
+QStringList CollectionM320::channelNumberList(int count)
+{
+    return M320::channelNumberList(count);
+}
+
+bool CollectionM320::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return M320::validateChannels(channels, error);
+}
+
+double CollectionM320::minScanInterval(QString rate, QList<ChannelRecord> channels)
+{
+    return M320::minScanInterval(rate, channels);
+}
+
+// --- exchanges ------------------------------------------------------------------------
+
+bool CollectionM320::exchange(const M320::Exchange &e, QString &reply)
+{
+    if (!haveAddress())
+        return false;
+    QByteArray frame;
+    if (!transact(moduleAddress + e.request, ReplyShape::exact(e.replyBytes()), frame, e.tries))
+        return false;
+    reply = hexText(frame);
+    return true;
+}
+
+bool CollectionM320::exchange(const M320::Exchange &e)
+{
+    QString reply;
+    return exchange(e, reply);
+}
+
+bool CollectionM320::readSerialNumber(QString &serialNumber)
+{
+    QString reply;
+    if (!exchange(M320::serialNumberRead(), reply))
+        return false;
+    serialNumber = M320::decodeSerialNumber(reply);
+    return true;
+}
+
+bool CollectionM320::syncTime(QDateTime now)
+{
+    M320::Exchange e;
+    if (!M320::clockWrite(now, e)) {
+        qWarning().noquote() << QStringLiteral("时间无法写入设备：") + now.toString(Qt::ISODate);
+        return false;
+    }
+    return exchange(e);
+}
+
+bool CollectionM320::setScanInterval(double seconds, int)
+{
+    M320::Exchange e;
+    if (!M320::scanIntervalWrite(seconds, e)) {
+        qWarning().noquote() << QStringLiteral("扫描间隔无效：") + QString::number(seconds);
+        return false;
+    }
+    return exchange(e);
+}
+
+// --- scans -------------------------------------------------------------------------------
+
+qint64 CollectionM320::scanWaitMs() const
+{
+    const M320::Exchange e = M320::trigger(channelTable.size());
+    return lineWaitMs(Timing::ms(Timing::M320ScanWait), e.request.size() / 2 + 3, e.replyBytes() + 2);
+}
+
+bool CollectionM320::sendTrigger()
+{
+    if (!haveAddress())
+        return false;
+    QByteArray frame;
+    RegisterFrame::parseHex(moduleAddress + M320::trigger(0).request, frame);
+    return sendFrame(frame);
+}
+
+CollectionM320::Scan CollectionM320::collectScan(QStringList &values)
+{
+    // Any length the CRC closes: a reply with the wrong number of values is
+    // known as soon as it is complete, not only when the wait runs out.
+    RegisterFrame::Expect expect;
+    expect.address = moduleUnit();
+    expect.function = 0x06;
+    QByteArray frame;
+    if (readFrame(expect, frame, scanWaitMs()) != Reply::Complete)
+        return Scan::Failed;
+    if (!M320::decodeMeasurement(hexText(frame), channelTable, values)) {
+        qDebug().noquote() << QStringLiteral("长度匹配失败：") + hexText(frame);
+        return Scan::WrongCount;
+    }
+    return Scan::Values;
+}
+
+bool CollectionM320::triggerRead()
+{
+    return sendTrigger();
+}
+
+bool CollectionM320::fetchChannelData(QStringList &values)
+{
+    values.clear();
+    return collectScan(values) == Scan::Values;
+}
+
+bool CollectionM320::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!sendTrigger())
+            return false;
+        if (collectScan(values) == Scan::Values)
+            return true;
+        if (!isOpen())
+            return false;
+    }
+    return false;
+}
+
+// --- channels -----------------------------------------------------------------------------
+
+bool CollectionM320::configureChannels(QString rate, QList<ChannelRecord> channels)
+{
+    if (channels.isEmpty() || !haveAddress())
+        return false;
+    QList<M320::Exchange> plan;
+    QString problem;
+    if (!M320::configurationPlan(rate, channels, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+        return false;
+    }
+    for (int step = 0; step < plan.size(); ++step) {
+        if (!exchange(plan.at(step)))
+            return false;
+        // From here on the module measures this table.
+        if (step == M320::PreambleSteps - 1)
+            channelTable = channels;
+    }
+    return true;
+}
+
+bool CollectionM320::writeCoefficients(ChannelRecord channel)
+{
+    if (!haveAddress())
+        return false;
+    QList<M320::Exchange> plan;
+    QString problem;
+    if (!M320::coefficientWritePlan(channel, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未发送：") + problem;
+        return false;
+    }
+    for (const M320::Exchange &e : plan)
+        if (!exchange(e))
+            return false;
+    return true;
+}
+
+bool CollectionM320::readCoefficients(ChannelRecord &channel)
+{
+    if (!haveAddress())
+        return false;
+    QList<M320::CoefficientRead> plan;
+    QString problem;
+    if (!M320::coefficientReadPlan(channel, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("系数无法读取：") + problem;
+        return false;
+    }
+    ChannelRecord read = channel;
+    for (const M320::CoefficientRead &r : plan) {
+        QString reply;
+        if (!exchange(r.exchange, reply))
+            return false;
+        M320::applyCoefficientRead(reply, r, read);
+    }
+    channel = read;
+    return true;
+}
+
+// --- record files ----------------------------------------------------------------------------
+
+bool CollectionM320::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    closeImportFile();
+    QString header;
+    if (!m_recordFile.open(path))
+        return false;
+    if (!m_recordFile.readLine(header) || !M320Import::matchHeader(header, channels, m_importColumns)) {
+        m_recordFile.close();
+        return false;
+    }
+    m_alignment.start();
+    return true;
+}
+
+bool CollectionM320::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!m_recordFile.isOpen())
+        return false;
+    const M320Import::Columns columns = m_importColumns;
+    QStringList fields;
+    if (!readAlignedRow(m_recordFile, m_alignment, time,
+                        [&columns](const QStringList &f) { return M320Import::rowComplete(f, columns); }, fields))
+        return false;
+    values = M320Import::rowValues(fields, columns);
+    return true;
+}
+
+bool CollectionM320::closeImportFile()
+{
+    m_recordFile.close();
+    m_alignment.stop();
+    return true;
+}
+
+// --- hardware settings --------------------------------------------------------------------------
+
+bool CollectionM320::readHardwareParams(QString &serialNumber, QString &version, QString &address,
+                                        QString &baudRate, QString &ip, QString &mask, QString &port, QString &)
+{
+    address = moduleAddress;
+    version = QStringLiteral("1");
+    QString reply;
+    if (!readSerialNumber(serialNumber))
+        return false;
+    if (!exchange(M320::baudRateRead(), reply) || !M320::decodeBaudRate(reply, baudRate))
+        return false;
+    if (!exchange(M320::ipRead(), reply))
+        return false;
+    ip = M320::decodeOctets(reply);
+    if (!exchange(M320::maskRead(), reply))
+        return false;
+    mask = M320::decodeOctets(reply);
+    if (!exchange(M320::portRead(), reply))
+        return false;
+    port = M320::decodePort(reply);
+    return true;
+}
+
+bool CollectionM320::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
+                                         QString, QString &message)
+{
+    QList<M320::Exchange> plan;
+    QString problem;
+    bool ok = haveAddress();
+    if (ok && !M320::hardwareSettingsPlan(address, baudRate, ip, mask, port, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("设备设置未发送：") + problem;
+        ok = false;
+    }
+    for (int i = 0; ok && i < plan.size(); ++i) {
+        if (i > 0)
+            delayMs(quint32(Timing::ms(Timing::M320SettingsPause)));
+        ok = exchange(plan.at(i));
+    }
+    // The writes all went to the address the module has now; it takes the new
+    // one when it starts again.
+    message = ok ? QCoreApplication::translate("CollectionM320", "设置成功，重启后生效。")
+                 : QCoreApplication::translate("CollectionM320", "设置失败，请检查设备连接。");
+    return ok;
+}

@@ -1,0 +1,182 @@
+#include "collectionm580.h"
+
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QDebug>
+
+using namespace M580;
+
+namespace {
+
+void pause(Timing::Key key)
+{
+    delayMs(quint32(Timing::ms(key)));
+}
+
+constexpr int kWriteTries = 3;
+constexpr int kBlockTries = 3;
+
+} // namespace
+
+CollectionM580::CollectionM580()
+    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                        Timing::CommOpenStateWait})
+{
+    options.rates = rates();
+    options.commTypes = commTypes();
+    options.compensations = compensations();
+    options.units = units();
+    options.wirings = wirings();
+    options.maxChannels = ChannelCount;
+    options.baudRates = baudRates();
+    options.filterCounts = filterCounts();
+    options.hardwareMask = flags(6, true);
+}
+
+// --- option lists that depend on their argument ----------------------------------
+
+QList<bool> CollectionM580::coefficientMask(QString channelFunction)
+{
+    return M580::coefficientMask(channelFunction);
+}
+
+QStringList CollectionM580::channelTypeList(int channelNumber)
+{
+    return M580::channelTypeList(channelNumber);
+}
+
+QStringList CollectionM580::channelFunctionList(QString channelType)
+{
+    return M580::channelFunctionList(channelType);
+}
+
+QStringList CollectionM580::channelNumberList(int count)
+{
+    return M580::channelNumberList(count);
+}
+
+bool CollectionM580::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return M580::validateChannels(channels, error);
+}
+
+double CollectionM580::minScanInterval(QString, QList<ChannelRecord>)
+{
+    return 0.1;
+}
+
+// --- configuration --------------------------------------------------------------------
+
+bool CollectionM580::configureChannels(QString, QList<ChannelRecord> channels)
+{
+    Configuration plan;
+    QString problem;
+    if (!configuration(channels, plan, problem)) {
+        qDebug().noquote() << QStringLiteral("通道配置无法写入：") + problem;
+        return false;
+    }
+    channelTable = channels;
+    m_spanCount = plan.spanCount;
+    m_celsius = plan.celsius;
+    m_otherUnits = plan.otherUnits;
+    for (const Write &write : plan.coefficients) {
+        if (!writeRegisters(write.firstRegister, write.data, kWriteTries))
+            return false;
+        pause(Timing::M580CoefficientPause);
+    }
+    return writeRegisters(plan.mask.firstRegister, plan.mask.data, kWriteTries);
+}
+
+// --- readings ----------------------------------------------------------------------------
+
+bool CollectionM580::readBlock(Block block, int count, QVector<double> &values)
+{
+    for (int attempt = 0; attempt < kBlockTries; ++attempt) {
+        QByteArray data;
+        if (readRegisters(blockRegister(block, 0), RegistersPerValue * count, data)) {
+            values = blockValues(data);
+            return true;
+        }
+        if (!isOpen()) {
+            qDebug().noquote() << (block == Block::Temperatures ? QStringLiteral("写入读取温度失败！")
+                                                                 : QStringLiteral("写入读取阻值失败！"));
+            return false;
+        }
+        pause(Timing::M580BlockRetryPause);
+    }
+    return false;
+}
+
+bool CollectionM580::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    QVector<double> temperatures, resistances;
+    if (m_celsius) {
+        if (!readBlock(Block::Temperatures, m_spanCount, temperatures))
+            return false;
+        if (m_otherUnits)
+            pause(Timing::M580BlockPause);
+    }
+    if (m_otherUnits && !readBlock(Block::Resistances, m_spanCount, resistances))
+        return false;
+    for (const ChannelRecord &ch : qAsConst(channelTable)) {
+        const bool celsius = ch.unit == units().first();
+        const QVector<double> &block = celsius ? temperatures : resistances;
+        const int index = channelIndex(ch.channelNo);
+        if (index < 0 || index >= block.size())
+            return false;
+        values << valueText(block.at(index), ch.unit);
+    }
+    return true;
+}
+
+bool CollectionM580::fetchChannelData(QStringList &values)
+{
+    return readChannelData(values);
+}
+
+// --- coefficients ---------------------------------------------------------------------------
+
+bool CollectionM580::writeCoefficients(ChannelRecord channel)
+{
+    Write write;
+    QString problem;
+    if (!coefficientWrite(channel, write, problem)) {
+        qDebug().noquote() << QStringLiteral("系数无法写入：") + problem;
+        return false;
+    }
+    if (write.data.isEmpty())
+        return true;
+    return writeRegisters(write.firstRegister, write.data, kWriteTries);
+}
+
+bool CollectionM580::readCoefficients(ChannelRecord &channel)
+{
+    const CoefficientSet set = coefficientSet(channel.function);
+    if (set != CoefficientSet::None) {
+        const quint16 first = set == CoefficientSet::Reference
+                                  ? Reg::ReferenceCoefficients
+                                  : channelCoefficientRegister(channelIndex(channel.channelNo));
+        const int count = RegistersPerValue
+                          * (set == CoefficientSet::Reference ? ReferenceCoefficientCount : ChannelCoefficientCount);
+        QByteArray data;
+        if (first == 0 || !readRegisters(first, count, data))
+            return false;
+        if (!applyCoefficients(channel, set, blockValues(data))) {
+            qDebug().noquote() << QStringLiteral("读回的系数不是有限数：") + QString::fromLatin1(data.toHex());
+            return false;
+        }
+    }
+    channel.gain = 1.0f;
+    channel.offset = 0.0f;
+    return true;
+}
+
+bool CollectionM580::openImportFile(QString path, QList<ChannelRecord>)
+{
+    qDebug().noquote() << QStringLiteral("M580没有记录文件，不能导入：") + path;
+    return false;
+}

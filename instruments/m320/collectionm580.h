@@ -1,0 +1,59 @@
+#pragma once
+
+#include "deviceinfocollection.h"
+#include "m580protocol.h"
+
+// Driver of the M580 ("M580"), a resistance and temperature scanner with the
+// reference channel "001" (platinum resistance thermometer) and the measuring
+// channels "101" to "120" (thermistors), over a serial port or TCP. It speaks
+// register frames with a CRC (low byte first) on both links, learns the module
+// address at every open (the probe's reply carries two data bytes), and keeps
+// its identity and settings in the device-information registers
+// (DeviceInfoCollection). It has no clock, no timed scan of its own and no
+// record files.
+//
+// The channel model, the registers and what a configuration writes come from
+// m580protocol.h; this class sends them:
+//   configureChannels  the coefficients of the platinum and thermistor rows
+//                      (a pause of M580CoefficientPause after each), then the
+//                      channel-enable mask; the table is refused whole, before
+//                      anything is sent, when a channel or coefficient has no
+//                      form on the wire
+//   readChannelData    (and fetchChannelData) the temperature block, a pause
+//                      of M580BlockPause, the resistance block, each only when
+//                      some channel needs it, from the reference channel to
+//                      the last configured one; a value per configured row
+//   read/writeCoefficients
+//                      the coefficient set of the channel's function, kept
+//                      in double precision both ways
+class CollectionM580 : public DeviceInfoCollection
+{
+    Q_OBJECT
+
+public:
+    CollectionM580();
+
+    QList<bool> coefficientMask(QString channelFunction) override;
+    QStringList channelTypeList(int channelNumber) override;
+    QStringList channelFunctionList(QString channelType) override;
+    QStringList channelNumberList(int count) override;
+    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
+    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+
+    bool readChannelData(QStringList &values) override;
+    bool fetchChannelData(QStringList &values) override;
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+    bool writeCoefficients(ChannelRecord channel) override;
+    bool readCoefficients(ChannelRecord &channel) override;
+    // The M580 keeps no record files: false, with a log line saying so.
+    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
+
+private:
+    // Up to three attempts, M580BlockRetryPause after each failed one.
+    bool readBlock(M580::Block block, int count, QVector<double> &values);
+
+    // From the last configureChannels (with channelTable).
+    int m_spanCount = 0;
+    bool m_celsius = false;
+    bool m_otherUnits = false;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTextCodec;
+
+// The record files that the scanners store on their own and the user copies to
+// the computer: comma-separated text, one line per scan, the scan's time
+// ("yyyy-MM-dd hh:mm:ss") in the first field of every data line.
+//
+// RecordFile reads the lines; RecordAlignment matches the rows to the planned
+// sample times of an import run; readAlignedRow puts the two together for one
+// request. The families differ only in their header and in how they turn a
+// row's fields into values.
+
+// A record file opened for reading, line by line. Files written on Chinese
+// Windows are often GB18030; the encoding is decided once when the file opens:
+// UTF-8 when it begins with a UTF-8 byte-order mark or its first lines are
+// valid UTF-8, GB18030 otherwise.
+class RecordFile
+{
+public:
+    RecordFile();
+    ~RecordFile();
+
+    // False when the file cannot be opened or is empty.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const;
+    bool atEnd() const;
+    // The next line, decoded, without its line end; false at the end.
+    bool readLine(QString &line);
+    // The next line split at "," (empty fields kept); false at the end.
+    bool readFields(QStringList &fields);
+    // "UTF-8" or "GB18030" while open.
+    QByteArray encoding() const;
+
+private:
+    QFile m_file;
+    QTextCodec *m_codec = nullptr;
+};
+
+// Which row an import run takes for each planned sample time. The first
+// request searches: it takes the first row within one second of it (either
+// way) and skips the rows before. Every later request takes the next row,
+// whatever its time, so rows are neither repeated nor skipped once the file is
+// aligned.
+class RecordAlignment
+{
+public:
+    static constexpr qint64 ToleranceMs = 1000;
+
+    // A file whose header matched: the next request searches.
+    void start();
+    // No file: nothing searches.
+    void stop();
+    bool searching() const { return m_searching; }
+
+    // A request for the planned time `time`. While searching, the target moves
+    // on with the planned times: a request that found no row leaves the next
+    // one looking for its own time.
+    void request(const QDateTime &time);
+    // Whether a row with this time is taken now; taking one ends the search.
+    bool take(const QDateTime &rowTime);
+    // What the search looks for (invalid before the first request).
+    QDateTime target() const { return m_target; }
+
+private:
+    bool m_searching = false;
+    QDateTime m_target;
+    QDateTime m_lastRequest;
+};
+
+// The time of a data line's first field; invalid when it is not one.
+QDateTime recordTime(const QString &field);
+
+// One request of an import run: reads lines until one is taken for `time` and
+// returns its fields. False at the end of the file, and for a line whose
+// fields `fieldsOk` refuses or whose time does not read (that line is used up;
+// the next call goes on after it).
+bool readAlignedRow(RecordFile &file, RecordAlignment &alignment, const QDateTime &time,
+                    const std::function<bool(const QStringList &)> &fieldsOk, QStringList &fields);

@@ -1,0 +1,479 @@
+#include "verificationreport.h"
+
+#include "projecttree.h"
+
+#include "acquisition/chartview.h"
+#include "widgets/messages.h"
+#include "widgets/qwaiting.h"
+#include "store/database.h"
+#include "store/projectstore.h"
+#include "store/settingsrecord.h"
+#include "store/utilities.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString EditTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The longest marker-line remark, in UTF-16 code units.
+constexpr int MaxRemarkLength = 6;
+
+template <typename W>
+W *named(QWidget *parent, const char *name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QDateTimeEdit *dateTimeEdit(QWidget *parent, const char *name)
+{
+    auto *e = named<QDateTimeEdit>(parent, name);
+    e->setDisplayFormat(EditTimeFormat);
+    return e;
+}
+
+QLineEdit *rangeEdit(QWidget *parent, const char *name)
+{
+    auto *e = named<QLineEdit>(parent, name);
+    e->setMaximumWidth(80);
+    return e;
+}
+
+QHBoxLayout *row(const char *name)
+{
+    auto *layout = new QHBoxLayout();
+    layout->setObjectName(QLatin1String(name));
+    return layout;
+}
+
+QSpacerItem *stretch()
+{
+    return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+} // namespace
+
+VerificationReport::VerificationReport(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi();
+    m_hintTitle = tr("提示");
+    m_warningTitle = tr("警告");
+    connect(this, &VerificationReport::MessageBox_signals, this, &VerificationReport::MessageBox_slots);
+    m_menu = new QMenu(this);
+    m_viewAction = new QAction(tr("查看项目"), this);
+    m_exportAction = new QAction(tr("简单导出"), this);
+    m_deleteAction = new QAction(tr("删除项目"), this);
+    connect(m_menu, &QMenu::triggered, this, &VerificationReport::onGrpMenuTriggered);
+    showRightRange(false);
+    loadProjectTree(QString());
+}
+
+VerificationReport::~VerificationReport() = default;
+
+void VerificationReport::setupUi()
+{
+    setObjectName(QStringLiteral("VerificationReport"));
+    resize(974, 625);
+    gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+
+    // Column 0: query row, project tree, information text.
+    auto *dataList = new QVBoxLayout();
+    dataList->setObjectName(QStringLiteral("verticalLayout_DataList"));
+    QHBoxLayout *query = row("horizontalLayout_Query");
+    lineEdit_Query = named<QLineEdit>(this, "lineEdit_Query");
+    pushButton_Query = named<QPushButton>(this, "pushButton_Query");
+    query->addWidget(lineEdit_Query, 2);
+    query->addWidget(pushButton_Query, 1);
+    dataList->addLayout(query);
+    treeWidget_Device = named<QTreeWidget>(this, "treeWidget_Device");
+    treeWidget_Device->setMinimumWidth(250);
+    treeWidget_Device->setColumnCount(1);
+    dataList->addWidget(treeWidget_Device, 1);
+    plainTextEdit_Data = named<QPlainTextEdit>(this, "plainTextEdit_Data");
+    dataList->addWidget(plainTextEdit_Data, 1);
+    gridLayout->addLayout(dataList, 0, 0, 4, 1);
+
+    verticalLayout_Chart = new QVBoxLayout();
+    verticalLayout_Chart->setObjectName(QStringLiteral("verticalLayout_Chart"));
+    gridLayout->addLayout(verticalLayout_Chart, 0, 1, 1, 2);
+
+    QHBoxLayout *timeRange = row("horizontalLayout_DisplayRange");
+    label_DisplayRange = named<QLabel>(this, "label_DisplayRange");
+    dateTimeEdit_DisplayRange1 = dateTimeEdit(this, "dateTimeEdit_DisplayRange1");
+    label_DisplayRange1 = named<QLabel>(this, "label_DisplayRange1");
+    dateTimeEdit_DisplayRange2 = dateTimeEdit(this, "dateTimeEdit_DisplayRange2");
+    pushButton_DisplayRange = named<QPushButton>(this, "pushButton_DisplayRange");
+    for (QWidget *w : std::initializer_list<QWidget *>{label_DisplayRange, dateTimeEdit_DisplayRange1,
+                                                       label_DisplayRange1, dateTimeEdit_DisplayRange2,
+                                                       pushButton_DisplayRange})
+        timeRange->addWidget(w);
+    timeRange->addItem(stretch());
+    gridLayout->addLayout(timeRange, 1, 1);
+
+    QHBoxLayout *axisRange = row("horizontalLayout_Range");
+    label_LeftRange = named<QLabel>(this, "label_LeftRange");
+    lineEdit_LeftRange1 = rangeEdit(this, "lineEdit_LeftRange1");
+    label_LeftRange1 = named<QLabel>(this, "label_LeftRange1");
+    lineEdit_LeftRange2 = rangeEdit(this, "lineEdit_LeftRange2");
+    label_RightRange = named<QLabel>(this, "label_RightRange");
+    lineEdit_RightRange1 = rangeEdit(this, "lineEdit_RightRange1");
+    label_RightRange1 = named<QLabel>(this, "label_RightRange1");
+    lineEdit_RightRange2 = rangeEdit(this, "lineEdit_RightRange2");
+    pushButton_Range = named<QPushButton>(this, "pushButton_Range");
+    for (QWidget *w : std::initializer_list<QWidget *>{label_LeftRange, lineEdit_LeftRange1, label_LeftRange1,
+                                                       lineEdit_LeftRange2, label_RightRange, lineEdit_RightRange1,
+                                                       label_RightRange1, lineEdit_RightRange2, pushButton_Range})
+        axisRange->addWidget(w);
+    axisRange->addItem(stretch());
+    gridLayout->addLayout(axisRange, 2, 1);
+
+    QHBoxLayout *tagging = row("horizontalLayout_TimeTagging");
+    label_TimeTagging = named<QLabel>(this, "label_TimeTagging");
+    dateTimeEdit_TimeTagging = dateTimeEdit(this, "dateTimeEdit_TimeTagging");
+    label_TimeRemarks = named<QLabel>(this, "label_TimeRemarks");
+    lineEdit_TimeRemarks = named<QLineEdit>(this, "lineEdit_TimeRemarks");
+    pushButton_TimeAdd = named<QPushButton>(this, "pushButton_TimeAdd");
+    pushButton_TimeDelete = named<QPushButton>(this, "pushButton_TimeDelete");
+    pushButton_TimeAdd->setEnabled(false);
+    pushButton_TimeDelete->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{label_TimeTagging, dateTimeEdit_TimeTagging, label_TimeRemarks,
+                                                       lineEdit_TimeRemarks, pushButton_TimeAdd,
+                                                       pushButton_TimeDelete})
+        tagging->addWidget(w);
+    tagging->addItem(stretch());
+    gridLayout->addLayout(tagging, 3, 1);
+
+    toolButton_CalibrationReport = named<QToolButton>(this, "toolButton_CalibrationReport");
+    toolButton_CalibrationReport->setEnabled(false);
+    toolButton_CalibrationReport->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/Import.png")));
+    toolButton_CalibrationReport->setIconSize(QSize(60, 60));
+    toolButton_CalibrationReport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    gridLayout->addWidget(toolButton_CalibrationReport, 1, 2, 3, 1);
+
+    gridLayout->setRowStretch(0, 1);
+    gridLayout->setColumnStretch(0, 1);
+    gridLayout->setColumnStretch(1, 2);
+
+    connect(pushButton_Query, &QPushButton::clicked, this, &VerificationReport::pt_Query_clicked);
+    connect(pushButton_DisplayRange, &QPushButton::clicked, this, &VerificationReport::pt_DisplayRange_clicked);
+    connect(pushButton_Range, &QPushButton::clicked, this, &VerificationReport::pt_Range_clicked);
+    connect(pushButton_TimeAdd, &QPushButton::clicked, this, &VerificationReport::pt_TaggingAdd_clicked);
+    connect(pushButton_TimeDelete, &QPushButton::clicked, this, &VerificationReport::pt_TaggingDelete_clicked);
+    connect(toolButton_CalibrationReport, &QToolButton::clicked, this,
+            &VerificationReport::pt_CalibrationReport_clicked);
+    connect(treeWidget_Device, &QTreeWidget::itemClicked, this, &VerificationReport::treeItemChanged);
+    connect(treeWidget_Device, &QTreeWidget::itemDoubleClicked, this, &VerificationReport::treeDoubleChanged);
+    retranslateUi();
+}
+
+void VerificationReport::retranslateUi()
+{
+    setWindowTitle(QStringLiteral("VerificationReport"));
+    toolButton_CalibrationReport->setText(tr("报表生成"));
+    label_TimeTagging->setText(tr("时间轴-标注线设置："));
+    label_TimeRemarks->setText(tr("备注："));
+    pushButton_TimeAdd->setText(tr("添加"));
+    pushButton_TimeDelete->setText(tr("删除"));
+    pushButton_Query->setText(tr("查询"));
+    label_DisplayRange->setText(tr("时间设置："));
+    label_DisplayRange1->setText(QStringLiteral("-"));
+    pushButton_DisplayRange->setText(tr("设定"));
+    label_LeftRange->setText(tr("左轴设置："));
+    lineEdit_LeftRange1->setText(QStringLiteral("20"));
+    label_LeftRange1->setText(QStringLiteral("-"));
+    lineEdit_LeftRange2->setText(QStringLiteral("120"));
+    label_RightRange->setText(tr("右轴设置："));
+    lineEdit_RightRange1->setText(QStringLiteral("20"));
+    label_RightRange1->setText(QStringLiteral("-"));
+    lineEdit_RightRange2->setText(QStringLiteral("120"));
+    pushButton_Range->setText(tr("设定"));
+}
+
+void VerificationReport::setSettings(SettingsRecord *settings)
+{
+    m_settings = settings;
+    m_chart = new ChartView();
+    m_chart->setObjectName(QStringLiteral("chartView_Report"));
+    m_chart->initReportChart(settings ? settings->dataAccuracy : 2);
+    verticalLayout_Chart->addWidget(m_chart);
+}
+
+void VerificationReport::showRightRange(bool shown)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{label_RightRange, lineEdit_RightRange1, label_RightRange1,
+                                                       lineEdit_RightRange2})
+        w->setVisible(shown);
+}
+
+// --- Project tree ------------------------------------------------------------
+
+void VerificationReport::loadProjectTree(const QString &filter)
+{
+    // A failing query leaves the list and the tree empty.
+    if (!loadProjects(m_projects, filter))
+        m_projects.clear();
+    ProjectTree::fill(treeWidget_Device, m_projects);
+}
+
+void VerificationReport::pt_Query_clicked() { loadProjectTree(lineEdit_Query->text()); }
+
+void VerificationReport::treeItemChanged(QTreeWidgetItem *item, int)
+{
+    ProjectTree::applyClick(treeWidget_Device, item);
+}
+
+void VerificationReport::treeDoubleChanged(QTreeWidgetItem *, int) { viewProject(); }
+
+int VerificationReport::selectedProjectIndex() const
+{
+    const int index = ProjectTree::selectedIndex(treeWidget_Device);
+    return index < m_projects.size() ? index : -1;
+}
+
+// --- Viewing -------------------------------------------------------------------
+
+void VerificationReport::viewProject()
+{
+    const int index = selectedProjectIndex();
+    if (index < 0)
+        return;
+    ViewedProject next;
+    next.project = m_projects.at(index);
+    next.selection = ProjectTree::selectionOf(treeWidget_Device, index);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = selectSampleArrays(next.samples, next.project.name, next.project.channelIds.size());
+    QApplication::restoreOverrideCursor();
+    if (!read)
+        return;
+    if (next.samples.isEmpty()) {
+        Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
+        return;
+    }
+    if (correctProjectTimes(next.project, next.samples))
+        updateProjectTimes(next.project.name, next.project.start, next.project.end);
+    m_viewed = std::move(next);
+    showProjectInfo(m_viewed.project, m_viewed.selection.size());
+    setupChartSeries();
+    feedChart();
+    prepareReportOptions();
+}
+
+void VerificationReport::showProjectInfo(const ProjectRecord &project, int channelCount)
+{
+    plainTextEdit_Data->clear();
+    for (const QString &line : projectInfoLines(project, channelCount))
+        plainTextEdit_Data->appendPlainText(line);
+}
+
+void VerificationReport::setupChartSeries()
+{
+    const ProjectRecord &p = m_viewed.project;
+    const QStringList groups = unitGroups(p.channelUnits);
+    m_chart->clearSeries();
+    m_chart->setupReportSeries(p.name, p.channelIds, groups.value(0), groups.value(1),
+                               leftAxisFlagsOf(p.channelUnits));
+    showRightRange(!groups.value(1).isEmpty());
+}
+
+void VerificationReport::feedChart()
+{
+    const SampleArrays &samples = m_viewed.samples;
+    if (samples.isEmpty())
+        return;
+    const ProjectRecord &p = m_viewed.project;
+    const int n = p.channelIds.size();
+    // Figures and ranges take every sample; the chart draws them decimated.
+    const QVector<ChannelFigures> figures = channelFigures(samples);
+    for (int j = 0; j < n && j < m_chart->numberOfSeries(); ++j)
+        m_chart->setSeriesPoints(j, samples.times, samples.values.at(j));
+
+    const QDateTime start = projectTime(p.start, QDateTime::fromMSecsSinceEpoch(samples.times.constFirst()));
+    const QDateTime end = projectTime(p.end, QDateTime::fromMSecsSinceEpoch(samples.times.constLast()));
+    dateTimeEdit_DisplayRange1->setDateTime(start);
+    dateTimeEdit_DisplayRange2->setDateTime(end);
+    dateTimeEdit_TimeTagging->setDateTime(start);
+    m_chart->setTimeRange(start, end);
+
+    const QList<bool> onLeft = m_chart->leftAxisFlags();
+    if (onLeft.size() != n)
+        return;
+    const AxisRanges r = axisRanges(figures, onLeft);
+    lineEdit_LeftRange1->setText(QString::number(r.leftMin, 'f', 2));
+    lineEdit_LeftRange2->setText(QString::number(r.leftMax, 'f', 2));
+    lineEdit_RightRange1->setText(QString::number(r.rightMin, 'f', 2));
+    lineEdit_RightRange2->setText(QString::number(r.rightMax, 'f', 2));
+    m_chart->setYRanges(r.leftMin, r.leftMax, r.rightMin, r.rightMax);
+
+    QList<ChartStats> stats;
+    for (const ChannelFigures &f : figures)
+        stats << f.stats;
+    m_chart->setSeriesStats(stats);
+    for (int j = 0; j < n; ++j)
+        if (!m_viewed.selection.value(j))
+            m_chart->hideSeries(j);
+    pushButton_TimeAdd->setEnabled(true);
+    pushButton_TimeDelete->setEnabled(true);
+}
+
+void VerificationReport::prepareReportOptions()
+{
+    ::prepareReportOptions(m_options, m_viewed.project);
+    toolButton_CalibrationReport->setEnabled(true);
+}
+
+// --- Ranges and marker lines -------------------------------------------------------
+
+void VerificationReport::pt_Range_clicked()
+{
+    // As typed: a text that is not a number reads 0.
+    m_chart->setYRanges(lineEdit_LeftRange1->text().toDouble(), lineEdit_LeftRange2->text().toDouble(),
+                        lineEdit_RightRange1->text().toDouble(), lineEdit_RightRange2->text().toDouble());
+}
+
+void VerificationReport::pt_DisplayRange_clicked()
+{
+    const QDateTime start = dateTimeEdit_DisplayRange1->dateTime();
+    const QDateTime end = dateTimeEdit_DisplayRange2->dateTime();
+    m_options.acquisitionStart = start;
+    m_options.acquisitionEnd = end;
+    m_chart->setTimeRange(start, end);
+}
+
+void VerificationReport::pt_TaggingAdd_clicked()
+{
+    const QString remark = lineEdit_TimeRemarks->text();
+    if (remark.isEmpty())
+        Messages::inform(this, m_warningTitle, tr("备注信息不能为空!"));
+    else if (remark.size() > MaxRemarkLength)
+        Messages::inform(this, m_warningTitle, tr("备注信息数超限!"));
+    else if (!m_chart->addTagLine(dateTimeEdit_TimeTagging->dateTime(), remark))
+        Messages::inform(this, m_warningTitle, tr("添加标注线超量!"));
+}
+
+void VerificationReport::pt_TaggingDelete_clicked() { m_chart->clearTagLines(); }
+
+// --- Report run ------------------------------------------------------------------
+
+// The report run (options dialog, then a worker driving the workbook or PDF
+// writer on copies of viewedProject(), reportOptions(), chartImage() and the
+// settings' accuracy and version) starts here; it reports through
+// MessageBox_signals like the simple export.
+void VerificationReport::pt_CalibrationReport_clicked() {}
+
+QWaiting *VerificationReport::showBusy(const QString &text)
+{
+    if (!m_busy)
+        m_busy = new QWaiting(this);
+    m_busy->setText(text);
+    m_busy->show();
+    return m_busy;
+}
+
+void VerificationReport::MessageBox_slots(bool ok)
+{
+    if (m_busy)
+        m_busy->hide();
+    Messages::inform(this, m_hintTitle, ok ? tr("报表生成成功!") : tr("数据异常，生成报表失败!"));
+}
+
+// --- Context menu ---------------------------------------------------------------------
+
+void VerificationReport::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (treeWidget_Device->topLevelItemCount() == 0 ||
+        !treeWidget_Device->geometry().contains(mapFromGlobal(event->globalPos())) ||
+        !treeWidget_Device->currentItem())
+        return;
+    if (m_menu->actions().isEmpty())
+        m_menu->addActions({m_viewAction, m_exportAction, m_deleteAction});
+    m_menu->popup(event->globalPos());
+}
+
+void VerificationReport::onGrpMenuTriggered(QAction *action)
+{
+    if (action == m_viewAction)
+        viewProject();
+    else if (action == m_exportAction)
+        exportSimpleWorkbook();
+    else if (action == m_deleteAction)
+        deleteSelectedProject();
+}
+
+// --- Simple export ----------------------------------------------------------------------
+
+void VerificationReport::exportSimpleWorkbook()
+{
+    const int index = selectedProjectIndex();
+    if (index < 0 || exportRunning())
+        return;
+    SimpleExport::Request request;
+    request.project = m_projects.at(index);
+    request.selection = ProjectTree::selectionOf(treeWidget_Device, index);
+    request.decimals = m_settings ? m_settings->dataAccuracy : 2;
+    showProjectInfo(request.project, request.selection.size());
+    const QString chosen = Messages::chooseFile(
+        this, {Messages::FileKind::Save, tr("打开文件"), QString(), QStringLiteral("Image Files (*.xlsx)")});
+    if (chosen.isEmpty())
+        return;
+    request.path = SimpleExport::workbookPath(chosen);
+    startSimpleExport(request);
+}
+
+bool VerificationReport::exportRunning() const { return m_work.isRunning(); }
+
+void VerificationReport::startSimpleExport(const SimpleExport::Request &request)
+{
+    showBusy(tr("数据导出中，请稍等..."));
+    // The worker reads on a connection of its own (a worker of a page that
+    // went may still be closing one) and uses nothing of the page.
+    static int exports = 0;
+    const QString connectionName = QStringLiteral("SimpleExport-%1").arg(++exports);
+    m_work.start(
+        [request, connectionName](const DeviceWork::Token &token) {
+            Database::ScopedConnection connection(connectionName);
+            if (!connection.isOpen()) {
+                qDebug() << "查询ParametersData失败！";
+                return SimpleExport::Result::QueryFailed;
+            }
+            return SimpleExport::write(request, connection.name(), [&token] { return token.stopRequested(); });
+        },
+        [this](SimpleExport::Result result) { emit MessageBox_signals(result == SimpleExport::Result::Written); });
+}
+
+// --- Delete --------------------------------------------------------------------------------
+
+void VerificationReport::deleteSelectedProject()
+{
+    const int index = selectedProjectIndex();
+    if (index < 0) {
+        Messages::inform(this, m_hintTitle, tr("请先选择需要删除的项目!"));
+        return;
+    }
+    const QString name = m_projects.at(index).name;
+    // Deleting destroys the measurements for good.
+    if (!Messages::askYesNo(this, m_warningTitle, tr("确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。").arg(name)))
+        return;
+    // The project's row and its samples go in one transaction: both or neither.
+    if (!deleteProjectWithSamples(name))
+        Messages::inform(this, m_warningTitle, tr("删除数据失败!"));
+    loadProjectTree(QString());
+}

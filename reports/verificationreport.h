@@ -1,0 +1,156 @@
+#pragma once
+
+#include "reportdata.h"
+#include "reportoptions.h"
+#include "simpleexport.h"
+
+#include "services/devicework.h"
+#include "widgets/qwaiting.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class ChartView;
+class QAction;
+class QContextMenuEvent;
+class QDateTimeEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+struct SettingsRecord;
+
+// The report page: the stored projects as a tree of projects and channels; the
+// project viewed (one project, some of its channels) on a trend chart with its
+// figures, an information text, value ranges, a time range and up to six
+// marker lines with short remarks; a context menu to view a project, export its
+// samples to a simple workbook, or delete it; and the report button, which
+// turns the viewed project into a workbook or PDF report.
+//
+// The viewed project, its channel selection and its samples are replaced
+// together and only by a view that found samples (viewedProject()); the report
+// options are seeded by every such view. The simple export runs on a worker
+// behind the busy box and reports through MessageBox_signals; so does the report
+// run. Workers get copies, never the page's members; a page that goes asks a
+// running export to stop, and its result is dropped.
+class VerificationReport : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VerificationReport(QWidget *parent = nullptr);
+    ~VerificationReport() override;
+
+    // Called once right after construction: keeps the record (not owned) and
+    // creates the report chart with its decimals.
+    void setSettings(SettingsRecord *settings);
+
+    // Page operations (GUI thread).
+    void loadProjectTree(const QString &filter);
+    // Index into projects() of the project whose box is checked or partly checked; -1 for none.
+    int selectedProjectIndex() const;
+    void viewProject();
+    void showProjectInfo(const ProjectRecord &project, int channelCount);
+    void setupChartSeries();
+    void feedChart();
+    void exportSimpleWorkbook();
+    void deleteSelectedProject();
+    void prepareReportOptions();
+
+    // What the report run reads (on the GUI thread, to copy it for its worker).
+    const QList<ProjectRecord> &projects() const { return m_projects; }
+    const ViewedProject &viewedProject() const { return m_viewed; }
+    ReportOptions &reportOptions() { return m_options; }
+    ChartView *chart() const { return m_chart; }
+    // The picture of the chart, grabbed by the report run.
+    QPixmap &chartImage() { return m_chartImage; }
+    // Shows the page's busy box with `text` (created on first use, a child of
+    // the page); MessageBox_slots hides it.
+    QWaiting *showBusy(const QString &text);
+    QWaiting *busyBox() const { return m_busy; }
+    // True while a simple export's worker runs.
+    bool exportRunning() const;
+
+    // Form.
+    QGridLayout *gridLayout = nullptr;
+    QLineEdit *lineEdit_Query = nullptr;
+    QPushButton *pushButton_Query = nullptr;
+    QTreeWidget *treeWidget_Device = nullptr;
+    QPlainTextEdit *plainTextEdit_Data = nullptr;
+    QVBoxLayout *verticalLayout_Chart = nullptr;
+    QLabel *label_DisplayRange = nullptr;
+    QDateTimeEdit *dateTimeEdit_DisplayRange1 = nullptr;
+    QLabel *label_DisplayRange1 = nullptr;
+    QDateTimeEdit *dateTimeEdit_DisplayRange2 = nullptr;
+    QPushButton *pushButton_DisplayRange = nullptr;
+    QLabel *label_LeftRange = nullptr;
+    QLineEdit *lineEdit_LeftRange1 = nullptr;
+    QLabel *label_LeftRange1 = nullptr;
+    QLineEdit *lineEdit_LeftRange2 = nullptr;
+    QLabel *label_RightRange = nullptr;
+    QLineEdit *lineEdit_RightRange1 = nullptr;
+    QLabel *label_RightRange1 = nullptr;
+    QLineEdit *lineEdit_RightRange2 = nullptr;
+    QPushButton *pushButton_Range = nullptr;
+    QLabel *label_TimeTagging = nullptr;
+    QDateTimeEdit *dateTimeEdit_TimeTagging = nullptr;
+    QLabel *label_TimeRemarks = nullptr;
+    QLineEdit *lineEdit_TimeRemarks = nullptr;
+    QPushButton *pushButton_TimeAdd = nullptr;
+    QPushButton *pushButton_TimeDelete = nullptr;
+    QToolButton *toolButton_CalibrationReport = nullptr;
+
+    QMenu *menu() const { return m_menu; }
+    QAction *viewAction() const { return m_viewAction; }
+    QAction *exportAction() const { return m_exportAction; }
+    QAction *deleteAction() const { return m_deleteAction; }
+
+signals:
+    // The result of a simple export or a report run (true: the file was written).
+    void MessageBox_signals(bool ok);
+
+public slots:
+    void pt_Query_clicked();
+    void pt_Range_clicked();
+    void pt_DisplayRange_clicked();
+    void pt_TaggingAdd_clicked();
+    void pt_TaggingDelete_clicked();
+    void pt_CalibrationReport_clicked();
+    void onGrpMenuTriggered(QAction *action);
+    void treeItemChanged(QTreeWidgetItem *item, int column);
+    void treeDoubleChanged(QTreeWidgetItem *item, int column);
+    void MessageBox_slots(bool ok);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void setupUi();
+    void retranslateUi();
+    void showRightRange(bool shown);
+    void startSimpleExport(const SimpleExport::Request &request);
+
+    QString m_hintTitle;
+    QString m_warningTitle;
+    SettingsRecord *m_settings = nullptr;
+    ChartView *m_chart = nullptr;
+    QList<ProjectRecord> m_projects;
+    ViewedProject m_viewed;
+    QPixmap m_chartImage;
+    ReportOptions m_options;
+    QMenu *m_menu = nullptr;
+    QAction *m_viewAction = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QPointer<QWaiting> m_busy;
+    DeviceWork m_work{this};
+};

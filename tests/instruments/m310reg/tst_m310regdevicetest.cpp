@@ -1,0 +1,210 @@
+#include "fixtures.h"
+#include "m310regsim.h"
+#include "messageseam.h"
+#include "simkit.h"
+#include "testregistry.h"
+#include "tests/setup/setuptesthelpers.h"
+
+#include "instruments/collection.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/parameterstemp.h"
+#include "store/devicestore.h"
+#include "store/settingsrecord.h"
+#include "store/timing.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// The pty the test opens, offered to the page's port list.
+void offerPort(const QString &pty)
+{
+    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+}
+
+// Two thermistor channels of a module, both limits on for the first.
+ChannelConfigRecord thermistorConfig(const QString &model)
+{
+    ChannelConfigRecord c;
+    c.name = QStringLiteral("ntc");
+    c.createTime = QStringLiteral("2026-12-01 08:00:00");
+    c.mode = model;
+    c.channelCount = 2;
+    c.compensation = QStringLiteral("内部补偿");
+    c.coldJunction = QStringLiteral("0");
+    c.channelNo = QStringList{"101", "103"};
+    c.label = QStringList{"CH101", "CH103"};
+    c.type = QStringList{"热敏电阻", "热敏电阻"};
+    c.function = QStringList{"R(T)", "R(T)"};
+    c.wiring = QStringList{"二线制", "二线制"};
+    c.gainM = QStringList{"", ""};
+    c.offsetB = QStringList{"0", "0"};
+    c.a_c0 = QStringList{"1.28e-3", "0"};
+    c.b_c1 = QStringList{"2.36e-4", "0"};
+    c.c_c2 = QStringList{"9.31e-8", "0"};
+    for (QStringList *l : {&c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
+        *l = QStringList{"0", "0"};
+    c.unit = QStringList{"℃", "℃"};
+    c.lowerAlarmOn = QList<bool>{true, false};
+    c.lowerAlarm = QStringList{"21", "0"};
+    c.upperAlarmOn = QList<bool>{true, false};
+    c.upperAlarm = QStringList{"30", "30"};
+    return c;
+}
+
+QList<DeviceRecord> storedDevices()
+{
+    QList<DeviceRecord> rows;
+    selectAcquisitionDevices(rows, QString());
+    return rows;
+}
+
+} // namespace
+
+// The device page's device test against the simulated module, for a model
+// string as the user picks it (a bare "M310-NTC" included), over a
+// pseudo-terminal and over loopback TCP.
+class TstM310RegDeviceTest : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<M310RegSim::Module> module;
+    std::unique_ptr<Sim::Simulator> sim;
+    SettingsRecord settings;
+    std::unique_ptr<AcquisitionDevice> page;
+
+    template <class T>
+    T *w(const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+
+    void openPage(const QString &transport, const QString &model)
+    {
+        SetupTest::enableModels({model});
+        QVERIFY(insertChannelConfig(thermistorConfig(model)));
+        QString pty;
+        quint16 tcp = 0;
+        if (transport == QLatin1String("pty")) {
+            pty = sim->startPty();
+            offerPort(pty);
+        } else {
+            tcp = sim->startTcp();
+        }
+        page.reset(new AcquisitionDevice(nullptr));
+        page->setSettings(&settings);
+        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), model);
+        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
+        QCOMPARE(configs->rowCount(), 1);
+        configs->selectRow(0);
+        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
+        QComboBox *type = w<QComboBox>("comboBox_Communication");
+        if (!pty.isEmpty()) {
+            type->setCurrentText(QStringLiteral("串口"));
+            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
+            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
+            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
+        } else {
+            type->setCurrentText(QStringLiteral("网络"));
+            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
+            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
+        }
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("pty") << QStringLiteral("pty");
+        QTest::newRow("tcp") << QStringLiteral("tcp");
+    }
+    void initTestCase() { Timing::setScale(0.05); }
+    void init()
+    {
+        QVERIFY(SetupTest::freshDatabase());
+        QFile::remove(QStringLiteral("config.ini"));
+        settings = SettingsRecord();
+        settings.dataAccuracy = 2;
+        module = std::make_shared<M310RegSim::Module>(0x05);
+        sim.reset(new Sim::Simulator(module));
+    }
+    void cleanup()
+    {
+        page.reset();
+        sim.reset();
+        Timing::resetOverrides();
+        TestSupport::closeAllConnections();
+    }
+
+    void passedTest_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("M310-NTC-V1") << "M310-NTC-V1";
+        QTest::newRow("bare M310-NTC") << "M310-NTC";
+        QTest::newRow("M310-PCR") << "M310-PCR";
+    }
+    void passedTest()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, model);
+        module->setTemperature(0, 31.5f);
+        module->setTemperature(2, 22.25f);
+        openPage(transport, model);
+
+        QStringList shown;
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r)
+                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
+            d->close();
+        });
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QTRY_COMPARE(storedDevices().size(), 1);
+        QCOMPARE(shown, (QStringList{"CH101=31.50℃", "CH103=22.25℃"}));
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
+        QCOMPARE(storedDevices().first().serialNumber, QStringLiteral("M310260001"));
+        QCOMPARE(storedDevices().first().model, model);
+        // The module got the speed, the clock and channel 101's coefficients.
+        QVERIFY(module->setting(0x000E) >= 1);
+        QCOMPARE(module->registerSet(0x1010, 3).size(), 6);
+        QCOMPARE(module->floats(0x0010, 8).value(0), 1.28e-3f);
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    void failedTest_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no answer to the probe") << "silent" << "设备连接失败！";
+        QTest::newRow("writes refused") << "refuse" << "同步设备时间失败！";
+    }
+    void failedTest()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        if (fault == QLatin1String("silent"))
+            sim->setFaults(Sim::Faults::silence());
+        else
+            module->setRefuseWrites(true);
+        openPage(transport, QStringLiteral("M310-NTC-V1"));
+        TestSupport::MessageSeam seam;
+        seam.expect(message);
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
+    }
+};
+
+DAQ_TEST_CLASS(TstM310RegDeviceTest)
+
+#include "tst_m310regdevicetest.moc"

@@ -1,0 +1,264 @@
+#include "reporttesthelpers.h"
+#include "testregistry.h"
+
+#include "reports/reportdata.h"
+#include "reports/simpleexport.h"
+#include "store/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+
+using namespace ReportTest;
+
+namespace {
+
+const double NaN = std::nan("");
+
+SampleArrays arrays(const QVector<qint64> &times, const QVector<QVector<double>> &values)
+{
+    SampleArrays a;
+    a.times = times;
+    a.values = values;
+    return a;
+}
+
+QStringList names(const QList<ProjectRecord> &projects)
+{
+    QStringList out;
+    for (const ProjectRecord &p : projects)
+        out << p.name;
+    return out;
+}
+
+QStringList leftovers()
+{
+    return QDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TstReportsCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestSupport::installDatabase();
+        QVERIFY(Database::openDefault());
+    }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    // The last stored project comes first; the filter is a value, its "%" and
+    // "_" are wildcards and a quote is an ordinary character.
+    void projectList_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"F_G", "D%E", "C'x", "B", "A"};
+        QTest::newRow("empty") << "" << all;
+        QTest::newRow("quote") << "'" << QStringList{"C'x"};
+        QTest::newRow("percent") << "%" << all;
+        QTest::newRow("underscore") << "_" << all;
+        QTest::newRow("inner percent") << "D%E" << QStringList{"D%E"};
+        QTest::newRow("statement text") << "'; delete from Parameters; --" << QStringList{};
+    }
+    void projectList()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        for (const char *name : {"A", "B", "C'x", "D%E", "F_G"})
+            QVERIFY(store(project(name, {"1-101"}, {"℃"})));
+        QList<ProjectRecord> projects;
+        QVERIFY(loadProjects(projects, filter));
+        QCOMPARE(names(projects), expected);
+        QVERIFY(loadProjects(projects, QString()));
+        QCOMPARE(projects.size(), 5);
+    }
+
+    // Start and End follow the samples when End differs from the last sample's
+    // time (to the second); otherwise both stay, even a differing Start.
+    void projectTimes()
+    {
+        const qint64 first = QDateTime(QDate(2024, 5, 1), QTime(9, 0, 1, 500)).toMSecsSinceEpoch();
+        const SampleArrays s = arrays({first, first + 60000}, {{1, 2}});
+        ProjectRecord p = project("P", {"1-101"}, {"℃"}, "2024-05-01 08:00:00", "2024-05-02 00:00:00");
+        QVERIFY(correctProjectTimes(p, s));
+        QCOMPARE(p.start, QString("2024-05-01 09:00:01"));
+        QCOMPARE(p.end, QString("2024-05-01 09:01:01"));
+        p.start = "2024-05-01 08:00:00";
+        QVERIFY(!correctProjectTimes(p, s));
+        QCOMPARE(p.start, QString("2024-05-01 08:00:00"));
+        // A stored time that is no time: the chart's range falls back to the samples.
+        const QDateTime fallback = QDateTime::fromMSecsSinceEpoch(first);
+        QCOMPARE(projectTime("", fallback), fallback);
+        QCOMPARE(projectTime("2024-05-01 08:00:00", fallback), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    }
+
+    // Figures over the numbers only (a leading non-number does not seed them),
+    // every sample counted; ranges from the channels that have numbers.
+    void figuresAndRanges()
+    {
+        const SampleArrays s =
+            arrays({1, 2, 3, 4}, {{NaN, 21.5, 23.0, 22.0}, {NaN, NaN, NaN, NaN}, {5, -5, 10, NaN}});
+        const QVector<ChannelFigures> f = channelFigures(s);
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(f[0].numbers, 3);
+        QCOMPARE(f[0].stats.min, 21.5);
+        QCOMPARE(f[0].stats.max, 23.0);
+        QCOMPARE(f[0].stats.sum, 66.5);
+        QCOMPARE(f[0].stats.average, 66.5 / 3);
+        QCOMPARE(f[1].numbers, 0);
+        QCOMPARE(f[1].stats.average, 0.0);
+        QCOMPARE(f[2].stats.average, 10.0 / 3);
+
+        const AxisRanges both = axisRanges(f, {true, true, false});
+        QCOMPARE(both.leftMin, 20.5);
+        QCOMPARE(both.leftMax, 24.0);
+        QCOMPARE(both.rightMin, -6.0);
+        QCOMPARE(both.rightMax, 11.0);
+        const AxisRanges oneUnit = axisRanges(f, {true, true, true});
+        QCOMPARE(oneUnit.leftMin, -6.0);
+        QCOMPARE(oneUnit.rightMin, -1.0);
+        QCOMPARE(oneUnit.rightMax, 1.0);
+        const AxisRanges noNumbers = axisRanges(f, {false, true, false});
+        QCOMPARE(noNumbers.leftMin, -1.0);
+        QCOMPARE(noNumbers.leftMax, 1.0);
+    }
+
+    void reportOptionsOfAView()
+    {
+        ReportOptions o;
+        o.segmentCount = "4";
+        ProjectRecord p = project("P", {"1-101", "1-102", "2-1"}, {"mV", "℃", "mV"});
+        p.interval = "0.5";
+        prepareReportOptions(o, p);
+        QCOMPARE(o.unitGroup1, QString("℃"));
+        QCOMPARE(o.unitGroup2, QString("mV"));
+        QCOMPARE(o.unitGroup1Count, 1);
+        QCOMPARE(o.unitGroup2Count, 2);
+        QCOMPARE(o.scanInterval, QString("0.5"));
+        QCOMPARE(o.segmentCount, QString("1"));
+        QCOMPARE(o.acquisitionStart, QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        QCOMPARE(o.acquisitionEnd, QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    }
+
+    void workbookNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "/tmp/a" << "/tmp/a.xlsx";
+        QTest::newRow("old suffix") << "/tmp/a.xls" << "/tmp/a.xls.xlsx";
+        QTest::newRow("upper case") << "/tmp/a.XLSX" << "/tmp/a.XLSX";
+    }
+    void workbookNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(SimpleExport::workbookPath(chosen), written);
+    }
+
+    // Checked columns only, "0." followed by the accuracy's zeros, a non-number
+    // as its text, a missing value as an empty cell, the stored time text.
+    void simpleExport_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("0 decimals") << 0 << "0.";
+        QTest::newRow("3 decimals") << 3 << "0.000";
+    }
+    void simpleExport()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, format);
+        const ProjectRecord p = project("P", {"1-101", "1-102", "2-1"}, {"℃", "℃", "mV"});
+        QVERIFY(store(p));
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.250", "21.5,22,1.25"},
+                                {"2024-05-01 09:00:01.250", "OL,22.5,-3"},
+                                {"2024-05-01 09:00:02.250", "23"}}));
+        QVERIFY(storeRows("Other", {{"2024-05-01 09:00:00.000", "9,9,9"}}));
+        SimpleExport::Request r{p, {true, false, true}, decimals, QDir().absoluteFilePath("out.xlsx")};
+        QCOMPARE(SimpleExport::write(r), SimpleExport::Result::Written);
+
+        const QJsonArray book = sheets(readWorkbook(r.path));
+        QCOMPARE(book.size(), 1);
+        const QJsonObject sheet = book.at(0).toObject();
+        QCOMPARE(sheet.value("count").toInt(), 4);
+        QCOMPARE(values(sheet, 0), (QVariantList{"时间", "1-101(℃)", "2-1(mV)"}));
+        QCOMPARE(values(sheet, 1), (QVariantList{"2024-05-01 09:00:00.250", 21.5, 1.25}));
+        QCOMPARE(values(sheet, 2), (QVariantList{"2024-05-01 09:00:01.250", "OL", -3}));
+        QCOMPARE(values(sheet, 3), (QVariantList{"2024-05-01 09:00:02.250", 23, QVariant::fromValue(nullptr)}));
+        const QJsonArray number = sheet.value("first").toArray().at(1).toArray();
+        QCOMPARE(number.at(1).toObject().value("t").toString(), QString("n"));
+        QCOMPARE(number.at(1).toObject().value("f").toString(), format);
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(sheet.value("first").toArray().at(row).toArray().at(c).toObject().value("h").toString(),
+                         QString("center"));
+        // Column A 25 wide, the columns of all three channels 12 (the library adds its padding).
+        const QJsonArray widths = sheet.value("widths").toArray();
+        QCOMPARE(widths.size(), 2);
+        QCOMPARE(widths.at(0).toArray().at(0).toInt(), 1);
+        QVERIFY(qAbs(widths.at(0).toArray().at(2).toDouble() - 25.71) < 0.01);
+        QCOMPARE(widths.at(1).toArray().at(0).toInt(), 2);
+        QCOMPARE(widths.at(1).toArray().at(1).toInt(), 4);
+        QVERIFY(qAbs(widths.at(1).toArray().at(2).toDouble() - 12.71) < 0.01);
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // A sheet holds 1,048,576 rows: the samples go on in a second sheet with
+    // its own header row.
+    void longProjectOverTwoSheets()
+    {
+        const int n = 1100000;
+        const ProjectRecord p = project("Long", {"1-101"}, {"℃"});
+        QVERIFY(store(p));
+        QVERIFY(storeCountingRows("Long", n));
+        SimpleExport::Request r{p, {true}, 0, QDir().absoluteFilePath("long.xlsx")};
+        QCOMPARE(SimpleExport::write(r), SimpleExport::Result::Written);
+
+        const QJsonArray book = sheets(readWorkbook(r.path, true));
+        QCOMPARE(book.size(), 2);
+        const QJsonObject first = book.at(0).toObject(), second = book.at(1).toObject();
+        QCOMPARE(first.value("count").toInt(), SimpleExport::SheetRows);
+        QCOMPARE(second.value("count").toInt(), n - (SimpleExport::SheetRows - 1) + 1);
+        for (const QJsonObject &sheet : {first, second})
+            QCOMPARE(values(sheet, 0), (QVariantList{"时间", "1-101(℃)"}));
+        QCOMPARE(values(first, 1), (QVariantList{"2024-01-01 00:00:00.000", 0}));
+        const int lastOfFirst = SimpleExport::SheetRows - 2;
+        QCOMPARE(first.value("last").toArray().at(1).toObject().value("v").toInt(), lastOfFirst);
+        QCOMPARE(values(second, 1).value(1).toInt(), lastOfFirst + 1);
+        QCOMPARE(second.value("last").toArray().at(1).toObject().value("v").toInt(), n - 1);
+    }
+
+    // A failed or cancelled export leaves an existing file as it was and no
+    // half-written file behind.
+    void failedExportsLeaveNoFile()
+    {
+        const ProjectRecord p = project("P", {"1-101"}, {"℃"});
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.000", "1"}}));
+        const QString path = QDir().absoluteFilePath("kept.xlsx");
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("earlier export");
+        kept.close();
+
+        QCOMPARE(SimpleExport::write({p, {true}, 2, path}, QString(), [] { return true; }),
+                 SimpleExport::Result::Cancelled);
+        QCOMPARE(SimpleExport::write({p, {true}, 2, QDir().absoluteFilePath("missing/x.xlsx")}),
+                 SimpleExport::Result::WriteFailed);
+        QSqlQuery q;
+        QVERIFY(q.exec("drop table ParametersData"));
+        QCOMPARE(SimpleExport::write({p, {true}, 2, path}), SimpleExport::Result::QueryFailed);
+
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier export"));
+        QVERIFY(leftovers().isEmpty());
+    }
+};
+
+DAQ_TEST_CLASS(TstReportsCore)
+#include "tst_reportscore.moc"
