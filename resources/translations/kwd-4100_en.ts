@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>Scanning for Bluetooth devices, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>The channel configuration has no channel to measure!</translation>
     </message>
@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>Batch plan</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -502,7 +532,7 @@
         <source>校准数据保存成功！</source>
         <translation>Calibration data saved successfully!</translation>
     </message>
-<message>
+    <message>
         <source>请先开始校准!</source>
         <translation>Please start the calibration first!</translation>
     </message>
@@ -625,6 +655,69 @@
     <message>
         <source>标准：</source>
         <translation> standard: </translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>Calibration parameters</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>Calibration devices</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>Calibration data</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>Set points:</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>Liquid</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>Settling delay:</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>Max. channels per batch:</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>Device %1:</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1160,154 @@
     </message>
 </context>
 <context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>Device name:</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>Empty:</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>Scanning for Bluetooth devices, please wait...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>Nothing to test in this mode!</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>Reading the identification failed!</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>Connecting to the device failed!</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>A device test is running, please wait!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>Please select the channels to calibrate first!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>Channel selection</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Sensor type:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>单位 (</source>
@@ -1190,6 +1431,178 @@
     </message>
 </context>
 <context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed. Please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>: the thermocouple type must be the same as on the other channels!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire connection!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>No more than 1 channel unit is allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed; please check the device connection.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation> is already occupied!</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation> cannot be set to: </translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CriteriaNorvaleY56</name>
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
@@ -1233,6 +1646,17 @@
     <message>
         <source>数据库文件已损坏（%1）。</source>
         <translation>The database file is damaged (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>Settings saved; they take effect after a restart.</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>Setting failed, please check the device connection.</translation>
     </message>
 </context>
 <context>
@@ -1361,10 +1785,6 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-<message>
-        <source>无法打开帮助文档：</source>
-        <translation>Cannot open the help document: </translation>
-    </message>
     <message>
         <source>验证报告</source>
         <translation>Verification Report</translation>
@@ -1445,6 +1865,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>Project %1: at most two channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
     </message>
 </context>
 <context>
@@ -1564,6 +2043,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
     </message>
 </context>
 <context>
@@ -2027,658 +2553,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatch</name>
-    <message>
-        <source>配置文件</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>批次</source>
-        <translation>Batch</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatchClass</name>
-    <message>
-        <source>批次确认</source>
-        <translation>Batch plan</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>Next</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelCalibrationClass</name>
-    <message>
-        <source>校准参数</source>
-        <translation>Calibration parameters</translation>
-    </message>
-    <message>
-        <source>校准设备</source>
-        <translation>Calibration devices</translation>
-    </message>
-    <message>
-        <source>校准数据</source>
-        <translation>Calibration data</translation>
-    </message>
-    <message>
-        <source>温度点：</source>
-        <translation>Set points:</translation>
-    </message>
-    <message>
-        <source>%1：</source>
-        <translation>%1:</translation>
-    </message>
-    <message>
-        <source>换液</source>
-        <translation>Liquid</translation>
-    </message>
-    <message>
-        <source>温度点</source>
-        <translation>Point </translation>
-    </message>
-    <message>
-        <source>稳定延迟：</source>
-        <translation>Settling delay:</translation>
-    </message>
-    <message>
-        <source>单批最大通道数：</source>
-        <translation>Max. channels per batch:</translation>
-    </message>
-    <message>
-        <source>标准型号：</source>
-        <translation>Standard:</translation>
-    </message>
-    <message>
-        <source>通信设置</source>
-        <translation>Communication</translation>
-    </message>
-    <message>
-        <source>采集设备%1：</source>
-        <translation>Device %1:</translation>
-    </message>
-    <message>
-        <source>温场型号：</source>
-        <translation>Source:</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>结束</source>
-        <translation>End</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScan</name>
-    <message>
-        <source>IP地址：</source>
-        <translation>IP address:</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>设备名：</source>
-        <translation>Device name:</translation>
-    </message>
-    <message>
-        <source>空：</source>
-        <translation>Empty:</translation>
-    </message>
-    <message>
-        <source>串口号：</source>
-        <translation>Serial port:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Baud rate:</translation>
-    </message>
-    <message>
-        <source>蓝牙扫描中，请稍等...</source>
-        <translation>Scanning for Bluetooth devices, please wait...</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Hint</translation>
-    </message>
-    <message>
-        <source>当前模式无需测试！</source>
-        <translation>Nothing to test in this mode!</translation>
-    </message>
-    <message>
-        <source>测试成功！</source>
-        <translation>Test passed!</translation>
-    </message>
-    <message>
-        <source>获取序列号失败！</source>
-        <translation>Reading the identification failed!</translation>
-    </message>
-    <message>
-        <source>设备连接失败！</source>
-        <translation>Connecting to the device failed!</translation>
-    </message>
-    <message>
-        <source>设备测试中，请稍候！</source>
-        <translation>A device test is running, please wait!</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScanClass</name>
-    <message>
-        <source>通讯</source>
-        <translation>Communication</translation>
-    </message>
-    <message>
-        <source>操作区</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>通讯方式：</source>
-        <translation>Connection:</translation>
-    </message>
-    <message>
-        <source>测试</source>
-        <translation>Test</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Baud rate:</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSet</name>
-    <message>
-        <source>选中</source>
-        <translation>Selected</translation>
-    </message>
-    <message>
-        <source>配置文件</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>功能</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>Clear all</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Hint</translation>
-    </message>
-    <message>
-        <source>请先选择需要校准的通道！</source>
-        <translation>Please select the channels to calibrate first!</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSetClass</name>
-    <message>
-        <source>通道设置</source>
-        <translation>Channel selection</translation>
-    </message>
-    <message>
-        <source>通道类型：</source>
-        <translation>Sensor type:</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>Next</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>Setting failed.</translation>
-    </message>
-    <message>
-        <source>设置成功，请断开从新连接。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed. Please check the device connection.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>:热电偶类型须与其他通道相同！</source>
-        <translation>: the thermocouple type must be the same as on the other channels!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>No more than 2 units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>Settings saved; they take effect after a restart.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>Channel number out of range for four-wire connection!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>No more than 1 channel unit is allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM320</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>Settings saved; they take effect after a restart.</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed; please check the device connection.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>已被占用！</source>
-        <translation> is already occupied!</translation>
-    </message>
-    <message>
-        <source>不能被设置为:</source>
-        <translation> cannot be set to: </translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM580</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceInfoCollection</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>Settings saved; they take effect after a restart.</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersChart</name>
-    <message>
-        <source>实时数据</source>
-        <translation>Live Data</translation>
-    </message>
-    <message>
-        <source>趋势图</source>
-        <translation>Trend Chart</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>刷新中</source>
-        <translation>Refreshing</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
-    </message>
-    <message>
-        <source>全不选</source>
-        <translation>Select None</translation>
-    </message>
-    <message>
-        <source>X轴刷新</source>
-        <translation>X-Axis Refresh</translation>
-    </message>
-    <message>
-        <source>Y轴刷新</source>
-        <translation>Y-Axis Refresh</translation>
-    </message>
-    <message>
-        <source>停止刷新</source>
-        <translation>Refresh Stopped</translation>
-    </message>
-    <message>
-        <source>下限报警</source>
-        <translation>Lower limit alarm</translation>
-    </message>
-    <message>
-        <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
-    </message>
-    <message>
-        <source>上限报警</source>
-        <translation>Upper limit alarm</translation>
-    </message>
-    <message>
-        <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
-    <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
-    </message>
-    <message>
-        <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. Deviation</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2859,6 +2733,128 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>通道单位：</source>
         <translation>Channel units:</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>

@@ -254,7 +254,7 @@
         <source>蓝牙扫描中，请稍等...</source>
         <translation>蓝牙扫描中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>通道配置中没有可测量的通道！</source>
         <translation>通道配置中没有可测量的通道！</translation>
     </message>
@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>批次确认</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -502,7 +532,7 @@
         <source>校准数据保存成功！</source>
         <translation>校准数据保存成功！</translation>
     </message>
-<message>
+    <message>
         <source>请先开始校准!</source>
         <translation>请先开始校准!</translation>
     </message>
@@ -625,6 +655,69 @@
     <message>
         <source>标准：</source>
         <translation>标准：</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>校准参数</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>校准设备</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>校准数据</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>温度点：</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1：</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>换液</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>温度点</translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>稳定延迟：</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>单批最大通道数：</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>标准型号：</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>通信设置</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>采集设备%1：</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>温场型号：</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>结束</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1160,154 @@
     </message>
 </context>
 <context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>设备名：</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>空：</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>串口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>蓝牙扫描中，请稍等...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>当前模式无需测试！</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>测试成功！</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>获取序列号失败！</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>设备连接失败！</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>设备测试中，请稍候！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>通讯</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>操作区</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>通讯方式：</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>选中</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>取消全选</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>请先选择需要校准的通道！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>通道设置</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>通道类型：</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>单位 (</source>
@@ -1190,6 +1431,178 @@
     </message>
 </context>
 <context>
+    <name>CollectionM310</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>设置成功,请断开连接重连。</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>设置失败。</translation>
+    </message>
+    <message>
+        <source>设置成功，请断开从新连接。</source>
+        <translation>设置成功，请断开从新连接。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>:热电偶类型须与其他通道相同！</source>
+        <translation>:热电偶类型须与其他通道相同！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM310_1</name>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>四线制下通道编号超限！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过1个！</source>
+        <translation>通道单位不许超过1个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM320</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation>已被占用！</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation>不能被设置为:</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM580</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CriteriaNorvaleY56</name>
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
@@ -1233,6 +1646,17 @@
     <message>
         <source>数据库文件已损坏（%1）。</source>
         <translation>数据库文件已损坏（%1）。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoCollection</name>
+    <message>
+        <source>设置成功，重启后生效。</source>
+        <translation>设置成功，重启后生效。</translation>
+    </message>
+    <message>
+        <source>设置失败，请检查设备连接。</source>
+        <translation>设置失败，请检查设备连接。</translation>
     </message>
 </context>
 <context>
@@ -1361,10 +1785,6 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
-<message>
-        <source>无法打开帮助文档：</source>
-        <translation>无法打开帮助文档：</translation>
-    </message>
     <message>
         <source>验证报告</source>
         <translation>验证报告</translation>
@@ -1445,6 +1865,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
     </message>
 </context>
 <context>
@@ -1564,6 +2043,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2027,658 +2553,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatch</name>
-    <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
-    </message>
-    <message>
-        <source>批次</source>
-        <translation>批次</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatchClass</name>
-    <message>
-        <source>批次确认</source>
-        <translation>批次确认</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>下一步</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelCalibrationClass</name>
-    <message>
-        <source>校准参数</source>
-        <translation>校准参数</translation>
-    </message>
-    <message>
-        <source>校准设备</source>
-        <translation>校准设备</translation>
-    </message>
-    <message>
-        <source>校准数据</source>
-        <translation>校准数据</translation>
-    </message>
-    <message>
-        <source>温度点：</source>
-        <translation>温度点：</translation>
-    </message>
-    <message>
-        <source>%1：</source>
-        <translation>%1：</translation>
-    </message>
-    <message>
-        <source>换液</source>
-        <translation>换液</translation>
-    </message>
-    <message>
-        <source>温度点</source>
-        <translation>温度点</translation>
-    </message>
-    <message>
-        <source>稳定延迟：</source>
-        <translation>稳定延迟：</translation>
-    </message>
-    <message>
-        <source>单批最大通道数：</source>
-        <translation>单批最大通道数：</translation>
-    </message>
-    <message>
-        <source>标准型号：</source>
-        <translation>标准型号：</translation>
-    </message>
-    <message>
-        <source>通信设置</source>
-        <translation>通信设置</translation>
-    </message>
-    <message>
-        <source>采集设备%1：</source>
-        <translation>采集设备%1：</translation>
-    </message>
-    <message>
-        <source>温场型号：</source>
-        <translation>温场型号：</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>开始</translation>
-    </message>
-    <message>
-        <source>结束</source>
-        <translation>结束</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScan</name>
-    <message>
-        <source>IP地址：</source>
-        <translation>IP地址：</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>端口号：</translation>
-    </message>
-    <message>
-        <source>设备名：</source>
-        <translation>设备名：</translation>
-    </message>
-    <message>
-        <source>空：</source>
-        <translation>空：</translation>
-    </message>
-    <message>
-        <source>串口号：</source>
-        <translation>串口号：</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>波特率：</translation>
-    </message>
-    <message>
-        <source>蓝牙扫描中，请稍等...</source>
-        <translation>蓝牙扫描中，请稍等...</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>当前模式无需测试！</source>
-        <translation>当前模式无需测试！</translation>
-    </message>
-    <message>
-        <source>测试成功！</source>
-        <translation>测试成功！</translation>
-    </message>
-    <message>
-        <source>获取序列号失败！</source>
-        <translation>获取序列号失败！</translation>
-    </message>
-    <message>
-        <source>设备连接失败！</source>
-        <translation>设备连接失败！</translation>
-    </message>
-    <message>
-        <source>设备测试中，请稍候！</source>
-        <translation>设备测试中，请稍候！</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScanClass</name>
-    <message>
-        <source>通讯</source>
-        <translation>通讯</translation>
-    </message>
-    <message>
-        <source>操作区</source>
-        <translation>操作区</translation>
-    </message>
-    <message>
-        <source>通讯方式：</source>
-        <translation>通讯方式：</translation>
-    </message>
-    <message>
-        <source>测试</source>
-        <translation>测试</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>端口号：</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>波特率：</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSet</name>
-    <message>
-        <source>选中</source>
-        <translation>选中</translation>
-    </message>
-    <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>功能</source>
-        <translation>功能</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>取消全选</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>请先选择需要校准的通道！</source>
-        <translation>请先选择需要校准的通道！</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSetClass</name>
-    <message>
-        <source>通道设置</source>
-        <translation>通道设置</translation>
-    </message>
-    <message>
-        <source>通道类型：</source>
-        <translation>通道类型：</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>下一步</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>设置成功,请断开连接重连。</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>设置失败。</translation>
-    </message>
-    <message>
-        <source>设置成功，请断开从新连接。</source>
-        <translation>设置成功，请断开从新连接。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>:热电偶类型须与其他通道相同！</source>
-        <translation>:热电偶类型须与其他通道相同！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM310_1</name>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>四线制下通道编号超限！</source>
-        <translation>四线制下通道编号超限！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过1个！</source>
-        <translation>通道单位不许超过1个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM320</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>已被占用！</source>
-        <translation>已被占用！</translation>
-    </message>
-    <message>
-        <source>不能被设置为:</source>
-        <translation>不能被设置为:</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM580</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceInfoCollection</name>
-    <message>
-        <source>设置成功，重启后生效。</source>
-        <translation>设置成功，重启后生效。</translation>
-    </message>
-    <message>
-        <source>设置失败，请检查设备连接。</source>
-        <translation>设置失败，请检查设备连接。</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersChart</name>
-    <message>
-        <source>实时数据</source>
-        <translation>实时数据</translation>
-    </message>
-    <message>
-        <source>趋势图</source>
-        <translation>趋势图</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>刷新中</source>
-        <translation>刷新中</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
-    </message>
-    <message>
-        <source>全不选</source>
-        <translation>全不选</translation>
-    </message>
-    <message>
-        <source>X轴刷新</source>
-        <translation>X轴刷新</translation>
-    </message>
-    <message>
-        <source>Y轴刷新</source>
-        <translation>Y轴刷新</translation>
-    </message>
-    <message>
-        <source>停止刷新</source>
-        <translation>停止刷新</translation>
-    </message>
-    <message>
-        <source>下限报警</source>
-        <translation>下限报警</translation>
-    </message>
-    <message>
-        <source>低于下限:</source>
-        <translation>低于下限:</translation>
-    </message>
-    <message>
-        <source>上限报警</source>
-        <translation>上限报警</translation>
-    </message>
-    <message>
-        <source>高于上限:</source>
-        <translation>高于上限:</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
-    <message>
-        <source>统计</source>
-        <translation>统计</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>最大值</translation>
-    </message>
-    <message>
-        <source>最大值通道</source>
-        <translation>最大值通道</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>最小值通道</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>平均值</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2859,6 +2733,128 @@
     <message>
         <source>通道单位：</source>
         <translation>通道单位：</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>
