@@ -1787,7 +1787,7 @@
     </message>
     <message>
         <source>验证报告</source>
-        <translation>Verification Report</translation>
+        <translation>Acquisition Reports</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>

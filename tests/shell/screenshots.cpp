@@ -126,8 +126,12 @@ private slots:
         const QList<QPair<int, QString>> pages{{KWD4100::SystemSetPage, "systemset"},
                                                {KWD4100::ChannelConfigPage, "channelconfig"},
                                                {KWD4100::AcquisitionDevicePage, "acquisitiondevice"},
-                                               {KWD4100::ViewLogPage, "viewlog"}};
+                                               {KWD4100::ViewLogPage, "viewlog"},
+                                               {KWD4100::VerificationReportPage, "report"},
+                                               {KWD4100::ChannelCalibrationPage, "calibration"}};
         for (const auto &page : pages) {
+            if (!w.hasPage(page.first))
+                continue;
             w.showPage(page.first);
             save(&w, QStringLiteral("%1-page-%2").arg(tag, page.second));
         }

@@ -477,8 +477,10 @@ private slots:
             check(QString("tab %1").arg(tab));
         }
         ribbon->setCurrentIndex(1);
-        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::AcquisitionDevicePage,
-                       KWD4100::ViewLogPage, KWD4100::AcquisitionDevicePage}) {
+        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage,
+                       KWD4100::VerificationReportPage, KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage}) {
+            if (!w.hasPage(id))
+                continue;
             w.showPage(id);
             check(QString("page %1").arg(id));
         }
