@@ -73,6 +73,25 @@ public:
     bool idle = true;
 };
 
+// The device page replaced by one that can be told to be busy (a device test runs).
+void registerBusyDevicePage(KWD4100 &w)
+{
+    PageKind device = acquisitionDevicePage();
+    device.create = [] { return new BusyPage; };
+    device.setUp = {};
+    device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+    w.registerPage(KWD4100::AcquisitionDevicePage, device);
+}
+
+// Stores the interface language the next window starts with.
+void storeLanguage(const QString &language)
+{
+    QVERIFY(TestSupport::openDefaultDatabase());
+    QSqlQuery q;
+    QVERIFY(q.exec(QString("insert or replace into SystemSet values ('SystemLanguage', '%1')").arg(language)));
+    TestSupport::closeAllConnections();
+}
+
 } // namespace
 
 class TstWindow : public QObject
@@ -315,11 +334,7 @@ private slots:
     void deviceTestKeepsItsPage()
     {
         Window w;
-        PageKind device = acquisitionDevicePage();
-        device.create = [] { return new BusyPage; };
-        device.setUp = {};
-        device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
-        w.registerPage(KWD4100::AcquisitionDevicePage, device);
+        registerBusyDevicePage(w);
         w.showPage(KWD4100::AcquisitionDevicePage);
         static_cast<BusyPage *>(w.currentPage())->idle = false;
         TestSupport::MessageSeam seam;
@@ -362,17 +377,10 @@ private slots:
         QFETCH(QStringList, chinese);
         QFETCH(QStringList, english);
         copyTranslations();
-        QVERIFY(TestSupport::openDefaultDatabase());
-        QSqlQuery q;
-        QVERIFY(q.exec("insert or replace into SystemSet values ('SystemLanguage', '中文')"));
-        TestSupport::closeAllConnections();
+        storeLanguage("中文");
 
         Window w;
-        PageKind device = acquisitionDevicePage();
-        device.create = [] { return new BusyPage; };
-        device.setUp = {};
-        device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
-        w.registerPage(KWD4100::AcquisitionDevicePage, device);
+        registerBusyDevicePage(w);
 
         // Shows the box in the language of the moment.
         auto show = [&](const QStringList &expected) {
@@ -450,10 +458,7 @@ private slots:
     {
         QFETCH(QString, language);
         copyTranslations();
-        QVERIFY(TestSupport::openDefaultDatabase());
-        QSqlQuery q;
-        QVERIFY(q.exec(QString("insert or replace into SystemSet values ('SystemLanguage', '%1')").arg(language)));
-        TestSupport::closeAllConnections();
+        storeLanguage(language);
         Window w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
