@@ -66,6 +66,13 @@ DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and t
 DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
 DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
 
+// --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
+DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60BlockRetryPause, 100)   // binary value block: pause after a failed try
+DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a failed try
+DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
+DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
