@@ -1875,7 +1875,15 @@
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
-</context>
+<message>
+        <source>找不到帮助文档“%1”。</source>
+        <translation>The help file “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>没有可以打开帮助文档“%1”的程序。</source>
+        <translation>No program is installed that can open the help file “%1”.</translation>
+    </message>
+    </context>
 <context>
     <name>MailAccount</name>
     <message>

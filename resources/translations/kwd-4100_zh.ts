@@ -1875,7 +1875,15 @@
         <source>数据导出中，请稍等...</source>
         <translation>数据导出中，请稍等...</translation>
     </message>
-</context>
+<message>
+        <source>找不到帮助文档“%1”。</source>
+        <translation>找不到帮助文档“%1”。</translation>
+    </message>
+    <message>
+        <source>没有可以打开帮助文档“%1”的程序。</source>
+        <translation>没有可以打开帮助文档“%1”的程序。</translation>
+    </message>
+    </context>
 <context>
     <name>MailAccount</name>
     <message>
