@@ -1416,7 +1416,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>Verification Report</translation>
     </message>
@@ -1496,6 +1496,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>Project %1: at most two channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
     </message>
 </context>
 <context>
@@ -1615,6 +1674,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
     </message>
 </context>
 <context>
@@ -2078,128 +2184,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2383,109 +2367,220 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>VerificationReportExport</name>
     <message>
-        <source>实时数据</source>
-        <translation>Live Data</translation>
+        <source>报表生成</source>
+        <translation>Create Report</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>Trend Chart</translation>
+        <source>导出数据</source>
+        <translation>Export</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>Select All</translation>
+        <source>功能表页：</source>
+        <translation>Sections:</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>Refreshing</translation>
+        <source>数据表</source>
+        <translation>Data table</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>横向分析表</source>
+        <translation> analysis by row</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>Select None</translation>
+        <source>竖向分析表</source>
+        <translation> analysis by channel</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X-Axis Refresh</translation>
+        <source>导出格式:</source>
+        <translation>Format:</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y-Axis Refresh</translation>
+        <source>多段统计</source>
+        <translation>Statistics segments</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>Refresh Stopped</translation>
+        <source>统计段数：</source>
+        <translation>Segments:</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>Lower limit alarm</translation>
+        <source>打印间隔：</source>
+        <translation>Print interval (s):</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
+        <source>时间段：</source>
+        <translation>Period:</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>Upper limit alarm</translation>
+        <source>备注：</source>
+        <translation>Remark:</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
+        <source>保存路径：</source>
+        <translation>Save to:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>The file name is not valid for the chosen format!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>Every segment needs a remark!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The first segment starts before the acquisition start!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The last segment ends after the acquisition end!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times must not go backwards!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>The print interval must be a whole multiple of the scan interval!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>Data logger alarm</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. Deviation</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>

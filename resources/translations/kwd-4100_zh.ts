@@ -1416,7 +1416,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>验证报告</translation>
     </message>
@@ -1496,6 +1496,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
     </message>
 </context>
 <context>
@@ -1615,6 +1674,53 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2078,128 +2184,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2383,109 +2367,220 @@
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>VerificationReportExport</name>
     <message>
-        <source>实时数据</source>
-        <translation>实时数据</translation>
+        <source>报表生成</source>
+        <translation>报表生成</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>趋势图</translation>
+        <source>导出数据</source>
+        <translation>导出数据</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>全选</translation>
+        <source>功能表页：</source>
+        <translation>功能表页：</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>刷新中</translation>
+        <source>数据表</source>
+        <translation>数据表</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>横向分析表</source>
+        <translation>横向分析表</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>全不选</translation>
+        <source>竖向分析表</source>
+        <translation>竖向分析表</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X轴刷新</translation>
+        <source>导出格式:</source>
+        <translation>导出格式:</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y轴刷新</translation>
+        <source>多段统计</source>
+        <translation>多段统计</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>停止刷新</translation>
+        <source>统计段数：</source>
+        <translation>统计段数：</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>下限报警</translation>
+        <source>打印间隔：</source>
+        <translation>打印间隔：</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>低于下限:</translation>
+        <source>时间段：</source>
+        <translation>时间段：</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>上限报警</translation>
+        <source>备注：</source>
+        <translation>备注：</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>高于上限:</translation>
+        <source>保存路径：</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>路径设置错误!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>采集间隔设置错误!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>统计</translation>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>最大值</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>最大值通道</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>最小值通道</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>平均值</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>
