@@ -3,6 +3,7 @@
 #include "acquisition/livevalues.h"
 #include "store/utilities.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -33,6 +34,47 @@ QStringList blanks(int n)
 }
 
 } // namespace
+
+void ReportTexts::set(int row, int channel, const QString &text)
+{
+    if (row < 0 || channel < 0)
+        return;
+    auto found = m_index.constFind(text);
+    if (found == m_index.constEnd()) {
+        found = m_index.insert(text, m_strings.size());
+        m_strings << text;
+    }
+    if (channel >= m_cells.size())
+        m_cells.resize(channel + 1);
+    QVector<Cell> &cells = m_cells[channel];
+    if (cells.isEmpty() || cells.constLast().row < row) {
+        cells.append({row, found.value()});
+        return;
+    }
+    auto at = std::lower_bound(cells.begin(), cells.end(), row, [](const Cell &c, int r) { return c.row < r; });
+    if (at != cells.end() && at->row == row)
+        at->text = found.value();
+    else
+        cells.insert(at, {row, found.value()});
+}
+
+QString ReportTexts::at(int row, int channel) const
+{
+    if (channel < 0 || channel >= m_cells.size())
+        return QString();
+    const QVector<Cell> &cells = m_cells.at(channel);
+    const auto it =
+        std::lower_bound(cells.begin(), cells.end(), row, [](const Cell &c, int r) { return c.row < r; });
+    return it != cells.end() && it->row == row ? m_strings.at(it->text) : QString();
+}
+
+int ReportTexts::size() const
+{
+    int n = 0;
+    for (const QVector<Cell> &cells : m_cells)
+        n += cells.size();
+    return n;
+}
 
 std::array<ReportGroup, 2> reportGroups(const QStringList &ids, const QStringList &units)
 {
@@ -101,7 +143,7 @@ QString ReportModel::cellText(int row, int channel) const
     const double v = value(row, channel);
     if (std::isfinite(v))
         return number(v);
-    return m_data.samples.texts.value(ReportSamples::key(row, channel));
+    return m_data.samples.texts.at(row, channel);
 }
 
 QStringList ReportModel::cellTexts(int row, const QVector<int> &channels) const

@@ -38,15 +38,34 @@ enum ReportSection {
     ReportSectionCount
 };
 
+// The stored texts of the values of a report that are not numbers, by row and
+// channel: a few bytes per value however long the recording (one copy of each
+// distinct text).
+class ReportTexts
+{
+public:
+    // Cheapest with rows in increasing order for each channel.
+    void set(int row, int channel, const QString &text);
+    // "" when the value has no text (a number, or a value the sample lacks).
+    QString at(int row, int channel) const;
+    int size() const;
+
+private:
+    struct Cell {
+        int row;
+        int text; // into m_strings
+    };
+    QVector<QVector<Cell>> m_cells; // per channel, by row
+    QStringList m_strings;
+    QHash<QString, int> m_index;
+};
+
 // The thinned samples of a report, columns of numbers.
 struct ReportSamples {
     QVector<qint64> times;            // per row: milliseconds since the epoch (local time when shown)
     QVector<QVector<double>> values;  // per report channel, one value per row; NaN: no number
-    // The stored texts of the values that are not numbers, by key(row, channel);
-    // a value the stored sample does not hold has no entry.
-    QHash<quint64, QString> texts;
+    ReportTexts texts;                // the stored texts of the values that are NaN
 
-    static quint64 key(int row, int channel) { return (quint64(quint32(row)) << 32) | quint32(channel); }
     int size() const { return int(times.size()); }
     int channelCount() const { return int(values.size()); }
 };

@@ -154,7 +154,6 @@ bool readValueTexts(ReportData &data, const Job &job, const std::function<bool()
     int next = 0;     // into wanted
     bool matches = true;
     bool cancelled = false;
-    QHash<QByteArray, QString> shared; // one copy per distinct text
     QByteArray text;
     const bool read = readSampleBlocks(
         job.viewed.project.name, job.viewed.samples.channelCount(),
@@ -175,12 +174,8 @@ bool readValueTexts(ReportData &data, const Job &job, const std::function<bool()
                 }
                 const int row = at / step;
                 for (const int k : wanted.channels.at(next)) {
-                    if (!block.valueText(r, storedChannel.at(k), text))
-                        continue;
-                    auto it = shared.find(text);
-                    if (it == shared.end())
-                        it = shared.insert(text, QString::fromUtf8(text));
-                    data.samples.texts.insert(ReportSamples::key(row, k), it.value());
+                    if (block.valueText(r, storedChannel.at(k), text))
+                        data.samples.texts.set(row, k, QString::fromUtf8(text));
                 }
                 ++next;
             }

@@ -260,6 +260,20 @@ private slots:
         QCOMPARE(modelOf({"℃"}, {{value}}, decimals).cellText(0, 0), text);
     }
 
+    // Texts in any order; one per cell.
+    void valueTexts()
+    {
+        ReportTexts t;
+        t.set(5, 1, "OL");
+        t.set(2, 1, "x");
+        t.set(9, 0, "OL");
+        t.set(5, 1, "open");
+        t.set(7, 1, "");
+        QCOMPARE(t.size(), 4);
+        QCOMPARE((QStringList{t.at(2, 1), t.at(5, 1), t.at(9, 0), t.at(7, 1), t.at(3, 1), t.at(9, 3)}),
+                 (QStringList{"x", "open", "OL", "", "", ""}));
+    }
+
     void unitGroupsOfTheReport()
     {
         const ReportModel both = modelOf({"mV", "℃", "mV"}, {{1}, {2}, {3}});
