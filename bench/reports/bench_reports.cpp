@@ -346,6 +346,15 @@ int runScreenshot(const QString &dir, const QString &file)
     return 0;
 }
 
+// Views the first project with every channel checked.
+void viewEveryChannel(VerificationReport &page)
+{
+    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
+    item->setCheckState(0, Qt::Checked);
+    emit page.treeWidget_Device->itemClicked(item, 0);
+    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+}
+
 // The options dialog as the report button opens it after viewing the
 // screenshot's project, two segments chosen.
 int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
@@ -358,10 +367,7 @@ int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
         qFatal("cannot open the database");
     ShownPage shown(1400, 820);
     VerificationReport &page = shown.page;
-    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
-    item->setCheckState(0, Qt::Checked);
-    emit page.treeWidget_Device->itemClicked(item, 0);
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    viewEveryChannel(page);
     VerificationReportExport dialog;
     dialog.setOptions(&page.reportOptions());
     dialog.comboBox_Segment->setCurrentIndex(1);
@@ -495,10 +501,7 @@ int runReport(const QString &dir, int rows, int channels)
         {
             ShownPage shown(1600, 900);
             VerificationReport &page = shown.page;
-            QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
-            item->setCheckState(0, Qt::Checked);
-            emit page.treeWidget_Device->itemClicked(item, 0);
-            emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+            viewEveryChannel(page);
             out << "report run over " << page.viewedProject().samples.size() << " samples x " << channels
                 << " channels" << (open ? ", first channel \"OL\" throughout" : "") << "\n";
             timeRun(page, dir, 1, "every sample");
