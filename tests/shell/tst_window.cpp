@@ -8,6 +8,7 @@
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
+#include "shell/pages/pagekinds.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "setup/acquisitiondevice.h"
@@ -175,30 +176,27 @@ private slots:
         QVERIFY(w.databaseOpen());
     }
 
-    // Pages of parts not in this build: their buttons are disabled and their ids change nothing.
-    void missingPagesAreDisabled_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("id");
-        QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
-    }
+    // daqstation offers every page; a page a program does not register keeps
+    // its button disabled, and its id changes nothing.
     void missingPagesAreDisabled()
     {
-        QFETCH(QString, button);
-        QFETCH(int, id);
         Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_VerificationReport", "toolButton_Parameters",
-                                    "toolButton_DownloadLog", "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
+                                    "toolButton_ViewLog", "toolButton_VerificationReport",
+                                    "toolButton_ChannelCalibration", "toolButton_Parameters", "toolButton_DownloadLog",
+                                    "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
-        QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
-        w.showPage(KWD4100::ViewLogPage);
-        QWidget *page = w.currentPage();
-        QVERIFY(!w.hasPage(id));
-        w.showPage(id);
-        QCOMPARE(w.pageId(), 3);
-        QCOMPARE(w.currentPage(), page);
+
+        KWD4100 bare;
+        bare.registerPage(KWD4100::ViewLogPage, viewLogPage());
+        QVERIFY(!bare.findChild<QToolButton *>("toolButton_ChannelCalibration")->isEnabled());
+        bare.showPage(KWD4100::ViewLogPage);
+        QWidget *page = bare.currentPage();
+        QVERIFY(!bare.hasPage(KWD4100::ChannelCalibrationPage));
+        bare.showPage(KWD4100::ChannelCalibrationPage);
+        QCOMPARE(bare.pageId(), 3);
+        QCOMPARE(bare.currentPage(), page);
     }
 
     void auditButtonsFromAnotherPage_data()
