@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>Batch plan</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -502,7 +532,7 @@
         <source>校准数据保存成功！</source>
         <translation>Calibration data saved successfully!</translation>
     </message>
-<message>
+    <message>
         <source>请先开始校准!</source>
         <translation>Please start the calibration first!</translation>
     </message>
@@ -625,6 +655,69 @@
     <message>
         <source>标准：</source>
         <translation> standard: </translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>Calibration parameters</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>Calibration devices</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>Calibration data</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>Set points:</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>Liquid</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point </translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>Settling delay:</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>Max. channels per batch:</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>Device %1:</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1160,154 @@
     </message>
 </context>
 <context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>Device name:</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>Empty:</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>Scanning for Bluetooth devices, please wait...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>Nothing to test in this mode!</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>Reading the identification failed!</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>Connecting to the device failed!</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>A device test is running, please wait!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hint</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>Please select the channels to calibrate first!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>Channel selection</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Sensor type:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>单位 (</source>
@@ -1187,6 +1428,53 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>No more than 2 units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>Only one channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>Only one wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
     </message>
 </context>
 <context>
@@ -1324,6 +1612,45 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM450</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
     </message>
 </context>
 <context>
@@ -2705,333 +3032,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatch</name>
-    <message>
-        <source>配置文件</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>批次</source>
-        <translation>Batch</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatchClass</name>
-    <message>
-        <source>批次确认</source>
-        <translation>Batch plan</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>Next</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelCalibrationClass</name>
-    <message>
-        <source>校准参数</source>
-        <translation>Calibration parameters</translation>
-    </message>
-    <message>
-        <source>校准设备</source>
-        <translation>Calibration devices</translation>
-    </message>
-    <message>
-        <source>校准数据</source>
-        <translation>Calibration data</translation>
-    </message>
-    <message>
-        <source>温度点：</source>
-        <translation>Set points:</translation>
-    </message>
-    <message>
-        <source>%1：</source>
-        <translation>%1:</translation>
-    </message>
-    <message>
-        <source>换液</source>
-        <translation>Liquid</translation>
-    </message>
-    <message>
-        <source>温度点</source>
-        <translation>Point </translation>
-    </message>
-    <message>
-        <source>稳定延迟：</source>
-        <translation>Settling delay:</translation>
-    </message>
-    <message>
-        <source>单批最大通道数：</source>
-        <translation>Max. channels per batch:</translation>
-    </message>
-    <message>
-        <source>标准型号：</source>
-        <translation>Standard:</translation>
-    </message>
-    <message>
-        <source>通信设置</source>
-        <translation>Communication</translation>
-    </message>
-    <message>
-        <source>采集设备%1：</source>
-        <translation>Device %1:</translation>
-    </message>
-    <message>
-        <source>温场型号：</source>
-        <translation>Source:</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>结束</source>
-        <translation>End</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScan</name>
-    <message>
-        <source>IP地址：</source>
-        <translation>IP address:</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>设备名：</source>
-        <translation>Device name:</translation>
-    </message>
-    <message>
-        <source>空：</source>
-        <translation>Empty:</translation>
-    </message>
-    <message>
-        <source>串口号：</source>
-        <translation>Serial port:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Baud rate:</translation>
-    </message>
-    <message>
-        <source>蓝牙扫描中，请稍等...</source>
-        <translation>Scanning for Bluetooth devices, please wait...</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Hint</translation>
-    </message>
-    <message>
-        <source>当前模式无需测试！</source>
-        <translation>Nothing to test in this mode!</translation>
-    </message>
-    <message>
-        <source>测试成功！</source>
-        <translation>Test passed!</translation>
-    </message>
-    <message>
-        <source>获取序列号失败！</source>
-        <translation>Reading the identification failed!</translation>
-    </message>
-    <message>
-        <source>设备连接失败！</source>
-        <translation>Connecting to the device failed!</translation>
-    </message>
-    <message>
-        <source>设备测试中，请稍候！</source>
-        <translation>A device test is running, please wait!</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScanClass</name>
-    <message>
-        <source>通讯</source>
-        <translation>Communication</translation>
-    </message>
-    <message>
-        <source>操作区</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>通讯方式：</source>
-        <translation>Connection:</translation>
-    </message>
-    <message>
-        <source>测试</source>
-        <translation>Test</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>Baud rate:</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSet</name>
-    <message>
-        <source>选中</source>
-        <translation>Selected</translation>
-    </message>
-    <message>
-        <source>配置文件</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>功能</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>Clear all</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Hint</translation>
-    </message>
-    <message>
-        <source>请先选择需要校准的通道！</source>
-        <translation>Please select the channels to calibrate first!</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSetClass</name>
-    <message>
-        <source>通道设置</source>
-        <translation>Channel selection</translation>
-    </message>
-    <message>
-        <source>通道类型：</source>
-        <translation>Sensor type:</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>Next</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>Only one channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>Only one wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM450</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>Setting failed.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>No more than 2 units are allowed!</translation>
     </message>
 </context>
 </TS>

@@ -465,6 +465,36 @@
     </message>
 </context>
 <context>
+    <name>ChannelBatch</name>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelBatchClass</name>
+    <message>
+        <source>批次确认</source>
+        <translation>批次确认</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChannelCalibration</name>
     <message>
         <source>采集设备%1和采集设备%2使用同一通道配置“%3”，不能同时校准通道%4！</source>
@@ -502,7 +532,7 @@
         <source>校准数据保存成功！</source>
         <translation>校准数据保存成功！</translation>
     </message>
-<message>
+    <message>
         <source>请先开始校准!</source>
         <translation>请先开始校准!</translation>
     </message>
@@ -625,6 +655,69 @@
     <message>
         <source>标准：</source>
         <translation>标准：</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelCalibrationClass</name>
+    <message>
+        <source>校准参数</source>
+        <translation>校准参数</translation>
+    </message>
+    <message>
+        <source>校准设备</source>
+        <translation>校准设备</translation>
+    </message>
+    <message>
+        <source>校准数据</source>
+        <translation>校准数据</translation>
+    </message>
+    <message>
+        <source>温度点：</source>
+        <translation>温度点：</translation>
+    </message>
+    <message>
+        <source>%1：</source>
+        <translation>%1：</translation>
+    </message>
+    <message>
+        <source>换液</source>
+        <translation>换液</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>温度点</translation>
+    </message>
+    <message>
+        <source>稳定延迟：</source>
+        <translation>稳定延迟：</translation>
+    </message>
+    <message>
+        <source>单批最大通道数：</source>
+        <translation>单批最大通道数：</translation>
+    </message>
+    <message>
+        <source>标准型号：</source>
+        <translation>标准型号：</translation>
+    </message>
+    <message>
+        <source>通信设置</source>
+        <translation>通信设置</translation>
+    </message>
+    <message>
+        <source>采集设备%1：</source>
+        <translation>采集设备%1：</translation>
+    </message>
+    <message>
+        <source>温场型号：</source>
+        <translation>温场型号：</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>结束</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1160,154 @@
     </message>
 </context>
 <context>
+    <name>ChannelScan</name>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>设备名：</translation>
+    </message>
+    <message>
+        <source>空：</source>
+        <translation>空：</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>串口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描中，请稍等...</source>
+        <translation>蓝牙扫描中，请稍等...</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>当前模式无需测试！</source>
+        <translation>当前模式无需测试！</translation>
+    </message>
+    <message>
+        <source>测试成功！</source>
+        <translation>测试成功！</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>获取序列号失败！</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>设备连接失败！</translation>
+    </message>
+    <message>
+        <source>设备测试中，请稍候！</source>
+        <translation>设备测试中，请稍候！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelScanClass</name>
+    <message>
+        <source>通讯</source>
+        <translation>通讯</translation>
+    </message>
+    <message>
+        <source>操作区</source>
+        <translation>操作区</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>通讯方式：</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>选中</source>
+        <translation>选中</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>取消全选</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>请先选择需要校准的通道！</source>
+        <translation>请先选择需要校准的通道！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSetClass</name>
+    <message>
+        <source>通道设置</source>
+        <translation>通道设置</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>通道类型：</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>下一步</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>单位 (</source>
@@ -1187,6 +1428,53 @@
     <message>
         <source>单位不许超过2个！</source>
         <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
     </message>
 </context>
 <context>
@@ -1324,6 +1612,45 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM450</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>设置成功,请断开连接重连。</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>设置失败。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
     </message>
 </context>
 <context>
@@ -2705,333 +3032,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatch</name>
-    <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
-    </message>
-    <message>
-        <source>批次</source>
-        <translation>批次</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelBatchClass</name>
-    <message>
-        <source>批次确认</source>
-        <translation>批次确认</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>下一步</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelCalibrationClass</name>
-    <message>
-        <source>校准参数</source>
-        <translation>校准参数</translation>
-    </message>
-    <message>
-        <source>校准设备</source>
-        <translation>校准设备</translation>
-    </message>
-    <message>
-        <source>校准数据</source>
-        <translation>校准数据</translation>
-    </message>
-    <message>
-        <source>温度点：</source>
-        <translation>温度点：</translation>
-    </message>
-    <message>
-        <source>%1：</source>
-        <translation>%1：</translation>
-    </message>
-    <message>
-        <source>换液</source>
-        <translation>换液</translation>
-    </message>
-    <message>
-        <source>温度点</source>
-        <translation>温度点</translation>
-    </message>
-    <message>
-        <source>稳定延迟：</source>
-        <translation>稳定延迟：</translation>
-    </message>
-    <message>
-        <source>单批最大通道数：</source>
-        <translation>单批最大通道数：</translation>
-    </message>
-    <message>
-        <source>标准型号：</source>
-        <translation>标准型号：</translation>
-    </message>
-    <message>
-        <source>通信设置</source>
-        <translation>通信设置</translation>
-    </message>
-    <message>
-        <source>采集设备%1：</source>
-        <translation>采集设备%1：</translation>
-    </message>
-    <message>
-        <source>温场型号：</source>
-        <translation>温场型号：</translation>
-    </message>
-    <message>
-        <source>开始</source>
-        <translation>开始</translation>
-    </message>
-    <message>
-        <source>结束</source>
-        <translation>结束</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScan</name>
-    <message>
-        <source>IP地址：</source>
-        <translation>IP地址：</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>端口号：</translation>
-    </message>
-    <message>
-        <source>设备名：</source>
-        <translation>设备名：</translation>
-    </message>
-    <message>
-        <source>空：</source>
-        <translation>空：</translation>
-    </message>
-    <message>
-        <source>串口号：</source>
-        <translation>串口号：</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>波特率：</translation>
-    </message>
-    <message>
-        <source>蓝牙扫描中，请稍等...</source>
-        <translation>蓝牙扫描中，请稍等...</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>当前模式无需测试！</source>
-        <translation>当前模式无需测试！</translation>
-    </message>
-    <message>
-        <source>测试成功！</source>
-        <translation>测试成功！</translation>
-    </message>
-    <message>
-        <source>获取序列号失败！</source>
-        <translation>获取序列号失败！</translation>
-    </message>
-    <message>
-        <source>设备连接失败！</source>
-        <translation>设备连接失败！</translation>
-    </message>
-    <message>
-        <source>设备测试中，请稍候！</source>
-        <translation>设备测试中，请稍候！</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelScanClass</name>
-    <message>
-        <source>通讯</source>
-        <translation>通讯</translation>
-    </message>
-    <message>
-        <source>操作区</source>
-        <translation>操作区</translation>
-    </message>
-    <message>
-        <source>通讯方式：</source>
-        <translation>通讯方式：</translation>
-    </message>
-    <message>
-        <source>测试</source>
-        <translation>测试</translation>
-    </message>
-    <message>
-        <source>端口号：</source>
-        <translation>端口号：</translation>
-    </message>
-    <message>
-        <source>波特率：</source>
-        <translation>波特率：</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSet</name>
-    <message>
-        <source>选中</source>
-        <translation>选中</translation>
-    </message>
-    <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>功能</source>
-        <translation>功能</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>取消全选</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>请先选择需要校准的通道！</source>
-        <translation>请先选择需要校准的通道！</translation>
-    </message>
-</context>
-<context>
-    <name>ChannelSetClass</name>
-    <message>
-        <source>通道设置</source>
-        <translation>通道设置</translation>
-    </message>
-    <message>
-        <source>通道类型：</source>
-        <translation>通道类型：</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>下一步</source>
-        <translation>下一步</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM450</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>设置成功,请断开连接重连。</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>设置失败。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>单位不许超过2个！</translation>
     </message>
 </context>
 </TS>
