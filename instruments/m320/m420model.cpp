@@ -9,11 +9,6 @@ namespace M420 {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CollectionM420", text);
-}
-
 const QString kPlatinum = QStringLiteral("铂电阻");
 const QString kThermistor = QStringLiteral("热敏电阻");
 const QString kThermocouple = QStringLiteral("热电偶");
@@ -123,27 +118,27 @@ QString channelOf(int socket)
 bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
 {
     if (channels.isEmpty()) {
-        error = tr("通道未设置！");
+        error = QCoreApplication::translate("CollectionM420", "通道未设置！");
         return false;
     }
     for (const ChannelRecord &c : channels) {
-        QString problem;
+        const char *problem = nullptr;
         if (!channelTypes().contains(c.type))
-            problem = tr(":类型错误！");
+            problem = QT_TRANSLATE_NOOP("CollectionM420", ":类型错误！");
         else if (!channelFunctionList(c.type).contains(c.function))
-            problem = tr(":功能错误！");
+            problem = QT_TRANSLATE_NOOP("CollectionM420", ":功能错误！");
         else if (!wirings().contains(c.wiring))
-            problem = tr(":接线线制错误！");
+            problem = QT_TRANSLATE_NOOP("CollectionM420", ":接线线制错误！");
         else if (!units().contains(c.unit))
-            problem = tr(":单位错误！");
-        if (!problem.isEmpty()) {
-            error = c.channelNo + problem;
+            problem = QT_TRANSLATE_NOOP("CollectionM420", ":单位错误！");
+        if (problem) {
+            error = c.channelNo + QCoreApplication::translate("CollectionM420", problem);
             return false;
         }
     }
     for (int i = 1; i < channels.size(); ++i) {
         if (channels.at(i).channelNo.toInt() <= channels.at(i - 1).channelNo.toInt()) {
-            error = tr("通道号需要递增！");
+            error = QCoreApplication::translate("CollectionM420", "通道号需要递增！");
             return false;
         }
     }

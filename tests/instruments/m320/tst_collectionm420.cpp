@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTextCodec>
 #include <limits>
@@ -463,6 +464,38 @@ private slots:
             rig.sim.dropLink();
         QVERIFY(!read.result());
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The simulated module's register reads agree with an independent Modbus client.
+    void pymodbusAgrees()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        if (transport != QLatin1String("pty"))
+            QSKIP("a serial-port client");
+        Rig rig(transport);
+        rig.module->setValue(1, 21.5f);
+        rig.module->setValue(2, -3.25f);
+        const QString script = QStringLiteral(
+                                   "from pymodbus.client import ModbusSerialClient\n"
+                                   "import struct\n"
+                                   "c = ModbusSerialClient(port='%1', baudrate=115200, timeout=2)\n"
+                                   "assert c.connect()\n"
+                                   "r = c.read_holding_registers(0x01, 5, slave=5)\n"
+                                   "print(b''.join(struct.pack('>H', v) for v in r.registers).decode())\n"
+                                   "r = c.read_holding_registers(0x4b, 12, slave=5)\n"
+                                   "raw = b''.join(struct.pack('>H', v) for v in r.registers)\n"
+                                   "v = struct.unpack('<6f', raw)\n"
+                                   "print(repr(v[0]), repr(v[5]))\n"
+                                   "r = c.read_holding_registers(0x1d, 1, slave=5)\n"
+                                   "print('%04x' % r.registers[0])\n"
+                                   "c.close()\n")
+                                   .arg(rig.sim.startPty());
+        QProcess py;
+        py.start(TestSupport::systemPython(), {"-c", script});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(py.readAllStandardError()), QString());
+        const QStringList lines = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{"M420A00001", "21.5 -3.25", "010a"}));
     }
 
     // --- record files ------------------------------------------------------------------
