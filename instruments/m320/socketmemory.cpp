@@ -242,22 +242,22 @@ bool planWrite(const ChannelRecord &channel, WritePlan &plan, QString &problem)
         return false;
     }
     // The zero test comes first: a probe without coefficients of its kind
-    // needs no function to be written.
-    const QVector<const ProbeKind *> ofType = [&] {
-        QVector<const ProbeKind *> list;
-        for (const ProbeKind &k : probeKinds())
-            if (k.type == channel.type && k.writable)
-                list << &k;
-        return list;
-    }();
-    if (ofType.isEmpty()) {
+    // needs no function to be written. Platinum tests R0, thermistors A, for
+    // every function of the type (the test of the type's first kind).
+    const ProbeKind *firstOfType = nullptr;
+    for (const ProbeKind &k : probeKinds()) {
+        if (k.type == channel.type && k.writable) {
+            firstOfType = &k;
+            break;
+        }
+    }
+    if (!firstOfType) {
         problem = QStringLiteral("探头类型无法写入：") + channel.type;
         return false;
     }
     const ProbeKind *kind = findKind(channel.type, channel.function);
     if (channel.type != kThermocouple) {
-        // Platinum: R0; thermistor: A. The same test for every function of the type.
-        const C zero = ofType.first()->zeroTest;
+        const C zero = firstOfType->zeroTest;
         double value = 0;
         if (!M580::coefficientValue(channel.*field(zero), value)) {
             problem = QStringLiteral("探头系数不是有效的数字：") + channel.*field(zero);

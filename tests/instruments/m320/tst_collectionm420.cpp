@@ -144,6 +144,12 @@ private slots:
         QCOMPARE(reply, QString("0510020700"));
         QCOMPARE(rig.requests().first(), withCrc("0503001D0001").toLower());
         QCOMPARE(rig.module->written(0x0015, 1), QByteArray::fromHex("0700"));
+        // A probe's memory in single bytes too.
+        rig.module->setImage(1, startImage());
+        ChannelRecord probe = channel("101");
+        QVERIFY(rig.call([&] { return d->readCoefficients(probe); }));
+        QCOMPARE(probe.function, QString("R(T)"));
+        QCOMPARE(probe.b_c1.toDouble(), 2.2e-4);
 
         Timing::override(Timing::RegisterReplyWait, 3000);
         QElapsedTimer clock;

@@ -4,6 +4,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/ble/blelink.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
@@ -55,13 +55,6 @@ ChannelConfigRecord m420Config()
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 } // namespace
 
 // The device page's device test of an M420 against the simulated module, over
@@ -86,38 +79,28 @@ class TstM420DeviceTest : public QObject
 
     void openPage(const QString &transport)
     {
-        QString pty;
         if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-            ini.setIniCodec("UTF-8");
-            ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-        } else {
-            fake->addDevice(kDeviceId, FakeBleBackend::serialServices());
-            fake->setResponder(kDeviceId, BleSim::responder(module));
-            fake->setAdverts({{kDeviceName, kDeviceId}});
+            const SetupTest::SimulatedLink link(*sim, transport);
+            page.reset(new AcquisitionDevice(nullptr));
+            page->setSettings(&settings);
+            link.fill(page.get());
+            return;
         }
+        fake->addDevice(kDeviceId, FakeBleBackend::serialServices());
+        fake->setResponder(kDeviceId, BleSim::responder(module));
+        fake->setAdverts({{kDeviceName, kDeviceId}});
         page.reset(new AcquisitionDevice(nullptr));
         page->setSettings(&settings);
-        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M420"));
         QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
         QCOMPARE(configs->rowCount(), 1);
         configs->selectRow(0);
         w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        QComboBox *com = w<QComboBox>("comboBox_Com");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            com->setCurrentText(pty);
-            QCOMPARE(com->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("115200"));
-        } else {
-            type->setCurrentText(QStringLiteral("蓝牙"));
-            QTRY_VERIFY(!page->findChild<QWaiting *>()); // the scan ran
-            QCOMPARE(com->count(), 1);
-            com->setCurrentText(kDeviceName);
-            QCOMPARE(com->currentText(), kDeviceName);
-        }
+        w<QComboBox>("comboBox_Communication")->setCurrentText(QStringLiteral("蓝牙"));
+        QTRY_VERIFY(!page->findChild<QWaiting *>()); // the page's name scan ran
+        QComboBox *names = w<QComboBox>("comboBox_Com");
+        QCOMPARE(names->count(), 1);
+        names->setCurrentText(kDeviceName);
+        QCOMPARE(names->currentText(), kDeviceName);
     }
 
 private slots:
@@ -168,6 +151,7 @@ private slots:
     {
         QFETCH_GLOBAL(QString, transport);
         openPage(transport);
+        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M420"));
         QStringList shown;
         TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
             for (int r = 0; r < d->table()->rowCount(); ++r)
@@ -176,9 +160,9 @@ private slots:
         });
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
-        QTRY_COMPARE(storedDevices().size(), 1);
+        QTRY_COMPARE(SetupTest::storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"探头1=36.63℃", "探头2=180.50℃"}));
-        const DeviceRecord stored = storedDevices().first();
+        const DeviceRecord stored = SetupTest::storedDevices().first();
         QCOMPARE(stored.serialNumber, QStringLiteral("M420A00001"));
         QCOMPARE(stored.model, QStringLiteral("M420"));
         QCOMPARE(stored.signalMode, transport == QLatin1String("pty") ? QStringLiteral("串口") : QStringLiteral("蓝牙"));
@@ -212,7 +196,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 60000);
         QVERIFY(!page->workerRunning());
         QVERIFY(!page->driver()->isOpen());
-        QVERIFY(storedDevices().isEmpty());
+        QVERIFY(SetupTest::storedDevices().isEmpty());
         if (fault == QLatin1String("damaged"))
             QCOMPARE(module->imageOf(2).left(2), QByteArray::fromHex("0102")); // nothing copied back
     }
