@@ -1,5 +1,7 @@
 #include "registercollection.h"
 
+#include "store/delay.h"
+
 #include <QDebug>
 
 using RegisterFrame::Expect;
@@ -140,7 +142,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
 }
 
 bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries,
-                                  qint64 waitMs)
+                                  qint64 waitMs, qint64 retryPauseMs)
 {
     QByteArray request;
     if (!RegisterFrame::parseHex(requestHex, request) || request.size() < 2) {
@@ -159,6 +161,8 @@ bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &s
         waitMs = lineWaitMs(Timing::ms(link.replyWait), request.size() + 2, replyBytes);
     }
     for (int attempt = 0; attempt < qMax(1, tries); ++attempt) {
+        if (attempt > 0 && retryPauseMs > 0)
+            delayMs(quint32(retryPauseMs));
         if (!sendFrame(request))
             return false;
         bool refused = false;

@@ -32,7 +32,8 @@
 //                            address) and waits for the reply of that shape from
 //                            the module; a refusal (function | 0x80) ends it at
 //                            once, a reply of another shape or none sends again
-//                            up to `tries` times; `reply` holds address,
+//                            up to `tries` times (after `retryPauseMs` where the
+//                            family pauses between tries); `reply` holds address,
 //                            function and data (no CRC, no header). Use it for
 //                            every read and every write: a write counts only on
 //                            the reply its shape describes.
@@ -91,9 +92,10 @@ protected:
     bool haveAddress() const { return !moduleAddress.isEmpty(); }
 
     // One request and its reply (see above). `waitMs` < 0: the link's reply
-    // wait scaled to the line (lineWaitMs).
+    // wait scaled to the line (lineWaitMs). `retryPauseMs`: the pause after a
+    // try that got no fitting reply, before the next one.
     bool transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries = 1,
-                  qint64 waitMs = -1);
+                  qint64 waitMs = -1, qint64 retryPauseMs = 0);
 
     // The request's bytes on the wire and one reply frame within `waitMs`. The
     // lower layer of transact() for families with a reader of their own.
