@@ -1431,6 +1431,53 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>Only one channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>Only one wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1592,6 +1639,45 @@
     <message>
         <source>通道号需要递增！</source>
         <translation>Channel numbers must increase!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM450</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>Settings written. Please disconnect and connect again.</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>Setting failed.</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels are set!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>No more than 2 units are allowed!</translation>
     </message>
 </context>
 <context>
@@ -1801,10 +1887,6 @@
         <translation>Please select the notifications to set up first!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>Cannot open the help document: </translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
@@ -1816,7 +1898,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>The help file “%1” was not found.</translation>
     </message>
@@ -1824,7 +1906,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-    </context>
+</context>
 <context>
     <name>MailAccount</name>
     <message>
@@ -2886,92 +2968,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>Only one channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>Only one wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM450</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>Settings written. Please disconnect and connect again.</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>Setting failed.</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>No more than 2 units are allowed!</translation>
     </message>
 </context>
 </TS>
