@@ -59,6 +59,7 @@ DAQ_TIMING(M320SettingsPause, 1000)       // M320: pause between two hardware-se
 // --- instruments: M310 text dialect (M310 text family, M450) -----------------
 DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
 DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+DAQ_TIMING(M450ColdJunctionPause, 500)    // M450: between the cold-junction kind and its temperature
 
 // --- instruments: device-information registers and M580 -----------------------
 DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
