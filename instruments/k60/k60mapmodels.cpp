@@ -261,7 +261,7 @@ const MappedModel K60Ch36RtdModel{
     36, kPlatinum, {kITS90, kPT, kCVD}, K60Ch36NtcModel.wirings, K60Ch36NtcModel.units, K60Ch36NtcModel.rates,
     K60Ch36NtcModel.scanIntervals, 1.0,
     kPlatinumMasks, kNone,                         // coefficient masks
-    0x000C, 0x000D, 8, 0, K60Ch36NtcModel.wiringTable,
+    0x000C, 0x000D, 8, 0, K60Ch36NtcModel.wiringTable, // speed, 64-bit mask, wiring table
     {0x0021, 16, kPlatinumCurves, 0b10},           // curve table
     doubleBlock(0x0041), doubleBlock(0x00D1), false,
     CoefficientChoice::ByType, {kRT}, 0x0161, 0x0161, 0x0161,
@@ -272,7 +272,9 @@ const MappedModel K60Ch36RtdModel{
 // and no wiring table, a 32-bit channel mask at 0x0003, an 8-byte curve table
 // at 0x000B, doubles per channel (temperatures at 0x0019 + 4 i, resistances at
 // 0x0099 + 4 i), coefficients from 0x0119. The thermistor model has "T(R)",
-// with curve codes of its own.
+// with curve codes of its own. The curve table is the K70's own register
+// table's: at 0x000B like the K60_RTD's, whereas the 32-channel K60 keeps its
+// four-wire mask there.
 const MappedModel K70NtcModel{
     kK70Texts,
     32, kThermistor, {kRT, kTR, kOther}, {kFourWire}, {kCelsius, kOhm}, rates(),
@@ -290,9 +292,9 @@ const MappedModel K70NtcModel{
 const MappedModel K70RtdModel{
     kK70Texts,
     32, kPlatinum, {kITS90, kPT, kCVD}, {kFourWire}, {kCelsius, kOhm}, rates(),
-    {}, 1.0,
-    kPlatinumMasks, kNone,
-    0, 0x0003, 4, 0, {},
+    {}, 1.0,                                       // minimum scan interval 1 s
+    kPlatinumMasks, kNone,                         // coefficient masks
+    0, 0x0003, 4, 0, {},                           // mask, 32 bits; no speed, four-wire mask or wiring table
     {0x000B, 8, kPlatinumCurves, 0b10},            // curve table
     doubleBlock(0x0019), doubleBlock(0x0099), false,
     CoefficientChoice::ByType, {kRT, kTR}, 0x0119, 0x0119, 0x0119,

@@ -273,6 +273,38 @@ private slots:
         QCOMPARE(written.join(' '), write);
     }
 
+    // The speed register comes first where the model has one; the rate gives
+    // its code. The others send no speed, whatever the rate.
+    void speedCodes_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("first"); // the first step: register:data, or register+table
+        QTest::newRow("36 NTC 快速") << "K60-NTC-36CH" << "快速" << "000c:0300";
+        QTest::newRow("36 NTC 中速") << "K60-NTC-36CH" << "中速" << "000c:0200";
+        QTest::newRow("36 RTD 慢速") << "K60-RTD-36CH" << "慢速" << "000c:0100";
+        QTest::newRow("36 RTD other text") << "K60-RTD-36CH" << "标准" << "000c:0100";
+        QTest::newRow("K70 快速") << "K70-NTC-32CH" << "快速" << "000b+8";
+        QTest::newRow("RTD 快速") << "K60-RTD" << "快速" << "000b+8";
+        QTest::newRow("32CH 快速") << "K60-32CH" << "快速" << "000b:01000000"; // the four-wire mask
+    }
+    void speedCodes()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, rate);
+        QFETCH(QString, first);
+        const K60::MappedModel &m = modelOf(model);
+        QList<K60::ConfigStep> steps;
+        QString problem;
+        QVERIFY(K60::configurationSteps(m, rate, {channel("101", m.functions.first(), "℃", m.channelType)}, steps,
+                                        problem));
+        const K60::ConfigStep &step = steps.first();
+        const QString reg = QStringLiteral("%1").arg(step.first, 4, 16, QLatin1Char('0'));
+        QCOMPARE(step.tableBytes > 0 ? reg + "+" + QString::number(step.tableBytes)
+                                     : reg + ":" + QString::fromLatin1(step.data.toHex()),
+                 first);
+    }
+
     // writeCoefficients and readCoefficients: the block by the model's rule
     // (the 36-channel and K70 models by the record's type, the K60_RTD always
     // six doubles, the 32-channel model by the function).
