@@ -6,9 +6,10 @@
 //                                       table and the group's horizontal and
 //                                       vertical tables: pages per second, and the
 //                                       resident memory every 1000 pages
-//   bench_reportpdf sample FILE         a small report of three devices, two unit
+//   bench_reportpdf sample FILE [QM]    a small report of three devices, two unit
 //                                       groups, two segments and every section,
-//                                       to look at (pdftoppm)
+//                                       to look at (pdftoppm); with the
+//                                       translation QM
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. The report is written
 // into the working directory and removed afterwards (the sample excepted).
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cmath>
 #include <limits>
@@ -195,8 +197,12 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     daq::initResources();
     const QStringList args = app.arguments();
-    if (args.value(1) == QLatin1String("sample") && args.size() > 2)
+    QTranslator translator;
+    if (args.value(1) == QLatin1String("sample") && args.size() > 2) {
+        if (args.size() > 3 && translator.load(args.at(3)))
+            app.installTranslator(&translator);
         return sample(args.at(2));
+    }
     const int rows = args.size() > 1 ? args.at(1).toInt() : 100000;
     const int channels = args.size() > 2 ? args.at(2).toInt() : 10;
     return pages(qMax(1, rows), qMax(1, channels));
