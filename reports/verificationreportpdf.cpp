@@ -350,16 +350,11 @@ bool VerificationReportPDF::startSectionPage(const QString &title, int segment)
     return true;
 }
 
-void VerificationReportPDF::drawStartLine(int segment, int slot)
+void VerificationReportPDF::drawSegmentLine(int segment, int slot, bool end)
 {
+    const QString remark = m_model->segments().at(segment).remark;
     drawText(QRect(400, slotTop(slot), 1500, SlotHeight), CellFlags,
-             tr("%1    开始").arg(m_model->segments().at(segment).remark));
-}
-
-void VerificationReportPDF::drawEndLine(int segment, int slot)
-{
-    drawText(QRect(400, slotTop(slot), 1500, SlotHeight), CellFlags,
-             tr("%1    结束").arg(m_model->segments().at(segment).remark));
+             end ? tr("%1    结束").arg(remark) : tr("%1    开始").arg(remark));
 }
 
 void VerificationReportPDF::shadeSlot(int slot)
@@ -385,7 +380,7 @@ bool VerificationReportPDF::writeRowTable(const QString &title, int segment, con
     };
     if (!nextPage())
         return false;
-    drawStartLine(segment, 0);
+    drawSegmentLine(segment, 0, false);
     int counter = 1;
     for (int r = s.firstRow; r <= s.lastRow; ++r) {
         if (counter == SlotsPerPage) {
@@ -402,7 +397,7 @@ bool VerificationReportPDF::writeRowTable(const QString &title, int segment, con
         if (!nextPage())
             return false;
     }
-    drawEndLine(segment, counter);
+    drawSegmentLine(segment, counter, true);
     return true;
 }
 
@@ -478,7 +473,7 @@ bool VerificationReportPDF::writeVerticalTable(int group)
             return false;
         drawVerticalSummary(g.quantity, m_model->groupSummary(group, stats));
         drawVerticalHeader(g.quantity, false);
-        drawStartLine(s, 6);
+        drawSegmentLine(s, 6, false);
         int counter = 7;
         for (int j = 0; j < stats.size(); ++j) {
             if (counter == SlotsPerPage) {
@@ -501,7 +496,7 @@ bool VerificationReportPDF::writeVerticalTable(int group)
                 return false;
             drawVerticalHeader(g.quantity, true);
         }
-        drawEndLine(s, counter);
+        drawSegmentLine(s, counter, true);
     }
     return m_opened;
 }

@@ -88,8 +88,8 @@ private:
     int drawDeviceList();
 
     bool startSectionPage(const QString &title, int segment);
-    void drawStartLine(int segment, int slot);
-    void drawEndLine(int segment, int slot);
+    // The start line (or end line) of a segment's table.
+    void drawSegmentLine(int segment, int slot, bool end);
     int slotTop(int slot) const { return TableTop + SlotHeight + SlotHeight * slot; }
     void shadeSlot(int slot);
     void fillHeaderRow(int y);
