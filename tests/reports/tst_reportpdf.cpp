@@ -266,6 +266,19 @@ private slots:
         QCOMPARE(listed, overview);
     }
 
+    // Without a chart picture there is no chart page, and none is counted.
+    void noChartPicture()
+    {
+        ReportData d = reportData(channelIds(5), repeated("℃", 5), {10}, DataOnly);
+        d.chart = QImage();
+        const QString file = QDir::current().absoluteFilePath("r.pdf");
+        int total = 0;
+        QVERIFY(writeReport(ReportModel(d), file, &total));
+        QCOMPARE(total, 2);
+        QCOMPARE(pdfPages(file), 2);
+        QVERIFY(pageTexts(file).last().contains(footer(2, 2)));
+    }
+
     // Row tables: slot 0 holds the start line, then the rows; at 25 lines the
     // table goes on on a new page under its title band and header row.
     void rowPagination()
