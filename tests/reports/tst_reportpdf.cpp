@@ -514,6 +514,9 @@ private slots:
 
         const QString file = QDir::current().absoluteFilePath("r.pdf");
         VerificationReportPDF pdf(file);
+        // A4 landscape at 300 dpi inside margins of 20 pt.
+        QCOMPARE(pdf.pageWidth(), 3342);
+        QCOMPARE(pdf.pageHeight(), 2313);
         pdf.setData(model);
         QVERIFY(pdf.writeCover());
         pdf.setStopCheck([] { return true; });
