@@ -2,6 +2,8 @@
 // family built later add their rows here.
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60.h"
+#include "instruments/k60/collectionk60tc.h"
+#include "instruments/k60/collectionk90.h"
 
 DAQ_DRIVER_FAMILY(k60)
 {
@@ -12,5 +14,7 @@ DAQ_DRIVER_FAMILY(k60)
         DriverModel::of<CollectionK60>("K70"),
         DriverModel::of<CollectionQV27N>("QV27N"),
         DriverModel::of<CollectionQV27R>("QV27R"),
+        DriverModel::of<CollectionK60_TC>("K60-TC"),
+        DriverModel::of<CollectionK90>("K90"),
     };
 }
