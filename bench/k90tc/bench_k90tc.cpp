@@ -22,6 +22,7 @@
 //
 //   bench_k90tc [scan|full] [seconds]   (default: both, 5 s of scanning)
 
+#include "bench/benchsupport.h"
 #include "k90tcsim.h"
 #include "instruments/collection.h"
 #include "instruments/factory.h"
@@ -31,16 +32,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+using Bench::threadCpuNs;
 
 ChannelRecord row(const QString &no, const QString &type, const QString &function, const QString &unit)
 {

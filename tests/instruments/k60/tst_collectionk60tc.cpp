@@ -89,35 +89,6 @@ private slots:
         Timing::override(Timing::DeviceInfoWritePause, 20);
     }
 
-    void factoryRow()
-    {
-        std::unique_ptr<Collection> d(createCollection("K60-TC"));
-        QVERIFY(d);
-        QCOMPARE(QString::fromLatin1(d->metaObject()->className()), QString("CollectionK60_TC"));
-        QCOMPARE(d->maxChannelCount(), 12);
-        QCOMPARE(d->channelNumberList(0).size(), 12);
-        QCOMPARE(d->channelNumberList(3), (QStringList{"101", "102", "103"}));
-        QCOMPARE(d->commTypeList(), (QStringList{"串口", "网络"}));
-        QCOMPARE(d->rateList(), QStringList{"标准"});
-        QCOMPARE(d->compensationList(), QStringList{"内部补偿"});
-        QCOMPARE(d->channelTypeList(105), QStringList{"热电偶"});
-        QCOMPARE(d->channelFunctionList("热电偶"), (QStringList{"T", "K", "B", "E", "J", "N", "R", "S"}));
-        QCOMPARE(d->unitList("热电偶"), (QStringList{"℃", "mV"}));
-        QCOMPARE(d->wiringList("热电偶"), QStringList{"二线制"});
-        QCOMPARE(d->coefficientMask("K"), QVector<bool>(9, false).toList());
-        QCOMPARE(d->minScanInterval("标准", table({"101"})), 1.0);
-        QCOMPARE(d->baudRateList(), (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600"}));
-        QCOMPARE(d->filterCountList().size(), 16);
-        QCOMPARE(d->hardwareParamsMask(), QVector<bool>(6, true).toList());
-        ChannelRecord c = tc("101");
-        c.a_c0 = "1.5";
-        const ChannelRecord before = c;
-        QVERIFY(d->writeCoefficients(c) && d->readCoefficients(c));
-        QCOMPARE(c, before);
-        QVERIFY(d->syncTime(QDateTime::currentDateTime()) && d->setScanInterval(1, 1) && d->triggerRead());
-        QVERIFY(!d->openImportFile("x.csv", {}));
-    }
-
     // RTU framing on both links: the probe goes out with its CRC, the address
     // comes from its reply, and readReply hands on a reply in upper case
     // without the CRC.
@@ -179,7 +150,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(r->call([=](CollectionK60_TC &d) { return d.configureChannels("标准", channels); }));
-        QVERIFY(clock.elapsed() >= 40); // the settling pause ends it
+        QVERIFY(clock.elapsed() >= 40); // the settling pause ends it (3000 ms in production)
+        QCOMPARE(Timing::defaultMs(Timing::K60TcConfigureSettle), 3000);
         QCOMPARE(r->requests(), (QStringList{"0c06000e0300", "0c10000300050a" + mask}));
         QCOMPARE(module(*r).typeWrites(), QList<QByteArray>{QByteArray::fromHex("0300")});
         QCOMPARE(QString::fromLatin1(r->module->bytes(K60TcSim::ChannelMask, 5).toHex()), mask);

@@ -77,33 +77,6 @@ private slots:
         Timing::override(Timing::DeviceInfoWritePause, 60);
     }
 
-    void factoryRow()
-    {
-        std::unique_ptr<Collection> d(createCollection("K90"));
-        QVERIFY(d);
-        QCOMPARE(QString::fromLatin1(d->metaObject()->className()), QString("CollectionK90"));
-        QCOMPARE(d->maxChannelCount(), 1);
-        QCOMPARE(d->channelNumberList(5), QStringList{"101"});
-        QCOMPARE(d->channelNumberList(0), QStringList{"101"});
-        QCOMPARE(d->commTypeList(), QStringList{"串口"});
-        QCOMPARE(d->rateList(), QStringList{"标准"});
-        QCOMPARE(d->compensationList(), QStringList{"内部补偿"});
-        QCOMPARE(d->channelTypeList(101), (QStringList{"铂电阻", "热敏电阻"}));
-        QCOMPARE(d->channelFunctionList("热敏电阻"), QStringList{"R(T)"});
-        QCOMPARE(d->channelFunctionList("铂电阻"), QStringList{"ITS90"});
-        QCOMPARE(d->unitList("热电偶"), (QStringList{"℃", "Ω", "kΩ", "MΩ"}));
-        QCOMPARE(d->wiringList("铂电阻"), QStringList{"四线制"});
-        QCOMPARE(d->coefficientMask("R(T)"), (QList<bool>{true, true, true, true, false, false, false, false, false}));
-        QCOMPARE(d->coefficientMask("ITS90"), (QList<bool>{true, true, true, false, true, true, true, false, false}));
-        QCOMPARE(d->coefficientMask("K"), QVector<bool>(9, false).toList());
-        QCOMPARE(d->minScanInterval("标准", {}), 0.01);
-        QCOMPARE(d->baudRateList(), (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600"}));
-        QCOMPARE(d->filterCountList().size(), 16);
-        QCOMPARE(d->hardwareParamsMask(), (QList<bool>{true, true, false, false, false, true}));
-        QVERIFY(d->syncTime(QDateTime::currentDateTime()) && d->setScanInterval(0.01, 1) && d->triggerRead());
-        QVERIFY(!d->openImportFile("x.csv", {}));
-    }
-
     // The probe's reply (two data bytes) gives the address; readReply hands on
     // a reply in lower case with its CRC.
     void openLearnsTheAddress()

@@ -1,6 +1,8 @@
 #include "k60records.h"
 #include "testregistry.h"
 
+#include "instruments/collection.h"
+#include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k60tcprotocol.h"
 #include "instruments/k60/k90protocol.h"
@@ -43,6 +45,81 @@ class TstK90TcProtocol : public QObject
     Q_OBJECT
 
 private slots:
+    // The factory's rows and what each driver offers the editors and the
+    // hardware-settings dialog; what neither model has succeeds or fails as
+    // the other drivers do, sending nothing.
+    void factoryRows_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("commTypes");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QStringList>("functions"); // of each type, joined
+        QTest::addColumn<QStringList>("units");
+        QTest::addColumn<QStringList>("wirings");
+        QTest::addColumn<QList<bool>>("masks"); // coefficients of the first function, then "K"
+        QTest::addColumn<double>("minScan");
+        QTest::addColumn<QList<bool>>("hardware");
+        QTest::addColumn<bool>("coefficients"); // read/writeCoefficients of a record: true, nothing changed
+        QTest::newRow("K90") << "K90" << "CollectionK90" << QStringList{"101"} << QStringList{"串口"}
+                             << QStringList{"铂电阻", "热敏电阻"} << QStringList{"ITS90", "R(T)"}
+                             << QStringList{"℃", "Ω", "kΩ", "MΩ"} << QStringList{"四线制"}
+                             << QList<bool>{true, true, true, false, true, true, true, false, false,
+                                            false, false, false, false, false, false, false, false, false}
+                             << 0.01 << QList<bool>{true, true, false, false, false, true} << false;
+        QTest::newRow("K60-TC") << "K60-TC" << "CollectionK60_TC" << K60TC::channelNumberList(0)
+                                << QStringList{"串口", "网络"} << QStringList{"热电偶"}
+                                << QStringList{"T,K,B,E,J,N,R,S"} << QStringList{"℃", "mV"} << QStringList{"二线制"}
+                                << QVector<bool>(18, false).toList() << 1.0 << QVector<bool>(6, true).toList() << true;
+    }
+    void factoryRows()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, className);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, commTypes);
+        QFETCH(QStringList, types);
+        QFETCH(QStringList, functions);
+        QFETCH(QStringList, units);
+        QFETCH(QStringList, wirings);
+        QFETCH(QList<bool>, masks);
+        QFETCH(double, minScan);
+        QFETCH(QList<bool>, hardware);
+        QFETCH(bool, coefficients);
+        std::unique_ptr<Collection> d(createCollection(model));
+        QVERIFY(d);
+        QCOMPARE(QString::fromLatin1(d->metaObject()->className()), className);
+        QCOMPARE(d->maxChannelCount(), numbers.size());
+        QCOMPARE(d->channelNumberList(0), numbers);
+        QCOMPARE(d->channelNumberList(5), numbers.mid(0, 5));
+        QCOMPARE(d->channelNumberList(13), numbers);
+        QCOMPARE(d->commTypeList(), commTypes);
+        QCOMPARE(d->rateList(), QStringList{"标准"});
+        QCOMPARE(d->compensationList(), QStringList{"内部补偿"});
+        QCOMPARE(d->channelTypeList(101), types);
+        QStringList offered;
+        for (const QString &type : types) {
+            offered << d->channelFunctionList(type).join(',');
+            QCOMPARE(d->unitList(type), units);
+            QCOMPARE(d->wiringList(type), wirings);
+        }
+        QCOMPARE(offered, functions);
+        QCOMPARE(d->coefficientMask(d->channelFunctionList(types.first()).first()) + d->coefficientMask("K"), masks);
+        QCOMPARE(d->minScanInterval("标准", {}), minScan);
+        QCOMPARE(d->baudRateList(), (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600"}));
+        QCOMPARE(d->filterCountList().size(), 16);
+        QCOMPARE(d->filterCountList().last(), QString("15"));
+        QCOMPARE(d->hardwareParamsMask(), hardware);
+        QVERIFY(d->syncTime(QDateTime::currentDateTime()) && d->setScanInterval(0.01, 1) && d->triggerRead());
+        QVERIFY(!d->openImportFile("x.csv", {}));
+        // Not open: nothing can be sent.
+        ChannelRecord c = withCoefficients(channel("101", "R(T)"), {"1.5", "2", "3", "4"});
+        const ChannelRecord before = c;
+        QCOMPARE(d->writeCoefficients(c) && d->readCoefficients(c), coefficients);
+        QCOMPARE(c, before);
+    }
+
     // --- K90 ---------------------------------------------------------------------------------
 
     // Only the first row is looked at.
