@@ -1669,6 +1669,33 @@
     </message>
 </context>
 <context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM450</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -2064,6 +2091,73 @@
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>数据导入</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>未检测到通道！</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>采集数据不匹配，未能保存数据！</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>采集数据保存失败！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>数据导入中...%1%</translation>
     </message>
 </context>
 <context>
@@ -3090,100 +3184,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersImport</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>警告</translation>
-    </message>
-    <message>
-        <source>数据导入</source>
-        <translation>数据导入</translation>
-    </message>
-    <message>
-        <source>文件名：</source>
-        <translation>文件名：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
-        <source>扫描间隔小于1毫秒，无法导入数据！</source>
-        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
-    </message>
-    <message>
-        <source>设备型号没有可用的驱动：</source>
-        <translation>设备型号没有可用的驱动：</translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>数据保存成功！</translation>
-    </message>
-    <message>
-        <source>未检测到通道！</source>
-        <translation>未检测到通道！</translation>
-    </message>
-    <message>
-        <source>采集数据不匹配，未能保存数据！</source>
-        <translation>采集数据不匹配，未能保存数据！</translation>
-    </message>
-    <message>
-        <source>采集数据保存失败！</source>
-        <translation>采集数据保存失败！</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>数据保存失败！</translation>
-    </message>
-    <message>
-        <source>打开数据库失败！</source>
-        <translation>打开数据库失败！</translation>
-    </message>
-    <message>
-        <source>数据导入中...%1%</source>
-        <translation>数据导入中...%1%</translation>
     </message>
 </context>
 </TS>
