@@ -1,6 +1,6 @@
-#include "fixtures.h"
 #include "k60records.h"
 #include "k60test.h"
+#include "pymodbuspeer.h"
 #include "k90tcsim.h"
 #include "testregistry.h"
 
@@ -11,7 +11,6 @@
 #include "store/timing.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <limits>
 
 namespace {
@@ -347,14 +346,8 @@ private slots:
         }));
         const QByteArray sent = r->sim.received();
         r->driver->closeNow();
-        const QString script =
-            QStringLiteral("from pymodbus.client import ModbusSerialClient\n"
-                           "from pymodbus.framer.rtu_framer import ModbusRtuFramer\n"
-                           "from pymodbus.register_read_message import ReadHoldingRegistersRequest\n"
-                           "from pymodbus.register_write_message import WriteSingleRegisterRequest\n"
-                           "from pymodbus.register_write_message import WriteMultipleRegistersRequest\n"
-                           "import struct\n"
-                           "framer = ModbusRtuFramer(None)\n"
+        const QStringList lines = K90TcTest::pymodbusLines(
+            QStringLiteral("framer = ModbusRtuFramer(None)\n"
                            "frames = b''\n"
                            "for req in [WriteSingleRegisterRequest(0x0E, 0x0200, unit=5),\n"
                            "            WriteSingleRegisterRequest(0x0E, 0x0300, unit=5),\n"
@@ -369,14 +362,8 @@ private slots:
                            "v = c.read_holding_registers(0xB5, 2, slave=5)\n"
                            "print(struct.unpack('<f', b''.join(struct.pack('>H', x) for x in v.registers))[0])\n"
                            "c.close()\n")
-                .arg(r->sim.ptyPath());
-        QProcess py;
-        py.start(TestSupport::systemPython(), {"-c", script});
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(QString::fromLatin1(py.readAllStandardError()), QString());
-        const QStringList lines = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), QString::fromLatin1(sent.toHex()));
-        QCOMPARE(lines.mid(1), QStringList{"21.0"});
+                .arg(r->sim.ptyPath()));
+        QCOMPARE(lines, (QStringList{QString::fromLatin1(sent.toHex()), "21.0"}));
         QCOMPARE(module(*r).typeWrites().last(), QByteArray::fromHex("0600"));
     }
 };

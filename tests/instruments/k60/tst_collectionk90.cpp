@@ -1,6 +1,6 @@
-#include "fixtures.h"
 #include "k60records.h"
 #include "k60test.h"
+#include "pymodbuspeer.h"
 #include "k90tcsim.h"
 #include "testregistry.h"
 
@@ -10,7 +10,6 @@
 #include "store/timing.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <limits>
 
 namespace {
@@ -375,12 +374,8 @@ private slots:
         }));
         const QByteArray sent = r->sim.received();
         r->driver->closeNow();
-        const QString script =
-            QStringLiteral("from pymodbus.client import ModbusSerialClient\n"
-                           "from pymodbus.framer.rtu_framer import ModbusRtuFramer\n"
-                           "from pymodbus.register_read_message import ReadHoldingRegistersRequest\n"
-                           "import struct\n"
-                           "framer = ModbusRtuFramer(None)\n"
+        const QStringList lines = K90TcTest::pymodbusLines(
+            QStringLiteral("framer = ModbusRtuFramer(None)\n"
                            "frames = b''\n"
                            "for req in [ReadHoldingRegistersRequest(0x19, 4, unit=5),\n"
                            "            ReadHoldingRegistersRequest(0x99, 16, unit=5)]:\n"
@@ -393,14 +388,8 @@ private slots:
                            "s = c.read_holding_registers(0x11, 5, slave=5)\n"
                            "print(b''.join(struct.pack('>H', v) for v in s.registers).decode())\n"
                            "c.close()\n")
-                .arg(r->sim.ptyPath());
-        QProcess py;
-        py.start(TestSupport::systemPython(), {"-c", script});
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(QString::fromLatin1(py.readAllStandardError()), QString());
-        const QStringList lines = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.value(0), QString::fromLatin1(sent.toHex()));
-        QCOMPARE(lines.mid(1), (QStringList{"-12.5", "K90A260001"}));
+                .arg(r->sim.ptyPath()));
+        QCOMPARE(lines, (QStringList{QString::fromLatin1(sent.toHex()), "-12.5", "K90A260001"}));
     }
 };
 
