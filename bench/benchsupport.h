@@ -35,7 +35,7 @@ inline double cpuSeconds(int who)
 // Processor time of the calling thread in nanoseconds (a worker's own share).
 inline qint64 threadCpuNs()
 {
-    timespec ts;
+    timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
