@@ -1478,6 +1478,131 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_32_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_36_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_RTD</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionK60_TC</name>
     <message>
         <source>:通道号错误！</source>
@@ -1510,6 +1635,45 @@
     <message>
         <source>接线方式不许超过1个！</source>
         <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK70</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
     </message>
     <message>
         <source>通道单位不许超过2个！</source>
@@ -3184,170 +3348,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_32_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_36_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_RTD</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK70</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
     </message>
 </context>
 </TS>
