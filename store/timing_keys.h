@@ -78,6 +78,10 @@ DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a fa
 DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
 DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
 
+// --- instruments: K60_TC thermocouple module and K90 meter ----------------------
+DAQ_TIMING(K60TcReplyWait, 1000)      // K60_TC: reply wait, text (500 x 2 ms) and value blocks (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60TcConfigureSettle, 3000) // K60_TC: pause that ends a channel configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
