@@ -253,6 +253,22 @@ bool Steps::confirmBatch()
     return true;
 }
 
+bool Steps::measureBatch(int b, QString &message, Point &point)
+{
+    QStringList values;
+    if (!readDevices(values)) {
+        message = QCoreApplication::translate("ChannelCalibration", "采集器阻值获取失败!");
+        return false;
+    }
+    double t = 0;
+    if (!readStandard(t)) {
+        message = QCoreApplication::translate("ChannelCalibration", "获取标准温度失败!");
+        return false;
+    }
+    keepBatch(b, t, values, point);
+    return confirmBatch();
+}
+
 bool Steps::runPoint(int k, QString &message, Point &point)
 {
     point = Point();
@@ -263,23 +279,9 @@ bool Steps::runPoint(int k, QString &message, Point &point)
         return false;
     }
     log(QCoreApplication::translate("ChannelCalibration", "温度点") + QString::number(k + 1));
-    for (int b = 0; b < m_job.plan.batchCount; ++b) {
-        if (!waitDelay())
+    for (int b = 0; b < m_job.plan.batchCount; ++b)
+        if (!waitDelay() || !measureBatch(b, message, point))
             return false;
-        QStringList values;
-        if (!readDevices(values)) {
-            message = QCoreApplication::translate("ChannelCalibration", "采集器阻值获取失败!");
-            return false;
-        }
-        double t = 0;
-        if (!readStandard(t)) {
-            message = QCoreApplication::translate("ChannelCalibration", "获取标准温度失败!");
-            return false;
-        }
-        keepBatch(b, t, values, point);
-        if (!confirmBatch())
-            return false;
-    }
     return true;
 }
 
@@ -311,18 +313,7 @@ bool Steps::runZeroPoint(int k, QString &message, Point &point)
             if (++tries >= ZeroPointTries)
                 break;
         }
-        QStringList values;
-        if (!readDevices(values)) {
-            message = QCoreApplication::translate("ChannelCalibration", "采集器阻值获取失败!");
-            return false;
-        }
-        double t = 0;
-        if (!readStandard(t)) {
-            message = QCoreApplication::translate("ChannelCalibration", "获取标准温度失败!");
-            return false;
-        }
-        keepBatch(b, t, values, point);
-        if (!confirmBatch())
+        if (!measureBatch(b, message, point))
             return false;
     }
     return true;

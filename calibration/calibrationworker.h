@@ -163,6 +163,9 @@ public:
 private:
     // Sleeps `totalMs` in wait steps; false as soon as a step ends stopped.
     bool sleepWatching(qint64 totalMs) const;
+    // Batch `b` of a point: reads the devices and the standard, keeps and
+    // logs the batch, then asks for the confirmation.
+    bool measureBatch(int b, QString &message, Point &point);
     // After a batch when a point has several: asks the operator to change the
     // channels and waits for that box. False only when the page goes or the
     // program ends.

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "calpagetest.h"
+#include "fixtures.h"
 #include "flukesim.h"
 #include "simkit.h"
 #include "sourcesim.h"
 
 #include "calibration/calibrationstate.h"
+#include "store/calibrationstore.h"
+#include "store/devicestore.h"
 #include "store/timing.h"
+#include "store/utilities.h"
 
 #include <QMap>
 
@@ -155,6 +159,21 @@ inline CalibrationState::Saved automaticSetup(const Bench &bench, const QString 
     for (int n = 0; n < points.size(); ++n)
         s.pointTexts[n] = points.at(n);
     return s;
+}
+
+// A run test's start: the database with the configuration "cfgTC" of four
+// thermocouples 101..104 (skewed), no Bluetooth, the short timing.
+inline bool prepareRunTest()
+{
+    TestSupport::installDatabase();
+    if (!TestSupport::openDefaultDatabase()
+        || !insertChannelConfig(skewedConfig(QStringLiteral("cfgTC"), channels(QStringLiteral("热电偶"), QStringLiteral("K"), 4))))
+        return false;
+    if (!hasChannelCalibrationTable() && !createChannelCalibrationTable())
+        return false;
+    setBluetoothAvailableProbe([] { return false; });
+    fastTiming();
+    return true;
 }
 
 } // namespace CalRunTest

@@ -105,16 +105,7 @@ class TstCalibrationRun : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::installDatabase();
-        QVERIFY(TestSupport::openDefaultDatabase());
-        QVERIFY(insertChannelConfig(skewedConfig("cfgTC", channels("热电偶", "K", 4))));
-        if (!hasChannelCalibrationTable())
-            QVERIFY(createChannelCalibrationTable());
-        setBluetoothAvailableProbe([] { return false; });
-        fastTiming();
-    }
+    void init() { QVERIFY(prepareRunTest()); }
     void cleanup()
     {
         QVERIFY(DeviceWork::joinAll(5000));

@@ -80,18 +80,39 @@ int reads(const Bench &bench)
     return bench.scannerSim.requests().count("READ?\r\n");
 }
 
-// Starts the manual run: the reminder of the sensor type, the channel
-// selection for a new calibration, the batch plan; then the instruments connect.
-bool startManual(Page &p, TestSupport::MessageSeam &seam, bool newCalibration)
+// Clicks start: the reminder of the sensor type, the channel selection for a
+// new calibration, the batch plan.
+void clickStart(Page &p, TestSupport::MessageSeam &seam, bool newCalibration)
 {
     seam.expect(Reminder);
     if (newCalibration)
         TestSupport::serveDialog<ChannelSet>([](ChannelSet *d) { tickAndAccept(d, "热电偶", AllThermocouples); });
     TestSupport::serveDialog<ChannelBatch>([](ChannelBatch *d) { d->findChild<QPushButton *>("pushButton_OK")->click(); });
     p.start()->click();
+}
+
+// Starts the manual run and waits until the instruments are connected.
+bool startManual(Page &p, TestSupport::MessageSeam &seam, bool newCalibration)
+{
+    clickStart(p, seam, newCalibration);
     return waitUntil([&] { return p.start()->text() == "暂停" && p.page->isIdle() == false && p.start()->isEnabled(); },
                      10000);
 }
+
+// A page for a manual run of device 1, the sensors in the dry well.
+struct ManualRun {
+    Bench bench;
+    TestSupport::MessageSeam seam;
+    std::unique_ptr<Page> page;
+
+    explicit ManualRun(const Saved &setup)
+    {
+        placeSensors(bench);
+        if (CalibrationState::save(setup))
+            page = std::make_unique<Page>(QList<DeviceRecord>{bench.device(1, "cfgTC")});
+    }
+    bool start(bool newCalibration = true) { return page && startManual(*page, seam, newCalibration); }
+};
 
 // The texts of the nine point buttons, and which are enabled ("+" enabled).
 QStringList buttons(const Page &p)
@@ -112,16 +133,7 @@ class TstManualRun : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        TestSupport::installDatabase();
-        QVERIFY(TestSupport::openDefaultDatabase());
-        QVERIFY(insertChannelConfig(skewedConfig("cfgTC", channels("热电偶", "K", 4))));
-        if (!hasChannelCalibrationTable())
-            QVERIFY(createChannelCalibrationTable());
-        setBluetoothAvailableProbe([] { return false; });
-        fastTiming();
-    }
+    void init() { QVERIFY(prepareRunTest()); }
     void cleanup()
     {
         QVERIFY(DeviceWork::joinAll(5000));
@@ -132,12 +144,11 @@ private slots:
     // batch and "重采" after the second; the end button fits the points.
     void pointsWithTypedStandards()
     {
-        Bench bench;
-        placeSensors(bench);
-        QVERIFY(CalibrationState::save(manualSetup(2)));
-        Page p({bench.device(1, "cfgTC")});
-        TestSupport::MessageSeam seam;
-        QVERIFY(startManual(p, seam, true));
+        ManualRun run(manualSetup(2));
+        QVERIFY(run.start());
+        Page &p = *run.page;
+        Bench &bench = run.bench;
+        TestSupport::MessageSeam &seam = run.seam;
         QVERIFY(seam.allSeen());
         QCOMPARE(buttons(p).mid(0, 3), (QStringList{"+温度点1", "温度点2", "温度点3"}));
         QCOMPARE(p.page->state().calibrationCriteria, QStringList());
@@ -211,12 +222,11 @@ private slots:
     // again keeps its earlier data, a new point stays unmeasured.
     void failedReadKeepsThePoints()
     {
-        Bench bench;
-        placeSensors(bench);
-        QVERIFY(CalibrationState::save(manualSetup(4)));
-        Page p({bench.device(1, "cfgTC")});
-        TestSupport::MessageSeam seam;
-        QVERIFY(startManual(p, seam, true));
+        ManualRun run(manualSetup(4));
+        QVERIFY(run.start());
+        Page &p = *run.page;
+        Bench &bench = run.bench;
+        TestSupport::MessageSeam &seam = run.seam;
         typeStandard(20.0);
         p.pointButton(1)->click();
         QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "重采" && p.start()->isEnabled(); }));
@@ -245,8 +255,6 @@ private slots:
     // again, button 4 the next point. A stop closes the instruments and keeps them.
     void resumeWithThreeStoredPoints()
     {
-        Bench bench;
-        placeSensors(bench);
         Saved s = manualSetup(4);
         s.slotDevices = QStringList{"1-cfgTC", "", ""};
         s.channelName = "cfgTC,";
@@ -256,11 +264,11 @@ private slots:
         s.calibrationCriteria = QStringList{"0.0000", "50.0000", "100.0000"};
         for (int k = 0; k < 3; ++k)
             s.calibrationData[k] = QStringList{"1,2,3,4"};
-        QVERIFY(CalibrationState::save(s));
-        Page p({bench.device(1, "cfgTC")});
+        ManualRun run(s);
+        QVERIFY(run.page);
+        Page &p = *run.page;
         QCOMPARE(p.start()->text(), QString("继续"));
-        TestSupport::MessageSeam seam;
-        QVERIFY(startManual(p, seam, false));
+        QVERIFY(run.start(false));
         QCOMPARE(buttons(p), (QStringList{"+重采", "+重采", "+重采", "+温度点4", "温度点5", "温度点6", "温度点7",
                                           "温度点8", "温度点9"}));
         QCOMPARE(p.page->state().startTime, s.startTime);
@@ -278,12 +286,10 @@ private slots:
     // worker (and asks for no standard).
     void aClickWhileReadingStartsNothing()
     {
-        Bench bench;
-        placeSensors(bench);
-        QVERIFY(CalibrationState::save(manualSetup(4)));
-        Page p({bench.device(1, "cfgTC")});
-        TestSupport::MessageSeam seam;
-        QVERIFY(startManual(p, seam, true));
+        ManualRun run(manualSetup(4));
+        QVERIFY(run.start());
+        Page &p = *run.page;
+        Bench &bench = run.bench;
         bench.scannerSim.setFaults(Sim::Faults::late(300));
         typeStandard(20.0);
         p.pointButton(1)->click();
@@ -316,12 +322,10 @@ private slots:
     // within a wait step and the instruments go with it.
     void pageGoesWhileAPointWaits()
     {
-        Bench bench;
-        placeSensors(bench);
-        QVERIFY(CalibrationState::save(manualSetup(2)));
-        Page p({bench.device(1, "cfgTC")});
-        TestSupport::MessageSeam seam;
-        QVERIFY(startManual(p, seam, true));
+        ManualRun run(manualSetup(2));
+        QVERIFY(run.start());
+        Page &p = *run.page;
+        Bench &bench = run.bench;
         typeStandard(20.0);
         p.pointButton(1)->click();
         QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "批次2"; }));
@@ -333,16 +337,12 @@ private slots:
     // A manual start that cannot connect tells so and leaves the page as it was.
     void connectionFails()
     {
-        Bench bench;
-        bench.scannerSim.stopListening();
-        QVERIFY(CalibrationState::save(manualSetup(4)));
-        Page p({bench.device(1, "cfgTC")});
-        TestSupport::MessageSeam seam;
-        seam.expect(Reminder);
+        ManualRun run(manualSetup(4));
+        run.bench.scannerSim.stopListening();
+        Page &p = *run.page;
+        TestSupport::MessageSeam &seam = run.seam;
         seam.expect("设备连接失败!");
-        TestSupport::serveDialog<ChannelSet>([](ChannelSet *d) { tickAndAccept(d, "热电偶", AllThermocouples); });
-        TestSupport::serveDialog<ChannelBatch>([](ChannelBatch *d) { d->findChild<QPushButton *>("pushButton_OK")->click(); });
-        p.start()->click();
+        clickStart(p, seam, true);
         QVERIFY(!p.start()->isEnabled());
         QVERIFY(waitUntil([&] { return seam.allSeen() && p.page->isIdle(); }, 10000));
         QVERIFY(p.start()->isEnabled());
