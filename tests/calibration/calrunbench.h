@@ -19,10 +19,10 @@
 #include <memory>
 
 // The bench of the calibration run tests: a simulated dry well whose built-in
-// reference is the standard, and a simulated 1586A scanner whose inputs carry
-// sensors in that dry well: every reading follows the well's temperature
-// through the sensor's known curve, so fitted coefficients can be checked
-// against the curve.
+// reference is the standard, and two simulated 1586A scanners whose inputs
+// carry sensors in that dry well: every reading follows the well's
+// temperature through the sensor's known curve, so fitted coefficients can be
+// checked against the curve.
 namespace CalRunTest {
 
 // The run's waits shortened: a stability query every 20 ms, a delay minute
@@ -75,34 +75,39 @@ inline ThermalModel::Settings quickWell(double noise = 0.002)
 struct Bench {
     std::shared_ptr<CalSim::DryWell> well = std::make_shared<CalSim::DryWell>();
     std::shared_ptr<FlukeSim::Scanner1586A> scanner = std::make_shared<FlukeSim::Scanner1586A>();
+    std::shared_ptr<FlukeSim::Scanner1586A> scanner2 = std::make_shared<FlukeSim::Scanner1586A>();
     Sim::Simulator wellSim{well};
     Sim::Simulator scannerSim{scanner};
+    Sim::Simulator scanner2Sim{scanner2};
     quint16 wellPort = 0;
     quint16 scannerPort = 0;
+    quint16 scanner2Port = 0;
 
     explicit Bench(const ThermalModel::Settings &settings = quickWell())
     {
         well->model().setSettings(settings);
         wellPort = wellSim.startTcp();
         scannerPort = scannerSim.startTcp();
+        scanner2Port = scanner2Sim.startTcp();
     }
 
-    // The sensor on each scanner channel (by number); a channel without one reads 0.
-    void setSensors(const QMap<int, Curve> &sensors)
+    // The sensor on each channel (by number) of the first or the second
+    // scanner; a channel without one reads 0.
+    void setSensors(const QMap<int, Curve> &sensors, bool second = false)
     {
         std::shared_ptr<CalSim::DryWell> source = well;
-        scanner->setMeasure([source, sensors](int channel) {
+        (second ? scanner2 : scanner)->setMeasure([source, sensors](int channel) {
             const Curve curve = sensors.value(channel);
             return curve ? curve(source->model().trueTemperature()) : 0.0;
         });
     }
 
-    // The scanner as a tested acquisition device over loopback TCP.
-    DeviceRecord device(int number, const QString &configName) const
+    // The first (or second) scanner as a tested acquisition device over loopback TCP.
+    DeviceRecord device(int number, const QString &configName, bool second = false) const
     {
         DeviceRecord d = CalPageTest::device(number, configName);
         d.ipCom = QStringLiteral("127.0.0.1");
-        d.portBaudRate = QString::number(scannerPort);
+        d.portBaudRate = QString::number(second ? scanner2Port : scannerPort);
         return d;
     }
 

@@ -112,83 +112,101 @@ private slots:
         TestSupport::closeAllConnections();
     }
 
-    // Two thermocouple points in two batches each: the operator confirms
-    // every batch, both points are stored, and the fit and write-back follow
-    // by themselves; the fitted corrections undo the sensors' curves.
+    // Two thermocouple points on two devices in three batches each (the
+    // second batch spans both devices): the operator confirms every batch,
+    // both points are stored, and the fit and write-back follow by
+    // themselves; the fitted corrections undo the sensors' curves.
     void fullThermocoupleRun()
     {
         const double noise = 0.002;
+        QVERIFY(insertChannelConfig(skewedConfig("cfgTC2", channels("热电偶", "K", 2, 201))));
         Bench bench(quickWell(noise));
+        QMap<int, Curve> second{{201, thermocouple(0.995, 0.25)}, {202, thermocouple(1.003, -0.1)}};
         bench.setSensors(thermocouples());
-        QVERIFY(CalibrationState::save(automaticSetup(bench, "cfgTC", {"0", "100"}, 1, 2)));
-        Page p({bench.device(1, "cfgTC")});
+        bench.setSensors(second, true);
+        Saved s = automaticSetup(bench, "cfgTC", {"0", "100"}, 1, 2);
+        s.collectionNames[1] = "2-cfgTC2";
+        s.collectionState2 = true;
+        QVERIFY(CalibrationState::save(s));
+        Page p({bench.device(1, "cfgTC"), bench.device(2, "cfgTC2", true)});
         TestSupport::MessageSeam seam;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 6; ++i)
             seam.expect(Confirm);
         seam.expect(Finished);
-        serveStartDialogs("热电偶", AllThermocouples);
+        serveStartDialogs("热电偶", {"cfgTC:101", "cfgTC:102", "cfgTC:103", "cfgTC2:201", "cfgTC2:202"});
         p.start()->click();
         QCOMPARE(p.start()->text(), QString("暂停"));
         QVERIFY(!p.page->isIdle());
         QVERIFY(waitIdle(p));
         QVERIFY(seam.allSeen());
-        QCOMPARE(seam.shownTexts(), (QStringList{Confirm, Confirm, Confirm, Confirm, Finished}));
+        QCOMPARE(seam.shownTexts(), (QStringList{Confirm, Confirm, Confirm, Confirm, Confirm, Confirm, Finished}));
+        QCOMPARE(p.page->labels(), (QStringList{"1_101", "1_102", "1_103", "2_201", "2_202"}));
 
-        // The channels were measured raw although the configuration holds a correction.
+        // The channels were measured raw although the configurations hold a correction.
         QCOMPARE(bench.scanner->setting("CALC:SCAL:GAIN", "101"), QByteArray("1"));
-        QCOMPARE(bench.scanner->setting("CALC:SCAL:OFFS", "104"), QByteArray("0"));
+        QCOMPARE(bench.scanner->setting("CALC:SCAL:OFFS", "103"), QByteArray("0"));
+        QCOMPARE(bench.scanner2->setting("CALC:SCAL:GAIN", "202"), QByteArray("1"));
         QCOMPARE(bench.setpointsWritten(), (QStringList{"0.00", "100.00"}));
 
-        // One history row with both points, two batches of two channels each.
+        // One history row with both points, three batches: two channels, two
+        // (one of each device), one.
         QCOMPARE(historyRows(), 1);
         const History h = lastHistory();
         QCOMPARE(h.criteria.size(), 2);
         for (int k = 0; k < 2; ++k) {
             const QStringList standards = h.criteria.at(k).split(',');
-            QCOMPARE(standards.size(), 2);
-            for (const QString &s : standards) {
-                QCOMPARE(s.section('.', 1).size(), 4);
-                QVERIFY2(std::fabs(number(s) - 100.0 * k) <= noise + 1e-4, qPrintable(s));
+            QCOMPARE(standards.size(), 3);
+            for (const QString &text : standards) {
+                QCOMPARE(text.section('.', 1).size(), 4);
+                QVERIFY2(std::fabs(number(text) - 100.0 * k) <= noise + 1e-4, qPrintable(text));
             }
-            QCOMPARE(h.data.at(k).size(), 2);
+            QCOMPARE(h.data.at(k).size(), 3);
             QCOMPARE(h.data.at(k).at(0).split(',').size(), 2);
+            QCOMPARE(h.data.at(k).at(2).split(',').size(), 1);
+            // Batch 2 holds channel 103 of the first device and 201 of the second.
+            const QStringList crossing = h.data.at(k).at(1).split(',');
+            QVERIFY(std::fabs(number(crossing.at(0)) - thermocouples().value(103)(100.0 * k)) < 1e-4);
+            QVERIFY(std::fabs(number(crossing.at(1)) - second.value(201)(100.0 * k)) < 1e-4);
         }
         QVERIFY(p.page->state().calibrationCriteria.isEmpty());
         QCOMPARE(storedKey("CalibrationCriteria"), QString());
 
         // M = 1 / gain and B = -offset / gain within the standard's noise
         // (and its four decimals) over the 100 °C span, and the six digits
-        // of the texts.
-        const ChannelConfigRecord c = storedConfig("cfgTC");
-        const QMap<int, Curve> sensors = thermocouples();
+        // of the texts. Channel 104 was not calibrated.
         const double standardError = noise + 1e-4;
-        for (int i = 0; i < 4; ++i) {
-            const double at0 = sensors.value(101 + i)(0.0);
-            const double gain = sensors.value(101 + i)(1.0) - at0;
-            const double m = 1.0 / gain;
-            const double b = -at0 / gain;
+        const auto checkFit = [&](const ChannelConfigRecord &c, int index, const Curve &curve) {
+            const double at0 = curve(0.0);
+            const double gain = curve(1.0) - at0;
             const double toleranceM = 2 * standardError / (gain * 100.0) + 5e-6;
             const double toleranceB = standardError + toleranceM * std::fabs(at0) + 5e-6;
-            QVERIFY2(std::fabs(number(c.gainM.at(i)) - m) <= toleranceM, qPrintable(c.gainM.at(i)));
-            QVERIFY2(std::fabs(number(c.offsetB.at(i)) - b) <= toleranceB, qPrintable(c.offsetB.at(i)));
-            QString digits = c.gainM.at(i);
+            QString digits = c.gainM.at(index);
             digits.remove('-').remove('.').remove(QRegExp("^0+"));
-            QVERIFY(digits.size() <= 6);
-        }
+            return std::fabs(number(c.gainM.at(index)) - 1.0 / gain) <= toleranceM
+                   && std::fabs(number(c.offsetB.at(index)) + at0 / gain) <= toleranceB && digits.size() <= 6;
+        };
+        const ChannelConfigRecord first = storedConfig("cfgTC");
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(checkFit(first, i, thermocouples().value(101 + i)), qPrintable(first.gainM.at(i) + " " + first.offsetB.at(i)));
+        QCOMPARE(first.gainM.at(3), QString("1.02"));
+        const ChannelConfigRecord other = storedConfig("cfgTC2");
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(checkFit(other, i, second.value(201 + i)), qPrintable(other.gainM.at(i) + " " + other.offsetB.at(i)));
 
         const QStringList log = p.log();
         int at = 0;
         for (const QString &line : {QString("设备连接中..."), QString("采集器连接成功！"), QString("温场设备连接成功！"),
                                     QString("标准器连接成功！"), QString("通道参数设置成功！"), QString("温度点1"),
-                                    QString("1_101:"), QString("批次2标准:"), QString("1_103:"), QString("温度点2"),
-                                    QString("采集设备1断开连接。"), QString("温场设备断开连接。"),
-                                    QString("校准数据保存成功！"), Finished}) {
+                                    QString("1_101:"), QString("批次2标准:"), QString("1_103:"), QString("2_201:"),
+                                    QString("批次3标准:"), QString("2_202:"), QString("温度点2"),
+                                    QString("采集设备1断开连接。"), QString("采集设备2断开连接。"),
+                                    QString("温场设备断开连接。"), QString("校准数据保存成功！"), Finished}) {
             while (at < log.size() && !log.at(at).startsWith(line))
                 ++at;
             QVERIFY2(at < log.size(), qPrintable(line));
         }
-        QVERIFY(log.filter(QRegExp("^\\d\\d:\\d\\d:\\d\\d: 温场稳定等待中\\.\\.\\.$")).size() == 2);
-        QVERIFY(log.filter("温场稳定延迟等待中").size() == 4);
+        QCOMPARE(log.filter(QRegExp("^\\d\\d:\\d\\d:\\d\\d: 温场稳定等待中\\.\\.\\.$")).size(), 2);
+        QCOMPARE(log.filter("温场稳定延迟等待中").size(), 6);
         QCOMPARE(p.start()->text(), QString("继续"));
         QVERIFY(p.start()->isEnabled() && p.end()->isEnabled());
     }
@@ -456,7 +474,7 @@ private slots:
         QStringList shown;
         Messages::setHandler([&](const Messages::Request &r) {
             shown << r.text;
-            if (shown.count(Confirm) == 4)
+            if (r.text == Confirm && shown.count(Confirm) == 4)
                 p.end()->click();
             return 0;
         });
