@@ -110,6 +110,8 @@ void ChannelCalibration::finishAutomaticRun(const AutomaticOutcome &outcome)
 
 void ChannelCalibration::Close_Clicked()
 {
+    if (pointInWork >= 0)
+        return;
     if (pushButton_Open->text() != startTexts.at(1)) {
         inform(tr("请先开始校准!"));
         return;

@@ -681,6 +681,9 @@ bool ChannelCalibration::planBatches()
 
 void ChannelCalibration::Open_Clicked()
 {
+    // A manual point's worker ends first (the buttons are disabled meanwhile).
+    if (pointInWork >= 0)
+        return;
     if (pushButton_Open->text() == startTexts.at(1)) {
         // The workers see the cleared flag within one step of their waits. A
         // pending batch confirmation still waits for its box.
