@@ -5,11 +5,14 @@
 #include "fixtures.h"
 #include "messageseam.h"
 #include "testregistry.h"
+#include "y56sim.h"
 
 #include "calibration/calibrationstate.h"
 #include "calibration/channelbatch.h"
 #include "calibration/channelcalibration.h"
 #include "calibration/channelset.h"
+#include "calibration/criterianorvaley56.h"
+#include "instruments/ble/blelink.h"
 #include "store/calibrationstore.h"
 #include "store/decimaltext.h"
 #include "store/devicestore.h"
@@ -216,6 +219,43 @@ private slots:
             QVERIFY2(std::fabs(b + curves.at(i).second / curves.at(i).first) < 1e-5,
                      qPrintable(found.first().offsetB.at(i)));
         }
+    }
+
+    // With the Bluetooth standard thermometer each batch takes its reading:
+    // no standard is typed.
+    void pointWithTheBluetoothStandard()
+    {
+        Timing::override(Timing::Y56OpenPause, 10);
+        Timing::override(Timing::Y56Scan, 10);
+        Timing::override(Timing::Y56Poll, 2);
+        Timing::override(Timing::Y56CommandPause, 5);
+        Timing::override(Timing::Y56ClosePoll, 2);
+        auto fake = std::make_shared<FakeBleBackend>();
+        CriteriaNorvaleY56::bleLink().setBackend(fake);
+        {
+            CalSim::Y56Thermometer thermometer(fake, "y56-1");
+            fake->setAdverts({{"Y56A-0001", "y56-1"}});
+            setBluetoothAvailableProbe([] { return true; });
+            Saved s = manualSetup(2);
+            s.criteriaSettings = QStringList{"NORVALE Y56A", "蓝牙", "Y56A-0001", ""};
+            ManualRun run(s);
+            QVERIFY(run.start());
+            Page &p = *run.page;
+            QVERIFY(bringTo(run.bench, 50.0));
+            thermometer.setReading(50.0125);
+            p.pointButton(1)->click();
+            QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "批次2"; }));
+            thermometer.setReading(50.0250);
+            p.pointButton(1)->click();
+            QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "重采" && p.start()->isEnabled(); }));
+            QCOMPARE(p.page->state().calibrationCriteria, QStringList{"50.0125,50.0250"});
+            QVERIFY(p.log().contains("标准器连接成功！"));
+            p.start()->click(); // stop: the thermometer is closed
+            QVERIFY(waitUntil([&] { return p.page->isIdle() && !p.page->isRunning(); }));
+            QVERIFY(p.log().contains("温度标准断开连接。"));
+            QVERIFY(!fake->isConnected("y56-1"));
+        }
+        CriteriaNorvaleY56::bleLink().setBackend(nullptr);
     }
 
     // A read that fails ends the point with its message: a point measured
