@@ -1517,6 +1517,53 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1651,6 +1698,72 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM450</name>
+    <message>
+        <source>设置成功,请断开连接重连。</source>
+        <translation>设置成功,请断开连接重连。</translation>
+    </message>
+    <message>
+        <source>设置失败。</source>
+        <translation>设置失败。</translation>
+    </message>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
     </message>
 </context>
 <context>
@@ -1860,10 +1973,6 @@
         <translation>请先选择需要设置的通知!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>无法打开帮助文档：</translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
@@ -1875,7 +1984,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>数据导出中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>找不到帮助文档“%1”。</translation>
     </message>
@@ -2014,6 +2123,73 @@
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>数据导入</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>未检测到通道！</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>采集数据不匹配，未能保存数据！</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>采集数据保存失败！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>数据导入中...%1%</translation>
     </message>
 </context>
 <context>
@@ -2826,6 +3002,101 @@
     </message>
 </context>
 <context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>报表生成</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>导出数据</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>功能表页：</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>数据表</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation>横向分析表</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation>竖向分析表</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>导出格式:</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>多段统计</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>统计段数：</translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>打印间隔：</translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>时间段：</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>备注：</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>路径设置错误!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>采集间隔设置错误!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
@@ -2945,281 +3216,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM450</name>
-    <message>
-        <source>设置成功,请断开连接重连。</source>
-        <translation>设置成功,请断开连接重连。</translation>
-    </message>
-    <message>
-        <source>设置失败。</source>
-        <translation>设置失败。</translation>
-    </message>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>单位不许超过2个！</source>
-        <translation>单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersImport</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>警告</translation>
-    </message>
-    <message>
-        <source>数据导入</source>
-        <translation>数据导入</translation>
-    </message>
-    <message>
-        <source>文件名：</source>
-        <translation>文件名：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
-        <source>扫描间隔小于1毫秒，无法导入数据！</source>
-        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
-    </message>
-    <message>
-        <source>设备型号没有可用的驱动：</source>
-        <translation>设备型号没有可用的驱动：</translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>数据保存成功！</translation>
-    </message>
-    <message>
-        <source>未检测到通道！</source>
-        <translation>未检测到通道！</translation>
-    </message>
-    <message>
-        <source>采集数据不匹配，未能保存数据！</source>
-        <translation>采集数据不匹配，未能保存数据！</translation>
-    </message>
-    <message>
-        <source>采集数据保存失败！</source>
-        <translation>采集数据保存失败！</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>数据保存失败！</translation>
-    </message>
-    <message>
-        <source>打开数据库失败！</source>
-        <translation>打开数据库失败！</translation>
-    </message>
-    <message>
-        <source>数据导入中...%1%</source>
-        <translation>数据导入中...%1%</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExport</name>
-    <message>
-        <source>报表生成</source>
-        <translation>报表生成</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>导出数据</translation>
-    </message>
-    <message>
-        <source>功能表页：</source>
-        <translation>功能表页：</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>数据表</translation>
-    </message>
-    <message>
-        <source>横向分析表</source>
-        <translation>横向分析表</translation>
-    </message>
-    <message>
-        <source>竖向分析表</source>
-        <translation>竖向分析表</translation>
-    </message>
-    <message>
-        <source>导出格式:</source>
-        <translation>导出格式:</translation>
-    </message>
-    <message>
-        <source>多段统计</source>
-        <translation>多段统计</translation>
-    </message>
-    <message>
-        <source>统计段数：</source>
-        <translation>统计段数：</translation>
-    </message>
-    <message>
-        <source>打印间隔：</source>
-        <translation>打印间隔：</translation>
-    </message>
-    <message>
-        <source>时间段：</source>
-        <translation>时间段：</translation>
-    </message>
-    <message>
-        <source>备注：</source>
-        <translation>备注：</translation>
-    </message>
-    <message>
-        <source>保存路径：</source>
-        <translation>保存路径：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>路径设置错误!</source>
-        <translation>路径设置错误!</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
-    </message>
-    <message>
-        <source>采集间隔设置错误!</source>
-        <translation>采集间隔设置错误!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
     </message>
 </context>
 </TS>
