@@ -7,6 +7,7 @@
 #include "sourcesim.h"
 
 #include "calibration/calibrationstate.h"
+#include "services/devicework.h"
 #include "store/calibrationstore.h"
 #include "store/devicestore.h"
 #include "store/timing.h"
@@ -179,6 +180,14 @@ inline bool prepareRunTest()
     setBluetoothAvailableProbe([] { return false; });
     fastTiming();
     return true;
+}
+
+// A run test's end: its workers have ended (true) and the connections are closed.
+inline bool finishRunTest()
+{
+    const bool ended = DeviceWork::joinAll(5000);
+    TestSupport::closeAllConnections();
+    return ended;
 }
 
 } // namespace CalRunTest

@@ -106,11 +106,7 @@ class TstCalibrationRun : public QObject
 
 private slots:
     void init() { QVERIFY(prepareRunTest()); }
-    void cleanup()
-    {
-        QVERIFY(DeviceWork::joinAll(5000));
-        TestSupport::closeAllConnections();
-    }
+    void cleanup() { QVERIFY(finishRunTest()); }
 
     // Two thermocouple points on two devices in three batches each (the
     // second batch spans both devices): the operator confirms every batch,

@@ -106,11 +106,7 @@ private slots:
         QVERIFY(TestSupport::openDefaultDatabase());
         fastTiming();
     }
-    void cleanup()
-    {
-        QVERIFY(DeviceWork::joinAll(5000));
-        TestSupport::closeAllConnections();
-    }
+    void cleanup() { QVERIFY(finishRunTest()); }
 
     // Every batch of the 0 °C point drives the source from 0 °C by the
     // standard's readings until the standard reads within 0.015 of 0, at

@@ -137,11 +137,7 @@ class TstManualRun : public QObject
 
 private slots:
     void init() { QVERIFY(prepareRunTest()); }
-    void cleanup()
-    {
-        QVERIFY(DeviceWork::joinAll(5000));
-        TestSupport::closeAllConnections();
-    }
+    void cleanup() { QVERIFY(finishRunTest()); }
 
     // Two points in two batches: "温度点1" becomes "批次2" after the first
     // batch and "重采" after the second; the end button fits the points.
