@@ -43,9 +43,10 @@ struct SettingsRecord;
 // run is in progress; a click stops it), "继续" (saved points exist).
 //
 // Threads: the page and its widgets live on the GUI thread. The run's workers
-// start through startRunWorker(), use the instruments and copies of what they
-// need, and reach the page only through its four signals (queued) and their
-// results; the flags they share with the GUI thread are atomic.
+// (calibrationworker.h) start through startRunWorker(), use the instruments
+// and copies of what they need, and reach the page only through the signals
+// of the object they share with it (queued) and their results; the flags they
+// share with the GUI thread are atomic. The page alone stores the points.
 class ChannelCalibration : public QWidget
 {
     Q_OBJECT
@@ -117,7 +118,7 @@ public slots:
     // Stores the whole state; a failure is told in the log box.
     void WriteConfig_slots();
     void PlainTextEdit_slots(QString text);
-    // An information box; closing it releases a worker waiting for it.
+    // An information box; closing it clears awaitingAck.
     void MessageBox_slots(QString title, QString text);
     // The batch confirmation of a worker: the box, then its ticket closed.
     void Confirm_slots(quint64 ticket, QString text);
