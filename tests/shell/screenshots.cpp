@@ -146,7 +146,7 @@ private slots:
             save(&dialog, tag + "-hardwaresettings-read");
         }
         {
-            AboutUs about(QString::fromLatin1(KWD4100::ProductId));
+            AboutUs about(w.edition().product);
             about.setVersion(w.settings()->version);
             save(&about, tag + "-about");
         }
