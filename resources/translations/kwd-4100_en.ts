@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
+    <message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -1615,6 +1619,33 @@
     </message>
 </context>
 <context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM450</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1860,10 +1891,6 @@
         <translation>Please select the notifications to set up first!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>Cannot open the help document: </translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
@@ -1875,7 +1902,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>The help file “%1” was not found.</translation>
     </message>
@@ -1883,7 +1910,15 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-    </context>
+    <message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
 <context>
     <name>MailAccount</name>
     <message>
@@ -2556,6 +2591,10 @@
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
     </message>
+    <message>
+        <source>选择目录</source>
+        <translation>Choose a folder</translation>
+    </message>
 </context>
 <context>
     <name>Update</name>
@@ -2826,6 +2865,101 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>Create Report</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>Sections:</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>Data table</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation> analysis by row</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation> analysis by channel</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>Statistics segments</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>Segments:</translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>Print interval (s):</translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark:</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>Save to:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>The file name is not valid for the chosen format!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>Every segment needs a remark!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The first segment starts before the acquisition start!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The last segment ends after the acquisition end!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times must not go backwards!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>The print interval must be a whole multiple of the scan interval!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
@@ -2945,128 +3079,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExport</name>
-    <message>
-        <source>报表生成</source>
-        <translation>Create Report</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>功能表页：</source>
-        <translation>Sections:</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>Data table</translation>
-    </message>
-    <message>
-        <source>横向分析表</source>
-        <translation> analysis by row</translation>
-    </message>
-    <message>
-        <source>竖向分析表</source>
-        <translation> analysis by channel</translation>
-    </message>
-    <message>
-        <source>导出格式:</source>
-        <translation>Format:</translation>
-    </message>
-    <message>
-        <source>多段统计</source>
-        <translation>Statistics segments</translation>
-    </message>
-    <message>
-        <source>统计段数：</source>
-        <translation>Segments:</translation>
-    </message>
-    <message>
-        <source>打印间隔：</source>
-        <translation>Print interval (s):</translation>
-    </message>
-    <message>
-        <source>时间段：</source>
-        <translation>Period:</translation>
-    </message>
-    <message>
-        <source>备注：</source>
-        <translation>Remark:</translation>
-    </message>
-    <message>
-        <source>保存路径：</source>
-        <translation>Save to:</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>Browse</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Save Report</translation>
-    </message>
-    <message>
-        <source>路径设置错误!</source>
-        <translation>The file name is not valid for the chosen format!</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>Every segment needs a remark!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The first segment starts before the acquisition start!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The last segment ends after the acquisition end!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times must not go backwards!</translation>
-    </message>
-    <message>
-        <source>采集间隔设置错误!</source>
-        <translation>The print interval must be a whole multiple of the scan interval!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
     </message>
 </context>
 </TS>

@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
+    <message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -1615,6 +1619,33 @@
     </message>
 </context>
 <context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM450</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1860,10 +1891,6 @@
         <translation>请先选择需要设置的通知!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>无法打开帮助文档：</translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
@@ -1875,7 +1902,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>数据导出中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>找不到帮助文档“%1”。</translation>
     </message>
@@ -1883,7 +1910,15 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
-    </context>
+    <message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
 <context>
     <name>MailAccount</name>
     <message>
@@ -2556,6 +2591,10 @@
         <source>设置失败！</source>
         <translation>设置失败！</translation>
     </message>
+    <message>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
+    </message>
 </context>
 <context>
     <name>Update</name>
@@ -2826,6 +2865,101 @@
     </message>
 </context>
 <context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>报表生成</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>导出数据</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>功能表页：</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>数据表</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation>横向分析表</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation>竖向分析表</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>导出格式:</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>多段统计</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>统计段数：</translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>打印间隔：</translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>时间段：</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>备注：</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>路径设置错误!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>采集间隔设置错误!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
@@ -2945,128 +3079,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExport</name>
-    <message>
-        <source>报表生成</source>
-        <translation>报表生成</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>导出数据</translation>
-    </message>
-    <message>
-        <source>功能表页：</source>
-        <translation>功能表页：</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>数据表</translation>
-    </message>
-    <message>
-        <source>横向分析表</source>
-        <translation>横向分析表</translation>
-    </message>
-    <message>
-        <source>竖向分析表</source>
-        <translation>竖向分析表</translation>
-    </message>
-    <message>
-        <source>导出格式:</source>
-        <translation>导出格式:</translation>
-    </message>
-    <message>
-        <source>多段统计</source>
-        <translation>多段统计</translation>
-    </message>
-    <message>
-        <source>统计段数：</source>
-        <translation>统计段数：</translation>
-    </message>
-    <message>
-        <source>打印间隔：</source>
-        <translation>打印间隔：</translation>
-    </message>
-    <message>
-        <source>时间段：</source>
-        <translation>时间段：</translation>
-    </message>
-    <message>
-        <source>备注：</source>
-        <translation>备注：</translation>
-    </message>
-    <message>
-        <source>保存路径：</source>
-        <translation>保存路径：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>路径设置错误!</source>
-        <translation>路径设置错误!</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
-    </message>
-    <message>
-        <source>采集间隔设置错误!</source>
-        <translation>采集间隔设置错误!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
     </message>
 </context>
 </TS>
