@@ -4,10 +4,10 @@
 //
 //   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
 //
-// The pictures go to $DAQ_SCREENSHOT_DIR (default: "screenshots" in the
-// directory the program was started from).
+// The pictures go to TestSupport::screenshotDir().
 
 #include "fixtures.h"
+#include "screenshot.h"
 #include "testregistry.h"
 
 #include "setup/acquisitionset.h"
@@ -29,30 +29,9 @@
 
 namespace {
 
-QString outputDir()
-{
-    static const QString dir = [] {
-        const QByteArray env = qgetenv("DAQ_SCREENSHOT_DIR");
-        const QString d = env.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("screenshots"))
-                                        : QDir(QString::fromLocal8Bit(env)).absolutePath();
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
-}
-
-// Shows the widget, lets it lay itself out and paint, and saves it.
 void save(QWidget *widget, const QString &name)
 {
-    widget->show();
-    widget->raise();
-    QTest::qWait(150);
-    QApplication::processEvents();
-    const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!widget->grab().save(file))
-        qWarning("cannot write %s", qPrintable(file));
-    else
-        qInfo("%s  %dx%d", qPrintable(file), widget->width(), widget->height());
+    TestSupport::saveScreenshot(widget, name);
 }
 
 struct Window : KWD4100 {

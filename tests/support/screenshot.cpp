@@ -1,0 +1,35 @@
+#include "screenshot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+namespace TestSupport {
+
+QString screenshotDir()
+{
+    static const QString dir = [] {
+        const QByteArray env = qgetenv("DAQ_SCREENSHOT_DIR");
+        const QString d = env.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("screenshots"))
+                                        : QDir(QString::fromLocal8Bit(env)).absolutePath();
+        QDir().mkpath(d);
+        return d;
+    }();
+    return dir;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    widget->raise();
+    QTest::qWait(150);
+    QApplication::processEvents();
+    const QString file = screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!widget->grab().save(file))
+        qWarning("cannot write %s", qPrintable(file));
+    else
+        qInfo("%s  %dx%d", qPrintable(file), widget->width(), widget->height());
+}
+
+} // namespace TestSupport

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace TestSupport {
+
+// Where the screenshot tours save their pictures: $DAQ_SCREENSHOT_DIR, or
+// "screenshots" in the directory the program was started from.
+QString screenshotDir();
+
+// Shows the widget, lets it lay itself out and paint, and saves it as NAME.png
+// in screenshotDir().
+void saveScreenshot(QWidget *widget, const QString &name);
+
+} // namespace TestSupport
