@@ -63,10 +63,7 @@ private slots:
     void initTestCase()
     {
         Timing::setScale(0.001);
-        for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
-            QFile::copy(TestSupport::translationsDir() + "/" + qm, qm);
-        QFile::copy(TestSupport::sourceDir() + "/resources/config.ini", "config.ini");
-        QFile::setPermissions("config.ini", QFile::ReadOwner | QFile::WriteOwner);
+        TestSupport::prepareProgramFiles();
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 
@@ -76,13 +73,7 @@ private slots:
         save(&splash, "splash");
     }
 
-    void tour_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("zh") << "中文" << "zh";
-        QTest::newRow("en") << "English" << "en";
-    }
+    void tour_data() { TestSupport::addLanguageRows(); }
     void tour()
     {
         QFETCH(QString, language);

@@ -1,7 +1,10 @@
 #include "screenshot.h"
 
+#include "fixtures.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -17,6 +20,24 @@ QString screenshotDir()
         return d;
     }();
     return dir;
+}
+
+void prepareProgramFiles()
+{
+    for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
+        QFile::copy(translationsDir() + "/" + qm, qm);
+    QFile::copy(sourceDir() + "/resources/config.ini", "config.ini");
+    QFile::setPermissions("config.ini", QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void addLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("zh") << "中文"
+                        << "zh";
+    QTest::newRow("en") << "English"
+                        << "en";
 }
 
 void saveScreenshot(QWidget *widget, const QString &name)
