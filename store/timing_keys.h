@@ -81,6 +81,9 @@ DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
+// --- acquisition: record import -------------------------------------------------
+DAQ_TIMING(ImportProgressPeriod, 200) // the busy box shows the import's progress this often
+
 // --- calibration: temperature sources and standard thermometers ---------------
 DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline
 DAQ_TIMING(FieldOpenPoll, 100)        // poll step while a source's open is under way
