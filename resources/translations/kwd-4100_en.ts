@@ -1482,6 +1482,170 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_32_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>Only one channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>Only one wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_36_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_RTD</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK70</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -2049,6 +2213,73 @@
     <message>
         <source>采集器报警</source>
         <translation>Data logger alarm</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>Data Import</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>No driver is available for the device model: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data saved!</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>No channels found!</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>The recorded data do not match; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>Failed to save the recorded data!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Failed to save the data!</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Failed to open the database!</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>Importing data... %1%</translation>
     </message>
 </context>
 <context>
@@ -3079,237 +3310,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersImport</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>数据导入</source>
-        <translation>Data Import</translation>
-    </message>
-    <message>
-        <source>文件名：</source>
-        <translation>File name:</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
-        <source>扫描间隔小于1毫秒，无法导入数据！</source>
-        <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
-    </message>
-    <message>
-        <source>设备型号没有可用的驱动：</source>
-        <translation>No driver is available for the device model: </translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>Data saved!</translation>
-    </message>
-    <message>
-        <source>未检测到通道！</source>
-        <translation>No channels found!</translation>
-    </message>
-    <message>
-        <source>采集数据不匹配，未能保存数据！</source>
-        <translation>The recorded data do not match; nothing was saved!</translation>
-    </message>
-    <message>
-        <source>采集数据保存失败！</source>
-        <translation>Failed to save the recorded data!</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>Failed to save the data!</translation>
-    </message>
-    <message>
-        <source>打开数据库失败！</source>
-        <translation>Failed to open the database!</translation>
-    </message>
-    <message>
-        <source>数据导入中...%1%</source>
-        <translation>Importing data... %1%</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_32_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>Only one channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>Only one wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_36_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_RTD</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK70</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
     </message>
 </context>
 </TS>
