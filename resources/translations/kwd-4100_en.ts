@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -1992,6 +1996,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2731,6 +2743,10 @@
     <message>
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
+    </message>
+<message>
+        <source>选择目录</source>
+        <translation>Choose a folder</translation>
     </message>
 </context>
 <context>

@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -1992,6 +1996,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2731,6 +2743,10 @@
     <message>
         <source>设置失败！</source>
         <translation>设置失败！</translation>
+    </message>
+<message>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
     </message>
 </context>
 <context>
