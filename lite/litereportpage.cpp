@@ -14,7 +14,7 @@ VerificationReport::Features liteFeatures()
     f.axisRanges = false;
     f.markerLines = false;
     f.channelConfigLine = false;
-    f.timeTicks = 15;
+    f.timeTicks = LiteReportPage::TimeTicks;
     return f;
 }
 

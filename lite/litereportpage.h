@@ -13,6 +13,9 @@
 class LiteReportPage : public VerificationReport
 {
 public:
+    // Ticks of the report chart's time axis.
+    static constexpr int TimeTicks = 15;
+
     explicit LiteReportPage(QWidget *parent = nullptr);
 
     // The report button: the viewed project's samples within the time range of

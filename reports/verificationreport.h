@@ -58,15 +58,16 @@ public:
         bool axisRanges = true;        // the left and right axis-range row
         bool markerLines = true;       // the marker-line row
         bool channelConfigLine = true; // "通道文件名：" in the information text
-        int timeTicks = 24;            // ticks of the chart's time axis
+        int timeTicks = 0;             // ticks of the chart's time axis (0: the chart's default)
     };
 
     explicit VerificationReport(QWidget *parent = nullptr);
     ~VerificationReport() override;
 
     // Called once right after construction: keeps the record (not owned) and
-    // creates the report chart with its decimals.
-    void setSettings(SettingsRecord *settings);
+    // creates the report chart with its decimals and `timeTicks` ticks on its
+    // time axis (0: the page's own count, Features::timeTicks).
+    void setSettings(SettingsRecord *settings, int timeTicks = 0);
 
     // Page operations (GUI thread).
     void loadProjectTree(const QString &filter);

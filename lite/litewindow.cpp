@@ -1,0 +1,59 @@
+#include "litewindow.h"
+
+#include "litereportpage.h"
+
+#include "acquisition/acquisitionchain.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/pagekinds.h"
+#include "shell/kwd4100.h"
+#include "shell/pages/pagekinds.h"
+
+namespace Lite {
+
+namespace {
+
+// The shared device page, opening the hardware-settings dialog at the lite size;
+// it stands in until the lite edition has a device page of its own.
+PageKind sharedDevicePage()
+{
+    PageKind kind = acquisitionDevicePage();
+    kind.create = [] {
+        auto *page = new AcquisitionDevice;
+        page->setHardwareDialogSize(HardwareDialogSize);
+        return page;
+    };
+    return kind;
+}
+
+} // namespace
+
+WindowEdition windowEdition()
+{
+    WindowEdition edition;
+    edition.windowTitle = QT_TRANSLATE_NOOP("KWD4100", "Quorvex Temp");
+    edition.product = {QStringLiteral("Quorvex_Temp"), QT_TRANSLATE_NOOP("AboutUs", "Quorvex Temp")};
+    // A hyphen after the day, then a blank.
+    edition.clockFormat = QStringLiteral("yyyy-MM-dd- hh:mm:ss");
+    edition.settingsKeys = SettingsKeys::WithoutEmail;
+    edition.pageButtons = {{RibbonButton::SystemSet, SystemSetPage},
+                           {RibbonButton::AcquisitionDevice, AcquisitionDevicePage},
+                           {RibbonButton::ViewLog, ViewLogPage},
+                           {RibbonButton::VerificationReport, VerificationReportPage}};
+    edition.alarmMailButton = false;
+    edition.auditHintTitle = QT_TRANSLATE_NOOP("KWD4100", "提示");
+    edition.translatedDirectoryCaption = true;
+    edition.startPage = AcquisitionDevicePage;
+    edition.registerPages = registerPages;
+    return edition;
+}
+
+void registerPages(KWD4100 &window)
+{
+    window.registerPage(SystemSetPage, window.systemSetPage());
+    window.registerPage(AcquisitionDevicePage, sharedDevicePage());
+    window.registerPage(ViewLogPage, viewLogPage());
+    window.registerPage(VerificationReportPage, liteReportPage());
+    window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Lite));
+}
+
+} // namespace Lite
