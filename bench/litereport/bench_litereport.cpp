@@ -18,8 +18,6 @@
 #include "bench/reports/reportbench.h"
 #include "lite/litereportpage.h"
 #include "lite/liteworkbook.h"
-#include "resources.h"
-#include "widgets/fonts.h"
 
 namespace {
 
@@ -52,11 +50,7 @@ int runScreenshot(const QString &dir, const QString &file)
         qFatal("cannot open the database");
     ShownPage<LiteReportPage> shown(1170, 640);
     VerificationReport &page = shown.page;
-    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
-    for (int c = 0; c < item->childCount(); c += c == 2 ? 2 : 1) // all but the fourth channel
-        item->child(c)->setCheckState(0, Qt::Checked);
-    emit page.treeWidget_Device->itemClicked(item->child(0), 0);
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    viewAllButTheFourth(page);
     QTest::qWait(300);
     page.grab().save(file);
     out() << "saved " << file << "\n";
@@ -67,38 +61,17 @@ int runScreenshot(const QString &dir, const QString &file)
 
 int main(int argc, char *argv[])
 {
-    pinLocalTimeZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    daq::initResources();
-    QStringList args = app.arguments();
-    const QString mode = args.value(1);
-    if (mode == QLatin1String("screenshot"))
+    BenchApplication bench(argc, argv);
+    const QStringList args = bench.app.arguments();
+    if (args.value(1) == QLatin1String("screenshot"))
         return runScreenshot(QDir(args.value(2, QStringLiteral("bench-litereport"))).absolutePath(),
                              args.value(3, QStringLiteral("lite-report-page.png")));
-    const bool single = mode == QLatin1String("view") || mode == QLatin1String("export");
-    if (single)
-        args.removeAt(1);
-    const QString dir = QDir(args.value(1, QStringLiteral("bench-litereport"))).absolutePath();
-    const int rows = args.value(2, QStringLiteral("1000000")).toInt();
-    const int channels = args.value(3, QStringLiteral("36")).toInt();
-    QDir().mkpath(dir);
-    if (mode == QLatin1String("view"))
-        return runView<LiteReportPage>(dir, rows, channels);
-    if (mode == QLatin1String("export"))
+    const RunArgs run = runArgs(args, QStringLiteral("bench-litereport"), 36);
+    if (run.mode == QLatin1String("view"))
+        return runView<LiteReportPage>(run.dir, run.rows, run.channels);
+    if (run.mode == QLatin1String("export"))
         return runExport(
-            dir, rows, channels, "lite workbook",
+            run.dir, run.rows, run.channels, "lite workbook",
             [](const SimpleExport::Request &request) { return LiteWorkbook(request).write(); }, liteHeading);
-    // Both, each in a process of its own (clean peak memory figures).
-    prepareDatabase(dir, rows, channels);
-    for (const char *run : {"view", "export"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(),
-                    {QLatin1String(run), dir, QString::number(rows), QString::number(channels)});
-        child.waitForFinished(-1);
-    }
-    return 0;
+    return runBoth(run);
 }

@@ -26,8 +26,6 @@
 #include "bench/reports/reportbench.h"
 #include "reports/reportrun.h"
 #include "reports/verificationreportexport.h"
-#include "resources.h"
-#include "widgets/fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,11 +50,7 @@ int runScreenshot(const QString &dir, const QString &file)
         qFatal("cannot open the database");
     ShownPage<VerificationReport> shown(1400, 820);
     VerificationReport &page = shown.page;
-    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
-    for (int c = 0; c < item->childCount(); c += c == 2 ? 2 : 1) // all but the fourth channel
-        item->child(c)->setCheckState(0, Qt::Checked);
-    emit page.treeWidget_Device->itemClicked(item->child(0), 0);
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    viewAllButTheFourth(page);
     page.dateTimeEdit_TimeTagging->setDateTime(page.dateTimeEdit_TimeTagging->dateTime().addSecs(3600 * 4));
     page.lineEdit_TimeRemarks->setText(QStringLiteral("升温结束"));
     page.pt_TaggingAdd_clicked();
@@ -238,13 +232,8 @@ int runReport(const QString &dir, int rows, int channels)
 
 int main(int argc, char *argv[])
 {
-    pinLocalTimeZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    daq::initResources();
-    QStringList args = app.arguments();
+    BenchApplication bench(argc, argv);
+    const QStringList args = bench.app.arguments();
     const QString mode = args.value(1);
     if (mode == QLatin1String("options"))
         return runOptionsShot(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
@@ -255,26 +244,11 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("screenshot"))
         return runScreenshot(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
                              args.value(3, QStringLiteral("report-page.png")));
-    const bool single = mode == QLatin1String("view") || mode == QLatin1String("export");
-    if (single)
-        args.removeAt(1);
-    const QString dir = QDir(args.value(1, QStringLiteral("bench-reports"))).absolutePath();
-    const int rows = args.value(2, QStringLiteral("1000000")).toInt();
-    const int channels = args.value(3, QStringLiteral("40")).toInt();
-    QDir().mkpath(dir);
-    if (mode == QLatin1String("view"))
-        return runView<VerificationReport>(dir, rows, channels);
-    if (mode == QLatin1String("export"))
-        return runExport(dir, rows, channels, "simple export",
+    const RunArgs run = runArgs(args, QStringLiteral("bench-reports"), 40);
+    if (run.mode == QLatin1String("view"))
+        return runView<VerificationReport>(run.dir, run.rows, run.channels);
+    if (run.mode == QLatin1String("export"))
+        return runExport(run.dir, run.rows, run.channels, "simple export",
                          [](const SimpleExport::Request &request) { return SimpleExport::write(request); });
-    // Both, each in a process of its own (clean peak memory figures).
-    prepareDatabase(dir, rows, channels);
-    for (const char *run : {"view", "export"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(),
-                    {QLatin1String(run), dir, QString::number(rows), QString::number(channels)});
-        child.waitForFinished(-1);
-    }
-    return 0;
+    return runBoth(run);
 }

@@ -10,6 +10,8 @@
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"
+#include "resources.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -311,6 +313,69 @@ inline int runExport(const QString &dir, int rows, int channels, const char *lab
     QFile::remove(plainFile);
     QFile::remove(storeFile);
     return 0;
+}
+
+// The benchmark's application: the local time zone pinned, offscreen unless
+// QT_QPA_PLATFORM says otherwise, the program's fonts and pictures.
+struct BenchApplication {
+    static int &prepared(int &argc)
+    {
+        pinLocalTimeZone();
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return argc;
+    }
+    QApplication app;
+    BenchApplication(int &argc, char **argv)
+        : app(prepared(argc), argv)
+    {
+        installFontSubstitutions();
+        daq::initResources();
+    }
+};
+
+// The arguments "[view|export] [DIR] [ROWS] [CHANNELS]" (mode empty for both).
+struct RunArgs {
+    QString mode;
+    QString dir;
+    int rows = 1000000;
+    int channels = 0;
+};
+inline RunArgs runArgs(QStringList args, const QString &defaultDir, int defaultChannels)
+{
+    RunArgs run;
+    if (args.value(1) == QLatin1String("view") || args.value(1) == QLatin1String("export"))
+        run.mode = args.takeAt(1);
+    run.dir = QDir(args.value(1, defaultDir)).absolutePath();
+    run.rows = args.value(2, QStringLiteral("1000000")).toInt();
+    run.channels = args.value(3, QString::number(defaultChannels)).toInt();
+    QDir().mkpath(run.dir);
+    return run;
+}
+
+// The view and the export, each in a process of its own (clean peak memory figures).
+inline int runBoth(const RunArgs &run)
+{
+    prepareDatabase(run.dir, run.rows, run.channels);
+    for (const char *mode : {"view", "export"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(mode), run.dir, QString::number(run.rows), QString::number(run.channels)});
+        child.waitForFinished(-1);
+    }
+    return 0;
+}
+
+// Views the first project with every channel checked but the fourth (the
+// screenshots' view).
+inline void viewAllButTheFourth(VerificationReport &page)
+{
+    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
+    for (int c = 0; c < item->childCount(); c += c == 2 ? 2 : 1)
+        item->child(c)->setCheckState(0, Qt::Checked);
+    emit page.treeWidget_Device->itemClicked(item->child(0), 0);
+    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
 }
 
 } // namespace ReportBench
