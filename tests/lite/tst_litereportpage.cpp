@@ -1,5 +1,6 @@
 #include "messageseam.h"
 #include "testregistry.h"
+#include "tests/reports/reportpagetesthelpers.h"
 #include "tests/reports/reporttesthelpers.h"
 
 #include "acquisition/chartview.h"
@@ -28,24 +29,6 @@ using namespace ReportTest;
 using TestSupport::MessageSeam;
 
 namespace {
-
-QTreeWidgetItem *item(VerificationReport &page, const QString &name)
-{
-    for (int i = 0; i < page.treeWidget_Device->topLevelItemCount(); ++i)
-        if (page.treeWidget_Device->topLevelItem(i)->text(0).endsWith("  " + name))
-            return page.treeWidget_Device->topLevelItem(i);
-    return nullptr;
-}
-
-// Checks exactly the given channels of a project (a click on each).
-void checkChannels(VerificationReport &page, const QString &name, const QList<int> &channels)
-{
-    QTreeWidgetItem *p = item(page, name);
-    for (const int c : channels) {
-        p->child(c)->setCheckState(0, Qt::Checked);
-        emit page.treeWidget_Device->itemClicked(p->child(c), 0);
-    }
-}
 
 // The rows of the samples in the first sheet of a lite workbook.
 QList<QVariantList> dataRows(const QString &path)
