@@ -137,18 +137,19 @@ void VerificationReport::setupUi()
     timeRange->addItem(stretch());
     gridLayout->addLayout(timeRange, 1, 1);
 
-    int rows = 2;
+    // Rows 2 and 3 of column 1: the rows this variant of the page has.
+    int gridRows = 2;
     if (m_features.axisRanges)
-        addAxisRangeRow(rows++);
+        addAxisRangeRow(gridRows++);
     if (m_features.markerLines)
-        addMarkerRow(rows++);
+        addMarkerRow(gridRows++);
 
     toolButton_CalibrationReport = named<QToolButton>(this, "toolButton_CalibrationReport");
     toolButton_CalibrationReport->setEnabled(false);
     toolButton_CalibrationReport->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/Import.png")));
     toolButton_CalibrationReport->setIconSize(QSize(60, 60));
     toolButton_CalibrationReport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    gridLayout->addWidget(toolButton_CalibrationReport, 1, 2, rows - 1, 1);
+    gridLayout->addWidget(toolButton_CalibrationReport, 1, 2, gridRows - 1, 1);
 
     gridLayout->setRowStretch(0, 1);
     gridLayout->setColumnStretch(0, 1);

@@ -171,7 +171,8 @@ private slots:
         QCOMPARE(rowCells(sheet, 8), (QVariantList{"时间", "1-101(℃)"}));
     }
 
-    // Without a range every stored sample goes in, in stored order.
+    // Without a range every stored sample goes in, in stored order; a file
+    // already there is replaced.
     void everySample()
     {
         const ProjectRecord p = project("A", {"1-101"}, {"℃"});
@@ -181,6 +182,14 @@ private slots:
         QCOMPARE(LiteWorkbook({p, {true}, 2, path}).write(), SimpleExport::Result::Written);
         QCOMPARE(dataTimes(sheets(readWorkbook(path, false, 20)).at(0).toObject()),
                  (QStringList{"2024-05-01 09:00:02.000", "not a time", "2024-05-01 09:00:01.000"}));
+
+        // A project without samples: the heading and the titles only.
+        const ProjectRecord empty = project("E", {"1-101"}, {"℃"});
+        QVERIFY(store(empty));
+        QCOMPARE(LiteWorkbook({empty, {true}, 2, path}).write(), SimpleExport::Result::Written);
+        const QJsonObject sheet = sheets(readWorkbook(path, false, 20)).at(0).toObject();
+        QCOMPARE(sheet.value("count").toInt(), LiteWorkbook::HeadingRows);
+        QCOMPARE(rowCells(sheet, 8), (QVariantList{"时间", "1-101(℃)"}));
     }
 
     // A full sheet goes on in the next one, which repeats rows 1 to 9.
