@@ -169,13 +169,7 @@ void ChannelConfigBatch::setCollection(Collection *driver)
 
 void ChannelConfigBatch::cb_Type_clicked(QString text)
 {
-    comboBox_Range->clear();
-    comboBox_Wire->clear();
-    if (!collection)
-        return;
-    const QString word = toCanonical(text);
-    comboBox_Range->addItems(toDisplayList(collection->channelFunctionList(word)));
-    comboBox_Wire->addItems(toDisplayList(collection->wiringList(word)));
+    SetupWidgets::fillFunctionsAndWirings(collection, text, comboBox_Range, comboBox_Wire);
 }
 
 void ChannelConfigBatch::cb_Range_clicked(QString text)

@@ -1,9 +1,14 @@
 #include "setupwidgets.h"
 
+#include "instruments/collection.h"
+#include "store/utilities.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QTableWidget>
 
 namespace SetupWidgets {
 
@@ -33,5 +38,58 @@ QWidget *createCheckBoxCell()
 }
 
 QCheckBox *checkBoxOf(QWidget *cell) { return cell ? cell->findChild<QCheckBox *>() : nullptr; }
+
+bool isChecked(const QTableWidget *table, int row, int column)
+{
+    const QCheckBox *box = checkBoxOf(table->cellWidget(row, column));
+    return box && box->checkState() == Qt::Checked;
+}
+
+void setChecked(QTableWidget *table, int row, int column, bool checked)
+{
+    if (QCheckBox *box = checkBoxOf(table->cellWidget(row, column)))
+        box->setChecked(checked);
+}
+
+void setAllChecked(QTableWidget *table, int column, bool checked)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        setChecked(table, row, column, checked);
+}
+
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void setCellText(QTableWidget *table, int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void setInertCell(QTableWidget *table, int row, int column, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEditable);
+    table->setItem(row, column, item);
+}
+
+void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings)
+{
+    functions->clear();
+    wirings->clear();
+    if (!driver)
+        return;
+    const QString type = toCanonical(typeText);
+    functions->addItems(toDisplayList(driver->channelFunctionList(type)));
+    wirings->addItems(toDisplayList(driver->wiringList(type)));
+}
 
 } // namespace SetupWidgets

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+class Collection;
 class QCheckBox;
+class QComboBox;
 class QObject;
+class QTableWidget;
 class QValidator;
 class QWidget;
 
@@ -24,5 +27,23 @@ QString windowIconPath();
 // of a check-box column), and the check box of such a cell.
 QWidget *createCheckBoxCell();
 QCheckBox *checkBoxOf(QWidget *cell);
+// The check box of a table cell: its state, and setting it (nothing for a cell
+// without one); setAllChecked sets every row's box of `column`.
+bool isChecked(const QTableWidget *table, int row, int column);
+void setChecked(QTableWidget *table, int row, int column, bool checked);
+void setAllChecked(QTableWidget *table, int column, bool checked);
+
+// Cells of the channel tables, which are never edited in place (the in-cell
+// editors do that): the text of a cell (empty without an item); setCellText
+// gives a cell without an item one that is not editable in place; an inert
+// cell carries only the editable flag, so it shows disabled and cannot be
+// selected or edited.
+QString cellText(const QTableWidget *table, int row, int column);
+void setCellText(QTableWidget *table, int row, int column, const QString &text);
+void setInertCell(QTableWidget *table, int row, int column, const QString &text);
+
+// Refills the function and wiring boxes with what the driver offers for the
+// type shown as `typeText` (display words); empty boxes without a driver.
+void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings);
 
 } // namespace SetupWidgets
