@@ -1,7 +1,6 @@
 #include "channelconfigadd.h"
 
 #include "channelconfigbatch.h"
-#include "channelnumbers.h"
 #include "exchangefile.h"
 #include "numerictext.h"
 #include "setupwidgets.h"
@@ -16,8 +15,6 @@
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,10 +46,7 @@ ChannelConfigAdd::~ChannelConfigAdd() = default;
 
 void ChannelConfigAdd::setupUi()
 {
-    setObjectName(QStringLiteral("ChannelConfigAdd"));
-    resize(880, 527);
-    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
-    setStyleSheet(SetupWidgets::styleSheet());
+    SetupWidgets::prepareDialog(this, "ChannelConfigAdd", 880, 527);
 
     verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
     groupBox = Form::make<QGroupBox>(this, "groupBox");
@@ -146,11 +140,7 @@ void ChannelConfigAdd::setupTableHeader()
         QStringLiteral("B/B1"), QStringLiteral("C/B2"), QStringLiteral("D/B3"), QStringLiteral("R0/C4"),
         QStringLiteral("A4/C5"), QStringLiteral("B4/C6"), tr("下限警告启用"), tr("下限警告"), tr("上限警告启用"),
         tr("上限警告")};
-    tableWidget_List->setColumnCount(ColumnCount);
-    tableWidget_List->setHorizontalHeaderLabels(headers);
-    tableWidget_List->verticalHeader()->setHidden(true);
-    tableWidget_List->setSelectionMode(QAbstractItemView::SingleSelection);
-    fitColumns();
+    SetupWidgets::prepareTable(tableWidget_List, headers);
 }
 
 void ChannelConfigAdd::fitColumns() { tableWidget_List->resizeColumnsToContents(); }
@@ -396,24 +386,8 @@ void ChannelConfigAdd::pt_Save_clicked()
         work.upperAlarm << cellText(row, ColUpper);
     }
 
-    switch (ChannelNumbers::check(work.channelNo)) {
-    case ChannelNumbers::Check::Duplicate:
-        Messages::inform(this, warningTitle, tr("通道编号不能重复！"));
+    if (!SetupWidgets::checkChannelTable(this, warningTitle, *collection, work))
         return;
-    case ChannelNumbers::Check::NotIncreasing:
-        Messages::inform(this, warningTitle, tr("通道编号需要递增！"));
-        return;
-    case ChannelNumbers::Check::Ok:
-        break;
-    }
-
-    QList<ChannelRecord> channels;
-    buildChannelRecords(work, channels);
-    QString error;
-    if (!collection->validateChannels(channels, error)) {
-        Messages::inform(this, warningTitle, error);
-        return;
-    }
     if (!insertChannelConfig(work)) {
         Messages::inform(this, warningTitle, tr("添加数据失败！"));
         return;

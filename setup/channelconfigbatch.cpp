@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,10 +33,7 @@ QHBoxLayout *ChannelConfigBatch::pair(QLabel *label, QWidget *input, const char 
 
 void ChannelConfigBatch::setupUi()
 {
-    setObjectName(QStringLiteral("ChannelConfigBatch"));
-    resize(542, 512);
-    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
-    setStyleSheet(SetupWidgets::styleSheet());
+    SetupWidgets::prepareDialog(this, "ChannelConfigBatch", 542, 512);
 
     gridLayout = Form::make<QGridLayout>(this, "gridLayout");
     gridLayout->setSpacing(15);

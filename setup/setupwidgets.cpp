@@ -1,10 +1,18 @@
 #include "setupwidgets.h"
 
+#include "channelnumbers.h"
+
 #include "instruments/collection.h"
 #include "store/utilities.h"
+#include "widgets/messages.h"
+
+#include <QCoreApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QRegExp>
 #include <QRegExpValidator>
@@ -24,6 +32,23 @@ QValidator *noSeparatorValidator(QObject *parent)
 
 QString styleSheet() { return QStringLiteral("font: 16pt \"宋体\";"); }
 QString windowIconPath() { return QStringLiteral(":/KWD4100/Image/ChannelConfig.png"); }
+
+void prepareDialog(QDialog *dialog, const char *objectName, int width, int height)
+{
+    dialog->setObjectName(QLatin1String(objectName));
+    dialog->resize(width, height);
+    dialog->setWindowIcon(QIcon(windowIconPath()));
+    dialog->setStyleSheet(styleSheet());
+}
+
+void prepareTable(QTableWidget *table, const QStringList &headers)
+{
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->setHidden(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->resizeColumnsToContents();
+}
 
 QWidget *createCheckBoxCell()
 {
@@ -79,6 +104,30 @@ void setInertCell(QTableWidget *table, int row, int column, const QString &text)
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEditable);
     table->setItem(row, column, item);
+}
+
+bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row)
+{
+    // The editors' texts, translated where the full editor's are.
+    const char *context = "ChannelConfigAdd";
+    switch (ChannelNumbers::check(row.channelNo)) {
+    case ChannelNumbers::Check::Duplicate:
+        Messages::inform(parent, title, QCoreApplication::translate(context, "通道编号不能重复！"));
+        return false;
+    case ChannelNumbers::Check::NotIncreasing:
+        Messages::inform(parent, title, QCoreApplication::translate(context, "通道编号需要递增！"));
+        return false;
+    case ChannelNumbers::Check::Ok:
+        break;
+    }
+    QList<ChannelRecord> channels;
+    buildChannelRecords(row, channels);
+    QString error;
+    if (!driver.validateChannels(channels, error)) {
+        Messages::inform(parent, title, error);
+        return false;
+    }
+    return true;
 }
 
 void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "store/records.h"
+
 #include <QString>
+#include <QStringList>
 
 class Collection;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QObject;
 class QTableWidget;
 class QValidator;
@@ -22,6 +26,12 @@ QValidator *noSeparatorValidator(QObject *parent);
 // The dialogs' common style sheet and window icon.
 QString styleSheet();
 QString windowIconPath();
+// Names a dialog of the channel set-up, gives it its initial size, the
+// window icon and the style sheet.
+void prepareDialog(QDialog *dialog, const char *objectName, int width, int height);
+// A channel table: these column headers, no row header, one cell selected at
+// a time, columns sized to their contents.
+void prepareTable(QTableWidget *table, const QStringList &headers);
 
 // A centred, unchecked check box inside a container widget (the cell widget
 // of a check-box column), and the check box of such a cell.
@@ -41,6 +51,12 @@ void setAllChecked(QTableWidget *table, int column, bool checked);
 QString cellText(const QTableWidget *table, int row, int column);
 void setCellText(QTableWidget *table, int row, int column, const QString &text);
 void setInertCell(QTableWidget *table, int row, int column, const QString &text);
+
+// The checks of a channel table before it is stored, in order: each channel
+// number once, numbers rising from row to row, then the driver's own
+// validation. The first that fails is told to the user in a box titled
+// `title`; true when every check passed.
+bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row);
 
 // Refills the function and wiring boxes with what the driver offers for the
 // type shown as `typeText` (display words); empty boxes without a driver.
