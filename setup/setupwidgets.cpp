@@ -109,13 +109,12 @@ void setInertCell(QTableWidget *table, int row, int column, const QString &text)
 bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row)
 {
     // The editors' texts, translated where the full editor's are.
-    const char *context = "ChannelConfigAdd";
     switch (ChannelNumbers::check(row.channelNo)) {
     case ChannelNumbers::Check::Duplicate:
-        Messages::inform(parent, title, QCoreApplication::translate(context, "通道编号不能重复！"));
+        Messages::inform(parent, title, QCoreApplication::translate("ChannelConfigAdd", "通道编号不能重复！"));
         return false;
     case ChannelNumbers::Check::NotIncreasing:
-        Messages::inform(parent, title, QCoreApplication::translate(context, "通道编号需要递增！"));
+        Messages::inform(parent, title, QCoreApplication::translate("ChannelConfigAdd", "通道编号需要递增！"));
         return false;
     case ChannelNumbers::Check::Ok:
         break;
