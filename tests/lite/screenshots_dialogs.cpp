@@ -2,8 +2,8 @@
 // dialog (after a read from a simulated M310 text-family instrument), in
 // Chinese and in English. Not a test: ctest does not run it.
 //
-//   DAQ_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
-//       build/tests/lite/screenshots_litedialogs LiteDialogShots
+//   cd build && DAQ_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb
+//       xvfb-run -a -s "-screen 0 2400x1000x24" tests/lite/screenshots_litedialogs LiteDialogShots
 
 #include "messageseam.h"
 #include "setuptesthelpers.h"
@@ -92,7 +92,8 @@ class LiteDialogShots : public QObject
         TestSupport::MessageSeam seam;
         seam.expect(QString());
         dialog.findChild<QPushButton *>("pushButton_Get")->click();
-        QTest::qWaitFor([&] { return !dialog.workerRunning(); }, 20000);
+        if (!QTest::qWaitFor([&] { return !dialog.workerRunning(); }, 20000))
+            qWarning("the read did not end");
         save(&dialog, "lite-coefficients-read" + suffix);
         dialog.resize(2150, 524); // every column at once
         save(&dialog, "lite-coefficients-read-wide" + suffix);
