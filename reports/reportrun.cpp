@@ -1,4 +1,5 @@
 #include "reportrun.h"
+#include "verificationreportexcel.h"
 
 #include "reportfiles.h"
 
@@ -246,7 +247,7 @@ std::unique_ptr<ReportWriter> createReportWriter(ReportWriter::Format format, co
 
     case ReportWriter::Format::Workbook:
         // The workbook report writer.
-        return nullptr;
+        return std::make_unique<VerificationReportExcel>(path);
     }
     return nullptr;
 }

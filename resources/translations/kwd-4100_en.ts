@@ -1860,10 +1860,6 @@
         <translation>Please select the notifications to set up first!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>Cannot open the help document: </translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
@@ -1875,7 +1871,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>The help file “%1” was not found.</translation>
     </message>
@@ -1883,7 +1879,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-    </context>
+</context>
 <context>
     <name>MailAccount</name>
     <message>
@@ -2826,6 +2822,276 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
+    <name>VerificationReportExcel</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1 by row</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1 by channel</translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    start</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    end</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>Acquisition Report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed:</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel file</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Contents:</translation>
+    </message>
+    <message>
+        <source>趋势图:</source>
+        <translation>Trend chart:</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>Max %1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>Max %1 channel</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>Min %1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>Min %1 channel</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>Mean %1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1 analysis by row</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1 analysis by channel</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>Lowest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>Highest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest maximum, channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest minimum, channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest maximum - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest minimum</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>Create Report</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>Sections:</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>Data table</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation> analysis by row</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation> analysis by channel</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>Statistics segments</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>Segments:</translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>Print interval (s):</translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark:</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>Save to:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>The file name is not valid for the chosen format!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>Every segment needs a remark!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The first segment starts before the acquisition start!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The last segment ends after the acquisition end!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times must not go backwards!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>The print interval must be a whole multiple of the scan interval!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
@@ -2945,101 +3211,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExport</name>
-    <message>
-        <source>报表生成</source>
-        <translation>Create Report</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>功能表页：</source>
-        <translation>Sections:</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>Data table</translation>
-    </message>
-    <message>
-        <source>横向分析表</source>
-        <translation> analysis by row</translation>
-    </message>
-    <message>
-        <source>竖向分析表</source>
-        <translation> analysis by channel</translation>
-    </message>
-    <message>
-        <source>导出格式:</source>
-        <translation>Format:</translation>
-    </message>
-    <message>
-        <source>多段统计</source>
-        <translation>Statistics segments</translation>
-    </message>
-    <message>
-        <source>统计段数：</source>
-        <translation>Segments:</translation>
-    </message>
-    <message>
-        <source>打印间隔：</source>
-        <translation>Print interval (s):</translation>
-    </message>
-    <message>
-        <source>时间段：</source>
-        <translation>Period:</translation>
-    </message>
-    <message>
-        <source>备注：</source>
-        <translation>Remark:</translation>
-    </message>
-    <message>
-        <source>保存路径：</source>
-        <translation>Save to:</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>Browse</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Save Report</translation>
-    </message>
-    <message>
-        <source>路径设置错误!</source>
-        <translation>The file name is not valid for the chosen format!</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>Every segment needs a remark!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The first segment starts before the acquisition start!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The last segment ends after the acquisition end!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times must not go backwards!</translation>
-    </message>
-    <message>
-        <source>采集间隔设置错误!</source>
-        <translation>The print interval must be a whole multiple of the scan interval!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
     </message>
 </context>
 </TS>

@@ -1860,10 +1860,6 @@
         <translation>请先选择需要设置的通知!</translation>
     </message>
     <message>
-        <source>无法打开帮助文档：</source>
-        <translation>无法打开帮助文档：</translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
@@ -1875,7 +1871,7 @@
         <source>数据导出中，请稍等...</source>
         <translation>数据导出中，请稍等...</translation>
     </message>
-<message>
+    <message>
         <source>找不到帮助文档“%1”。</source>
         <translation>找不到帮助文档“%1”。</translation>
     </message>
@@ -1883,7 +1879,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
-    </context>
+</context>
 <context>
     <name>MailAccount</name>
     <message>
@@ -2826,6 +2822,276 @@
     </message>
 </context>
 <context>
+    <name>VerificationReportExcel</name>
+    <message>
+        <source>数据表</source>
+        <translation>数据表</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1横向表</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1竖向表</translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    开始</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>开始时间：</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>结束时间：</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    结束</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>采集报告</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>打印时间：</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>项目名称:</translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>项目时间:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>设备列表:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>设备序列号</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>通道个数</translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>报告概述:</translation>
+    </message>
+    <message>
+        <source>趋势图:</source>
+        <translation>趋势图:</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>工作数据表</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>最大%1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>最大%1通道</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>最小%1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>最小%1通道</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>平均%1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>标准偏差</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1横向分析表</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1竖向分析表</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>最小平均%1及通道</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>最大平均%1及通道</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>最大的最大值及通道</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>最小的最小值及通道</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>全均值</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>最大的最大值与全均值之差</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>最大平均值与全均值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>全均值与最小的最小值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>全均值与最小平均值之差</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>报表生成</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>导出数据</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>功能表页：</translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>数据表</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation>横向分析表</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation>竖向分析表</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>导出格式:</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>多段统计</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>统计段数：</translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>打印间隔：</translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>时间段：</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>备注：</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>路径设置错误!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>采集间隔设置错误!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>ViewLog</name>
     <message>
         <source>提示</source>
@@ -2945,101 +3211,6 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExport</name>
-    <message>
-        <source>报表生成</source>
-        <translation>报表生成</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>导出数据</translation>
-    </message>
-    <message>
-        <source>功能表页：</source>
-        <translation>功能表页：</translation>
-    </message>
-    <message>
-        <source>数据表</source>
-        <translation>数据表</translation>
-    </message>
-    <message>
-        <source>横向分析表</source>
-        <translation>横向分析表</translation>
-    </message>
-    <message>
-        <source>竖向分析表</source>
-        <translation>竖向分析表</translation>
-    </message>
-    <message>
-        <source>导出格式:</source>
-        <translation>导出格式:</translation>
-    </message>
-    <message>
-        <source>多段统计</source>
-        <translation>多段统计</translation>
-    </message>
-    <message>
-        <source>统计段数：</source>
-        <translation>统计段数：</translation>
-    </message>
-    <message>
-        <source>打印间隔：</source>
-        <translation>打印间隔：</translation>
-    </message>
-    <message>
-        <source>时间段：</source>
-        <translation>时间段：</translation>
-    </message>
-    <message>
-        <source>备注：</source>
-        <translation>备注：</translation>
-    </message>
-    <message>
-        <source>保存路径：</source>
-        <translation>保存路径：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>路径设置错误!</source>
-        <translation>路径设置错误!</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
-    </message>
-    <message>
-        <source>采集间隔设置错误!</source>
-        <translation>采集间隔设置错误!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
     </message>
 </context>
 </TS>
