@@ -19,7 +19,7 @@ constexpr int SheetNameLength = 31;
 // Rows between two questions whether the report is to stop.
 constexpr int RowsPerStopCheck = 1024;
 // A plain zip entry holds up to 4 GiB: a data sheet of more cells than this
-// (at about 70 bytes of XML each) needs the zip64 extensions.
+// (about 60 bytes of XML each, more for long texts) needs the zip64 extensions.
 constexpr double PlainZipCells = 50e6;
 // The cover's title starts in the column where the logo (450 pixels over
 // columns 89 pixels wide) ends.
@@ -28,7 +28,7 @@ constexpr int TitleColumnBesideLogo = 5;
 // A row's height in pixels as a picture placed over it sees it.
 int rowPixels(double points) { return int(4.0 / 3.0 * points); }
 
-int utf8Length(const QString &s) { return s.toUcs4().size(); }
+int charCount(const QString &s) { return s.toUcs4().size(); }
 
 // At most `length` characters of `s` (whole characters).
 QString leftChars(const QString &s, int length)
@@ -79,40 +79,45 @@ bool VerificationReportExcel::check(int error, const char *what)
 
 // ---------------------------------------------------------------- sheets --
 
+bool VerificationReportExcel::openBook()
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const int rowsPerSheet = qMin(m_model->rowCount() + 64, SheetRows);
+    const double cells = double(rowsPerSheet) * (m_model->project().channelIds.size() + 1);
+    options.use_zip64 = cells > PlainZipCells ? LXW_TRUE : LXW_FALSE;
+    m_book = workbook_new_opt(m_path.constData(), &options);
+    if (!m_book) {
+        qWarning() << "报表：无法建立工作簿";
+        return m_ok = false;
+    }
+    const auto format = [this](double size, bool border, int align) {
+        lxw_format *f = workbook_add_format(m_book);
+        format_set_font_name(f, "宋体");
+        format_set_font_size(f, size);
+        format_set_align(f, uint8_t(align));
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (border)
+            format_set_border(f, LXW_BORDER_THIN);
+        return f;
+    };
+    m_base = format(12, true, LXW_ALIGN_LEFT);
+    m_shaded = format(12, true, LXW_ALIGN_LEFT);
+    format_set_pattern(m_shaded, LXW_PATTERN_SOLID);
+    format_set_bg_color(m_shaded, 0xCDCDC1);
+    m_coverTitle = format(16, false, LXW_ALIGN_CENTER);
+    m_coverText = format(12, false, LXW_ALIGN_LEFT);
+    m_deviceList = format(12, false, LXW_ALIGN_CENTER);
+    m_sectionTitle = format(14, false, LXW_ALIGN_LEFT);
+    m_sheetTitle = format(16, true, LXW_ALIGN_CENTER);
+    m_tableHeader = format(14, true, LXW_ALIGN_CENTER);
+    return true;
+}
+
 bool VerificationReportExcel::addSheet(const QString &name)
 {
-    if (!m_book) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        const int rowsPerSheet = qMin(m_model->rowCount() + 64, SheetRows);
-        const double cells = double(rowsPerSheet) * (m_model->project().channelIds.size() + 1);
-        options.use_zip64 = cells > PlainZipCells ? LXW_TRUE : LXW_FALSE;
-        m_book = workbook_new_opt(m_path.constData(), &options);
-        if (!m_book) {
-            qWarning() << "报表：无法建立工作簿";
-            return m_ok = false;
-        }
-        const auto format = [this](double size, bool border, int align) {
-            lxw_format *f = workbook_add_format(m_book);
-            format_set_font_name(f, "宋体");
-            format_set_font_size(f, size);
-            format_set_align(f, uint8_t(align));
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            if (border)
-                format_set_border(f, LXW_BORDER_THIN);
-            return f;
-        };
-        m_base = format(12, true, LXW_ALIGN_LEFT);
-        m_shaded = format(12, true, LXW_ALIGN_LEFT);
-        format_set_pattern(m_shaded, LXW_PATTERN_SOLID);
-        format_set_bg_color(m_shaded, 0xCDCDC1);
-        m_coverTitle = format(16, false, LXW_ALIGN_CENTER);
-        m_coverText = format(12, false, LXW_ALIGN_LEFT);
-        m_deviceList = format(12, false, LXW_ALIGN_CENTER);
-        m_sectionTitle = format(14, false, LXW_ALIGN_LEFT);
-        m_sheetTitle = format(16, true, LXW_ALIGN_CENTER);
-        m_tableHeader = format(14, true, LXW_ALIGN_CENTER);
-    }
+    if (!m_book && !openBook())
+        return false;
     const QString unique = uniqueSheetName(name);
     m_sheet = workbook_add_worksheet(m_book, unique.toUtf8().constData());
     if (!m_sheet) {
@@ -151,7 +156,7 @@ QString VerificationReportExcel::uniqueSheetName(const QString &wanted) const
     QString candidate = leftChars(name, SheetNameLength);
     for (int k = 2; taken(candidate); ++k) {
         const QString suffix = QStringLiteral("(%1)").arg(k);
-        candidate = leftChars(name, SheetNameLength - utf8Length(suffix)) + suffix;
+        candidate = leftChars(name, SheetNameLength - charCount(suffix)) + suffix;
     }
     return candidate;
 }
@@ -318,7 +323,6 @@ bool VerificationReportExcel::writeChart()
 void VerificationReportExcel::addPicture(int row, const QImage &image, int width, int height)
 {
     Picture p;
-    p.sheet = m_sheet;
     p.row = row;
     QBuffer buffer(&p.png);
     buffer.open(QIODevice::WriteOnly);
@@ -357,7 +361,7 @@ void VerificationReportExcel::insertPictures()
         lxw_image_options options{};
         options.x_scale = p.width / (p.imageWidth * 96.0 / dpiX);
         options.y_scale = placed / (p.imageHeight * 96.0 / dpiY);
-        check(worksheet_insert_image_buffer_opt(p.sheet, lxw_row_t(p.row), lxw_col_t(p.column),
+        check(worksheet_insert_image_buffer_opt(m_cover, lxw_row_t(p.row), 0,
                                                 reinterpret_cast<const unsigned char *>(p.png.constData()),
                                                 size_t(p.png.size()), &options),
               "picture");

@@ -69,10 +69,9 @@ public:
     QStringList sheetList() const { return m_sheetList; }
 
 private:
+    // A picture on the cover, its top-left corner in column A.
     struct Picture {
-        lxw_worksheet *sheet = nullptr;
-        int row = 0;       // the top-left cell, from 0
-        int column = 0;
+        int row = 0;       // from 0
         QByteArray png;
         double dpiX = 96;  // as libxlsxwriter reads the PNG
         double dpiY = 96;
@@ -82,7 +81,9 @@ private:
         int height = 0;
     };
 
-    // Sheets and rows.
+    // Sheets and rows. The workbook is made with the first sheet, once the
+    // model tells how large its sheets may grow.
+    bool openBook();
     bool addSheet(const QString &name);
     void setRowHeight(double points);
     void setColumns(int first, int last, double width);
@@ -115,8 +116,9 @@ private:
     // The name of unit group g in sheet names and titles.
     QString groupLabel(int group) const;
     QString uniqueSheetName(const QString &wanted) const;
-    // A picture on the current sheet with its top-left corner in column A of
-    // `row` (from 0), shown at width x height pixels; placed by finish().
+    // A picture on the cover with its top-left corner in column A of `row`
+    // (from 0), shown at width x height pixels; placed by finish(), when the
+    // heights of the rows it spans are known.
     void addPicture(int row, const QImage &image, int width, int height);
     void insertPictures();
 

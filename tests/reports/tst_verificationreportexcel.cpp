@@ -56,7 +56,8 @@ ReportModel modelOf(const Content &c)
     }
     d.version = "V1.2.2";
     d.chart = c.chart;
-    d.chart.fill(Qt::darkCyan);
+    if (!d.chart.isNull())
+        d.chart.fill(Qt::darkCyan);
     return ReportModel(d);
 }
 
@@ -408,6 +409,29 @@ private slots:
         QCOMPARE(h.row(6, 10), (QStringList{"05-01 10:00:02.000", "4.00", "1-101", "4.00", "1-101", "4.00", "0.00",
                                              "0.00", "0.00", "0.00"}));
         QCOMPARE(h.row(7, 1), QStringList{"R1    结束"});
+    }
+
+    // A report over a project without samples, and without a chart: every
+    // sheet with its segment's head and foot, figures left empty.
+    void reportWithoutSamples()
+    {
+        Content c;
+        c.units = QStringList{"℃", "mV"};
+        c.values = {{}, {}};
+        c.sections = {true, true, true, true, true};
+        c.chart = QImage();
+        const QString path = QDir().absoluteFilePath("empty.xlsx");
+        QVERIFY(writeReport(modelOf(c), path));
+        const QList<Sheet> read = sheetsOf(layoutOf(path));
+        QCOMPARE(read.size(), 6);
+        QCOMPARE(read.at(0).json.value("pictures").toArray().size(), 1); // the logo
+        QCOMPARE(read.at(1).row(3, 1), QStringList{"R1    开始"});
+        QCOMPARE(read.at(1).row(4, 1), QStringList{"R1    结束"});
+        QCOMPARE(read.at(2).row(4, 1), QStringList{"R1    结束"});
+        const Sheet &vertical = read.at(3);
+        QCOMPARE(vertical.row(3, 4), (QStringList{"最小平均温度及通道", "", "", ""}));
+        QCOMPARE(vertical.row(10, 3), (QStringList{"1-101", "", ""}));
+        QCOMPARE(vertical.row(11, 1), QStringList{"R1    结束"});
     }
 
     // A path that cannot be written: false, and no file; through the run
