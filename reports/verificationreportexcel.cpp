@@ -111,6 +111,9 @@ bool VerificationReportExcel::openBook()
     m_sectionTitle = format(14, false, LXW_ALIGN_LEFT);
     m_sheetTitle = format(16, true, LXW_ALIGN_CENTER);
     m_tableHeader = format(14, true, LXW_ALIGN_CENTER);
+    // Headers and labels are made to fit their fixed widths, also where a
+    // translation is longer than the Chinese text.
+    format_set_shrink(m_tableHeader);
     return true;
 }
 
