@@ -1,6 +1,7 @@
 #include "acquisitionchain.h"
 
 #include "parameterschannel.h"
+#include "parametersimport.h"
 #include "parametersmode.h"
 
 #include "store/settingsrecord.h"
@@ -12,6 +13,12 @@ Steps standardSteps(Acquisition::Edition edition)
     Steps steps;
     steps.edition = edition;
     // The online run and the import dialog join here, one assignment each.
+    steps.import = [](SettingsRecord *s) {
+        ParametersImport d;
+        d.setSettings(s);
+        d.open();
+        d.exec();
+    };
     return steps;
 }
 

@@ -47,7 +47,8 @@ bool RegisterCollection::learnAddress()
 bool RegisterCollection::probeModuleAddress()
 {
     QByteArray request;
-    RegisterFrame::parseHex(QStringLiteral("000300010001"), request);
+    RegisterFrame::parseHex(QStringLiteral("0003") + RegisterFrame::hex16(link.probeRegister) + QStringLiteral("0001"),
+                            request);
     Expect expect; // from any address: the module's may have changed since the last open
     expect.function = 0x03;
     expect.length = 3 + link.probeDataBytes;

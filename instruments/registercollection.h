@@ -12,7 +12,8 @@
 //
 // A family passes its RegisterLink to the constructor and gets
 //   open         connect, then learn the module address (learnAddress(): the
-//                probe "000300010001" by default); fails when no address was
+//                probe "000300010001" by default, or the family's
+//                probeRegister); fails when no address was
 //                learnt, and on a connected driver (nothing is sent)
 //   close        the generic close (Collection)
 //   sendCommand  a request as hex text ("0103000a0002"): refused unless it is
@@ -55,6 +56,7 @@ public:
         int probeDataBytes = 1;                              // data bytes in the probe's reply (its byte count)
         Timing::Key replyWait = Timing::RegisterReplyWait;   // the Part's reply limit
         Timing::Key openStateWait = Timing::CommOpenStateWait;
+        quint16 probeRegister = 0x0001;                      // the register the probe reads
     };
 
     explicit RegisterCollection(const RegisterLink &link);
@@ -80,10 +82,11 @@ protected:
     // Learns the module address at open. Default: probeModuleAddress(). A family
     // that also finds its framing (RTU or TCP) overrides this and sets `framing`.
     virtual bool learnAddress();
-    // Sends "000300010001" (unit 00, one register at 0x0001) and takes the
-    // first data byte of the read reply (probeDataBytes data bytes, from any
-    // address) as the module address; false when nothing fitting came or the
-    // value is no unit address (1-247).
+    // Sends "000300010001" (unit 00, one register at probeRegister, 0x0001
+    // unless the family names another) and takes the first data byte of the
+    // read reply (probeDataBytes data bytes, from any address) as the module
+    // address; false when nothing fitting came or the value is no unit address
+    // (1-247).
     bool probeModuleAddress();
 
     bool haveAddress() const { return !moduleAddress.isEmpty(); }

@@ -67,6 +67,10 @@ DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and t
 DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
 DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
 
+// --- instruments: M420 driver --------------------------------------------------
+DAQ_TIMING(M420ValueRetryPause, 300)      // M420: after a failed attempt to read the values
+DAQ_TIMING(M420SocketReplyWait, 3000)     // M420: one answer of a probe's memory (3000 x 1 ms)
+
 // --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
 DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line
 DAQ_TIMING(K60BlockRetryPause, 100)   // binary value block: pause after a failed try
@@ -74,8 +78,15 @@ DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a fa
 DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
 DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
 
+// --- instruments: K60_TC thermocouple module and K90 meter ----------------------
+DAQ_TIMING(K60TcReplyWait, 1000)      // K60_TC: reply wait, text (500 x 2 ms) and value blocks (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60TcConfigureSettle, 3000) // K60_TC: pause that ends a channel configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
+
+// --- acquisition: record import -------------------------------------------------
+DAQ_TIMING(ImportProgressPeriod, 200) // the busy box shows the import's progress this often
 
 // --- calibration: temperature sources and standard thermometers ---------------
 DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline

@@ -63,7 +63,7 @@ int run(const QString &model)
     if (!driver)
         return std::printf("%s: no driver\n", qPrintable(model)), 1;
     const int channels = driver->maxChannelCount();
-    const bool rtd = driver->channelTypeList(101).value(0) == QLatin1String("铂电阻");
+    const bool rtd = driver->channelTypeList(101).value(0) == QStringLiteral("铂电阻");
     auto module = K60Sim::Module::k60(K60Sim::K60MapOptions{channels, !rtd, model.startsWith(QLatin1String("K"))});
     for (int i = 0; i < channels; ++i) {
         module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i);

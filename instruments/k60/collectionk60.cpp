@@ -10,16 +10,6 @@ namespace {
 
 const QString kCelsius = QStringLiteral("℃");
 
-// The value's scale in the channel's unit (the module measures in ohms).
-double scaled(double value, const QString &unit)
-{
-    if (unit == QStringLiteral("kΩ"))
-        return value / 1000.0;
-    if (unit == QStringLiteral("MΩ"))
-        return value / 1000000.0;
-    return value;
-}
-
 } // namespace
 
 CollectionK60::CollectionK60()
@@ -114,14 +104,7 @@ bool CollectionK60::readChannelData(QStringList &values)
     }
     if (m_hasOtherUnitChannels && !readValues(K60::ResistanceRegister, m_channelSpan, resistances))
         return false;
-    for (const ChannelRecord &ch : qAsConst(channelTable)) {
-        const QList<double> &block = ch.unit == kCelsius ? temperatures : resistances;
-        const int index = ch.channelNo.toInt() - 101;
-        if (index < 0 || index >= block.size())
-            return false;
-        values << K60::valueText(scaled(block.at(index), ch.unit));
-    }
-    return true;
+    return K60::channelValues(channelTable, temperatures, resistances, values);
 }
 
 bool CollectionK60::fetchChannelData(QStringList &values)

@@ -88,6 +88,22 @@ bool indexOf(const ModuleModel &model, const ChannelRecord &channel, int &index,
     return false;
 }
 
+// The validation messages of CollectionK60 and its subclasses.
+const ValidationTexts kK60Texts{
+    "CollectionK60",
+    QT_TRANSLATE_NOOP("CollectionK60", "通道未设置！"),
+    QT_TRANSLATE_NOOP("CollectionK60", ":通道号错误！"),
+    QT_TRANSLATE_NOOP("CollectionK60", ":类型错误！"),
+    QT_TRANSLATE_NOOP("CollectionK60", ":功能错误！"),
+    QT_TRANSLATE_NOOP("CollectionK60", ":接线线制错误！"),
+    QT_TRANSLATE_NOOP("CollectionK60", ":单位错误！"),
+    QT_TRANSLATE_NOOP("CollectionK60", "通道号需要递增！"),
+    QT_TRANSLATE_NOOP("CollectionK60", "通道类型不许超过1个！"),
+    QT_TRANSLATE_NOOP("CollectionK60", "通道功能不许超过1个！"),
+    QT_TRANSLATE_NOOP("CollectionK60", "接线方式不许超过1个！"),
+    QT_TRANSLATE_NOOP("CollectionK60", "通道单位不许超过2个！"),
+};
+
 } // namespace
 
 // Every row: thermistor modules carry one characteristic for all channels;
@@ -135,8 +151,13 @@ QStringList commTypes(const ModuleModel &model)
 
 QStringList channelNumberList(const ModuleModel &model, int count)
 {
-    if (count < 1 || count > model.channels)
-        count = model.channels;
+    return channelNumberList(model.channels, count);
+}
+
+QStringList channelNumberList(int channels, int count)
+{
+    if (count < 1 || count > channels)
+        count = channels;
     QStringList out;
     for (int i = 1; i <= count; ++i)
         out << QString::number(100 + i);
@@ -160,73 +181,68 @@ QList<bool> hardwareMask(const ModuleModel &model)
 
 int channelIndex(const ModuleModel &model, const QString &channelNo)
 {
+    return channelIndex(model.channels, channelNo);
+}
+
+int channelIndex(int channels, const QString &channelNo)
+{
     if (channelNo.isEmpty() || channelNo.size() > 3)
         return -1;
     for (const QChar c : channelNo)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return -1;
     const int index = channelNo.toInt() - 101;
-    return index >= 0 && index < model.channels ? index : -1;
+    return index >= 0 && index < channels ? index : -1;
 }
 
 bool validateChannels(const ModuleModel &model, const QList<ChannelRecord> &channels, QString &error)
 {
-    if (channels.isEmpty()) {
-        error = QCoreApplication::translate("CollectionK60", "通道未设置！");
+    return validateTable(TableRules{kK60Texts, model.channels, QStringList{model.channelType}, model.functions,
+                                    wirings(), units()},
+                         channels, error);
+}
+
+bool validateTable(const TableRules &rules, const QList<ChannelRecord> &channels, QString &error)
+{
+    const ValidationTexts &t = rules.texts;
+    const auto fail = [&](const char *text, const QString &channelNo = QString()) {
+        error = channelNo + QCoreApplication::translate(t.context, text);
         return false;
-    }
+    };
+    if (channels.isEmpty())
+        return fail(t.noChannels);
     for (const ChannelRecord &ch : channels) {
-        if (channelIndex(model, ch.channelNo) < 0) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionK60", ":通道号错误！");
-            return false;
-        }
-        if (ch.type != model.channelType) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionK60", ":类型错误！");
-            return false;
-        }
-        if (!model.functions.contains(ch.function)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionK60", ":功能错误！");
-            return false;
-        }
-        if (!wirings().contains(ch.wiring)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionK60", ":接线线制错误！");
-            return false;
-        }
-        if (!units().contains(ch.unit)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionK60", ":单位错误！");
-            return false;
-        }
+        if (channelIndex(rules.channels, ch.channelNo) < 0)
+            return fail(t.badNumber, ch.channelNo);
+        if (!rules.types.contains(ch.type))
+            return fail(t.badType, ch.channelNo);
+        if (!rules.functions.contains(ch.function))
+            return fail(t.badFunction, ch.channelNo);
+        if (!rules.wirings.contains(ch.wiring))
+            return fail(t.badWiring, ch.channelNo);
+        if (!rules.units.contains(ch.unit))
+            return fail(t.badUnit, ch.channelNo);
     }
     QSet<QString> types, functions, wiringSet, unitSet;
     int previous = 0;
     for (const ChannelRecord &ch : channels) {
         const int number = ch.channelNo.toInt();
-        if (number <= previous) {
-            error = QCoreApplication::translate("CollectionK60", "通道号需要递增！");
-            return false;
-        }
+        if (number <= previous)
+            return fail(t.notIncreasing);
         previous = number;
         types.insert(ch.type);
         functions.insert(ch.function);
         wiringSet.insert(ch.wiring);
         unitSet.insert(ch.unit);
     }
-    if (types.size() > 1) {
-        error = QCoreApplication::translate("CollectionK60", "通道类型不许超过1个！");
-        return false;
-    }
-    if (functions.size() > 1) {
-        error = QCoreApplication::translate("CollectionK60", "通道功能不许超过1个！");
-        return false;
-    }
-    if (wiringSet.size() > 1) {
-        error = QCoreApplication::translate("CollectionK60", "接线方式不许超过1个！");
-        return false;
-    }
-    if (unitSet.size() > 2) {
-        error = QCoreApplication::translate("CollectionK60", "通道单位不许超过2个！");
-        return false;
-    }
+    if (types.size() > 1)
+        return fail(t.tooManyTypes);
+    if (t.tooManyFunctions && functions.size() > 1)
+        return fail(t.tooManyFunctions);
+    if (t.tooManyWirings && wiringSet.size() > 1)
+        return fail(t.tooManyWirings);
+    if (unitSet.size() > 2)
+        return fail(t.tooManyUnits);
     return true;
 }
 

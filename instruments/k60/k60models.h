@@ -62,6 +62,45 @@ QList<bool> hardwareMask(const ModuleModel &model);
 // alone on success.
 bool validateChannels(const ModuleModel &model, const QList<ChannelRecord> &channels, QString &error);
 
+// --- table validation shared by the family's drivers ------------------------------------
+// The validation messages of one driver class: its translation context and the
+// texts, each registered in that context with QT_TRANSLATE_NOOP. Null for a
+// rule the model does not have.
+struct ValidationTexts {
+    const char *context;
+    const char *noChannels;       // "通道未设置！"
+    const char *badNumber;        // after the channel number: no channel of the module
+    const char *badType;          // after the channel number
+    const char *badFunction;      // after the channel number
+    const char *badWiring;        // after the channel number
+    const char *badUnit;          // after the channel number
+    const char *notIncreasing;    // "通道号需要递增！"
+    const char *tooManyTypes;     // more than one type
+    const char *tooManyFunctions; // more than one function (null: functions may differ)
+    const char *tooManyWirings;   // more than one wiring (null: wirings may differ)
+    const char *tooManyUnits;     // more than two units
+};
+
+// What a table is checked against.
+struct TableRules {
+    const ValidationTexts &texts;
+    int channels; // channel numbers "101" ... 100 + channels
+    QStringList types, functions, wirings, units;
+};
+
+// The first failure, in this order: an empty table; per row in table order its
+// channel number, type, function, wiring and unit; numbers rising strictly;
+// one type; one function and one wiring where the model says so; at most two
+// units. The message goes into `error` (a row's message after its channel
+// number); error is left alone on success.
+bool validateTable(const TableRules &rules, const QList<ChannelRecord> &channels, QString &error);
+
+// The index (channel number - 101) of a channel of a module with `channels`
+// channels, or -1 (the number must be one to three decimal digits).
+int channelIndex(int channels, const QString &channelNo);
+// "101" ... 100 + count for a count 1..channels, else all of them.
+QStringList channelNumberList(int channels, int count);
+
 // --- channel configuration -------------------------------------------------------------
 // One register write of a configuration.
 struct Write {

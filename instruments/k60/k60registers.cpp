@@ -73,6 +73,25 @@ QString valueText(double value)
     return QString::number(value, 'f', 10);
 }
 
+bool channelValues(const QList<ChannelRecord> &channels, const QList<double> &temperatures,
+                   const QList<double> &resistances, QStringList &values)
+{
+    for (const ChannelRecord &ch : channels) {
+        const bool celsius = ch.unit == QStringLiteral("℃");
+        const QList<double> &block = celsius ? temperatures : resistances;
+        const int index = ch.channelNo.toInt() - 101;
+        if (index < 0 || index >= block.size())
+            return false;
+        double value = block.at(index);
+        if (ch.unit == QStringLiteral("kΩ"))
+            value /= 1000.0;
+        else if (ch.unit == QStringLiteral("MΩ"))
+            value /= 1000000.0;
+        values << valueText(value);
+    }
+    return true;
+}
+
 QString coefficientText(double value, bool single)
 {
     if (!std::isfinite(value))

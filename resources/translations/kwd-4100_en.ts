@@ -3213,4 +3213,487 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Sending mail, please wait...</translation>
     </message>
 </context>
+<context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>Data Import</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>No driver is available for the device model: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data saved!</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>No channels found!</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>The recorded data do not match; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>Failed to save the recorded data!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Failed to save the data!</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Failed to open the database!</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>Importing data... %1%</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_32_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>Only one channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>Only one wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_36_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_RTD</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK70</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportPDF</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1 by row</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1 by channel</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>Acquisition Report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed: </translation>
+    </message>
+    <message>
+        <source>第%1页,共%2页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project: </translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created: </translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Contents:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel file</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start: </translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End: </translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    start</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    end</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1 analysis by row</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>Max %1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>Max %1 channel</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>Min %1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>Min %1 channel</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>Mean %1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1 analysis by channel</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>Lowest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>Highest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest maximum, channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest minimum, channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest maximum - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest minimum</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+</context>
 </TS>

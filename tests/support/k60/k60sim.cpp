@@ -14,8 +14,8 @@ quint16 be16(const QByteArray &b, int at)
 
 } // namespace
 
-Module::Module(quint8 address, Framing framing)
-    : DeviceInfoSim::Module(address, framing)
+Module::Module(quint8 address, Framing framing, const DeviceInfoSim::Registers &registers)
+    : DeviceInfoSim::Module(address, framing, registers)
     , m_framing(framing)
 {
 }
@@ -55,6 +55,29 @@ int Module::tableFor(quint16 first, int count) const
             return t;
     }
     return -1;
+}
+
+bool Module::readTables(quint16 first, int count, QByteArray &data) const
+{
+    data.clear();
+    int at = first;
+    int left = count;
+    while (left > 0) {
+        const Table *table = nullptr;
+        for (const Table &t : m_tables)
+            if (at >= t.first && at < t.first + t.entries * t.perEntry)
+                table = &t;
+        if (!table || (at - table->first) % table->perEntry != 0)
+            return false;
+        const int offset = at - table->first;
+        const int take = qMin(left, table->entries * table->perEntry - offset);
+        if (take % table->perEntry != 0)
+            return false;
+        data += table->data.mid(2 * offset, 2 * take);
+        at += take;
+        left -= take;
+    }
+    return count > 0;
 }
 
 void Module::setConfirmation(Confirmation confirmation)
@@ -183,13 +206,12 @@ QByteArray Module::handle(const QByteArray &pdu)
         if (function == 0x03 && pdu.size() == 5) {
             const quint16 first = be16(pdu, 1);
             const int count = be16(pdu, 3);
-            const int t = count <= 256 ? tableFor(first, count) : -1;
-            if (t >= 0) {
-                const Table &table = m_tables.at(t);
+            QByteArray data;
+            if (count <= 256 && readTables(first, count, data)) {
                 QByteArray out;
                 out.append(char(function));
                 out.append(char((2 * count) & 0xFF));
-                return out + table.data.mid(2 * (first - table.first), 2 * count);
+                return out + data;
             }
         }
     }

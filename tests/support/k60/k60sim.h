@@ -23,7 +23,8 @@
 //     the module's own address in the reply);
 //   - value tables read as blocks of up to 256 registers (more than standard
 //     Modbus carries: the byte count then holds 2k mod 256): addValueTable()
-//     declares one, a read must start at an entry and cover whole entries;
+//     declares one, a read must start at an entry and cover whole entries; it
+//     may run on into a table that follows without a gap;
 //   - the model's own register sets (addSet(): the coefficient blocks, masks,
 //     characteristic or curve tables), each written and read whole.
 // Faults beyond the kit's: setConfirmation(StandardEcho) answers writes with
@@ -63,7 +64,9 @@ public:
         QByteArray data; // as it came, register bytes in wire order
     };
 
-    explicit Module(quint8 address = 0x01, Framing framing = Framing::Rtu);
+    // `registers`: the settings' numbers of a model that keeps them elsewhere (the K60_TC).
+    explicit Module(quint8 address = 0x01, Framing framing = Framing::Rtu,
+                    const DeviceInfoSim::Registers &registers = {});
     static std::shared_ptr<Module> k60(const K60MapOptions &options, quint8 address = 0x01,
                                        Framing framing = Framing::Rtu);
 
@@ -108,6 +111,9 @@ private:
     };
     // The table a run of whole entries lies in, or -1.
     int tableFor(quint16 first, int count) const;
+    // The data of a run of whole entries through tables that follow one
+    // another without a gap; false when the run is not one.
+    bool readTables(quint16 first, int count, QByteArray &data) const;
 
     const Framing m_framing;
     mutable QMutex m_k60Mutex; // taken after the base's mutex, never before it
