@@ -64,8 +64,27 @@ void VerificationReportExcel::setData(const ReportModel &model)
                             tr("%1横向表").arg(groupLabel(1)), tr("%1竖向表").arg(groupLabel(1))};
     m_sheetList.clear();
     for (int s = 0; s < ReportSectionCount; ++s)
-        if (model.hasSection(ReportSection(s)))
+        if (writesSection(s))
             m_sheetList << names.at(s);
+}
+
+bool VerificationReportExcel::writesSection(int section) const
+{
+    if (!m_model->hasSection(ReportSection(section)))
+        return false;
+    switch (ReportSection(section)) {
+    case DataSection:
+        return m_model->project().channelIds.size() > 0;
+    case Group1HorizontalSection:
+    case Group1VerticalSection:
+        return !m_model->group(0).isEmpty();
+    case Group2HorizontalSection:
+    case Group2VerticalSection:
+        return !m_model->group(1).isEmpty();
+    case ReportSectionCount:
+        break;
+    }
+    return false;
 }
 
 bool VerificationReportExcel::check(int error, const char *what)
@@ -377,7 +396,7 @@ bool VerificationReportExcel::writeSheets()
 {
     bool any = false;
     for (int s = 0; s < ReportSectionCount; ++s) {
-        if (!m_model->hasSection(ReportSection(s)))
+        if (!writesSection(s))
             continue;
         any = true;
         bool ok = false;

@@ -29,6 +29,10 @@ struct lxw_format;
 // written, so memory stays flat however many rows a report has; the package
 // is assembled at finish(true) and written to the path given at creation.
 //
+// The sections written are the flagged ones that have channels: an analysis
+// of a unit group without report channels is left out, from the cover's list
+// too, as in the PDF report.
+//
 // Layout rules:
 // - Row numbers below count from 1. A value row (data sheet, horizontal
 //   sheet, the channel rows of a vertical sheet) is shaded when its row
@@ -100,6 +104,7 @@ private:
     lxw_format *valueFormat() const;
 
     // The sheet steps.
+    bool writesSection(int section) const;
     bool writeDataSheet();
     bool writeHorizontalSheet(int group);
     bool writeVerticalSheet(int group);

@@ -1478,6 +1478,224 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_32_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>Only one channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>Only one wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_36_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_RTD</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK70</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>Only one channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1612,6 +1830,33 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels configured!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
     </message>
 </context>
 <context>
@@ -2010,6 +2255,73 @@
     <message>
         <source>采集器报警</source>
         <translation>Data logger alarm</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>Data Import</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>No driver is available for the device model: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data saved!</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>No channels found!</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>The recorded data do not match; nothing was saved!</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>Failed to save the recorded data!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Failed to save the data!</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Failed to open the database!</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>Importing data... %1%</translation>
     </message>
 </context>
 <context>
@@ -3092,386 +3404,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersImport</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>数据导入</source>
-        <translation>Data Import</translation>
-    </message>
-    <message>
-        <source>文件名：</source>
-        <translation>File name:</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
-        <source>扫描间隔小于1毫秒，无法导入数据！</source>
-        <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
-    </message>
-    <message>
-        <source>设备型号没有可用的驱动：</source>
-        <translation>No driver is available for the device model: </translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>Data saved!</translation>
-    </message>
-    <message>
-        <source>未检测到通道！</source>
-        <translation>No channels found!</translation>
-    </message>
-    <message>
-        <source>采集数据不匹配，未能保存数据！</source>
-        <translation>The recorded data do not match; nothing was saved!</translation>
-    </message>
-    <message>
-        <source>采集数据保存失败！</source>
-        <translation>Failed to save the recorded data!</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>Failed to save the data!</translation>
-    </message>
-    <message>
-        <source>打开数据库失败！</source>
-        <translation>Failed to open the database!</translation>
-    </message>
-    <message>
-        <source>数据导入中...%1%</source>
-        <translation>Importing data... %1%</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_32_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>Only one channel function is allowed!</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>Only one wiring is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_36_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_RTD</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK70</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>No channels configured!</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>Channel numbers must increase!</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>Only one channel type is allowed!</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReportPDF</name>
     <message>
         <source>数据表</source>
@@ -3643,57 +3575,125 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK60_TC</name>
+    <name>ViewLog</name>
     <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
     <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
     </message>
     <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
+        <source>查询</source>
+        <translation>Search</translation>
     </message>
     <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
+        <source>操作时间</source>
+        <translation>Time</translation>
     </message>
     <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
+        <source>操作类型</source>
+        <translation>Type</translation>
     </message>
     <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
+        <source>详细信息</source>
+        <translation>Details</translation>
     </message>
     <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK90</name>
+    <name>ViewLogSet</name>
     <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>

@@ -1478,6 +1478,224 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_32_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_36_V1</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_RTD</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK70</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionM310</name>
     <message>
         <source>设置成功,请断开连接重连。</source>
@@ -1612,6 +1830,33 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionM420</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道号需要递增！</source>
+        <translation>通道号需要递增！</translation>
     </message>
 </context>
 <context>
@@ -2010,6 +2255,73 @@
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersImport</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>数据导入</source>
+        <translation>数据导入</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>选择</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>扫描间隔小于1毫秒，无法导入数据！</source>
+        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>未检测到通道！</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>采集数据不匹配，未能保存数据！</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>采集数据保存失败！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>数据导入中...%1%</source>
+        <translation>数据导入中...%1%</translation>
     </message>
 </context>
 <context>
@@ -3092,386 +3404,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionM420</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersImport</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>警告</translation>
-    </message>
-    <message>
-        <source>数据导入</source>
-        <translation>数据导入</translation>
-    </message>
-    <message>
-        <source>文件名：</source>
-        <translation>文件名：</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>选择</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
-        <source>扫描间隔小于1毫秒，无法导入数据！</source>
-        <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
-    </message>
-    <message>
-        <source>设备型号没有可用的驱动：</source>
-        <translation>设备型号没有可用的驱动：</translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>数据保存成功！</translation>
-    </message>
-    <message>
-        <source>未检测到通道！</source>
-        <translation>未检测到通道！</translation>
-    </message>
-    <message>
-        <source>采集数据不匹配，未能保存数据！</source>
-        <translation>采集数据不匹配，未能保存数据！</translation>
-    </message>
-    <message>
-        <source>采集数据保存失败！</source>
-        <translation>采集数据保存失败！</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>数据保存失败！</translation>
-    </message>
-    <message>
-        <source>打开数据库失败！</source>
-        <translation>打开数据库失败！</translation>
-    </message>
-    <message>
-        <source>数据导入中...%1%</source>
-        <translation>数据导入中...%1%</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_32_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
-    </message>
-    <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_36_V1</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK60_RTD</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
-    <name>CollectionK70</name>
-    <message>
-        <source>通道未设置！</source>
-        <translation>通道未设置！</translation>
-    </message>
-    <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
-    </message>
-    <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
-    </message>
-    <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
-    </message>
-    <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
-    </message>
-    <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
-    </message>
-    <message>
-        <source>通道号需要递增！</source>
-        <translation>通道号需要递增！</translation>
-    </message>
-    <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
-    </message>
-    <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReportPDF</name>
     <message>
         <source>数据表</source>
@@ -3643,57 +3575,125 @@
     </message>
 </context>
 <context>
-    <name>CollectionK60_TC</name>
+    <name>ViewLog</name>
     <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
+        <source>提示</source>
+        <translation>提示</translation>
     </message>
     <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
     </message>
     <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
+        <source>查询</source>
+        <translation>查询</translation>
     </message>
     <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
     </message>
     <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
     </message>
     <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
     </message>
     <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK90</name>
+    <name>ViewLogSet</name>
     <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>

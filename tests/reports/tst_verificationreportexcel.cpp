@@ -159,6 +159,9 @@ private slots:
             << QStringList{"℃", "mV", "℃", "mV"} << QList<bool>{true, true, true, true, true}
             << QStringList{"首页", "工作数据表", "温度横向分析表", "温度竖向分析表", "电压横向分析表", "电压竖向分析表"}
             << QStringList{"1.数据表", "", "2.温度横向表", "", "3.温度竖向表", "", "4.电压横向表", "", "5.电压竖向表"};
+        QTest::newRow("a group without channels")
+            << QStringList{"℃", "℃"} << QList<bool>{true, false, false, true, true}
+            << QStringList{"首页", "工作数据表"} << QStringList{"1.数据表"};
         QTest::newRow("two voltage groups")
             << QStringList{"mV", "V", "mV", "V"} << QList<bool>{false, true, true, true, true}
             << QStringList{"首页", "电压(mV)横向分析表", "电压(mV)竖向分析表", "电压(V)横向分析表", "电压(V)竖向分析表"}
