@@ -64,27 +64,8 @@ void VerificationReportExcel::setData(const ReportModel &model)
                             tr("%1横向表").arg(groupLabel(1)), tr("%1竖向表").arg(groupLabel(1))};
     m_sheetList.clear();
     for (int s = 0; s < ReportSectionCount; ++s)
-        if (writesSection(s))
+        if (m_model->showsSection(ReportSection(s)))
             m_sheetList << names.at(s);
-}
-
-bool VerificationReportExcel::writesSection(int section) const
-{
-    if (!m_model->hasSection(ReportSection(section)))
-        return false;
-    switch (ReportSection(section)) {
-    case DataSection:
-        return m_model->project().channelIds.size() > 0;
-    case Group1HorizontalSection:
-    case Group1VerticalSection:
-        return !m_model->group(0).isEmpty();
-    case Group2HorizontalSection:
-    case Group2VerticalSection:
-        return !m_model->group(1).isEmpty();
-    case ReportSectionCount:
-        break;
-    }
-    return false;
 }
 
 bool VerificationReportExcel::check(int error, const char *what)
@@ -396,7 +377,7 @@ bool VerificationReportExcel::writeSheets()
 {
     bool any = false;
     for (int s = 0; s < ReportSectionCount; ++s) {
-        if (!writesSection(s))
+        if (!m_model->showsSection(ReportSection(s)))
             continue;
         any = true;
         bool ok = false;
@@ -462,8 +443,12 @@ void VerificationReportExcel::writeDataHead(const QString &title)
 
 bool VerificationReportExcel::writeDataSheet()
 {
-    if (!startLongSheet(tr("工作数据表"), [this](const QString &title) { writeDataHead(title); }))
-        return false;
+    return startLongSheet(tr("工作数据表"), [this](const QString &title) { writeDataHead(title); }) &&
+           writeRowsBySegment([this](int r) { return m_model->cellTexts(r); });
+}
+
+bool VerificationReportExcel::writeRowsBySegment(const std::function<QStringList(int row)> &texts)
+{
     for (const ReportSegment &segment : m_model->segments()) {
         if (!roomForRow())
             return false;
@@ -471,7 +456,7 @@ bool VerificationReportExcel::writeDataSheet()
         for (int r = segment.firstRow; r <= segment.lastRow; ++r) {
             if (!roomForRow())
                 return false;
-            writeValueRow(m_model->timeText(r), m_model->cellTexts(r));
+            writeValueRow(m_model->timeText(r), texts(r));
         }
         if (!roomForRow())
             return false;
@@ -497,23 +482,9 @@ void VerificationReportExcel::writeHorizontalHead(const QString &title, int grou
 
 bool VerificationReportExcel::writeHorizontalSheet(int group)
 {
-    if (!startLongSheet(tr("%1横向分析表").arg(groupLabel(group)),
-                        [this, group](const QString &title) { writeHorizontalHead(title, group); }))
-        return false;
-    for (const ReportSegment &segment : m_model->segments()) {
-        if (!roomForRow())
-            return false;
-        writeSegmentHead(segment);
-        for (int r = segment.firstRow; r <= segment.lastRow; ++r) {
-            if (!roomForRow())
-                return false;
-            writeValueRow(m_model->timeText(r), m_model->rowStatistics(r, group));
-        }
-        if (!roomForRow())
-            return false;
-        writeSegmentFoot(segment);
-    }
-    return m_ok;
+    return startLongSheet(tr("%1横向分析表").arg(groupLabel(group)),
+                          [this, group](const QString &title) { writeHorizontalHead(title, group); }) &&
+           writeRowsBySegment([this, group](int r) { return m_model->rowStatistics(r, group); });
 }
 
 bool VerificationReportExcel::writeVerticalSheet(int group)

@@ -104,7 +104,6 @@ private:
     lxw_format *valueFormat() const;
 
     // The sheet steps.
-    bool writesSection(int section) const;
     bool writeDataSheet();
     bool writeHorizontalSheet(int group);
     bool writeVerticalSheet(int group);
@@ -114,6 +113,9 @@ private:
     // Before each row of a long sheet: a full sheet goes on in a further one;
     // false when that cannot be added or the report is to stop.
     bool roomForRow();
+    // Each segment of a long sheet: its head, a line per row (the row's time
+    // and `texts` of the row), its foot.
+    bool writeRowsBySegment(const std::function<QStringList(int row)> &texts);
     bool addLongPart(const QString &name);
     void writeDataHead(const QString &title);
     void writeHorizontalHead(const QString &title, int group);

@@ -362,16 +362,23 @@ void viewEveryChannel(VerificationReport &page)
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
 }
 
-// The options dialog as the report button opens it after viewing the
-// screenshot's project, two segments chosen.
-int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
+// The screenshot's project (twelve hours, eight channels) opened, in the
+// language of the translation QM when one is given.
+void openSampleProject(QTranslator &translator, const QString &dir, const QString &qm)
 {
-    QTranslator translator;
     if (!qm.isEmpty() && (!translator.load(qm) || !QCoreApplication::installTranslator(&translator)))
         qFatal("cannot load the translation");
     prepareDatabase(dir, 12 * 3600, 8);
     if (!Database::openDefault())
         qFatal("cannot open the database");
+}
+
+// The options dialog as the report button opens it after viewing the
+// screenshot's project, two segments chosen.
+int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
+{
+    QTranslator translator;
+    openSampleProject(translator, dir, qm);
     ShownPage shown(1400, 820);
     VerificationReport &page = shown.page;
     viewEveryChannel(page);
@@ -646,11 +653,7 @@ int runWorkbook(const QString &dir, int rows, int channels)
 int runReportSample(const QString &dir, const QString &file, const QString &qm)
 {
     QTranslator translator;
-    if (!qm.isEmpty() && (!translator.load(qm) || !QCoreApplication::installTranslator(&translator)))
-        qFatal("cannot load the translation");
-    prepareDatabase(dir, 12 * 3600, 8);
-    if (!Database::openDefault())
-        qFatal("cannot open the database");
+    openSampleProject(translator, dir, qm);
     ShownPage shown(1400, 820);
     VerificationReport &page = shown.page;
     viewEveryChannel(page);
