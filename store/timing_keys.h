@@ -107,3 +107,10 @@ DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the lin
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
 DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
 DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this
+
+// --- calibration: the calibration run ------------------------------------------
+DAQ_TIMING(CalStablePeriod, 20000)    // automatic run: time between two stability queries of the source
+DAQ_TIMING(CalWaitStep, 1000)         // step of the stability and delay waits: a stop is seen within one step
+DAQ_TIMING(CalDelayMinute, 60000)     // one minute of the stabilisation delay before each batch
+DAQ_TIMING(CalConfirmPoll, 100)       // a worker looks this often whether its batch confirmation was closed
+DAQ_TIMING(CalNextBatchPoll, 10)      // manual point: looks this often for the click that starts the next batch

@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -655,6 +659,92 @@
     <message>
         <source>标准：</source>
         <translation> standard: </translation>
+    </message>
+<message>
+        <source>设备连接中...</source>
+        <translation>Connecting the devices...</translation>
+    </message>
+    <message>
+        <source>设备连接失败!</source>
+        <translation>The devices could not be connected!</translation>
+    </message>
+    <message>
+        <source>采集设备设置失败!</source>
+        <translation>The acquisition devices could not be set up!</translation>
+    </message>
+    <message>
+        <source>数据异常!</source>
+        <translation>The saved data are not valid!</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>请输入标准温度：</source>
+        <translation>Enter the standard temperature:</translation>
+    </message>
+    <message>
+        <source>采集器连接成功！</source>
+        <translation>Acquisition devices connected!</translation>
+    </message>
+    <message>
+        <source>温场设备连接成功！</source>
+        <translation>Temperature source connected!</translation>
+    </message>
+    <message>
+        <source>标准器连接成功！</source>
+        <translation>Standard thermometer connected!</translation>
+    </message>
+    <message>
+        <source>通道参数设置成功！</source>
+        <translation>Channels set up!</translation>
+    </message>
+    <message>
+        <source>: 温场稳定等待中...</source>
+        <translation>: waiting for the temperature source to stabilise...</translation>
+    </message>
+    <message>
+        <source>温场已稳定。
+</source>
+        <translation> temperature source stable.
+</translation>
+    </message>
+    <message>
+        <source>: 温场稳定延迟等待中...</source>
+        <translation>: stabilisation delay...</translation>
+    </message>
+    <message>
+        <source>标准:</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>请更换通道后点击确定按钮！</source>
+        <translation>Change the channels, then click OK!</translation>
+    </message>
+    <message>
+        <source>温场设备设置失败!</source>
+        <translation>The temperature source failed!</translation>
+    </message>
+    <message>
+        <source>采集器阻值获取失败!</source>
+        <translation>The acquisition devices' readings could not be obtained!</translation>
+    </message>
+    <message>
+        <source>获取标准温度失败!</source>
+        <translation>The standard temperature could not be read!</translation>
+    </message>
+    <message>
+        <source>校准结束退出!</source>
+        <translation>Calibration finished!</translation>
+    </message>
+    <message>
+        <source>请更换液体!</source>
+        <translation>Change the liquid!</translation>
+    </message>
+    <message>
+        <source>采集器数据获取失败!</source>
+        <translation>The acquisition devices' data could not be obtained!</translation>
     </message>
 </context>
 <context>
@@ -2124,6 +2214,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2863,6 +2961,10 @@
     <message>
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
+    </message>
+<message>
+        <source>选择目录</source>
+        <translation>Choose a folder</translation>
     </message>
 </context>
 <context>

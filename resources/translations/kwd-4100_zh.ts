@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -655,6 +659,92 @@
     <message>
         <source>标准：</source>
         <translation>标准：</translation>
+    </message>
+<message>
+        <source>设备连接中...</source>
+        <translation>设备连接中...</translation>
+    </message>
+    <message>
+        <source>设备连接失败!</source>
+        <translation>设备连接失败!</translation>
+    </message>
+    <message>
+        <source>采集设备设置失败!</source>
+        <translation>采集设备设置失败!</translation>
+    </message>
+    <message>
+        <source>数据异常!</source>
+        <translation>数据异常!</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>请输入标准温度：</source>
+        <translation>请输入标准温度：</translation>
+    </message>
+    <message>
+        <source>采集器连接成功！</source>
+        <translation>采集器连接成功！</translation>
+    </message>
+    <message>
+        <source>温场设备连接成功！</source>
+        <translation>温场设备连接成功！</translation>
+    </message>
+    <message>
+        <source>标准器连接成功！</source>
+        <translation>标准器连接成功！</translation>
+    </message>
+    <message>
+        <source>通道参数设置成功！</source>
+        <translation>通道参数设置成功！</translation>
+    </message>
+    <message>
+        <source>: 温场稳定等待中...</source>
+        <translation>: 温场稳定等待中...</translation>
+    </message>
+    <message>
+        <source>温场已稳定。
+</source>
+        <translation>温场已稳定。
+</translation>
+    </message>
+    <message>
+        <source>: 温场稳定延迟等待中...</source>
+        <translation>: 温场稳定延迟等待中...</translation>
+    </message>
+    <message>
+        <source>标准:</source>
+        <translation>标准:</translation>
+    </message>
+    <message>
+        <source>请更换通道后点击确定按钮！</source>
+        <translation>请更换通道后点击确定按钮！</translation>
+    </message>
+    <message>
+        <source>温场设备设置失败!</source>
+        <translation>温场设备设置失败!</translation>
+    </message>
+    <message>
+        <source>采集器阻值获取失败!</source>
+        <translation>采集器阻值获取失败!</translation>
+    </message>
+    <message>
+        <source>获取标准温度失败!</source>
+        <translation>获取标准温度失败!</translation>
+    </message>
+    <message>
+        <source>校准结束退出!</source>
+        <translation>校准结束退出!</translation>
+    </message>
+    <message>
+        <source>请更换液体!</source>
+        <translation>请更换液体!</translation>
+    </message>
+    <message>
+        <source>采集器数据获取失败!</source>
+        <translation>采集器数据获取失败!</translation>
     </message>
 </context>
 <context>
@@ -2124,6 +2214,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2863,6 +2961,10 @@
     <message>
         <source>设置失败！</source>
         <translation>设置失败！</translation>
+    </message>
+<message>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
     </message>
 </context>
 <context>
