@@ -35,7 +35,7 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -660,7 +660,7 @@
         <source>标准：</source>
         <translation> standard: </translation>
     </message>
-<message>
+    <message>
         <source>设备连接中...</source>
         <translation>Connecting the devices...</translation>
     </message>
@@ -2214,7 +2214,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -2962,7 +2962,7 @@
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
     </message>
-<message>
+    <message>
         <source>选择目录</source>
         <translation>Choose a folder</translation>
     </message>

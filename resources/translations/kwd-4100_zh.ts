@@ -35,7 +35,7 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -660,7 +660,7 @@
         <source>标准：</source>
         <translation>标准：</translation>
     </message>
-<message>
+    <message>
         <source>设备连接中...</source>
         <translation>设备连接中...</translation>
     </message>
@@ -2214,7 +2214,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -2962,7 +2962,7 @@
         <source>设置失败！</source>
         <translation>设置失败！</translation>
     </message>
-<message>
+    <message>
         <source>选择目录</source>
         <translation>选择目录</translation>
     </message>
