@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QVector>
 
+#include <cstdio>
 #include <xlsxwriter.h>
 
 namespace {
@@ -128,6 +129,7 @@ bool VerificationReportExcel::addSheet(const QString &name)
         return m_ok = false;
     }
     m_sheetNames << unique;
+    m_sheets << m_sheet;
     m_currentRow = 1;
     // Printed as a report: A4 across, as wide as the page.
     worksheet_set_paper(m_sheet, 9);
@@ -542,6 +544,17 @@ bool VerificationReportExcel::finish(bool complete)
         lxw_workbook_free(m_book);
         m_book = nullptr;
         return false;
+    }
+    // The library keeps each sheet's rows in a temporary file and does not
+    // check its writes: rows lost there (a full disk) fail the report.
+    for (lxw_worksheet *sheet : qAsConst(m_sheets)) {
+        FILE *rows = sheet->optimize_tmpfile;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+            qWarning() << "报表：工作表的临时数据无法写入（磁盘已满？）";
+            lxw_workbook_free(m_book);
+            m_book = nullptr;
+            return false;
+        }
     }
     const QString path = QFile::decodeName(m_path);
     const bool existed = QFile::exists(path);

@@ -140,6 +140,7 @@ private:
     lxw_worksheet *m_sheet = nullptr;   // the sheet being written
     lxw_worksheet *m_cover = nullptr;
     QStringList m_sheetNames;           // every sheet added
+    QList<lxw_worksheet *> m_sheets;
     QMap<int, double> m_coverHeights;   // the cover's rows (from 0) of other than the default height
     QList<Picture> m_pictures;
     QString m_longName;                 // the long sheet being written, its first part's name

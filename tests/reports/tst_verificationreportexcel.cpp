@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ReportTest;
 
@@ -517,6 +519,32 @@ private slots:
         QVERIFY(writer.writeCover() && writer.writeChart());
         QVERIFY(!writer.writeSheets());
         QVERIFY(!writer.finish(false));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Rows that could not be stored for the package (a full disk) fail the
+    // report: a file limit lets the temporary rows of the data sheet grow
+    // past it while the packed workbook would still fit.
+    void lostRowsFailTheReport()
+    {
+        Content c;
+        c.units = QStringList{"℃"};
+        c.values = {QVector<double>(200000, 1.0)};
+        const ReportModel model = modelOf(c);
+        const QString path = QDir().absoluteFilePath("limited.xlsx");
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        sigaction(SIGXFSZ, &ignore, &previous);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = 4 << 20;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = writeReport(model, path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &previous, nullptr);
+        QVERIFY(!written);
         QVERIFY(!QFile::exists(path));
     }
 
