@@ -126,6 +126,25 @@ ReportModel::ReportModel(ReportData data)
     m_segments = reportSegments(m_data.samples.times, m_data.segmentStarts, m_data.segmentEnds, m_data.segmentRemarks);
 }
 
+bool ReportModel::showsSection(ReportSection section) const
+{
+    if (!hasSection(section))
+        return false;
+    switch (section) {
+    case DataSection:
+        return channelCount() > 0;
+    case Group1HorizontalSection:
+    case Group1VerticalSection:
+        return !group(0).isEmpty();
+    case Group2HorizontalSection:
+    case Group2VerticalSection:
+        return !group(1).isEmpty();
+    case ReportSectionCount:
+        break;
+    }
+    return false;
+}
+
 QDateTime ReportModel::time(int row) const { return QDateTime::fromMSecsSinceEpoch(m_data.samples.times.at(row)); }
 
 QString ReportModel::timeText(int row) const { return time(row).toString(RowTimeFormat); }

@@ -141,6 +141,10 @@ public:
     const ProjectRecord &project() const { return m_data.project; }
     int decimals() const { return m_data.decimals; }
     bool hasSection(ReportSection section) const { return m_data.sections.value(section, false); }
+    // A section the writers show: flagged, and with channels to show (the
+    // data table when the report has channels, an analysis when its unit
+    // group has).
+    bool showsSection(ReportSection section) const;
     const QImage &chart() const { return m_data.chart; }
 
     // Rows.

@@ -110,19 +110,7 @@ void VerificationReportPDF::setData(const ReportModel &model)
 
 bool VerificationReportPDF::drawsSection(int section) const
 {
-    if (!m_model || !m_model->hasSection(ReportSection(section)))
-        return false;
-    switch (section) {
-    case DataSection:
-        return !m_columnGroups.isEmpty();
-    case Group1HorizontalSection:
-    case Group1VerticalSection:
-        return !m_model->group(0).isEmpty();
-    case Group2HorizontalSection:
-    case Group2VerticalSection:
-        return !m_model->group(1).isEmpty();
-    }
-    return false;
+    return m_model && m_model->showsSection(ReportSection(section));
 }
 
 int VerificationReportPDF::sectionPages(int section, int segment) const

@@ -11,6 +11,12 @@
 //                                           (run under xvfb-run with QT_QPA_PLATFORM=xcb)
 //   bench_reports options DIR FILE [QM]     the report's options dialog after a view,
 //                                           saved as FILE; with the translation QM
+//   bench_reports workbook DIR ROWS CHANNELS  the workbook report's data sheet over
+//                                           every sample, beside libxlsxwriter's own
+//                                           constant-memory loop writing the same cells
+//   bench_reports report DIR FILE [QM]      a workbook report of the screenshot's
+//                                           project (every section, two segments, one
+//                                           line a minute) saved as FILE
 //   bench_reports run DIR ROWS CHANNELS     the report run (thinning, texts of values
 //                                           that are no numbers, model) with a writer
 //                                           that reads every cell and figure a real
@@ -25,6 +31,9 @@
 // process (VmHWM), which includes Qt and the page.
 #include "bench/reports/reportbench.h"
 #include "reports/reportrun.h"
+#include "reports/simpleexport.h"
+#include "reports/verificationreport.h"
+#include "reports/verificationreportexcel.h"
 #include "reports/verificationreportexport.h"
 
 #include <QCheckBox>
@@ -69,16 +78,23 @@ void viewEveryChannel(VerificationReport &page)
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
 }
 
-// The options dialog as the report button opens it after viewing the
-// screenshot's project, two segments chosen.
-int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
+// The screenshot's project (twelve hours, eight channels) opened, in the
+// language of the translation QM when one is given.
+void openSampleProject(QTranslator &translator, const QString &dir, const QString &qm)
 {
-    QTranslator translator;
     if (!qm.isEmpty() && (!translator.load(qm) || !QCoreApplication::installTranslator(&translator)))
         qFatal("cannot load the translation");
     prepareDatabase(dir, 12 * 3600, 8);
     if (!Database::openDefault())
         qFatal("cannot open the database");
+}
+
+// The options dialog as the report button opens it after viewing the
+// screenshot's project, two segments chosen.
+int runOptionsShot(const QString &dir, const QString &file, const QString &qm)
+{
+    QTranslator translator;
+    openSampleProject(translator, dir, qm);
     ShownPage<VerificationReport> shown(1400, 820);
     VerificationReport &page = shown.page;
     viewEveryChannel(page);
@@ -228,6 +244,157 @@ int runReport(const QString &dir, int rows, int channels)
     return 0;
 }
 
+
+// libxlsxwriter's own loop over the cells of the workbook report's data sheet,
+// formatted with the C library: the time and every value as text (three
+// decimals), every fifth row shaded, constant-memory mode.
+void plainReportSheet(const QString &file, const ReportModel &model)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    const auto format = [book](bool shaded) {
+        lxw_format *f = workbook_add_format(book);
+        format_set_font_name(f, "宋体");
+        format_set_font_size(f, 12);
+        format_set_align(f, LXW_ALIGN_LEFT);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(f, LXW_BORDER_THIN);
+        if (shaded) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, 0xCDCDC1);
+        }
+        return f;
+    };
+    lxw_format *base = format(false);
+    lxw_format *shaded = format(true);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    const int channels = model.channelCount();
+    const QVector<QVector<double>> &values = model.data().samples.values;
+    char text[64];
+    lxw_row_t row = 3;
+    for (int r = 0; r < model.rowCount(); ++r, ++row) {
+        lxw_format *f = (row + 1) % 5 == 4 ? shaded : base;
+        const qint64 ms = model.data().samples.times.at(r);
+        const time_t seconds = time_t(ms / 1000);
+        tm parts{};
+        localtime_r(&seconds, &parts);
+        const size_t n = std::strftime(text, sizeof text, "%m-%d %H:%M:%S", &parts);
+        std::snprintf(text + n, sizeof text - n, ".%03d", int(ms % 1000));
+        worksheet_write_string(sheet, row, 0, text, f);
+        for (int k = 0; k < channels; ++k) {
+            std::snprintf(text, sizeof text, "%.3f", values.at(k).at(r));
+            worksheet_write_string(sheet, row, lxw_col_t(k + 1), text, f);
+        }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR)
+        qFatal("libxlsxwriter failed");
+}
+
+// The model of every sample of the bench project, every channel, one segment
+// over all of it, the data sheet only.
+ReportModel benchModel(int rows, int channels)
+{
+    ReportData data;
+    data.decimals = 3;
+    data.sections = {true, false, false, false, false};
+    data.project = benchProject(channels);
+    data.samples.times.resize(rows);
+    data.samples.values.resize(channels);
+    for (int k = 0; k < channels; ++k)
+        data.samples.values[k].resize(rows);
+    for (int i = 0; i < rows; ++i) {
+        data.samples.times[i] = (1704067200LL + i) * 1000;
+        for (int k = 0; k < channels; ++k)
+            data.samples.values[k][i] = valueOf(i, k);
+    }
+    data.segmentStarts = {QDateTime::fromMSecsSinceEpoch(data.samples.times.first())};
+    data.segmentEnds = {QDateTime::fromMSecsSinceEpoch(data.samples.times.last())};
+    data.segmentRemarks = QStringList{QStringLiteral("全程")};
+    data.version = QStringLiteral("V1.2.2");
+    return ReportModel(std::move(data));
+}
+
+int runWorkbook(const QString &dir, int rows, int channels)
+{
+    QDir().mkpath(dir);
+    const ReportModel model = benchModel(rows, channels);
+    const double cells = double(rows) * (channels + 1);
+    const QString plainFile = QDir(dir).absoluteFilePath(QStringLiteral("plain-report.xlsx"));
+    const QString reportFile = QDir(dir).absoluteFilePath(QStringLiteral("report.xlsx"));
+    const double withSamples = statusMb("VmRSS:");
+
+    QElapsedTimer t;
+    t.start();
+    double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const QPair<double, double> plainMemory = watchMemory([&] { plainReportSheet(plainFile, model); });
+    const double plainSeconds = t.nsecsElapsed() / 1e9;
+    const double plainCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+
+    t.restart();
+    cpu0 = cpuSeconds(RUSAGE_SELF);
+    bool ok = false;
+    const QPair<double, double> reportMemory = watchMemory([&] {
+        VerificationReportExcel writer(reportFile);
+        writer.setData(model);
+        ok = writer.writeCover() && writer.writeChart() && writer.writeSheets();
+        ok = writer.finish(ok) && ok;
+    });
+    const double reportSeconds = t.nsecsElapsed() / 1e9;
+    const double reportCpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    if (!ok)
+        qFatal("the workbook report failed");
+
+    out() << "workbook report, data sheet of " << rows << " rows x " << channels << " channels (" << cells / 1e6
+        << " M cells, all text), constant-memory mode\n";
+    out() << QString::asprintf("  libxlsxwriter loop: %6.2f s  %6.2f s cpu  %6.2f M cells/s  %7.1f MB file  "
+                             "RSS peak %6.1f MB\n",
+                             plainSeconds, plainCpu, cells / plainSeconds / 1e6,
+                             QFileInfo(plainFile).size() / 1048576.0, plainMemory.first);
+    out() << QString::asprintf("  workbook report:    %6.2f s  %6.2f s cpu  %6.2f M cells/s  %7.1f MB file  "
+                             "RSS peak %6.1f MB (%.1f MB with the samples before, %.1f MB after)\n",
+                             reportSeconds, reportCpu, cells / reportSeconds / 1e6,
+                             QFileInfo(reportFile).size() / 1048576.0, reportMemory.first, withSamples,
+                             reportMemory.second);
+    out() << QString::asprintf("  rate ratio report/libxlsxwriter: %.2f (target >= 0.70); memory beyond the samples "
+                             "%.1f MB (target < 100 MB)\n",
+                             plainSeconds / reportSeconds, reportMemory.first - withSamples);
+    QFile::remove(plainFile);
+    QFile::remove(reportFile);
+    return 0;
+}
+
+// A workbook report as a user makes it: the screenshot's project viewed with
+// every channel, every section, two segments, one line a minute.
+int runReportSample(const QString &dir, const QString &file, const QString &qm)
+{
+    QTranslator translator;
+    openSampleProject(translator, dir, qm);
+    ShownPage<VerificationReport> shown(1400, 820);
+    VerificationReport &page = shown.page;
+    viewEveryChannel(page);
+    QTest::qWait(300);
+    ReportRun::Job job;
+    job.viewed = page.viewedProject();
+    job.options = page.reportOptions();
+    job.options.printInterval = QStringLiteral("60");
+    job.options.format = QStringLiteral("Excel");
+    job.options.path = QFileInfo(file).absoluteFilePath();
+    job.options.segmentCount = QStringLiteral("2");
+    const QDateTime middle = job.options.acquisitionStart.addSecs(4 * 3600);
+    job.options.segmentStarts = {job.options.acquisitionStart, middle};
+    job.options.segmentEnds = {middle, job.options.acquisitionStart.addSecs(12 * 3600 - 1)};
+    job.options.segmentRemarks = QStringList{QStringLiteral("升温"), QStringLiteral("保温")};
+    job.options.sections = {true, true, true, true, true};
+    job.chart = page.chart()->grab().toImage();
+    job.decimals = shown.settings.dataAccuracy;
+    job.version = QStringLiteral("V1.2.2");
+    if (ReportRun::run(job) != ReportRun::Result::Written)
+        qFatal("the report failed");
+    out() << "saved " << job.options.path << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -238,6 +405,12 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("options"))
         return runOptionsShot(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
                               args.value(3, QStringLiteral("report-options.png")), args.value(4));
+    if (mode == QLatin1String("workbook"))
+        return runWorkbook(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
+                           args.value(3, QStringLiteral("1000000")).toInt(), args.value(4, QStringLiteral("40")).toInt());
+    if (mode == QLatin1String("report"))
+        return runReportSample(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
+                               args.value(3, QStringLiteral("report.xlsx")), args.value(4));
     if (mode == QLatin1String("run"))
         return runReport(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
                          args.value(3, QStringLiteral("1000000")).toInt(), args.value(4, QStringLiteral("40")).toInt());

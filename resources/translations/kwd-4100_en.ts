@@ -3830,4 +3830,179 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>The coefficients were written.</translation>
     </message>
 </context>
+<context>
+    <name>VerificationReportExcel</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1 by row</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1 by channel</translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    start</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    end</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>Acquisition Report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed:</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel file</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Contents:</translation>
+    </message>
+    <message>
+        <source>趋势图:</source>
+        <translation>Trend chart:</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>Max %1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>Max %1 channel</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>Min %1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>Min %1 channel</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>Mean %1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1 analysis by row</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1 analysis by channel</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>Lowest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>Highest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest maximum, channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest minimum, channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest maximum - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest minimum</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
 </TS>
