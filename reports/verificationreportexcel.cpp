@@ -196,12 +196,7 @@ void VerificationReportExcel::merge(int first, int last, const QString &text, lx
 
 QString VerificationReportExcel::groupLabel(int group) const
 {
-    const ReportGroup &g = m_model->group(group);
-    const ReportGroup &other = m_model->group(1 - group);
-    // Two groups of one quantity (mV and V) are told apart by their units.
-    if (!g.unit.isEmpty() && !other.unit.isEmpty() && g.quantity == other.quantity)
-        return g.quantity + QLatin1Char('(') + g.unit + QLatin1Char(')');
-    return g.quantity;
+    return m_model->groupLabel(group);
 }
 
 // ------------------------------------------------------- building blocks --
