@@ -5,6 +5,7 @@
 #include "store/timing.h"
 #include "store/utilities.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -127,7 +128,13 @@ bool LinkedField::sendCommand(QString command)
 {
     if (!connected.load())
         return false;
-    clearReceived();
+    awaitOwedReply();
+    {
+        QMutexLocker lock(&m_lock);
+        m_pending.clear();
+        m_replyQueue.clear();
+        ++m_writesAsked;
+    }
     emit Write_signals(command + QStringLiteral("\r\n"));
     delayMs(quint32(Timing::ms(Timing::FieldCommandPause)));
     return true;
@@ -146,14 +153,49 @@ bool LinkedField::readReply(QString &reply)
     for (;;) {
         {
             QMutexLocker lock(&m_lock);
-            if (!m_replyQueue.isEmpty()) {
+            // Until the command has gone out, what arrives belongs to an
+            // earlier one.
+            if (m_writesHandled >= m_writesAsked && !m_replyQueue.isEmpty()) {
                 reply = m_replyQueue.last();
                 m_replyQueue.clear();
+                m_replyOwed = false;
                 return true;
             }
         }
-        if (!connected.load() || waited.elapsed() >= limit)
+        if (!connected.load())
             return false;
+        if (waited.elapsed() >= limit) {
+            QMutexLocker lock(&m_lock);
+            m_replyOwed = true;
+            return false;
+        }
+        delayMs(quint32(step));
+    }
+}
+
+void LinkedField::awaitOwedReply()
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_replyOwed)
+            return;
+        m_replyOwed = false;
+    }
+    const qint64 step = Timing::ms(Timing::FieldReplyPoll);
+    const qint64 limit = Timing::ms(Timing::FieldReplyWait);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        {
+            QMutexLocker lock(&m_lock);
+            if (!m_replyQueue.isEmpty()) {
+                qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + m_replyQueue.join(QLatin1Char(' '));
+                m_replyQueue.clear();
+                return;
+            }
+        }
+        if (!connected.load() || waited.elapsed() >= limit)
+            return;
         delayMs(quint32(step));
     }
 }
@@ -180,6 +222,7 @@ void LinkedField::clearReceived()
     QMutexLocker lock(&m_lock);
     m_pending.clear();
     m_replyQueue.clear();
+    m_replyOwed = false; // a new link owes nothing
 }
 
 // --- GUI thread side ----------------------------------------------------------------
@@ -305,6 +348,13 @@ void LinkedField::linkDropped()
 
 void LinkedField::Write_slots(QString Data)
 {
+    {
+        // Whatever came before this write is no answer to it.
+        QMutexLocker lock(&m_lock);
+        m_pending.clear();
+        m_replyQueue.clear();
+        ++m_writesHandled;
+    }
     if (!connected.load())
         return;
     const QByteArray bytes = Data.toLatin1();
