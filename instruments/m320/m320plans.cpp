@@ -3,6 +3,7 @@
 #include "instruments/fluke/flukecommon.h"
 #include "store/decimaltext.h"
 #include "instruments/m320/m320model.h"
+#include "instruments/valuetext.h"
 
 #include <cmath>
 
@@ -208,7 +209,7 @@ void applyCoefficientRead(const QString &reply, const CoefficientRead &read, Cha
         else if (field == Offset)
             channel.offset = values.at(k);
         else
-            Fluke::setCoefficient(channel, field, coefficientText(values.at(k)));
+            Fluke::setCoefficient(channel, field, ValueText::shortest(values.at(k)));
     }
     for (int field : read.zeroed)
         Fluke::setCoefficient(channel, field, QStringLiteral("0"));

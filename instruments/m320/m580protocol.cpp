@@ -2,6 +2,7 @@
 
 #include "instruments/fluke/flukecommon.h"
 #include "instruments/modbushex.h"
+#include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 
 #include <QCoreApplication>
@@ -173,17 +174,6 @@ QVector<double> blockValues(const QByteArray &data)
     return out;
 }
 
-QString valueText(double value, const QString &unit)
-{
-    if (unit == QStringLiteral("kΩ"))
-        value /= 1000.0;
-    else if (unit == QStringLiteral("MΩ"))
-        value /= 1000000.0;
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(value, 'f', 10);
-}
-
 // --- coefficients ----------------------------------------------------------------------
 
 bool coefficientValue(const QString &text, double &value)
@@ -193,14 +183,6 @@ bool coefficientValue(const QString &text, double &value)
         return true;
     }
     return DecimalText::parse(text, &value);
-}
-
-QString coefficientText(double value)
-{
-    const QString fixed = QString::number(value, 'f', 12);
-    if (fixed.toDouble() == value)
-        return fixed;
-    return Fluke::formatNumber(value);
 }
 
 CoefficientSet coefficientSet(const QString &function)
@@ -298,18 +280,18 @@ bool applyCoefficients(ChannelRecord &channel, CoefficientSet set, const QVector
             return false;
     const QString zero = QStringLiteral("0");
     if (set == CoefficientSet::Channel) {
-        channel.a_c0 = coefficientText(values.at(0));
-        channel.b_c1 = coefficientText(values.at(1));
-        channel.c_c2 = coefficientText(values.at(2));
-        channel.d_c3 = coefficientText(values.at(3));
+        channel.a_c0 = ValueText::coefficient(values.at(0));
+        channel.b_c1 = ValueText::coefficient(values.at(1));
+        channel.c_c2 = ValueText::coefficient(values.at(2));
+        channel.d_c3 = ValueText::coefficient(values.at(3));
         channel.r0_c4 = channel.a4_c5 = channel.b4_c6 = zero;
     } else {
-        channel.r0_c4 = coefficientText(values.at(0));
-        channel.a_c0 = coefficientText(values.at(1));
-        channel.b_c1 = coefficientText(values.at(2));
-        channel.c_c2 = coefficientText(values.at(3));
-        channel.a4_c5 = coefficientText(values.at(4));
-        channel.b4_c6 = coefficientText(values.at(5));
+        channel.r0_c4 = ValueText::coefficient(values.at(0));
+        channel.a_c0 = ValueText::coefficient(values.at(1));
+        channel.b_c1 = ValueText::coefficient(values.at(2));
+        channel.c_c2 = ValueText::coefficient(values.at(3));
+        channel.a4_c5 = ValueText::coefficient(values.at(4));
+        channel.b4_c6 = ValueText::coefficient(values.at(5));
         channel.d_c3 = zero;
     }
     return true;
