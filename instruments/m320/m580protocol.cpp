@@ -1,6 +1,7 @@
 #include "m580protocol.h"
 
-#include "instruments/fluke/flukecommon.h"
+#include "instruments/channelrecord.h"
+#include "instruments/logtext.h"
 #include "instruments/modbushex.h"
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
@@ -29,7 +30,7 @@ const char *const kContext = "CollectionM580";
 int channelNumber(const QString &channelNo)
 {
     int number = 0;
-    return Fluke::parseChannelNumber(channelNo, 3, &number) ? number : -1;
+    return parseChannelNumber(channelNo, 3, &number) ? number : -1;
 }
 
 } // namespace
@@ -229,7 +230,7 @@ bool parseCoefficient(const ChannelRecord &ch, const QString &text, const char *
     if (coefficientValue(text, value))
         return true;
     problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
-                  .arg(Fluke::printable(ch.channelNo), QLatin1String(field), Fluke::printable(text));
+                  .arg(LogText::printable(ch.channelNo), QLatin1String(field), LogText::printable(text));
     return false;
 }
 
@@ -249,7 +250,7 @@ bool setWrite(const ChannelRecord &ch, CoefficientSet set, int index, Write &wri
     } else {
         write.firstRegister = channelCoefficientRegister(index);
         if (write.firstRegister == 0) {
-            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(Fluke::printable(ch.channelNo));
+            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(LogText::printable(ch.channelNo));
             return false;
         }
     }
@@ -320,7 +321,7 @@ bool configuration(const QList<ChannelRecord> &channels, Configuration &out, QSt
     for (const ChannelRecord &ch : channels) {
         const int index = channelIndex(ch.channelNo);
         if (index < 0) {
-            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(Fluke::printable(ch.channelNo));
+            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(LogText::printable(ch.channelNo));
             return false;
         }
         indexes << index;
