@@ -73,7 +73,11 @@ QList<ProjectRecord> buildProjectRecords(const SettingsRecord &settings)
         shared.signalModes << d.signalMode;
         shared.ipComs << d.ipCom;
         shared.portBaudRates << d.portBaudRate;
-        shared.channelConfigs << d.channelConfig;
+        // The column joins names with commas, and daqstation-lite names a device's
+        // settings after its serial number, which for the text instruments is the
+        // identity line with its commas: those become semicolons so that the row
+        // is stored and reads back one name per device.
+        shared.channelConfigs << QString(d.channelConfig).replace(QLatin1Char(','), QLatin1Char(';'));
     }
     if (!settings.selectedDevices.isEmpty()) {
         shared.interval = intervalText(settings.selectedDevices.first().scanInterval);
