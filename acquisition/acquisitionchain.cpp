@@ -2,6 +2,7 @@
 
 #include "parameterschannel.h"
 #include "parametersmode.h"
+#include "parametersonline.h"
 
 #include "store/settingsrecord.h"
 
@@ -12,6 +13,12 @@ Steps standardSteps(Acquisition::Edition edition)
     Steps steps;
     steps.edition = edition;
     // The online run and the import dialog join here, one assignment each.
+    steps.online = [edition](SettingsRecord *s) {
+        ParametersOnLine d(nullptr, edition);
+        d.startAcquisition(s);
+        d.open();
+        d.exec();
+    };
     return steps;
 }
 
