@@ -1416,7 +1416,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>The device test is running, please wait!</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>Verification Report</translation>
     </message>
@@ -1496,6 +1496,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>Project %1: at most two channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live Data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y-Axis Refresh</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>Refresh Stopped</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>Lower limit alarm</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>Below lower limit:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>Upper limit alarm</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>Above upper limit:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
     </message>
 </context>
 <context>
@@ -1615,6 +1674,224 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersOnLine</name>
+    <message>
+        <source>采集设备信息设置中...</source>
+        <translation>Setting up the acquisition devices...</translation>
+    </message>
+    <message>
+        <source>开始等待中...</source>
+        <translation>Waiting for the start...</translation>
+    </message>
+    <message>
+        <source> 采集中...</source>
+        <translation> acquiring...</translation>
+    </message>
+    <message>
+        <source>采集结束。</source>
+        <translation>Acquisition finished.</translation>
+    </message>
+    <message>
+        <source>写通道数据失败!</source>
+        <translation>Failed to trigger the channel reading!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败!</source>
+        <translation>Failed to read the channel data!</translation>
+    </message>
+    <message>
+        <source>数据获取失败。</source>
+        <translation>Data acquisition failed.</translation>
+    </message>
+    <message>
+        <source>设备重新连接。</source>
+        <translation>Reconnecting the devices.</translation>
+    </message>
+    <message>
+        <source>设备连接成功。</source>
+        <translation>Devices connected.</translation>
+    </message>
+    <message>
+        <source>进入手动重连模式！</source>
+        <translation>Entering manual reconnection mode!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>通讯异常，请设备关机重试！</source>
+        <translation>Communication fault: please switch the devices off and on, then continue!</translation>
+    </message>
+    <message>
+        <source>手动重连成功！</source>
+        <translation>Manual reconnection succeeded!</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>Data acquisition</translation>
+    </message>
+    <message>
+        <source>消息：</source>
+        <translation>Message:</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>没有选择采集设备！</source>
+        <translation>No acquisition device is selected!</translation>
+    </message>
+    <message>
+        <source>没有分配了通道的项目！</source>
+        <translation>No project has channels assigned!</translation>
+    </message>
+    <message>
+        <source>第一台设备的扫描间隔无效（至少1毫秒）！</source>
+        <translation>The scan interval of the first device is not valid (at least 1 ms)!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>No driver is available for the device model: </translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project </translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation> results</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation> statistics</translation>
+    </message>
+    <message>
+        <source>设备设置成功！</source>
+        <translation>Devices set up successfully!</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation>Device connection failed, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>Channel setup failed, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>手动停止采集！</source>
+        <translation>Acquisition stopped by hand!</translation>
+    </message>
+    <message>
+        <source>项目保存失败,请退出重试！</source>
+        <translation>The projects could not be saved, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Failed to open the database!</translation>
+    </message>
+    <message>
+        <source>通讯异常</source>
+        <translation>Communication fault</translation>
+    </message>
+    <message>
+        <source>样本未能保存：</source>
+        <translation>Sample not saved: </translation>
+    </message>
+    <message>
+        <source>存储异常</source>
+        <translation>Storage fault</translation>
+    </message>
+    <message>
+        <source>是否停止数据采集？</source>
+        <translation>Stop the data acquisition?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提前终止采集。</source>
+        <translation>Acquisition ended early.</translation>
+    </message>
+    <message>
+        <source>是否终止项目？</source>
+        <translation>End the project?</translation>
+    </message>
+    <message>
+        <source>终止</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>正在采集中，请先结束！</source>
+        <translation>Acquisition is running, please finish it first!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Maximum Channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Minimum Channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. Deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition Time</translation>
     </message>
 </context>
 <context>
@@ -2078,128 +2355,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2383,109 +2538,125 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>ViewLog</name>
     <message>
-        <source>实时数据</source>
-        <translation>Live Data</translation>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>Trend Chart</translation>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>Select All</translation>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>Refreshing</translation>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>查询</source>
+        <translation>Search</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>Select None</translation>
+        <source>操作时间</source>
+        <translation>Time</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X-Axis Refresh</translation>
+        <source>操作类型</source>
+        <translation>Type</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y-Axis Refresh</translation>
+        <source>详细信息</source>
+        <translation>Details</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>Refresh Stopped</translation>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>Lower limit alarm</translation>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
+        <source>打开文件</source>
+        <translation>Open file</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>Upper limit alarm</translation>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>Data logger alarm</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. Deviation</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>

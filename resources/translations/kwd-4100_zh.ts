@@ -1416,7 +1416,7 @@
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
-<message>
+    <message>
         <source>验证报告</source>
         <translation>验证报告</translation>
     </message>
@@ -1496,6 +1496,65 @@
     <message>
         <source>项目%1:通道单位最多为两类！</source>
         <translation>项目%1:通道单位最多为两类！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>实时数据</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>趋势图</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>刷新中</source>
+        <translation>刷新中</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>全不选</translation>
+    </message>
+    <message>
+        <source>X轴刷新</source>
+        <translation>X轴刷新</translation>
+    </message>
+    <message>
+        <source>Y轴刷新</source>
+        <translation>Y轴刷新</translation>
+    </message>
+    <message>
+        <source>停止刷新</source>
+        <translation>停止刷新</translation>
+    </message>
+    <message>
+        <source>下限报警</source>
+        <translation>下限报警</translation>
+    </message>
+    <message>
+        <source>低于下限:</source>
+        <translation>低于下限:</translation>
+    </message>
+    <message>
+        <source>上限报警</source>
+        <translation>上限报警</translation>
+    </message>
+    <message>
+        <source>高于上限:</source>
+        <translation>高于上限:</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
     </message>
 </context>
 <context>
@@ -1615,6 +1674,224 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersOnLine</name>
+    <message>
+        <source>采集设备信息设置中...</source>
+        <translation>采集设备信息设置中...</translation>
+    </message>
+    <message>
+        <source>开始等待中...</source>
+        <translation>开始等待中...</translation>
+    </message>
+    <message>
+        <source> 采集中...</source>
+        <translation> 采集中...</translation>
+    </message>
+    <message>
+        <source>采集结束。</source>
+        <translation>采集结束。</translation>
+    </message>
+    <message>
+        <source>写通道数据失败!</source>
+        <translation>写通道数据失败!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败!</source>
+        <translation>获取通道数据失败!</translation>
+    </message>
+    <message>
+        <source>数据获取失败。</source>
+        <translation>数据获取失败。</translation>
+    </message>
+    <message>
+        <source>设备重新连接。</source>
+        <translation>设备重新连接。</translation>
+    </message>
+    <message>
+        <source>设备连接成功。</source>
+        <translation>设备连接成功。</translation>
+    </message>
+    <message>
+        <source>进入手动重连模式！</source>
+        <translation>进入手动重连模式！</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>通讯异常，请设备关机重试！</source>
+        <translation>通讯异常，请设备关机重试！</translation>
+    </message>
+    <message>
+        <source>手动重连成功！</source>
+        <translation>手动重连成功！</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>数据采集</translation>
+    </message>
+    <message>
+        <source>消息：</source>
+        <translation>消息：</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>结束</translation>
+    </message>
+    <message>
+        <source>没有选择采集设备！</source>
+        <translation>没有选择采集设备！</translation>
+    </message>
+    <message>
+        <source>没有分配了通道的项目！</source>
+        <translation>没有分配了通道的项目！</translation>
+    </message>
+    <message>
+        <source>第一台设备的扫描间隔无效（至少1毫秒）！</source>
+        <translation>第一台设备的扫描间隔无效（至少1毫秒）！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>参数设置中，请稍等...</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>设备设置成功！</source>
+        <translation>设备设置成功！</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation>设备连接失败,请退出重试！</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>通道设置失败,请退出重试!</translation>
+    </message>
+    <message>
+        <source>手动停止采集！</source>
+        <translation>手动停止采集！</translation>
+    </message>
+    <message>
+        <source>项目保存失败,请退出重试！</source>
+        <translation>项目保存失败,请退出重试！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>通讯异常</source>
+        <translation>通讯异常</translation>
+    </message>
+    <message>
+        <source>样本未能保存：</source>
+        <translation>样本未能保存：</translation>
+    </message>
+    <message>
+        <source>存储异常</source>
+        <translation>存储异常</translation>
+    </message>
+    <message>
+        <source>是否停止数据采集？</source>
+        <translation>是否停止数据采集？</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>提前终止采集。</source>
+        <translation>提前终止采集。</translation>
+    </message>
+    <message>
+        <source>是否终止项目？</source>
+        <translation>是否终止项目？</translation>
+    </message>
+    <message>
+        <source>终止</source>
+        <translation>终止</translation>
+    </message>
+    <message>
+        <source>正在采集中，请先结束！</source>
+        <translation>正在采集中，请先结束！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>最大值通道</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>最小值通道</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>平均值</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>标准差</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
@@ -2078,128 +2355,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReport</name>
     <message>
         <source>项目列表</source>
@@ -2383,109 +2538,125 @@
     </message>
 </context>
 <context>
-    <name>ParametersChart</name>
+    <name>ViewLog</name>
     <message>
-        <source>实时数据</source>
-        <translation>实时数据</translation>
+        <source>提示</source>
+        <translation>提示</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>趋势图</translation>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>全选</translation>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
     </message>
     <message>
-        <source>刷新中</source>
-        <translation>刷新中</translation>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>查询</source>
+        <translation>查询</translation>
     </message>
     <message>
-        <source>全不选</source>
-        <translation>全不选</translation>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
     </message>
     <message>
-        <source>X轴刷新</source>
-        <translation>X轴刷新</translation>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
     </message>
     <message>
-        <source>Y轴刷新</source>
-        <translation>Y轴刷新</translation>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
     </message>
     <message>
-        <source>停止刷新</source>
-        <translation>停止刷新</translation>
+        <source>删除</source>
+        <translation>删除</translation>
     </message>
     <message>
-        <source>下限报警</source>
-        <translation>下限报警</translation>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
     </message>
     <message>
-        <source>低于下限:</source>
-        <translation>低于下限:</translation>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
     </message>
     <message>
-        <source>上限报警</source>
-        <translation>上限报警</translation>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
     </message>
     <message>
-        <source>高于上限:</source>
-        <translation>高于上限:</translation>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLogSet</name>
+    <message>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
+    </message>
+    <message>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
+    </message>
+    <message>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
     </message>
     <message>
         <source>采集器报警</source>
         <translation>采集器报警</translation>
     </message>
-</context>
-<context>
-    <name>ParametersStatistics</name>
     <message>
-        <source>统计</source>
-        <translation>统计</translation>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
     </message>
     <message>
-        <source>最大值</source>
-        <translation>最大值</translation>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
     </message>
     <message>
-        <source>最大值通道</source>
-        <translation>最大值通道</translation>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
     </message>
     <message>
-        <source>最小值</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>最小值通道</source>
-        <translation>最小值通道</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>平均值</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
-        <source>采集时间</source>
-        <translation>采集时间</translation>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>

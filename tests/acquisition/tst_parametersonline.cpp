@@ -52,16 +52,29 @@ bool waitBoxShown(QWidget *dialog)
     return false;
 }
 
-// One 1586A over TCP, both channels to project "P1" (or 101 to "P1" and 102 to
-// "P2"), from `start` to `end`.
-SettingsRecord scannerRun(const FlukePair &pair, double interval, const QDateTime &start, const QDateTime &end,
-                          bool twoProjects = false, const QString &secondUnit = "℃")
-{
-    ChannelConfigRecord c = FlukePair::scannerConfig();
-    c.unit[1] = secondUnit;
-    return settings({pair.scannerDevice(interval)}, {c}, twoProjects ? QStringList{"P1", "P2"} : QStringList{"P1"},
-                    {0, twoProjects ? 1 : 0}, start, end);
-}
+// A run of one 1586A over TCP: both channels to project "P1" (or 101 to "P1"
+// and 102 to "P2"), from `start` to `end` (the same time: until stopped).
+struct ScannerRun {
+    FlukePair pair;
+    SettingsRecord settings;
+    ParametersOnLine dialog;
+
+    ScannerRun(double interval, const QDateTime &start, const QDateTime &end, bool twoProjects = false,
+               const QString &secondUnit = "℃")
+    {
+        ChannelConfigRecord c = FlukePair::scannerConfig();
+        c.unit[1] = secondUnit;
+        settings = OnlineFixtures::settings({pair.scannerDevice(interval)}, {c},
+                                            twoProjects ? QStringList{"P1", "P2"} : QStringList{"P1"},
+                                            {0, twoProjects ? 1 : 0}, start, end);
+    }
+    // Starts the run in the shown dialog.
+    void start()
+    {
+        dialog.startAcquisition(&settings);
+        dialog.show();
+    }
+};
 
 } // namespace
 
@@ -141,12 +154,11 @@ private slots:
     void closeRefusedThenStopped()
     {
         TestSupport::MessageSeam seam;
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
-        SettingsRecord s = scannerRun(pair, 0.1, now, now);
-        ParametersOnLine d;
-        d.startAcquisition(&s);
-        d.show();
+        ScannerRun run(0.1, now, now);
+        ParametersOnLine &d = run.dialog;
+        FlukePair &pair = run.pair;
+        run.start();
         QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
         QCOMPARE(d.state(), RunState::Acquiring);
 
@@ -180,12 +192,11 @@ private slots:
     void stopWhileWaitingForTheStart()
     {
         TestSupport::MessageSeam seam;
-        FlukePair pair;
         const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
-        SettingsRecord s = scannerRun(pair, 1.0, later, later.addSecs(60));
-        ParametersOnLine d;
-        d.startAcquisition(&s);
-        d.show();
+        ScannerRun run(1.0, later, later.addSecs(60));
+        ParametersOnLine &d = run.dialog;
+        FlukePair &pair = run.pair;
+        run.start();
         QTRY_COMPARE_WITH_TIMEOUT(d.information(), QString("开始等待中..."), 10000);
         QTRY_VERIFY(!waitBoxShown(&d));
         QVERIFY(pair.scannerSim.clientConnected());
@@ -204,13 +215,11 @@ private slots:
     void displayShowsTheNewest()
     {
         Timing::override(Timing::OnlineDisplayMinPeriod, 1000);
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
-        SettingsRecord s = scannerRun(pair, 0.5, now, now.addSecs(3));
-        ParametersOnLine d;
-        d.startAcquisition(&s);
+        ScannerRun run(0.5, now, now.addSecs(3));
+        ParametersOnLine &d = run.dialog;
+        run.start();
         QCOMPARE(d.displayPeriodMs(), 1000);
-        d.show();
         QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Over, 15000);
         const QStringList stored = storedTimes("P1");
         QCOMPARE(stored.size(), 7);
@@ -230,12 +239,11 @@ private slots:
         Timing::override(Timing::Fluke1586FetchWait, 300);
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         TestSupport::MessageSeam seam;
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
-        SettingsRecord s = scannerRun(pair, 0.1, now, now);
-        ParametersOnLine d;
-        d.startAcquisition(&s);
-        d.show();
+        ScannerRun run(0.1, now, now);
+        ParametersOnLine &d = run.dialog;
+        FlukePair &pair = run.pair;
+        run.start();
         QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
 
         seam.expect("通讯异常，请设备关机重试！");
@@ -281,23 +289,21 @@ private slots:
         TestSupport::closeAllConnections();
         QVERIFY(Database::openDefault());
         Timing::override(Timing::DatabaseBusyTimeout, 100); // the run's gives up soon
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
-        SettingsRecord s = scannerRun(pair, 0.1, now, now);
-        ParametersOnLine d;
-        d.startAcquisition(&s);
-        d.show();
+        ScannerRun run(0.1, now, now);
+        ParametersOnLine &d = run.dialog;
+        run.start();
         QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
         // Another writer holds the database until the run has lost a sample;
         // the window's audit entry waits for it.
         std::atomic<bool> locked{false};
-        const Online::OnlineRun *run = d.run();
+        const Online::OnlineRun *acquisition = d.run();
         QScopedPointer<QThread> writer(QThread::create([&] {
             {
                 Database::openNamed("locker");
                 QSqlQuery lock(QSqlDatabase::database("locker"));
                 locked = lock.exec("BEGIN IMMEDIATE");
-                for (int i = 0; i < 500 && run->counts().failed < 1; ++i)
+                for (int i = 0; i < 500 && acquisition->counts().failed < 1; ++i)
                     QThread::msleep(10);
                 lock.exec("ROLLBACK");
             }
@@ -322,19 +328,16 @@ private slots:
     void projectRowsAllOrNone()
     {
         TestSupport::MessageSeam seam;
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
         // A unit with the list separator: the second project's row is refused.
-        SettingsRecord s = scannerRun(pair, 0.1, now, now, true, "℃,x");
+        ScannerRun run(0.1, now, now, true, "℃,x");
         seam.expect("项目保存失败,请退出重试！");
-        ParametersOnLine d;
-        d.startAcquisition(&s);
-        d.show();
-        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Over, 10000);
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.dialog.state(), RunState::Over, 10000);
         QVERIFY(seam.allSeen());
         QVERIFY(projectTimes("P1").isEmpty());
         QVERIFY(projectTimes("P2").isEmpty());
-        QTRY_VERIFY(!pair.scannerSim.clientConnected());
+        QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
         QVERIFY(storedTimes("P1").isEmpty());
     }
 
@@ -343,9 +346,8 @@ private slots:
     void chainRefusesAZeroInterval()
     {
         TestSupport::MessageSeam seam;
-        FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
-        SettingsRecord s = scannerRun(pair, 0.0, now, now);
+        ScannerRun run(0.0, now, now); // its dialog is not used: the chain makes its own
         const AcquisitionChain::Steps steps = AcquisitionChain::standardSteps(Acquisition::Edition::Full);
         QVERIFY(steps.online);
         seam.expect("扫描间隔无效");
@@ -356,10 +358,10 @@ private slots:
                 d->stateButton()->click();
             });
         });
-        steps.online(&s);
+        steps.online(&run.settings);
         QVERIFY(over);
         QVERIFY(seam.allSeen());
-        QCOMPARE(pair.scannerSim.connectionCount(), 0);
+        QCOMPARE(run.pair.scannerSim.connectionCount(), 0);
     }
 };
 
