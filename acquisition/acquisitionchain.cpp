@@ -1,6 +1,7 @@
 #include "acquisitionchain.h"
 
 #include "parameterschannel.h"
+#include "parametersimport.h"
 #include "parametersmode.h"
 #include "parametersonline.h"
 
@@ -12,10 +13,16 @@ Steps standardSteps(Acquisition::Edition edition)
 {
     Steps steps;
     steps.edition = edition;
-    // The online run and the import dialog join here, one assignment each.
+    // The last step of each mode: the online run and the import dialog.
     steps.online = [edition](SettingsRecord *s) {
         ParametersOnLine d(nullptr, edition);
         d.startAcquisition(s);
+        d.open();
+        d.exec();
+    };
+    steps.import = [](SettingsRecord *s) {
+        ParametersImport d;
+        d.setSettings(s);
         d.open();
         d.exec();
     };

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 
 // Figures the benchmarks read about their own process.
@@ -29,6 +30,14 @@ inline double cpuSeconds(int who)
     rusage u{};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of the calling thread in nanoseconds (a worker's own share).
+inline qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 } // namespace Bench

@@ -175,6 +175,19 @@ bool Collection::closeImportFile()
     return false;
 }
 
+bool Collection::readImportValues(QDateTime time, RecordBytes::Values &values)
+{
+    values.clear();
+    QStringList texts;
+    if (!readImportRecord(time, texts))
+        return false;
+    for (const QString &text : qAsConst(texts)) {
+        const QByteArray bytes = text.toUtf8();
+        values.append(bytes.constData(), bytes.size());
+    }
+    return true;
+}
+
 QStringList Collection::baudRateList()
 {
     return options.baudRates;

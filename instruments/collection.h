@@ -2,6 +2,7 @@
 
 #include "channelrecord.h"
 #include "device.h"
+#include "recordbytes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -46,6 +47,8 @@ class QThread;
 //                        not supported: false, nothing sent, arguments untouched
 //   openImportFile, readImportRecord, closeImportFile
 //                        no record files: false
+//   readImportValues     readImportRecord's texts as bytes (a family that
+//                        reads long files overrides it, see below)
 //   baudRateList, filterCountList, hardwareParamsMask
 //                        from `options`: {"9600"}, {"0"}, six times false
 //   readHardwareParams, writeHardwareParams
@@ -121,6 +124,12 @@ public:
     virtual bool openImportFile(QString path, QList<ChannelRecord> channels);
     virtual bool readImportRecord(QDateTime time, QStringList &values);
     virtual bool closeImportFile();
+    // readImportRecord for files of millions of records: the same record, its
+    // values as UTF-8 bytes in `values` (emptied first). The record import
+    // reads through this. The default converts what readImportRecord gives; a
+    // family whose files run long overrides it to hand over the bytes of the
+    // file without making texts, and builds readImportRecord on it.
+    virtual bool readImportValues(QDateTime time, RecordBytes::Values &values);
 
     // --- hardware settings ----------------------------------------------------
     virtual QStringList baudRateList();

@@ -1,5 +1,7 @@
 #include "registercollection.h"
 
+#include "store/delay.h"
+
 #include <QDebug>
 
 using RegisterFrame::Expect;
@@ -45,7 +47,8 @@ bool RegisterCollection::learnAddress()
 bool RegisterCollection::probeModuleAddress()
 {
     QByteArray request;
-    RegisterFrame::parseHex(QStringLiteral("000300010001"), request);
+    RegisterFrame::parseHex(QStringLiteral("0003") + RegisterFrame::hex16(link.probeRegister) + QStringLiteral("0001"),
+                            request);
     Expect expect; // from any address: the module's may have changed since the last open
     expect.function = 0x03;
     expect.length = 3 + link.probeDataBytes;
@@ -139,7 +142,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
 }
 
 bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries,
-                                  qint64 waitMs)
+                                  qint64 waitMs, qint64 retryPauseMs)
 {
     QByteArray request;
     if (!RegisterFrame::parseHex(requestHex, request) || request.size() < 2) {
@@ -158,6 +161,8 @@ bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &s
         waitMs = lineWaitMs(Timing::ms(link.replyWait), request.size() + 2, replyBytes);
     }
     for (int attempt = 0; attempt < qMax(1, tries); ++attempt) {
+        if (attempt > 0 && retryPauseMs > 0)
+            delayMs(quint32(retryPauseMs));
         if (!sendFrame(request))
             return false;
         bool refused = false;

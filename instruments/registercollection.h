@@ -12,7 +12,8 @@
 //
 // A family passes its RegisterLink to the constructor and gets
 //   open         connect, then learn the module address (learnAddress(): the
-//                probe "000300010001" by default); fails when no address was
+//                probe "000300010001" by default, or the family's
+//                probeRegister); fails when no address was
 //                learnt, and on a connected driver (nothing is sent)
 //   close        the generic close (Collection)
 //   sendCommand  a request as hex text ("0103000a0002"): refused unless it is
@@ -31,7 +32,8 @@
 //                            address) and waits for the reply of that shape from
 //                            the module; a refusal (function | 0x80) ends it at
 //                            once, a reply of another shape or none sends again
-//                            up to `tries` times; `reply` holds address,
+//                            up to `tries` times (after `retryPauseMs` where the
+//                            family pauses between tries); `reply` holds address,
 //                            function and data (no CRC, no header). Use it for
 //                            every read and every write: a write counts only on
 //                            the reply its shape describes.
@@ -54,6 +56,7 @@ public:
         int probeDataBytes = 1;                              // data bytes in the probe's reply (its byte count)
         Timing::Key replyWait = Timing::RegisterReplyWait;   // the Part's reply limit
         Timing::Key openStateWait = Timing::CommOpenStateWait;
+        quint16 probeRegister = 0x0001;                      // the register the probe reads
     };
 
     explicit RegisterCollection(const RegisterLink &link);
@@ -79,18 +82,20 @@ protected:
     // Learns the module address at open. Default: probeModuleAddress(). A family
     // that also finds its framing (RTU or TCP) overrides this and sets `framing`.
     virtual bool learnAddress();
-    // Sends "000300010001" (unit 00, one register at 0x0001) and takes the
-    // first data byte of the read reply (probeDataBytes data bytes, from any
-    // address) as the module address; false when nothing fitting came or the
-    // value is no unit address (1-247).
+    // Sends "000300010001" (unit 00, one register at probeRegister, 0x0001
+    // unless the family names another) and takes the first data byte of the
+    // read reply (probeDataBytes data bytes, from any address) as the module
+    // address; false when nothing fitting came or the value is no unit address
+    // (1-247).
     bool probeModuleAddress();
 
     bool haveAddress() const { return !moduleAddress.isEmpty(); }
 
     // One request and its reply (see above). `waitMs` < 0: the link's reply
-    // wait scaled to the line (lineWaitMs).
+    // wait scaled to the line (lineWaitMs). `retryPauseMs`: the pause after a
+    // try that got no fitting reply, before the next one.
     bool transact(const QString &requestHex, const ReplyShape &shape, QByteArray &reply, int tries = 1,
-                  qint64 waitMs = -1);
+                  qint64 waitMs = -1, qint64 retryPauseMs = 0);
 
     // The request's bytes on the wire and one reply frame within `waitMs`. The
     // lower layer of transact() for families with a reader of their own.

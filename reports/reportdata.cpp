@@ -1,5 +1,7 @@
 #include "reportdata.h"
 
+#include "reportmodel.h"
+
 #include "store/projectstore.h"
 #include "store/utilities.h"
 
@@ -143,23 +145,33 @@ QList<bool> leftAxisFlagsOf(const QStringList &units)
     return flags;
 }
 
-void prepareReportOptions(ReportOptions &options, const ProjectRecord &project)
+ProjectRecord reportProject(const ProjectRecord &project, const QList<bool> &selection)
 {
-    const QStringList groups = unitGroups(project.channelUnits);
-    options.unitGroup1 = groups.value(0);
-    options.unitGroup2 = groups.value(1);
-    const auto countOf = [&project](const QString &group) {
-        if (group.isEmpty())
-            return 0;
-        int n = 0;
-        for (const QString &unit : project.channelUnits)
-            n += unit.contains(group, Qt::CaseSensitive) ? 1 : 0;
-        return n;
-    };
-    options.unitGroup1Count = countOf(options.unitGroup1);
-    options.unitGroup2Count = countOf(options.unitGroup2);
-    options.scanInterval = project.interval;
+    ProjectRecord p = project;
+    p.channelIds.clear();
+    p.channelUnits.clear();
+    for (int k = 0; k < project.channelIds.size(); ++k) {
+        if (!selection.value(k, false))
+            continue;
+        p.channelIds << project.channelIds.at(k);
+        p.channelUnits << project.channelUnits.value(k);
+    }
+    return p;
+}
+
+void prepareReportOptions(ReportOptions &options, const ViewedProject &viewed)
+{
+    const ProjectRecord chosen = reportProject(viewed.project, viewed.selection);
+    const std::array<ReportGroup, 2> groups = reportGroups(chosen.channelIds, chosen.channelUnits);
+    options.unitGroup1 = groups[0].unit;
+    options.unitGroup2 = groups[1].unit;
+    options.unitGroup1Count = groups[0].channels.size();
+    options.unitGroup2Count = groups[1].channels.size();
+    options.scanInterval = viewed.project.interval;
     options.segmentCount = QStringLiteral("1");
-    options.acquisitionStart = QDateTime::fromString(project.start, ProjectTimeFormat);
-    options.acquisitionEnd = QDateTime::fromString(project.end, ProjectTimeFormat);
+    const SampleArrays &samples = viewed.samples;
+    const QDateTime first = samples.isEmpty() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(samples.times.constFirst());
+    const QDateTime last = samples.isEmpty() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(samples.times.constLast());
+    options.acquisitionStart = projectTime(viewed.project.start, first);
+    options.acquisitionEnd = projectTime(viewed.project.end, last);
 }

@@ -60,7 +60,13 @@ AxisRanges axisRanges(const QVector<ChannelFigures> &figures, const QList<bool> 
 // The left-axis flag of every channel: its unit equals the first unit group.
 QList<bool> leftAxisFlagsOf(const QStringList &units);
 
-// The fields of the report options that a view sets: scan interval, unit
-// groups and their counts, one segment, and the acquisition span from the
-// project's Start and End.
-void prepareReportOptions(ReportOptions &options, const ProjectRecord &project);
+// The project as a report shows it: only the channels whose selection entry is
+// true in its channel ids and units.
+ProjectRecord reportProject(const ProjectRecord &project, const QList<bool> &selection);
+
+// The fields of the report options that a view sets: scan interval, one
+// segment, the acquisition span from the project's Start and End (the
+// samples' first and last time where those are no times), and the unit groups
+// with their channel counts, taken from the channels chosen for the report
+// (the channels the writers group), units compared exactly.
+void prepareReportOptions(ReportOptions &options, const ViewedProject &viewed);

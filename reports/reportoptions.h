@@ -13,9 +13,12 @@ struct ReportOptions {
     QList<bool> sections{false, false, false, false, false};
     QString scanInterval;   // the viewed project's Interval, seconds as stored
     QString printInterval;  // seconds, as typed in the dialog
-    QString unitGroup1;     // first entry of unitGroups of the channel units
-    QString unitGroup2;     // second entry ("" for a project of one unit)
-    int unitGroup1Count = 0; // channel units (all channels) containing unitGroup1; 0 when it is ""
+    // The unit groups of the channels chosen for the report, as the writers
+    // group them (ReportGroup): the unit of each ("" for no such group) and
+    // how many chosen channels each holds.
+    QString unitGroup1;
+    QString unitGroup2;
+    int unitGroup1Count = 0;
     int unitGroup2Count = 0;
     QString format;         // "PDF" or "Excel"
     QString path;           // the output file

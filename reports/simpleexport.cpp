@@ -1,80 +1,19 @@
 #include "simpleexport.h"
 
+#include "reportfiles.h"
+
 #include "store/samplearrays.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QDir>
-#include <QRandomGenerator>
 #include <QVector>
 
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <locale.h>
 #include <xlsxwriter.h>
 
 namespace SimpleExport {
 
 namespace {
-
-// The library formats numbers with the C library, which follows the thread's
-// locale: a decimal comma would make the file unreadable. The writing thread
-// uses the C locale while it writes.
-class CNumericLocale
-{
-public:
-    CNumericLocale()
-    {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-        if (c)
-            m_previous = uselocale(c);
-    }
-    ~CNumericLocale()
-    {
-        if (m_previous)
-            uselocale(m_previous);
-    }
-
-private:
-    locale_t m_previous = locale_t(nullptr);
-};
-
-// The file written first, then put in the chosen file's place. The library
-// creates it (with the permissions of any new file) under a name of its own
-// beside the target.
-class TemporaryTarget
-{
-public:
-    explicit TemporaryTarget(const QString &target)
-    {
-        const QFileInfo info(target);
-        if (!info.absoluteDir().exists())
-            return;
-        m_path = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                 QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
-    }
-    ~TemporaryTarget()
-    {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-    }
-    bool isValid() const { return !m_path.isEmpty(); }
-    QByteArray nativePath() const { return QFile::encodeName(m_path); }
-    // Replaces the target in one step.
-    bool moveTo(const QString &target)
-    {
-        if (std::rename(nativePath().constData(), QFile::encodeName(target).constData()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    QString m_path;
-};
 
 QByteArray numberFormat(int decimals)
 {
@@ -192,9 +131,7 @@ private:
 
 QString workbookPath(const QString &chosen)
 {
-    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        return chosen;
-    return chosen + QStringLiteral(".xlsx");
+    return withSuffix(chosen, QStringLiteral(".xlsx"));
 }
 
 Result write(const Request &request, const QString &connection, const std::function<bool()> &stopRequested)

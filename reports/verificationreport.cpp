@@ -1,6 +1,8 @@
 #include "verificationreport.h"
 
 #include "projecttree.h"
+#include "reportrun.h"
+#include "verificationreportexport.h"
 
 #include "acquisition/chartview.h"
 #include "widgets/messages.h"
@@ -336,7 +338,7 @@ void VerificationReport::feedChart()
 
 void VerificationReport::prepareReportOptions()
 {
-    ::prepareReportOptions(m_options, m_viewed.project);
+    ::prepareReportOptions(m_options, m_viewed);
     toolButton_CalibrationReport->setEnabled(true);
 }
 
@@ -373,11 +375,39 @@ void VerificationReport::pt_TaggingDelete_clicked() { m_chart->clearTagLines(); 
 
 // --- Report run ------------------------------------------------------------------
 
-// The report run (options dialog, then a worker driving the workbook or PDF
-// writer on copies of viewedProject(), reportOptions(), chartImage() and the
-// settings' accuracy and version) starts here; it reports through
-// MessageBox_signals like the simple export.
-void VerificationReport::pt_CalibrationReport_clicked() {}
+// The report run: the chart's picture and the options on the GUI thread, then
+// a worker that writes the report from copies of the viewed project, its
+// channel selection and samples (shared arrays, never changed), the options,
+// the picture, the accuracy and the version. The result comes back through
+// MessageBox_signals once the writer has finished.
+void VerificationReport::pt_CalibrationReport_clicked()
+{
+    if (exportRunning())
+        return;
+    if (m_viewed.samples.isEmpty()) {
+        Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
+        return;
+    }
+    m_chartImage = m_chart ? m_chart->grab().toImage() : QImage();
+    {
+        VerificationReportExport dialog;
+        dialog.setOptions(&m_options);
+        dialog.open();
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    showBusy(tr("数据导出中，请稍等..."));
+    ReportRun::Job job;
+    job.viewed = m_viewed;
+    job.options = m_options;
+    job.chart = m_chartImage;
+    job.decimals = m_settings ? m_settings->dataAccuracy : 2;
+    job.version = m_settings ? m_settings->version : QString();
+    m_work.start([job](const DeviceWork::Token &token) {
+        return ReportRun::run(job, [&token] { return token.stopRequested(); });
+    },
+                 [this](ReportRun::Result result) { emit MessageBox_signals(result == ReportRun::Result::Written); });
+}
 
 QWaiting *VerificationReport::showBusy(const QString &text)
 {

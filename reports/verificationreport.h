@@ -8,7 +8,7 @@
 #include "widgets/qwaiting.h"
 
 #include <QList>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -71,13 +71,13 @@ public:
     const ViewedProject &viewedProject() const { return m_viewed; }
     ReportOptions &reportOptions() { return m_options; }
     ChartView *chart() const { return m_chart; }
-    // The picture of the chart, grabbed by the report run.
-    QPixmap &chartImage() { return m_chartImage; }
+    // The picture of the chart, grabbed by the report run on the GUI thread.
+    QImage &chartImage() { return m_chartImage; }
     // Shows the page's busy box with `text` (created on first use, a child of
     // the page); MessageBox_slots hides it.
     QWaiting *showBusy(const QString &text);
     QWaiting *busyBox() const { return m_busy; }
-    // True while a simple export's worker runs.
+    // True while the worker of a simple export or a report run runs.
     bool exportRunning() const;
 
     // Form.
@@ -145,7 +145,7 @@ private:
     ChartView *m_chart = nullptr;
     QList<ProjectRecord> m_projects;
     ViewedProject m_viewed;
-    QPixmap m_chartImage;
+    QImage m_chartImage;
     ReportOptions m_options;
     QMenu *m_menu = nullptr;
     QAction *m_viewAction = nullptr;

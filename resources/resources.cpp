@@ -2,7 +2,11 @@
 
 #include <QtGlobal>
 
-static void initDaqResources() { Q_INIT_RESOURCE(resources); }
+static void initDaqResources()
+{
+    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(images);
+}
 
 namespace daq {
 void initResources()

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace daq {
-// Registers the built-in images (":/KWD4100/Image/...") of the static resource library.
+// Registers the built-in pictures (":/KWD4100/Image/...") of the static resource
+// library: those rendered from icons/*.svg at build time and the waiting animation.
 void initResources();
 }

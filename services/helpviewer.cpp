@@ -38,8 +38,8 @@ void HelpViewer::open(const QString &file)
     const QFileInfo info(file);
     const QString path = info.absoluteFilePath();
     if (!info.isFile()) {
-        qDebug() << "帮助文档不存在：" << path;
-        emit failed(path, QStringLiteral("missing file"));
+        qWarning() << "帮助文档不存在：" << path;
+        emit failed(path, Failure::Missing);
         return;
     }
     // The opener usually hands the file to the viewer and ends; a non-zero exit
@@ -48,15 +48,15 @@ void HelpViewer::open(const QString &file)
     connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        qDebug() << "帮助查看程序无法启动：" << program() << process->errorString();
-        emit failed(path, process->errorString());
+        qWarning() << "帮助查看程序无法启动：" << program() << process->errorString();
+        emit failed(path, Failure::NoViewer);
         process->deleteLater();
     });
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this, process, path](int code, QProcess::ExitStatus status) {
                 if (status != QProcess::NormalExit || code != 0) {
-                    qDebug() << "帮助文档无法打开：" << path << code;
-                    emit failed(path, QStringLiteral("viewer exit code %1").arg(code));
+                    qWarning() << "帮助文档无法打开：" << path << program() << "exit code" << code;
+                    emit failed(path, Failure::NoViewer);
                 }
                 process->deleteLater();
             });

@@ -20,7 +20,14 @@ public:
     static void setViewer(const QString &program, const QStringList &arguments = {});
     static QString viewerProgram();
 
+    // Why the help could not be shown.
+    enum class Failure {
+        Missing,  // the file is not there
+        NoViewer, // no program could show it (none installed, or it refused the file)
+    };
+    Q_ENUM(Failure)
+
 signals:
-    // `file` as absolute path; `reason` says what went wrong, for the log.
-    void failed(const QString &file, const QString &reason);
+    // `file` as absolute path; the log has the details.
+    void failed(const QString &file, HelpViewer::Failure failure);
 };

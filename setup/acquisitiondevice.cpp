@@ -87,11 +87,16 @@ void AcquisitionDevice::setupUi()
 
     m_pageLayout = new QVBoxLayout(this);
     m_pageLayout->setObjectName(QStringLiteral("verticalLayout"));
+    // The main window's page area has margins of its own; rows sit a little
+    // closer than the default, so that the page fits the window in the tall
+    // line spacing of the CJK fonts.
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
     groupBox = new QGroupBox(this);
     groupBox->setObjectName(QStringLiteral("groupBox"));
     m_groupLayout = Form::make<QGridLayout>(groupBox, "gridLayout_2");
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setVerticalSpacing(3);
 
     auto label = [this](const char *name, int row) {
         auto *l = Form::make<QLabel>(groupBox, name);
@@ -168,6 +173,9 @@ void AcquisitionDevice::setupUi()
     m_pageLayout->addWidget(groupBox);
 
     retranslateUi();
+    // The indicator is as wide as its longer text, so the editor keeps its
+    // width when the state changes.
+    Form::reserveWidth(pushButton_Connect, m_stateTexts);
 
     connect(comboBox_Mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { cb_Mode_clicked(comboBox_Mode->itemText(index)); });

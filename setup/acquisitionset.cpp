@@ -132,6 +132,7 @@ void AcquisitionSet::setupUi()
     horizontalLayout->addWidget(groupBox_Set);
 
     retranslateUi();
+    fitFields();
 
     connect(comboBox_Mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { Mode_clicked(comboBox_Mode->itemText(index)); });
@@ -163,6 +164,25 @@ void AcquisitionSet::retranslateUi()
     label_SetPort->setText(tr("端口地址："));
     label_Filtering->setText(tr("滤波次数："));
     pushButton_Set->setText(tr("设置"));
+}
+
+// Every field shows its longest content whole, in the dialog's font and in
+// either language: addresses and masks, ports, and an instrument identity as
+// long as a scanner's ("maker,model,serial,firmware").
+void AcquisitionSet::fitFields()
+{
+    const QString address = QStringLiteral("255.255.255.255");
+    const QString port = QStringLiteral("65535");
+    for (QLineEdit *edit : {lineEdit_IP, lineEdit_SetIP, lineEdit_SetMask})
+        Form::fitToText(edit, address);
+    for (QLineEdit *edit : {lineEdit_Port, lineEdit_SetPort})
+        Form::fitToText(edit, port);
+    Form::fitToText(lineEdit_Serial, longestSerialNumber());
+}
+
+QString AcquisitionSet::longestSerialNumber()
+{
+    return QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
 }
 
 // --- Workers ---------------------------------------------------------------------
@@ -404,6 +424,10 @@ void AcquisitionSet::theradGet_slots(const HardwareSettings::Values &values)
     lineEdit_SetMask->setText(values.mask);
     lineEdit_SetPort->setText(values.port);
     comboBox_Filtering->setCurrentText(values.filterCount);
+    // Show each text from its start: a serial number longer than its field
+    // shows the maker and model rather than its tail.
+    for (QLineEdit *edit : {lineEdit_Serial, lineEdit_Version, lineEdit_SetIP, lineEdit_SetMask, lineEdit_SetPort})
+        edit->setCursorPosition(0);
 }
 
 // --- Closing ---------------------------------------------------------------------

@@ -35,6 +35,8 @@ public:
     enum class Task { Connect, Disconnect, Write, BaudSearch };
 
     Collection *driver() const { return m_driver; }
+    // The longest instrument identity the serial-number field shows whole.
+    static QString longestSerialNumber();
     bool workerRunning() const { return m_work.isRunning(); }
 
     // A worker's result, on the GUI thread: fills the settings fields when the
@@ -59,6 +61,7 @@ private:
 
     void setupUi();
     void retranslateUi();
+    void fitFields();
     void showWaitBox(const QString &text);
     bool mayClose();
     void startConnect(Link link, const QString &address, const QString &param);

@@ -3,10 +3,26 @@
 #include "instruments/collection.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 namespace DeviceTest {
 
 namespace {
+
+const char *stepName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Passed: return "";
+    case Outcome::OpenFailed: return "连接";
+    case Outcome::SerialNumberFailed: return "读取序列号";
+    case Outcome::ClockFailed: return "同步时钟";
+    case Outcome::NoChannelInUse: return "配置通道";
+    case Outcome::ChannelsFailed: return "配置通道";
+    case Outcome::MeasurementFailed: return "测量";
+    case Outcome::ScanIntervalFailed: return "设置扫描间隔";
+    }
+    return "";
+}
 
 Outcome steps(Collection &driver, const Job &job, Result &r)
 {
@@ -35,6 +51,17 @@ Result run(Collection &driver, const Job &job)
 {
     Result r;
     r.outcome = steps(driver, job, r);
+    if (!r.passed()) {
+        // The step that failed and why, as far as the link tells: the driver
+        // has logged the exchange itself.
+        const char *reason = r.outcome == Outcome::OpenFailed       ? "连接未能建立"
+                             : r.outcome == Outcome::NoChannelInUse ? "通道配置中没有可测量的通道"
+                             : driver.isOpen()                      ? "连接正常，仪器没有给出可用的回答"
+                                                                    : "连接已断开";
+        qWarning().noquote() << QStringLiteral("设备测试失败：%1，%2（%3 %4 %5）")
+                                    .arg(QString::fromUtf8(stepName(r.outcome)), QString::fromUtf8(reason),
+                                         job.commType, job.address, job.param);
+    }
     driver.close(); // in every case; its result is not looked at
     return r;
 }

@@ -5,9 +5,9 @@
 
 class Collection;
 
-// Where the set-up pages and dialogs get their drivers: the driver factory,
-// unless a test has put a source of its own in place (drivers with abilities no
-// simulator offers, such as hardware settings).
+// Where the set-up pages and dialogs and the record import get their drivers:
+// the driver factory, unless a test has put a source of its own in place
+// (drivers with abilities no simulator offers, such as hardware settings).
 namespace DriverSource {
 
 Collection *create(const QString &model);

@@ -18,9 +18,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QSplashScreen>
 #include <QStatusBar>
@@ -39,12 +42,21 @@ const char *const kTabStyle =
     "QTabBar::tab:!selected{margin-top:5px;}"
     "QTabBar::tab:selected{color:black;}";
 
+// The ribbon keeps its full height whatever the page below asks for, so the
+// tool buttons' labels never touch its frame and pages do not shift it.
+class Ribbon : public QTabWidget
+{
+public:
+    using QTabWidget::QTabWidget;
+    QSize sizeHint() const override { return {QTabWidget::sizeHint().width(), maximumHeight()}; }
+    QSize minimumSizeHint() const override { return {QTabWidget::minimumSizeHint().width(), maximumHeight()}; }
+};
+
 } // namespace
 
 KWD4100::KWD4100(QWidget *parent)
     : QMainWindow(parent)
 {
-    m_warningTitle = tr("警告");
     setupUi();
 
     // Splash: painted once before the wait, which processes no events.
@@ -64,14 +76,13 @@ KWD4100::KWD4100(QWidget *parent)
     m_databaseOpen = Database::openDefault();
     if (!m_databaseOpen) {
         splash.close();
-        Messages::inform(this, m_warningTitle, tr("打开数据库失败！"));
+        Messages::inform(this, warningTitle(), tr("打开数据库失败！"));
         return;
     }
 
     loadSettings(*m_settings);
     Backup::removePartialBackups(m_settings->backupPath);
-    m_translator.load(translationFileFor(m_settings->systemLanguage));
-    QApplication::installTranslator(&m_translator);
+    installLanguage(m_settings->systemLanguage);
     retranslateUi();
     removeOldLogFiles();
     buildStatusBar();
@@ -90,7 +101,8 @@ KWD4100::~KWD4100()
 
 QString KWD4100::translationFileFor(const QString &language)
 {
-    return language == QStringLiteral("中文") ? QStringLiteral("kwd-4100_zh.qm") : QStringLiteral("kwd-4100_en.qm");
+    return SystemSet::languageInUse(language) == QStringLiteral("中文") ? QStringLiteral("kwd-4100_zh.qm")
+                                                                       : QStringLiteral("kwd-4100_en.qm");
 }
 
 QFrame *KWD4100::separator(QWidget *parent)
@@ -140,10 +152,11 @@ void KWD4100::setupUi()
     m_verticalLayout->setSpacing(6);
     m_verticalLayout->setContentsMargins(11, 11, 11, 11);
 
-    m_tabWidget = new QTabWidget(m_centralWidget);
+    m_tabWidget = new Ribbon(m_centralWidget);
     m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
     m_tabWidget->setMinimumHeight(120);
     m_tabWidget->setMaximumHeight(140);
+    m_tabWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_tabWidget->setFont(windowFont);
     m_tabWidget->setStyleSheet(QLatin1String(kTabStyle));
 
@@ -208,6 +221,15 @@ void KWD4100::setupUi()
     m_pageLayout->setSpacing(0);
     m_pageSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_pageLayout->addItem(m_pageSpacer);
+    // The page sits in a frameless scroll area: a page that needs more room
+    // than the window has scrolls instead of growing the window.
+    m_pageArea = new QScrollArea(m_centralWidget);
+    m_pageArea->setObjectName(QStringLiteral("scrollArea_Page"));
+    m_pageArea->setFrameShape(QFrame::NoFrame);
+    m_pageArea->setWidgetResizable(true);
+    m_pageArea->viewport()->setAutoFillBackground(false);
+    m_pageArea->hide();
+    m_pageLayout->addWidget(m_pageArea);
     m_verticalLayout->addLayout(m_pageLayout, 1);
     setCentralWidget(m_centralWidget);
 
@@ -274,7 +296,6 @@ void KWD4100::buildStatusBar()
     m_versionLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     m_versionLabel->setTextFormat(Qt::RichText);
     m_versionLabel->setOpenExternalLinks(true);
-    m_versionLabel->setText(tr("版权所有 © daqstation  版本号 ") + m_settings->version);
     statusBar()->addPermanentWidget(m_versionLabel);
 
     m_pageTitleLabel = new QLabel(this);
@@ -287,9 +308,21 @@ void KWD4100::buildStatusBar()
     m_clockLabel->setMinimumSize(200, 20);
     statusBar()->addWidget(m_clockLabel);
 
+    retranslateStatusBar();
+
     m_clockTimer = new QTimer(this);
     connect(m_clockTimer, &QTimer::timeout, this, &KWD4100::TimeUpdate_slots);
     m_clockTimer->start(int(Timing::ms(Timing::StatusClockPeriod)));
+}
+
+// The status bar follows a language switch like the rest of the window, so
+// that it never shows the other language.
+void KWD4100::retranslateStatusBar()
+{
+    if (m_versionLabel)
+        m_versionLabel->setText(tr("版权所有 © daqstation  版本号 ") + m_settings->version);
+    if (m_pageTitleLabel && m_pageTitle)
+        m_pageTitleLabel->setText(tr(m_pageTitle));
 }
 
 void KWD4100::TimeUpdate_slots()
@@ -318,11 +351,24 @@ void KWD4100::BackupTimer_slots()
         qDebug() << "写入失败！";
 }
 
-void KWD4100::Language_slots(QString language)
+void KWD4100::installLanguage(const QString &language)
 {
     m_translator.load(translationFileFor(language));
     QApplication::installTranslator(&m_translator);
+    // Qt's own texts (the standard buttons of the boxes, file dialogs, context
+    // menus) follow the interface: Qt's Chinese translation when it is
+    // installed, else Qt's English.
+    QApplication::removeTranslator(&m_qtTranslator);
+    if (SystemSet::languageInUse(language) == QStringLiteral("中文")
+        && m_qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&m_qtTranslator);
+}
+
+void KWD4100::Language_slots(QString language)
+{
+    installLanguage(language);
     retranslateUi();
+    retranslateStatusBar();
     const auto kind = m_pageKinds.constFind(m_pageId);
     if (m_page && kind != m_pageKinds.constEnd() && kind->retranslate)
         kind->retranslate(m_page);
@@ -338,13 +384,13 @@ void KWD4100::SQListOpen_slots()
 {
     m_databaseOpen = Database::openDefault();
     if (!m_databaseOpen)
-        Messages::inform(this, m_warningTitle, tr("打开数据库失败！"));
+        Messages::inform(this, warningTitle(), tr("打开数据库失败！"));
 }
 
 void KWD4100::closeEvent(QCloseEvent *event)
 {
     if (currentPageBusy()) {
-        Messages::inform(this, m_warningTitle, tr(m_pageKinds[m_pageId].busyText));
+        Messages::inform(this, warningTitle(), tr(m_pageKinds[m_pageId].busyText));
         event->ignore();
         return;
     }
@@ -417,11 +463,11 @@ void KWD4100::showPage(int id)
 
     if (m_page) {
         if (currentPageBusy()) {
-            Messages::inform(this, m_warningTitle, tr(m_pageKinds[m_pageId].busyText));
+            Messages::inform(this, warningTitle(), tr(m_pageKinds[m_pageId].busyText));
             return;
         }
-        m_pageLayout->removeWidget(m_page);
-        delete m_page;
+        delete m_pageArea->takeWidget();
+        m_pageArea->hide();
     }
     if (m_pageId != NoPage)
         m_pageSpacer->changeSize(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -429,12 +475,14 @@ void KWD4100::showPage(int id)
     if (id != NoPage) {
         const PageKind &kind = m_pageKinds[id];
         QWidget *page = kind.create();
-        m_pageLayout->addWidget(page);
+        page->setAutoFillBackground(false);
+        m_pageArea->setWidget(page);
+        m_pageArea->show();
         m_page = page;
         if (kind.setUp)
             kind.setUp(page, m_settings);
-        if (m_pageTitleLabel)
-            m_pageTitleLabel->setText(tr(kind.title));
+        m_pageTitle = kind.title;
+        retranslateStatusBar();
         m_pageSpacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
     }
     m_pageLayout->invalidate();
@@ -451,7 +499,7 @@ void KWD4100::pt_ChannelCalibration_clicked() { showPage(ChannelCalibrationPage)
 void KWD4100::runAuditLogAction(PageAction action, const QString &notShownText)
 {
     if (m_pageId != ViewLogPage || !m_page) {
-        Messages::inform(this, m_warningTitle, notShownText);
+        Messages::inform(this, warningTitle(), notShownText);
         showPage(ViewLogPage);
         return;
     }
@@ -491,8 +539,13 @@ void KWD4100::pt_Help_clicked()
 {
     if (!m_helpViewer) {
         m_helpViewer = new HelpViewer(this);
-        connect(m_helpViewer, &HelpViewer::failed, this, [this](const QString &file) {
-            Messages::inform(this, m_warningTitle, tr("无法打开帮助文档：") + QDir::toNativeSeparators(file));
+        // The box names the file only; the log has its path and the reason.
+        connect(m_helpViewer, &HelpViewer::failed, this, [this](const QString &file, HelpViewer::Failure failure) {
+            const QString name = QFileInfo(file).fileName();
+            Messages::inform(this, warningTitle(),
+                             failure == HelpViewer::Failure::Missing
+                                 ? tr("找不到帮助文档“%1”。").arg(name)
+                                 : tr("没有可以打开帮助文档“%1”的程序。").arg(name));
         });
     }
     m_helpViewer->open(QStringLiteral("./help.chm"));

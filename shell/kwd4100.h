@@ -12,6 +12,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QSpacerItem;
 class QSplashScreen;
 class QTabWidget;
@@ -106,23 +107,30 @@ private:
     void setupUi();
     void retranslateUi();
     void buildStatusBar();
+    // Installs the translation for a stored language word (and Qt's own).
+    void installLanguage(const QString &language);
+    void retranslateStatusBar();
     QToolButton *addToolButton(QHBoxLayout *layout, const char *objectName, const QString &icon);
     static QFrame *separator(QWidget *parent);
     void connectToolButtons();
     QToolButton *pageButton(int id) const;
     // The audit-log actions run only on the audit-log page; elsewhere they say so and open it.
     void runAuditLogAction(PageAction action, const QString &notShownText);
+    // Box titles are translated when the box is shown, so that title and text
+    // are always in the same language, before and after a language switch.
+    static QString warningTitle() { return tr("警告"); }
 
-    QString m_warningTitle;
     int m_pageId = 100;
     SettingsRecord *m_settings = nullptr;
     bool m_databaseOpen = false;
     QTranslator m_translator;
+    QTranslator m_qtTranslator; // Qt's own texts in the interface language
     QTimer *m_clockTimer = nullptr;
     QTimer *m_backupTimer = nullptr;
     QLabel *m_clockLabel = nullptr;
     QLabel *m_pageTitleLabel = nullptr;
     QLabel *m_versionLabel = nullptr;
+    const char *m_pageTitle = nullptr; // the title the page-title label shows, untranslated
 
     // Pages: the kinds this program offers, and the one shown.
     QMap<int, PageKind> m_pageKinds;
@@ -135,6 +143,7 @@ private:
     QVBoxLayout *m_verticalLayout = nullptr;
     QVBoxLayout *m_pageLayout = nullptr;
     QSpacerItem *m_pageSpacer = nullptr;
+    QScrollArea *m_pageArea = nullptr;
     QTabWidget *m_tabWidget = nullptr;
     QWidget *m_tabSystemSet = nullptr;
     QWidget *m_tabDeviceManage = nullptr;

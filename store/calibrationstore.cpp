@@ -88,6 +88,20 @@ bool writeCalibrationFlag(QString key, bool value)
     return writeCalibrationSetting(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+bool writeCalibrationSettings(const QList<QPair<QString, QString>> &values)
+{
+    Sql::Transaction transaction;
+    if (!transaction.isActive())
+        return false;
+    QSqlQuery q = Sql::query();
+    const QString upsert = QStringLiteral(
+        "insert into ChannelCalibration values (?,?) on conflict(Name) do update set Data = excluded.Data");
+    for (const auto &kv : values)
+        if (!Sql::execOnce(q, {upsert, {kv.first, kv.second}}))
+            return false;
+    return transaction.commit();
+}
+
 bool insertCalibrationRecord(CalibrationRecord r)
 {
     const QChar sep = QLatin1Char(';');

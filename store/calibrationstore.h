@@ -2,6 +2,8 @@
 
 #include "records.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Tables of the channel calibration: the key/value table ChannelCalibration
@@ -24,6 +26,10 @@ bool readCalibrationSetting(QString key, QString &value);
 bool readCalibrationFlag(QString key, bool &value);
 bool writeCalibrationSetting(QString key, QString value);
 bool writeCalibrationFlag(QString key, bool value);
+// Writes every (key, value) pair in one transaction, inserting the keys that
+// are missing. All or nothing: false, with the table as it was, when a
+// statement or the commit fails.
+bool writeCalibrationSettings(const QList<QPair<QString, QString>> &values);
 
 // Stores a finished run; fails when a row with the same startTime exists, or
 // when a list entry contains ";" (it would read back as two entries).

@@ -43,8 +43,10 @@ bool openOn(QSqlDatabase db)
 {
     db.setDatabaseName(Database::path());
     db.setConnectOptions(connectOptions());
-    if (!db.open())
+    if (!db.open()) {
+        qWarning() << "打开数据库失败：" << Database::path() << db.lastError().text();
         return false;
+    }
     configure(db);
     return true;
 }

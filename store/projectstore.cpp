@@ -3,11 +3,13 @@
 #include "listcolumns.h"
 #include "samplearrays.h"
 #include "sql.h"
+#include "timetext.h"
 
 #include <QDebug>
 #include <QVariant>
 
 #include <cstring>
+#include <string>
 #include <sqlite3.h>
 #include <QVector>
 #include <QSqlDatabase>
@@ -18,7 +20,6 @@ namespace {
 
 const QChar Comma = QLatin1Char(',');
 const QChar Semicolon = QLatin1Char(';');
-const QString SampleTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
 // The lists of a project row and their separators, in column order.
 struct ProjectLists {
@@ -187,36 +188,6 @@ private:
     const QString m_empty = QString(QLatin1String(""));
 };
 
-QString localTimeText(const QDateTime &time)
-{
-    return (time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime()).toString(SampleTimeFormat);
-}
-
-// Reads "yyyy-MM-dd hh:mm:ss.zzz" (UTF-8 bytes) as local time; the general
-// parser handles whatever the direct reading does not recognise, with the same result.
-QDateTime parseSampleTime(const char *s, int size)
-{
-    if (size == 23) {
-        static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
-        bool ok = true;
-        for (int i = 0; i < 23 && ok; ++i)
-            ok = shape[i] == 'd' ? (s[i] >= '0' && s[i] <= '9') : s[i] == shape[i];
-        if (ok) {
-            auto number = [s](int at, int n) {
-                int v = 0;
-                for (int i = at; i < at + n; ++i)
-                    v = v * 10 + (s[i] - '0');
-                return v;
-            };
-            const QDate date(number(0, 4), number(5, 2), number(8, 2));
-            const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
-            if (date.isValid() && time.isValid())
-                return QDateTime(date, time, Qt::LocalTime);
-        }
-    }
-    return QDateTime::fromString(QString::fromUtf8(s, size), SampleTimeFormat);
-}
-
 const char *columnText(sqlite3_stmt *st, int column, int &size)
 {
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
@@ -251,13 +222,71 @@ bool readSampleRows(sqlite3 *db, const QString &name, QList<SampleRecord> &rows)
         }
         s.name = rowName;
         const char *time = columnText(st, 0, size);
-        s.time = parseSampleTime(time, size);
+        s.time = TimeText::parseMs(time, size);
         const char *values = columnText(st, 1, size);
         s.values = pool.split(values, size);
         rows.append(std::move(s));
     }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+// Appends the UTF-8 form of `text` to `out`. False when the text holds an
+// unpaired surrogate, or `separator` when it is not null.
+bool appendUtf8(const QString &text, std::string &out, QChar separator = QChar())
+{
+    const ushort *c = text.utf16();
+    const int n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 3);
+    char *o = &out[start];
+    const ushort stop = separator.isNull() ? 0xFFFF : separator.unicode();
+    for (int i = 0; i < n; ++i) {
+        const uint u = c[i];
+        if (u < 0x80) {
+            if (u == stop)
+                return false;
+            *o++ = char(u);
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            if (!QChar::isHighSurrogate(u) || i + 1 >= n || !QChar::isLowSurrogate(c[i + 1]))
+                return false;
+            const uint cp = QChar::surrogateToUcs4(ushort(u), c[++i]);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(size_t(o - out.data()));
+    return true;
+}
+
+// True when the bytes are ASCII and hold no comma. Eight bytes at a time:
+// values are short, and long recordings hold millions of them.
+bool isPlainText(const char *p, int size)
+{
+    constexpr quint64 Ones = 0x0101010101010101ull;
+    constexpr quint64 Highs = 0x8080808080808080ull;
+    constexpr quint64 Commas = Ones * ',';
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 comma = w ^ Commas; // a zero byte where a comma was
+        if ((w & Highs) || ((comma - Ones) & ~comma & Highs))
+            return false;
+    }
+    for (; i < size; ++i)
+        if (uchar(p[i]) >= 0x80 || p[i] == ',')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -282,7 +311,7 @@ bool isConsistent(const ProjectRecord &project)
     return parallelListsMatch(project);
 }
 
-bool insertProject(ProjectRecord p)
+bool insertProject(ProjectRecord p, QString connection)
 {
     if (!isConsistent(p)) {
         qWarning() << "添加验证信息被拒绝（列表项含分隔符或列表长度不一致）：" << p.name;
@@ -293,7 +322,9 @@ bool insertProject(ProjectRecord p)
                              p.deviceModels.join(Comma), p.serialNumbers.join(Semicolon), p.interval, p.rate,
                              p.signalModes.join(Comma), p.ipComs.join(Comma), p.portBaudRates.join(Comma),
                              p.channelConfigs.join(Comma), p.channelIds.join(Comma), p.channelUnits.join(Comma)}};
-    QSqlQuery q = Sql::query();
+    if (!connection.isEmpty() && !QSqlDatabase::contains(connection))
+        return false; // never the default connection of another thread
+    QSqlQuery q = Sql::query(connection);
     if (!Sql::execOnce(q, st))
         return false;
     Sql::logStatement("添加验证信息：", st);
@@ -351,7 +382,7 @@ bool insertSample(SampleRecord sample, QString connection)
         return false;
     }
     const Sql::Statement st{QStringLiteral("insert into ParametersData values ( ?,?,?)"),
-                            {sample.name, localTimeText(sample.time),
+                            {sample.name, TimeText::formatMs(sample.time),
                              sample.values.join(Comma)}};
     // A query on a connection name that was never added would silently fall
     // back to the default connection, which belongs to the GUI thread.
@@ -403,5 +434,113 @@ bool deleteProjectWithSamples(QString name)
         return false;
     Sql::logStatement("删除验证数据：", samples);
     Sql::logStatement("删除验证信息：", project);
+    return true;
+}
+
+struct SampleWriter::Private {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    std::string name;
+    std::string time;
+    std::string values;
+};
+
+SampleWriter::SampleWriter(const QString &connection)
+    : d(new Private)
+{
+    d->db = sqliteHandle(connection);
+    if (d->db
+        && sqlite3_prepare_v2(d->db, "insert into ParametersData values ( ?,?,?)", -1, &d->insert, nullptr)
+            != SQLITE_OK) {
+        qWarning() << "写入ParametersData的语句无法准备：" << sqlite3_errmsg(d->db);
+        d->insert = nullptr;
+    }
+}
+
+SampleWriter::~SampleWriter()
+{
+    if (d->insert)
+        sqlite3_finalize(d->insert);
+}
+
+bool SampleWriter::isReady() const { return d->insert != nullptr; }
+
+bool SampleWriter::write(const QString &name, const QDateTime &time, const QStringList &values)
+{
+    if (!d->insert)
+        return false;
+    d->values.clear();
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            d->values.push_back(',');
+        if (!appendUtf8(values.at(i), d->values, Comma)) {
+            if (values.at(i).contains(Comma))
+                qWarning() << "采样值含逗号，拒绝写入：" << name << values;
+            else
+                qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << name << values;
+            return false;
+        }
+    }
+    return insert(name, time);
+}
+
+bool SampleWriter::write(const QString &name, const QDateTime &time, const SampleBytes *values, int count)
+{
+    if (!d->insert)
+        return false;
+    // Mostly ASCII without commas: copied as they stand, in one piece.
+    size_t total = count > 0 ? size_t(count - 1) : 0;
+    bool plain = true;
+    for (int i = 0; i < count && plain; ++i) {
+        total += size_t(values[i].size);
+        plain = isPlainText(values[i].data, values[i].size);
+    }
+    if (plain) {
+        d->values.resize(total);
+        char *out = &d->values[0];
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                *out++ = ',';
+            std::memcpy(out, values[i].data, size_t(values[i].size));
+            out += values[i].size;
+        }
+        return insert(name, time);
+    }
+    // Otherwise what the texts made of these bytes would store: invalid
+    // sequences become replacement characters; a comma is refused.
+    d->values.clear();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            d->values.push_back(',');
+        const QString text = QString::fromUtf8(values[i].data, values[i].size);
+        if (!appendUtf8(text, d->values, Comma)) {
+            qWarning() << "采样值含逗号，拒绝写入：" << name << text;
+            return false;
+        }
+    }
+    return insert(name, time);
+}
+
+bool SampleWriter::insert(const QString &name, const QDateTime &time)
+{
+    d->name.clear();
+    if (!appendUtf8(name, d->name)) {
+        qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << name;
+        return false;
+    }
+    d->time.resize(TimeText::MsLength);
+    if (!TimeText::writeMs(time, &d->time[0])) {
+        d->time.clear();
+        appendUtf8(TimeText::formatMs(time), d->time);
+    }
+    sqlite3_bind_text(d->insert, 1, d->name.data(), int(d->name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(d->insert, 2, d->time.data(), int(d->time.size()), SQLITE_STATIC);
+    sqlite3_bind_text(d->insert, 3, d->values.data(), int(d->values.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(d->insert);
+    sqlite3_reset(d->insert);
+    if (rc != SQLITE_DONE) {
+        qWarning() << "写入ParametersData失败：" << sqlite3_errmsg(d->db) << name;
+        return false;
+    }
     return true;
 }

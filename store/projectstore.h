@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 // Tables Parameters (one row per acquisition project) and ParametersData (one
 // row per sample of a project). Rows come back in the order they were written.
 //
@@ -13,7 +15,9 @@
 // ("," or ";" for serial numbers and nothing else), or whose parallel lists
 // differ in length; readers skip such a row with a line in the log.
 
-bool insertProject(ProjectRecord project);
+// `connection` empty means the default connection, any other name that
+// connection (which must have been added on the calling thread).
+bool insertProject(ProjectRecord project, QString connection = QString());
 bool updateProjectTimes(QString name, QString start, QString end);
 bool deleteProject(QString name);
 bool selectProjects(QList<ProjectRecord> &out, QString name);
@@ -25,6 +29,41 @@ bool queryProjects(QList<ProjectRecord> &out, QString statement, QVariantList va
 // other name that connection (opened when it is closed).
 bool insertSample(SampleRecord sample, QString connection);
 bool deleteProjectSamples(QString name);
+
+// One value as UTF-8 bytes, not owned (SampleWriter).
+struct SampleBytes {
+    const char *data = nullptr;
+    int size = 0;
+};
+
+// Writes the samples of a long series one after another on one connection
+// through one prepared statement, for writers of many thousand rows per second
+// (the record import). It writes what insertSample writes and refuses what
+// insertSample refuses (a value containing ",", a text that is not valid
+// UTF-16). Use it inside a transaction on the same connection
+// (Sql::Transaction, which also holds the process's write turn), and destroy
+// it before that transaction ends. Belongs to the thread that made it.
+class SampleWriter {
+public:
+    // `connection` empty means the default connection.
+    explicit SampleWriter(const QString &connection);
+    ~SampleWriter();
+    SampleWriter(const SampleWriter &) = delete;
+    SampleWriter &operator=(const SampleWriter &) = delete;
+
+    // False when the connection is not open or the statement did not build.
+    bool isReady() const;
+    bool write(const QString &name, const QDateTime &time, const QStringList &values);
+    // The same with the values as UTF-8 bytes (a record file's own bytes):
+    // what it stores is what the texts QString::fromUtf8 makes of them would
+    // store, so bytes that are not UTF-8 are never stored as they stand.
+    bool write(const QString &name, const QDateTime &time, const SampleBytes *values, int count);
+
+private:
+    bool insert(const QString &name, const QDateTime &time);
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 bool selectSamples(QList<SampleRecord> &out, QString name);
 
 // Deletes a project's row and all its samples in one transaction: both go or

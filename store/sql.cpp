@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMetaType>
 #include <QRecursiveMutex>
+#include <QSqlDriver>
 
 namespace Sql {
 
@@ -118,8 +119,19 @@ QSqlQuery query(const QString &connection)
     return QSqlQuery(QSqlDatabase::database(connection, false));
 }
 
+namespace {
+bool connectionOpen(const QSqlQuery &query)
+{
+    return query.driver() && query.driver()->isOpen();
+}
+} // namespace
+
 bool execOnce(QSqlQuery &query, const Statement &statement)
 {
+    if (!connectionOpen(query)) {
+        qWarning() << "数据库未打开，语句未执行：" << statement.logText();
+        return false;
+    }
     const bool writes = !isRead(statement.text);
     if (writes && !valuesAreValidText(statement.values)) {
         qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << statement.logText();
@@ -137,6 +149,8 @@ bool execRetry(QSqlQuery &query, const Statement &statement)
 {
     if (execOnce(query, statement))
         return true;
+    if (!connectionOpen(query))
+        return false;
     return execOnce(query, statement);
 }
 

@@ -35,9 +35,12 @@ QSqlQuery query(const QString &connection = QString());
 // process's write turn first (bounded by the busy time-out). A statement that
 // writes is refused (false, with a warning in the log) when one of its texts is
 // not valid UTF-16 (an unpaired surrogate), which SQLite would store altered.
+// On a connection that is not open (the database failed to open, or is closed
+// around a restore) nothing runs and the log gets one line naming the statement.
 bool execOnce(QSqlQuery &query, const Statement &statement);
 
 // Executes; when that fails, executes a second time and the second result counts.
+// A connection that is not open is not tried twice.
 bool execRetry(QSqlQuery &query, const Statement &statement);
 
 // Writes `message`, a blank and the statement's log text in double quotes to the debug log.

@@ -65,6 +65,7 @@ DAQ_TIMING(M320SettingsPause, 1000)       // M320: pause between two hardware-se
 // --- instruments: M310 text dialect (M310 text family, M450) -----------------
 DAQ_TIMING(M310TextGainOffsetPause, 500)  // between the gain and the offset command of a correction
 DAQ_TIMING(M310TextChannelsOnPause, 1500) // after switching the channels on
+DAQ_TIMING(M450ColdJunctionPause, 500)    // M450: between the cold-junction kind and its temperature
 
 // --- instruments: device-information registers and M580 -----------------------
 DAQ_TIMING(DeviceInfoWritePause, 1000)    // between two writes of the hardware settings
@@ -72,8 +73,22 @@ DAQ_TIMING(M580BlockPause, 30)            // M580: between the temperature and t
 DAQ_TIMING(M580BlockRetryPause, 300)      // M580: after a failed block-read attempt
 DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write of a configuration
 
+// --- instruments: M420 driver --------------------------------------------------
+DAQ_TIMING(M420ValueRetryPause, 300)      // M420: after a failed attempt to read the values
+DAQ_TIMING(M420SocketReplyWait, 3000)     // M420: one answer of a probe's memory (3000 x 1 ms)
+
+// --- instruments: K60 family (K60, K70, QV27 modules) ------------------------
+DAQ_TIMING(K60BlockReplyWait, 1000)   // binary value block: reply wait (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60BlockRetryPause, 100)   // binary value block: pause after a failed try
+DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a failed try
+DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
+DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
+
+// --- acquisition: record import -------------------------------------------------
+DAQ_TIMING(ImportProgressPeriod, 200) // the busy box shows the import's progress this often
 
 // --- calibration: temperature sources and standard thermometers ---------------
 DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline
@@ -92,3 +107,5 @@ DAQ_TIMING(Y56ReadWait, 5000)         // Bluetooth thermometer: one pass waiting
 DAQ_TIMING(Y56CommandPause, 200)      // Bluetooth thermometer: pause before the probe set-up and after the close command
 DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the link to close
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
+DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
+DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QStringList>
 #include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
 
 // Forms built in code. Every widget of a form carries the object name of its
 // place in the form: tests, style sheets and translations find it by that name.
@@ -16,5 +20,17 @@ W *make(QWidget *parent, const char *objectName)
     w->setObjectName(QLatin1String(objectName));
     return w;
 }
+
+// Sizes that follow the content in the font the widget really uses (its form's
+// style sheet applied), so that a field shows its longest content whole in
+// either language. Call them once the widget sits in its form.
+
+// The width `edit` needs to show `longest` whole.
+int widthFor(QLineEdit *edit, const QString &longest);
+// Makes `edit` at least that wide.
+void fitToText(QLineEdit *edit, const QString &longest);
+// Makes `button` wide enough for the widest of `texts`, so that it keeps its
+// width (and its layout its shape) when it changes between them.
+void reserveWidth(QAbstractButton *button, const QStringList &texts);
 
 } // namespace Form

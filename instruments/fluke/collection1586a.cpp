@@ -1,6 +1,7 @@
 #include "instruments/fluke/collection1586a.h"
 
 #include "instruments/fluke/protocol1586a.h"
+#include "store/timetext.h"
 #include "store/timing.h"
 
 #include <QDebug>
@@ -187,13 +188,18 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
     m_importMap = Fluke1586Import::Columns{};
     if (importFile.isOpen())
         return false; // the previous file is closed with closeImportFile first
+    if (path.isEmpty())
+        return false; // no file chosen
     importFile.setFileName(path);
-    if (!importFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Unbuffered: the line reader reads whole blocks itself.
+    if (!importFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    if (importFile.atEnd())
-        return false;
-    const QString header = QString::fromUtf8(importFile.readLine());
-    if (!Fluke1586Import::matchHeader(header, wanted, m_importMap))
+    m_importLines.setDevice(&importFile);
+    const char *line = nullptr;
+    int size = 0;
+    if (!m_importLines.next(line, size))
+        return false; // empty
+    if (!Fluke1586Import::matchHeader(QString::fromUtf8(line, size), wanted, m_importMap))
         return false;
     importColumns = m_importMap.wanted;
     return true;
@@ -202,16 +208,28 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
 bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
 {
     values.clear();
-    if (!importFile.isOpen() || importColumns.isEmpty())
+    if (!readImportValues(time, m_importValues))
         return false;
-    while (!importFile.atEnd()) {
-        const QString line = QString::fromUtf8(importFile.readLine());
-        QDateTime recordTime;
-        QStringList fields;
-        if (!Fluke1586Import::parseRecord(line, importColumns.size(), recordTime, fields))
+    for (int i = 0; i < m_importValues.count(); ++i)
+        values << m_importValues.text(i);
+    return true;
+}
+
+bool Collection1586A::readImportValues(QDateTime time, RecordBytes::Values &values)
+{
+    values.clear();
+    if (!importFile.isOpen() || importColumns.isEmpty() || !time.isValid())
+        return false;
+    const qint64 requested = TimeText::clockMs(time);
+    const char *line = nullptr;
+    int size = 0;
+    while (m_importLines.next(line, size)) {
+        m_importFields.split(line, size);
+        qint64 recordMs = 0;
+        if (!Fluke1586Import::recordTime(m_importFields, importColumns.size(), recordMs))
             return false;
-        if (Fluke1586Import::timeMatches(recordTime, time)) {
-            values = Fluke1586Import::valuesFor(fields, m_importMap);
+        if (Fluke1586Import::timeMatches(recordMs, requested)) {
+            Fluke1586Import::valuesFor(m_importFields, m_importMap, values);
             return true;
         }
     }
@@ -221,6 +239,7 @@ bool Collection1586A::readImportRecord(QDateTime time, QStringList &values)
 bool Collection1586A::closeImportFile()
 {
     importFile.close();
+    m_importLines.setDevice(nullptr);
     importColumns.clear();
     m_importMap = Fluke1586Import::Columns{};
     return true;

@@ -42,8 +42,11 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
     // Record files exported by the scanner: the header's columns matched to
     // the channels, then the records whose time matches, read forward only.
+    // A record matches when its time stamp and the requested time, both read
+    // as local clock times, lie at most 1000 ms apart.
     bool openImportFile(QString path, QList<ChannelRecord> channels) override;
     bool readImportRecord(QDateTime time, QStringList &values) override;
+    bool readImportValues(QDateTime time, RecordBytes::Values &values) override;
     bool closeImportFile() override;
 
     // The identification line as the serial number.
@@ -63,4 +66,8 @@ private:
     std::atomic<qint64> m_scanMs{0};
     // Where the wanted channels are in the open record file.
     Fluke1586Import::Columns m_importMap;
+    // The open record file's lines, and the fields of the line last read.
+    RecordBytes::LineReader m_importLines;
+    RecordBytes::Fields m_importFields;
+    RecordBytes::Values m_importValues;
 };

@@ -1,5 +1,7 @@
 #include "instruments/fluke/import1586a.h"
 
+#include "store/timetext.h"
+
 #include <QHash>
 
 namespace Fluke1586Import {
@@ -10,7 +12,6 @@ constexpr int kMinTitleLength = 10;
 constexpr int kChannelPos = 3;        // characters 4 to 6 of a title
 constexpr int kChannelLen = 3;
 constexpr qint64 kToleranceMs = 1000;
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 } // namespace
 
 QString stripLineEnd(QString line)
@@ -61,26 +62,22 @@ bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns
     return true;
 }
 
-bool parseRecord(const QString &line, int headerFields, QDateTime &time, QStringList &fields)
+bool recordTime(const RecordBytes::Fields &fields, int headerFields, qint64 &clockMs)
 {
-    fields = stripLineEnd(line).split(QLatin1Char(','));
-    if (fields.size() < headerFields || fields.size() < 2)
+    if (fields.count() < headerFields || fields.count() < 2)
         return false;
-    time = QDateTime::fromString(fields.at(1), kTimeFormat);
-    return time.isValid();
+    return TimeText::readClockMs(fields.data(1), fields.size(1), clockMs);
 }
 
-bool timeMatches(const QDateTime &record, const QDateTime &requested)
+bool timeMatches(qint64 recordMs, qint64 requestedMs)
 {
-    return qAbs(record.msecsTo(requested)) <= kToleranceMs;
+    return qAbs(recordMs - requestedMs) <= kToleranceMs;
 }
 
-QStringList valuesFor(const QStringList &fields, const Columns &columns)
+void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, RecordBytes::Values &values)
 {
-    QStringList values;
     for (int column : columns.forTable)
-        values << fields.value(column);
-    return values;
+        values.append(fields.data(column), fields.size(column));
 }
 
 } // namespace Fluke1586Import

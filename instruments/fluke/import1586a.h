@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/recordbytes.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -12,7 +14,9 @@
 //
 // A channel title is at least 10 characters long and carries the channel
 // number in its characters 4 to 6 ("Ch 101 (C)"); the time stamp is local time
-// with milliseconds. Line ends are not part of any field.
+// with milliseconds. Line ends are not part of any field. Files run to
+// millions of lines, so records are read as bytes (RecordBytes) and only the
+// wanted fields become texts.
 namespace Fluke1586Import {
 
 // Where each wanted channel's values are in the file.
@@ -29,14 +33,16 @@ QString stripLineEnd(QString line);
 // with two, fails the match.
 bool matchHeader(const QString &line, const QStringList &channelNumbers, Columns &columns);
 
-// One record line: its time stamp and all of its fields. False when it has
+// The time stamp of one record line split into `fields`, as the reading of
+// the instrument's clock (TimeText::readClockMs). False when the line has
 // fewer fields than the header or its time stamp does not parse.
-bool parseRecord(const QString &line, int headerFields, QDateTime &time, QStringList &fields);
+bool recordTime(const RecordBytes::Fields &fields, int headerFields, qint64 &clockMs);
 
-// A record whose time lies within 1000 ms of the requested one (either side).
-bool timeMatches(const QDateTime &record, const QDateTime &requested);
+// A record whose time lies within 1000 ms of the requested one (either side);
+// both clock readings.
+bool timeMatches(qint64 recordMs, qint64 requestedMs);
 
-// The wanted values of a record, in table order.
-QStringList valuesFor(const QStringList &fields, const Columns &columns);
+// Appends the wanted values of a record to `values`, in table order.
+void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, RecordBytes::Values &values);
 
 } // namespace Fluke1586Import

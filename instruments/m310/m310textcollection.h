@@ -29,11 +29,6 @@ public:
     // and the channels switched on. A table that cannot be sent as it stands (a
     // channel number that is no number, a gain of 0) is refused before "*RST".
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
-    // One channel's sensor type, probe coefficients and gain and offset.
-    bool writeCoefficients(ChannelRecord channel) override;
-    // Reads them back into the record (coefficients with 12 decimals, or in
-    // general notation where 12 decimals would cut them short).
-    bool readCoefficients(ChannelRecord &channel) override;
 
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                             QString &ip, QString &mask, QString &port, QString &filterCount) override;
@@ -42,6 +37,11 @@ public:
 
 protected:
     explicit CollectionM310(M310Text::Model model);
+
+    M310TextImport::Reader importReader() const override { return model.importReader; }
+    // A thermistor's or platinum resistance's curve goes before its coefficients.
+    bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
+                           QString &problem) const override;
 
     const M310Text::TextModel &model;
 };

@@ -12,6 +12,17 @@ namespace T = M310Text;
 
 namespace {
 
+const QString kThermistor = QStringLiteral("热敏电阻");
+const QString kPlatinum = QStringLiteral("铂电阻");
+const QString kZero = QStringLiteral("0");
+
+// A log line with a table's problem; stored texts are quoted, so a line end in
+// them cannot start a line of its own.
+void refused(const char *what, const QString &problem)
+{
+    (qWarning().noquote() << QString::fromUtf8(what)).quote() << problem;
+}
+
 // A short reply: "SET OK" or a setting's value, with its line end.
 constexpr int kShortReply = 40;
 // The longest reading field the instrument writes, its separator included.
@@ -91,6 +102,8 @@ bool M310TextLink::runSettings(const QList<T::Setting> &settings)
             delayMs(quint32(Timing::ms(Timing::M310TextGainOffsetPause)));
         else if (s.pause == T::Setting::ChannelsOn)
             delayMs(quint32(Timing::ms(Timing::M310TextChannelsOnPause)));
+        else if (s.pause == T::Setting::ColdJunction)
+            delayMs(quint32(Timing::ms(Timing::M450ColdJunctionPause)));
     }
     return true;
 }
@@ -237,6 +250,78 @@ bool M310TextLink::fetchChannelData(QStringList &values)
     }
 }
 
+// --- configuration and coefficients -------------------------------------------------------
+
+bool M310TextLink::configure(const QList<ChannelRecord> &channels, const Plan &plan)
+{
+    QList<ChannelRecord> rows;
+    QList<T::Setting> settings;
+    QString problem;
+    if (!channels.isEmpty() && (!T::toInstrumentRows(channels, rows, problem) || !plan(rows, settings, problem))) {
+        refused("通道配置未发送：", problem);
+        return false;
+    }
+    // The reset goes out first, also for an empty table.
+    if (!resetInstrument() || channels.isEmpty())
+        return false;
+    channelTable = rows;
+    return runSettings(settings);
+}
+
+bool M310TextLink::writeCoefficients(ChannelRecord channel)
+{
+    QList<ChannelRecord> rows;
+    QList<T::Setting> types, settings;
+    QString problem;
+    if (!T::toInstrumentRows({channel}, rows, problem) || !probeTypeSettings(rows.first(), types, problem)
+        || !T::probeSettings(rows.first(), types, settings, problem)) {
+        refused("系数未发送：", problem);
+        return false;
+    }
+    return runSettings(settings);
+}
+
+bool M310TextLink::readCoefficients(ChannelRecord &channel)
+{
+    QList<ChannelRecord> rows;
+    QList<T::Setting> types;
+    QString problem;
+    if (!T::toInstrumentRows({channel}, rows, problem) || !probeTypeSettings(rows.first(), types, problem)) {
+        refused("系数无法读取：", problem);
+        return false;
+    }
+    const int n = rows.first().channelNo.toInt();
+    ChannelRecord read = channel;
+    QVector<double> c;
+    // The instrument is told the channel's sensor type first.
+    if (!runSettings(types))
+        return false;
+    if (channel.type == kThermistor) {
+        if (!readNtcCoefficients(n, c))
+            return false;
+        read.a_c0 = T::formatReadBack(c.at(0));
+        read.b_c1 = T::formatReadBack(c.at(1));
+        read.c_c2 = T::formatReadBack(c.at(2));
+        read.d_c3 = T::formatReadBack(c.at(3));
+        read.r0_c4 = read.a4_c5 = read.b4_c6 = kZero;
+    } else if (channel.type == kPlatinum) {
+        if (!readRtdCoefficients(n, c))
+            return false;
+        read.r0_c4 = T::formatReadBack(c.at(0));
+        read.a_c0 = T::formatReadBack(c.at(1));
+        read.b_c1 = T::formatReadBack(c.at(2));
+        read.c_c2 = T::formatReadBack(c.at(3));
+        read.a4_c5 = T::formatReadBack(c.at(4));
+        read.b4_c6 = T::formatReadBack(c.at(5));
+        read.d_c3 = kZero;
+    } else {
+        read.a_c0 = read.b_c1 = read.c_c2 = read.d_c3 = read.r0_c4 = read.a4_c5 = read.b4_c6 = kZero;
+    }
+    readScaleGainOffset(n, read.gain, read.offset);
+    channel = read;
+    return true;
+}
+
 // --- hardware settings --------------------------------------------------------------------
 
 bool M310TextLink::readSettings(QString &serialNumber, QString &version, QString &address, QString &baudRate,
@@ -270,4 +355,40 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
     if (serialLinkInUse())
         return writeNetwork(ip, mask, port) && writeBaudRate(baudRate);
     return writeBaudRate(baudRate) && writeNetwork(ip, mask, port);
+}
+
+// --- record files -------------------------------------------------------------------------
+
+bool M310TextLink::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    closeImportFile();
+    QStringList wanted;
+    for (const ChannelRecord &c : channels)
+        wanted << c.channelNo;
+    importFile.setFileName(path);
+    // Read as bytes: the line check of the M310-VS files covers the bytes as written.
+    if (!importFile.open(QIODevice::ReadOnly) || importFile.atEnd())
+        return false;
+    m_importEncoding = M310TextImport::detectEncoding(importFile);
+    const QString header = M310RegImport::decodeLine(importFile.readLine(), m_importEncoding);
+    m_importMatched = M310TextImport::matchHeader(header, wanted, m_importMap);
+    importColumns = m_importMap.flags;
+    return m_importMatched;
+}
+
+bool M310TextLink::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!importFile.isOpen() || !m_importMatched)
+        return false;
+    return M310TextImport::readRecord(importFile, m_importEncoding, importReader(), m_importMap, time, values);
+}
+
+bool M310TextLink::closeImportFile()
+{
+    importFile.close();
+    importColumns.clear();
+    m_importMap = M310TextImport::Columns{};
+    m_importMatched = false;
+    return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "instruments/m310/m310textimport.h"
 #include "instruments/m310/m310textmodels.h"
 #include "instruments/textlinecollection.h"
 
 #include <QVector>
+
+#include <functional>
 
 // The link of the instruments that speak the M310 text dialect (the M310 text
 // family and the M450): the front-panel keys are locked while the program is
@@ -39,9 +42,45 @@ public:
     bool readChannelData(QStringList &values) override;
     bool fetchChannelData(QStringList &values) override;
 
+    // One channel's probe coefficients: the model's sensor-type commands for
+    // the channel (probeTypeSettings), then the coefficients of a thermistor
+    // or platinum-resistance channel (every one, zero included) and its gain
+    // and offset when set.
+    bool writeCoefficients(ChannelRecord channel) override;
+    // Reads them back into the record after the same sensor-type commands:
+    // coefficients with 12 decimals (or in general notation where 12 decimals
+    // would cut them short), "0" for the ones the sensor has not; gain and
+    // offset as far as the instrument gives them (what it does not give keeps
+    // the record's value, and the read still counts). A failure leaves the
+    // record as it was.
+    bool readCoefficients(ChannelRecord &channel) override;
+
     QStringList commTypeList() override;
 
+    // Record files (m310textimport.h): the header is matched against the
+    // table's channel numbers; each read hands back the wanted channels' field
+    // texts, in table order, of the line that matches `time`, reading forward
+    // from the last line read. Closing forgets the columns.
+    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
+    bool readImportRecord(QDateTime time, QStringList &values) override;
+    bool closeImportFile() override;
+
 protected:
+    // The sensor-type commands a model sends before one channel's coefficients
+    // are written or read; `row` carries the instrument channel number. False,
+    // with the reason, when the row cannot be sent as it stands.
+    virtual bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
+                                   QString &problem) const = 0;
+
+    // A channel configuration: `plan` builds the commands for the table (with
+    // instrument channel numbers). A table it cannot build, or whose channel
+    // numbers are no channel numbers, is refused before anything is sent;
+    // otherwise "*RST" goes out (also for an empty table, which then fails),
+    // the table is kept for the readings and the commands are sent.
+    using Plan = std::function<bool(const QList<ChannelRecord> &rows, QList<M310Text::Setting> &settings,
+                                    QString &problem)>;
+    bool configure(const QList<ChannelRecord> &channels, const Plan &plan);
+
     // --- the command helpers ---------------------------------------------------
     // One setting: sent, answered with exactly "SET OK".
     bool setting(const QString &command);
@@ -86,6 +125,8 @@ protected:
 
     // Whether readings of "V" and "Pa" channels are scaled (mV to V, kPa to Pa).
     virtual bool scalesReadings() const { return true; }
+    // The reader of the model's record files.
+    virtual M310TextImport::Reader importReader() const { return M310TextImport::Reader::Shared; }
 
 private:
     bool serialLinkInUse() const;
@@ -93,4 +134,8 @@ private:
     qint64 replyWaitFor(const QString &command, int replyBytes) const;
     qint64 readingWait() const;
     bool convert(const QString &reply, QStringList &values) const;
+
+    M310TextImport::Encoding m_importEncoding = M310TextImport::Encoding::Utf8;
+    M310TextImport::Columns m_importMap;
+    bool m_importMatched = false;
 };

@@ -16,14 +16,6 @@ const QString kThermocouple = QStringLiteral("热电偶");
 const QString kThermistor = QStringLiteral("热敏电阻");
 const QString kPlatinum = QStringLiteral("铂电阻");
 
-QList<bool> flags(const char *pattern) // "1111000" + "11": one character per flag
-{
-    QList<bool> out;
-    for (const char *p = pattern; *p; ++p)
-        out << (*p == '1');
-    return out;
-}
-
 const char *const kWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功,请断开连接重连。");
 const char *const kWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败。");
 const char *const kHtWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功，请断开从新连接。");
@@ -94,7 +86,8 @@ const TextModel kModels[] = {
      false, {},
      {Step::ThermocoupleType, Step::ScaleGainOffsets, Step::TcRawOutput},
      Probes::None,
-     kWriteOk, kWriteFailed},
+     kWriteOk, kWriteFailed,
+     M310TextImport::Reader::Vs},
 
     // M310-HT: 15 platinum-resistance channels and humidity on 116 to 119. No
     // rate, wiring, type or raw-output setting, no filter count; the gain and
@@ -114,7 +107,8 @@ const TextModel kModels[] = {
      false, {Step::ScaleGainOffsets},
      {},
      Probes::None,
-     kHtWriteOk, kHtWriteFailed},
+     kHtWriteOk, kHtWriteFailed,
+     M310TextImport::Reader::Ht},
 };
 
 // The type whose thermocouple type a table sends: its first thermocouple row's.
@@ -127,6 +121,14 @@ const ChannelRecord *firstThermocouple(const QList<ChannelRecord> &rows)
 }
 
 } // namespace
+
+QList<bool> flags(const char *pattern)
+{
+    QList<bool> out;
+    for (const char *p = pattern; *p; ++p)
+        out << (*p == '1');
+    return out;
+}
 
 const TextModel &model(Model m)
 {
@@ -220,48 +222,55 @@ const QStringList &commTypes()
 
 bool validateChannels(const TextModel &m, const QList<ChannelRecord> &channels, QString &error)
 {
-    if (channels.isEmpty()) {
-        error = QCoreApplication::translate("CollectionM310", "通道未设置！");
+    static const TableMessages messages{"CollectionM310",
+                                        QT_TRANSLATE_NOOP("CollectionM310", "通道未设置！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", ":类型错误！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", ":功能错误！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", ":接线线制错误！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", ":单位错误！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", "通道号需要递增！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", "单位不许超过2个！"),
+                                        QT_TRANSLATE_NOOP("CollectionM310", ":热电偶类型须与其他通道相同！")};
+    TableOptions options;
+    options.types = [&m](int n) { return channelTypeList(m, n); };
+    options.functions = [&m](const QString &type) { return channelFunctionList(m, type); };
+    options.wirings = [&m](const QString &type) { return wiringList(m, type); };
+    options.units = [&m](const QString &type) { return unitList(m, type); };
+    options.oneThermocoupleType = m.oneThermocoupleType;
+    return checkTable(options, messages, channels, error);
+}
+
+bool checkTable(const TableOptions &options, const TableMessages &messages, const QList<ChannelRecord> &channels,
+                QString &error)
+{
+    auto fail = [&](const char *message, const QString &channelNo = QString()) {
+        error = channelNo + QCoreApplication::translate(messages.context, message);
         return false;
-    }
-    const ChannelRecord *thermocouple = m.oneThermocoupleType ? firstThermocouple(channels) : nullptr;
+    };
+    if (channels.isEmpty())
+        return fail(messages.noChannels);
+    const ChannelRecord *thermocouple = options.oneThermocoupleType ? firstThermocouple(channels) : nullptr;
     for (const ChannelRecord &ch : channels) {
-        const int n = ch.channelNo.toInt();
-        if (!channelTypeList(m, n).contains(ch.type)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":类型错误！");
-            return false;
-        }
-        if (!channelFunctionList(m, ch.type).contains(ch.function)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":功能错误！");
-            return false;
-        }
-        if (!wiringList(m, ch.type).contains(ch.wiring)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":接线线制错误！");
-            return false;
-        }
-        if (!unitList(m, ch.type).contains(ch.unit)) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":单位错误！");
-            return false;
-        }
+        if (!options.types(ch.channelNo.toInt()).contains(ch.type))
+            return fail(messages.type, ch.channelNo);
+        if (!options.functions(ch.type).contains(ch.function))
+            return fail(messages.function, ch.channelNo);
+        if (!options.wirings(ch.type).contains(ch.wiring))
+            return fail(messages.wiring, ch.channelNo);
+        if (!options.units(ch.type).contains(ch.unit))
+            return fail(messages.unit, ch.channelNo);
         // The instrument takes one thermocouple type for all its channels.
-        if (thermocouple && ch.type == kThermocouple && ch.function != thermocouple->function) {
-            error = ch.channelNo + QCoreApplication::translate("CollectionM310", ":热电偶类型须与其他通道相同！");
-            return false;
-        }
+        if (thermocouple && ch.type == kThermocouple && ch.function != thermocouple->function)
+            return fail(messages.mixedThermocouples, ch.channelNo);
     }
-    for (int i = 1; i < channels.size(); ++i) {
-        if (channels.at(i).channelNo.toInt() <= channels.at(i - 1).channelNo.toInt()) {
-            error = QCoreApplication::translate("CollectionM310", "通道号需要递增！");
-            return false;
-        }
-    }
+    for (int i = 1; i < channels.size(); ++i)
+        if (channels.at(i).channelNo.toInt() <= channels.at(i - 1).channelNo.toInt())
+            return fail(messages.notRising);
     QSet<QString> units;
     for (const ChannelRecord &ch : channels)
         units.insert(ch.unit);
-    if (units.size() > 2) {
-        error = QCoreApplication::translate("CollectionM310", "单位不许超过2个！");
-        return false;
-    }
+    if (units.size() > 2)
+        return fail(messages.tooManyUnits);
     return true;
 }
 
@@ -348,14 +357,10 @@ bool configurationSettings(const TextModel &m, const QString &rate, const QList<
     for (const ChannelRecord &r : rows) {
         if (r.type == kEmpty)
             continue;
-        const int channel = r.channelNo.toInt();
         if (m.probes == Probes::Thermistor && numberOrZero(r.a_c0) != 0.0)
-            out << Setting{ntcCoefficientCommand(channel, numberOrZero(r.a_c0), numberOrZero(r.b_c1),
-                                                 numberOrZero(r.c_c2), numberOrZero(r.d_c3))};
+            out << thermistorCoefficients(r);
         else if (m.probes == Probes::PlatinumResistance && numberOrZero(r.r0_c4) != 0.0)
-            out << Setting{rtdCoefficientCommand(channel, numberOrZero(r.r0_c4), numberOrZero(r.a_c0),
-                                                 numberOrZero(r.b_c1), numberOrZero(r.c_c2), numberOrZero(r.a4_c5),
-                                                 numberOrZero(r.b4_c6))};
+            out << platinumCoefficients(r);
     }
 
     QString enable;
@@ -368,27 +373,46 @@ bool configurationSettings(const TextModel &m, const QString &rate, const QList<
     return true;
 }
 
-bool coefficientSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem)
+Setting thermistorCoefficients(const ChannelRecord &row)
 {
-    QList<Setting> out;
-    const QList<ChannelRecord> rows{row};
-    const int channel = row.channelNo.toInt();
-    if (row.type == kThermistor) {
-        if (!stepSettings(Step::NtcTypes, QString(), rows, out, problem))
-            return false;
-        out << Setting{ntcCoefficientCommand(channel, numberOrZero(row.a_c0), numberOrZero(row.b_c1),
-                                             numberOrZero(row.c_c2), numberOrZero(row.d_c3))};
-    } else if (row.type == kPlatinum) {
-        if (!stepSettings(Step::RtdTypes, QString(), rows, out, problem))
-            return false;
-        out << Setting{rtdCoefficientCommand(channel, numberOrZero(row.r0_c4), numberOrZero(row.a_c0),
-                                             numberOrZero(row.b_c1), numberOrZero(row.c_c2), numberOrZero(row.a4_c5),
-                                             numberOrZero(row.b4_c6))};
-    }
-    if (!stepSettings(Step::ScaleGainOffsets, QString(), rows, out, problem))
+    return {ntcCoefficientCommand(row.channelNo.toInt(), numberOrZero(row.a_c0), numberOrZero(row.b_c1),
+                                  numberOrZero(row.c_c2), numberOrZero(row.d_c3))};
+}
+
+Setting platinumCoefficients(const ChannelRecord &row)
+{
+    return {rtdCoefficientCommand(row.channelNo.toInt(), numberOrZero(row.r0_c4), numberOrZero(row.a_c0),
+                                  numberOrZero(row.b_c1), numberOrZero(row.c_c2), numberOrZero(row.a4_c5),
+                                  numberOrZero(row.b4_c6))};
+}
+
+bool probeTypeSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem)
+{
+    if (row.type == kThermistor)
+        return stepSettings(Step::NtcTypes, QString(), {row}, settings, problem);
+    if (row.type == kPlatinum)
+        return stepSettings(Step::RtdTypes, QString(), {row}, settings, problem);
+    return true;
+}
+
+bool probeSettings(const ChannelRecord &row, const QList<Setting> &types, QList<Setting> &settings,
+                   QString &problem)
+{
+    QList<Setting> out = types;
+    if (row.type == kThermistor)
+        out << thermistorCoefficients(row);
+    else if (row.type == kPlatinum)
+        out << platinumCoefficients(row);
+    if (!stepSettings(Step::ScaleGainOffsets, QString(), {row}, out, problem))
         return false;
     settings = out;
     return true;
+}
+
+bool coefficientSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem)
+{
+    QList<Setting> types;
+    return probeTypeSettings(row, types, problem) && probeSettings(row, types, settings, problem);
 }
 
 } // namespace M310Text

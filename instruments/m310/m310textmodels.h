@@ -1,12 +1,15 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/m310/m310textimport.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // The four models of the M310 text family as tables, one row per model: what
 // can be wired to their channels (the channel editor's option lists and the
@@ -35,6 +38,11 @@ enum class Probes {
     Thermistor,         // "TEMP:NTC:COEF A,B,C,D" when A is not 0
     PlatinumResistance, // "TEMP:RTD:COEF R0,A,B,C,A4,B4" when R0 is not 0
 };
+
+// Flags written one character each, "1" for a set flag: the nine
+// coefficient-input flags A/B0, B/B1, C/B2, D/B3, R0/C4, A4/C5, B4/C6, M, B of
+// the thermistor curves are "111100011".
+QList<bool> flags(const char *pattern);
 
 // Nine coefficient-input flags (A/B0, B/B1, C/B2, D/B3, R0/C4, A4/C5, B4/C6, M, B)
 // for the functions listed.
@@ -76,6 +84,8 @@ struct TextModel {
     // The messages of the hardware-settings write (context CollectionM310).
     const char *writeSucceeded;
     const char *writeFailed;
+    // Which reader walks the model's record files (m310textimport.h).
+    M310TextImport::Reader importReader = M310TextImport::Reader::Shared;
 };
 
 enum class Model { Ntc, Rtd, Vs, Ht };
@@ -101,11 +111,41 @@ const QStringList &commTypes();    // "串口", "网络"
 // context CollectionM310; true with `error` unchanged when the table is sound.
 bool validateChannels(const TextModel &m, const QList<ChannelRecord> &channels, QString &error);
 
+// The table check of every instrument of the dialect (the M450 answers it from
+// its own lists): each row's type, function, wiring and unit from the lists
+// the driver offers for it, channel numbers rising strictly, at most two
+// units. The messages are translated in the driver's own context.
+struct TableOptions {
+    std::function<QStringList(int channelNumber)> types;
+    std::function<QStringList(const QString &type)> functions;
+    std::function<QStringList(const QString &type)> wirings;
+    std::function<QStringList(const QString &type)> units;
+    bool oneThermocoupleType = false; // every thermocouple row must have the first one's type
+};
+struct TableMessages {
+    const char *context;
+    const char *noChannels;   // "通道未设置！"
+    const char *type;         // channelNo + ":类型错误！"
+    const char *function;     // channelNo + ":功能错误！"
+    const char *wiring;       // channelNo + ":接线线制错误！"
+    const char *unit;         // channelNo + ":单位错误！"
+    const char *notRising;    // "通道号需要递增！"
+    const char *tooManyUnits; // "单位不许超过2个！"
+    const char *mixedThermocouples = nullptr; // channelNo + this, with oneThermocoupleType
+};
+bool checkTable(const TableOptions &options, const TableMessages &messages, const QList<ChannelRecord> &channels,
+                QString &error);
+
 // --- the configuration ------------------------------------------------------------
 
 // One command of a configuration, answered "SET OK", and the pause after it.
 struct Setting {
-    enum Pause { None, GainToOffset, ChannelsOn };
+    enum Pause {
+        None,
+        GainToOffset, // 500 ms between the gain and the offset command of a correction
+        ChannelsOn,   // 1500 ms after switching the channels on
+        ColdJunction, // M450: 500 ms between the cold-junction kind and its temperature
+    };
     QString command;
     Pause pause = None;
 };
@@ -124,5 +164,19 @@ bool stepSettings(Step step, const QString &rate, const QList<ChannelRecord> &ro
 // and coefficients ("热敏电阻", "铂电阻"; every coefficient, zero included),
 // then its gain and offset when set. `row` carries its instrument channel.
 bool coefficientSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem);
+// The probe coefficients of one row (its instrument channel): thermistor A, B,
+// C, D ("TEMP:NTC:COEF") or platinum-resistance R0, A, B, C, A4, B4
+// ("TEMP:RTD:COEF"); a text that is not a number counts as 0.
+Setting thermistorCoefficients(const ChannelRecord &row);
+Setting platinumCoefficients(const ChannelRecord &row);
+// The M310 text family's sensor-type command before one channel's
+// coefficients are written or read: the thermistor curve of a "热敏电阻" row,
+// the platinum-resistance curve of a "铂电阻" row; nothing for other rows.
+bool probeTypeSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem);
+// One channel's coefficients after the sensor-type commands `types` (a
+// model's own): the probe coefficients of a "热敏电阻" or "铂电阻" row
+// (every coefficient, zero included), then its gain and offset when set.
+bool probeSettings(const ChannelRecord &row, const QList<Setting> &types, QList<Setting> &settings,
+                   QString &problem);
 
 } // namespace M310Text

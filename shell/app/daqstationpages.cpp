@@ -1,6 +1,7 @@
 #include "daqstationpages.h"
 
 #include "acquisition/acquisitionchain.h"
+#include "calibration/pagekinds.h"
 #include "reports/pagekinds.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
@@ -13,5 +14,6 @@ void registerDaqstationPages(KWD4100 &window)
     window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
     window.registerPage(KWD4100::ViewLogPage, viewLogPage());
     window.registerPage(KWD4100::VerificationReportPage, verificationReportPage());
+    window.registerPage(KWD4100::ChannelCalibrationPage, channelCalibrationPage());
     window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Full));
 }

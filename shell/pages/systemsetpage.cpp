@@ -23,8 +23,6 @@
 SystemSet::SystemSet(QWidget *parent)
     : QWidget(parent)
 {
-    m_infoTitle = tr("提示");
-    m_warningTitle = tr("警告");
     setupUi();
     comboBox_Language->clear();
     comboBox_Language->addItems(m_languages);
@@ -170,6 +168,11 @@ void SystemSet::retranslate()
     retranslateUi();
 }
 
+QString SystemSet::languageInUse(const QString &stored)
+{
+    return stored == QStringLiteral("中文") ? QStringLiteral("中文") : QStringLiteral("English");
+}
+
 void SystemSet::setSettings(SettingsRecord *settings)
 {
     m_settings = settings;
@@ -178,8 +181,7 @@ void SystemSet::setSettings(SettingsRecord *settings)
     checkBox_AutoBackup->setChecked(m_settings->autoBackup);
     lineEdit_BackupsCycle->setText(QString::number(m_settings->backupCycle));
     lineEdit_BackupPath->setText(m_settings->backupPath);
-    const int language = m_languages.indexOf(m_settings->systemLanguage);
-    comboBox_Language->setCurrentIndex(language < 0 ? 0 : language);
+    comboBox_Language->setCurrentIndex(m_languages.indexOf(languageInUse(m_settings->systemLanguage)));
     comboBox_DataNumber->setCurrentIndex(qBound(0, m_settings->dataAccuracy, m_accuracies.size() - 1));
     lineEdit_BackupPath->setEnabled(m_settings->autoBackup);
 }
@@ -192,12 +194,12 @@ void SystemSet::pt_AutoBackup_clicked()
     const int cycle = lineEdit_BackupsCycle->text().toInt();
     if (cycle == 0) {
         checkBox_AutoBackup->setChecked(!checked);
-        Messages::inform(this, m_warningTitle, tr("备份周期不能为0！"));
+        Messages::inform(this, warningTitle(), tr("备份周期不能为0！"));
         return;
     }
     if (checked && (m_settings->backupPath.isEmpty() || !QDir(m_settings->backupPath).exists())) {
         checkBox_AutoBackup->setChecked(false);
-        Messages::inform(this, m_infoTitle, tr("备份路径不存在！"));
+        Messages::inform(this, infoTitle(), tr("备份路径不存在！"));
         return;
     }
     lineEdit_BackupPath->setEnabled(checked);
@@ -227,11 +229,11 @@ void SystemSet::pt_Backups_clicked()
 {
     const QString directory = lineEdit_BackupPath->text();
     if (directory.isEmpty()) {
-        Messages::inform(this, m_warningTitle, tr("请选择备份路径！"));
+        Messages::inform(this, warningTitle(), tr("请选择备份路径！"));
         return;
     }
     if (!QDir(directory).exists()) {
-        Messages::inform(this, m_infoTitle, tr("备份失败：路径不存在！"));
+        Messages::inform(this, infoTitle(), tr("备份失败：路径不存在！"));
         return;
     }
     const QString target = Backup::targetPath(directory, QDateTime::currentDateTime());
@@ -239,14 +241,14 @@ void SystemSet::pt_Backups_clicked()
     QString why;
     if (!Backup::copyDatabase(target, &why)) {
         qDebug() << "备份失败！" << why;
-        Messages::inform(this, m_infoTitle, tr("备份失败！"));
+        Messages::inform(this, infoTitle(), tr("备份失败！"));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (writeSystemSetting(QStringLiteral("BackupTime"), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
         && m_settings)
         m_settings->backupTime = now;
-    Messages::inform(this, m_infoTitle, tr("备份成功！"));
+    Messages::inform(this, infoTitle(), tr("备份成功！"));
 }
 
 void SystemSet::pt_Recovery_clicked()
@@ -263,10 +265,10 @@ void SystemSet::pt_Recovery_clicked()
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString why;
     if (Backup::restoreDatabase(file, &why)) {
-        Messages::inform(this, m_infoTitle, tr("恢复成功！"));
+        Messages::inform(this, infoTitle(), tr("恢复成功！"));
     } else {
         qDebug() << "恢复失败！" << why;
-        Messages::inform(this, m_infoTitle, tr("恢复失败！") + QLatin1Char('\n') + why);
+        Messages::inform(this, infoTitle(), tr("恢复失败！") + QLatin1Char('\n') + why);
     }
     emit SQListOpen_signals();
 }
@@ -281,8 +283,8 @@ void SystemSet::pt_Set_clicked()
         && writeSystemSetting(QStringLiteral("SystemLanguage"), language)) {
         m_settings->systemLanguage = language;
         m_settings->dataAccuracy = accuracy;
-        Messages::inform(this, m_warningTitle, tr("设置成功！"));
+        Messages::inform(this, warningTitle(), tr("设置成功！"));
     } else {
-        Messages::inform(this, m_warningTitle, tr("设置失败！"));
+        Messages::inform(this, warningTitle(), tr("设置失败！"));
     }
 }

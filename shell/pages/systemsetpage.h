@@ -32,6 +32,11 @@ public:
     // Re-applies the translated widget texts after a language switch.
     void retranslate();
 
+    // The language the interface runs in for a stored language word: "中文"
+    // only for "中文", "English" for any other word (an empty one included,
+    // as on a fresh database). The language box shows this one.
+    static QString languageInUse(const QString &stored);
+
     // Form.
     QGroupBox *groupBox_Backups = nullptr;
     QCheckBox *checkBox_AutoBackup = nullptr;
@@ -66,8 +71,10 @@ private:
     void setupUi();
     void retranslateUi();
 
-    QString m_infoTitle;
-    QString m_warningTitle;
+    // Box titles, translated when the box is shown: a language switch made on
+    // this page changes titles and texts together.
+    static QString infoTitle() { return tr("提示"); }
+    static QString warningTitle() { return tr("警告"); }
     const QStringList m_languages{QStringLiteral("中文"), QStringLiteral("English")};
     const QStringList m_accuracies{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")};

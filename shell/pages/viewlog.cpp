@@ -34,7 +34,6 @@ QTableWidgetItem *item(const QString &text)
 ViewLog::ViewLog(QWidget *parent)
     : QWidget(parent)
 {
-    m_infoTitle = tr("提示");
     setupUi();
     setupTable();
     queryEntries(QString(), QString(), QString());
@@ -182,10 +181,10 @@ void ViewLog::exportShownEntriesToPdf()
         return;
     QString why;
     if (!AuditLogPdf::write(path, shownEntries(), &why)) {
-        Messages::inform(this, m_infoTitle, tr("保存失败：%1").arg(why));
+        Messages::inform(this, tr("提示"), tr("保存失败：%1").arg(why));
         return;
     }
-    Messages::inform(this, m_infoTitle, tr("保存成功！"));
+    Messages::inform(this, tr("提示"), tr("保存成功！"));
 }
 
 void ViewLog::openEmailSettings()

@@ -59,7 +59,6 @@ private:
     void retranslateUi();
     void setupTable();
 
-    QString m_infoTitle;
     QString m_filterStart = QStringLiteral("2020-01-01 01:01:00");
     QString m_filterEnd = QStringLiteral("2040-01-01 01:01:59");
     QString m_filterType;

@@ -129,17 +129,45 @@ private slots:
         QCOMPARE(noNumbers.leftMax, 1.0);
     }
 
+    // Unit groups and counts come from the channels chosen for the report,
+    // units compared exactly; the span falls back to the samples.
+    void reportOptionsOfAView_data()
+    {
+        QTest::addColumn<QStringList>("units");
+        QTest::addColumn<QList<bool>>("selection");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("temperature first") << QStringList{"mV", "℃", "mV"} << QList<bool>{true, true, true}
+                                           << QStringList{"℃", "mV"} << QList<int>{1, 2};
+        // "V" is in "mV", yet the groups are told apart exactly.
+        QTest::newRow("mV and V") << QStringList{"mV", "V", "V"} << QList<bool>{true, true, true}
+                                  << QStringList{"mV", "V"} << QList<int>{1, 2};
+        QTest::newRow("Pa and KPa") << QStringList{"KPa", "Pa"} << QList<bool>{true, true}
+                                    << QStringList{"KPa", "Pa"} << QList<int>{1, 1};
+        // The unchecked temperature channels leave one group, of the checked unit.
+        QTest::newRow("temperature unchecked") << QStringList{"℃", "℃", "mV"} << QList<bool>{false, false, true}
+                                               << QStringList{"mV", ""} << QList<int>{1, 0};
+        QTest::newRow("nothing checked") << QStringList{"℃"} << QList<bool>{false} << QStringList{"", ""}
+                                         << QList<int>{0, 0};
+    }
     void reportOptionsOfAView()
     {
+        QFETCH(QStringList, units);
+        QFETCH(QList<bool>, selection);
+        QFETCH(QStringList, groups);
+        QFETCH(QList<int>, counts);
         ReportOptions o;
         o.segmentCount = "4";
-        ProjectRecord p = project("P", {"1-101", "1-102", "2-1"}, {"mV", "℃", "mV"});
-        p.interval = "0.5";
-        prepareReportOptions(o, p);
-        QCOMPARE(o.unitGroup1, QString("℃"));
-        QCOMPARE(o.unitGroup2, QString("mV"));
-        QCOMPARE(o.unitGroup1Count, 1);
-        QCOMPARE(o.unitGroup2Count, 2);
+        ViewedProject v;
+        QStringList ids;
+        for (int k = 0; k < units.size(); ++k)
+            ids << QString("1-10%1").arg(k);
+        v.project = project("P", ids, units);
+        v.project.interval = "0.5";
+        v.selection = selection;
+        prepareReportOptions(o, v);
+        QCOMPARE((QStringList{o.unitGroup1, o.unitGroup2}), groups);
+        QCOMPARE((QList<int>{o.unitGroup1Count, o.unitGroup2Count}), counts);
         QCOMPARE(o.scanInterval, QString("0.5"));
         QCOMPARE(o.segmentCount, QString("1"));
         QCOMPARE(o.acquisitionStart, QDateTime(QDate(2024, 5, 1), QTime(9, 0)));

@@ -1,10 +1,12 @@
 #include "messageseam.h"
 #include "reporttesthelpers.h"
+#include "standinwriter.h"
 #include "testregistry.h"
 
 #include "acquisition/charttaggingline.h"
 #include "acquisition/chartview.h"
 #include "reports/verificationreport.h"
+#include "reports/verificationreportexport.h"
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"
@@ -12,6 +14,8 @@
 #include "store/settingsrecord.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -440,6 +444,92 @@ private slots:
         QVERIFY(seam.shown().isEmpty());
         QVERIFY(!QFile::exists("long.xlsx"));
         QVERIFY(QDir().entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // The report run: the options dialog as the view left them, then the
+    // writer on a worker behind the busy box with the channels chosen at the
+    // view, and the result once the busy box has gone.
+    void reportRun()
+    {
+        storeP();
+        openPage();
+        checkChannels(*page, "P", {0, 2});
+        page->viewProject();
+        StandInWriters writers;
+        MessageSeam seam;
+        const QString path = QDir().absoluteFilePath("report");
+        TestSupport::serveDialog<VerificationReportExport>([&](VerificationReportExport *d) {
+            QVERIFY(!d->parentWidget());
+            QCOMPARE(d->startEdits.at(0)->dateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
+            QCOMPARE(d->endEdits.at(5)->dateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0, 2)));
+            QCOMPARE(d->lineEdit_Interval->text(), QString("1"));
+            QVERIFY(d->checkBox_Vertically1->isHidden() == false && !d->checkBox_Vertically1->isEnabled());
+            seam.expect("路径设置错误!");
+            d->pushButton_OK->click();
+            seam.expectFile(path);
+            d->pushButton_Route->click();
+            d->remarkEdits.at(0)->setText("全程");
+            d->checkBox_Horizontally2->setChecked(true);
+            d->pushButton_OK->click();
+        });
+        // Checks after the view do not change the report's channels.
+        checkChannels(*page, "P", {1});
+        page->toolButton_CalibrationReport->click();
+        QVERIFY(seam.allSeen());
+        QVERIFY(page->busyBox() && page->busyBox()->isVisible());
+        QCOMPARE(page->busyBox()->text(), QString("数据导出中，请稍等..."));
+        QVERIFY(page->exportRunning());
+
+        QStringList results;
+        bool busyShown = true;
+        Messages::setHandler([&](const Messages::Request &r) {
+            results << r.title + "/" + r.text;
+            busyShown = page->busyBox()->isVisible();
+            return 0;
+        });
+        QTRY_COMPARE(results, QStringList{"提示/报表生成成功!"});
+        QVERIFY(!busyShown);
+        QVERIFY(!page->exportRunning());
+        QVERIFY(QFile::exists(path + ".pdf"));
+        const ReportModel &m = writers.log->model;
+        QVERIFY(!writers.log->onGuiThread);
+        QCOMPARE(m.project().channelIds, (QStringList{"1-101", "2-1"}));
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.cellTexts(1), (QStringList{"OL", "-2.00"}));
+        QCOMPARE(m.data().sections, (QList<bool>{true, false, false, false, true}));
+        QCOMPARE(m.data().segmentRemarks, QStringList{"全程"});
+        QCOMPARE(m.chart().size(), page->chart()->size());
+        QCOMPARE(writers.log->steps.last(), QString("finish(true)"));
+
+        // A failing writer: the failure after the busy box; a cancelled dialog: nothing.
+        writers.log->failAt = "cover";
+        results.clear();
+        TestSupport::serveDialog<VerificationReportExport>([&](VerificationReportExport *d) {
+            d->lineEdit_Route->setText(path + ".pdf");
+            d->remarkEdits.at(0)->setText("全程");
+            d->pushButton_OK->click();
+        });
+        page->toolButton_CalibrationReport->click();
+        QTRY_COMPARE(results, QStringList{"提示/数据异常，生成报表失败!"});
+        QVERIFY(!busyShown);
+        writers.log->steps.clear();
+        TestSupport::serveDialog<VerificationReportExport>([](VerificationReportExport *d) { d->reject(); });
+        page->toolButton_CalibrationReport->click();
+        QVERIFY(!page->busyBox()->isVisible());
+        QTest::qWait(50);
+        QVERIFY(writers.log->steps.isEmpty());
+        QCOMPARE(results.size(), 1);
+    }
+
+    // Without samples no dialog opens.
+    void reportWithoutSamplesIsRefused()
+    {
+        openPage();
+        MessageSeam seam;
+        seam.expect("当前项目没有采集的数据!");
+        page->pt_CalibrationReport_clicked();
+        QVERIFY(seam.allSeen());
+        QVERIFY(!page->busyBox());
     }
 
     // The main window's report button shows this page; the page stays while

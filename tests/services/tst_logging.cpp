@@ -67,14 +67,21 @@ private slots:
                  level + " (2024-05-06 07:08:09 " + day + ")   File:(a.cpp) Line:(12) x");
     }
 
-    void informationLineStartsWithABlank()
+    // Every message of ours names its source file (relative to the source tree)
+    // and line, in every build type; an information line starts with a blank.
+    void linesNameTheirSource()
     {
         qInstallMessageHandler(messageHandler);
+        const int line = __LINE__ + 1;
         qInfo("note");
+        qWarning() << "warned";
         const QStringList lines = TestSupport::logLines();
-        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.size(), 2);
         QVERIFY(lines.first().startsWith(" ("));
-        QVERIFY(lines.first().endsWith("   File:() Line:(0) note") || lines.first().contains("note"));
+        QVERIFY2(lines.first().endsWith(QString("   File:(tests/services/tst_logging.cpp) Line:(%1) note").arg(line)),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.last().endsWith(QString("   File:(tests/services/tst_logging.cpp) Line:(%1) warned").arg(line + 1)),
+                 qPrintable(lines.last()));
     }
 
     void concurrentWritersGiveWholeLines()
@@ -97,7 +104,7 @@ private slots:
         qInstallMessageHandler(nullptr);
         const QStringList lines = TestSupport::logLines();
         QCOMPARE(lines.size(), threads * each);
-        const QRegularExpression whole(R"(^Debug: \(.+\)   File:\(\) Line:\(0\) thread-(\d)-msg-\d+-([a-h])\2{99}$)");
+        const QRegularExpression whole(R"(^Debug: \(.+\)   File:\(tests/services/tst_logging\.cpp\) Line:\(\d+\) thread-(\d)-msg-\d+-([a-h])\2{99}$)");
         for (const QString &l : lines)
             QVERIFY2(whole.match(l).hasMatch(), qPrintable(l));
     }

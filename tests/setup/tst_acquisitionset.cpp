@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTranslator>
 #include <QTest>
 
 namespace {
@@ -140,6 +143,50 @@ private slots:
         QVERIFY(dlg.combo("comboBox_Address")->isEnabled());
         QVERIFY(!dlg.edit("lineEdit_SetIP")->isEnabled());
         QVERIFY(dlg.combo("comboBox_Filtering")->isEnabled());
+    }
+
+    // Every field shows its longest content whole, from its start, in either
+    // language: addresses and masks, ports, and a scanner's identity.
+    void fieldsFitTheirContent_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("中文") << QString();
+        QTest::newRow("English") << QStringLiteral("kwd-4100_en.qm");
+    }
+    void fieldsFitTheirContent()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(TestSupport::translationsDir() + "/" + translation));
+            QCoreApplication::installTranslator(&translator);
+        }
+        Dialog dlg;
+        dlg.d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.d.get()));
+        const QString serial = AcquisitionSet::longestSerialNumber();
+        HardwareSettings::Values values{serial, "1.10", "01", "9600", "255.255.255.255", "255.255.255.255", "65535", "0"};
+        dlg.d->theradGet_slots(values);
+        dlg.edit("lineEdit_IP")->setText("255.255.255.255");
+        dlg.edit("lineEdit_Port")->setText("65535");
+        QApplication::processEvents();
+        for (const char *name : {"lineEdit_IP", "lineEdit_Port", "lineEdit_Serial", "lineEdit_SetIP", "lineEdit_SetMask",
+                                 "lineEdit_SetPort"}) {
+            QLineEdit *edit = dlg.edit(name);
+            // Its text in its own font fits the room the field gives its text
+            // (the style's contents rectangle less the text margins and the
+            // line edit's own margin of 2 on each side).
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+            QVERIFY2(needed <= room.width() - 4, qPrintable(QString("%1: %2 > %3").arg(name).arg(needed).arg(room.width() - 4)));
+            QCOMPARE(edit->cursorPosition() == 0, QByteArray(name) != "lineEdit_IP" && QByteArray(name) != "lineEdit_Port");
+        }
+        QCOMPARE(dlg.edit("lineEdit_Serial")->text(), serial);
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void onePortLeavesNoCurrentEntry()

@@ -5,6 +5,8 @@
 #include "testregistry.h"
 #include "tests/setup/devicepagelink.h"
 
+#include "services/logging.h"
+
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
 #include "instruments/fluke/protocol1586a.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -127,6 +130,7 @@ private slots:
     }
     void cleanup()
     {
+        qInstallMessageHandler(nullptr);
         page.reset();
         sim.reset();
         Timing::resetOverrides();
@@ -201,17 +205,23 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("another instrument answers") << "identity" << "获取序列号失败！";
-        QTest::newRow("link lost while setting the clock") << "drop-clock" << "同步设备时间失败！";
-        QTest::newRow("link lost while configuring") << "drop-config" << "通道设置失败,请退出重试!";
-        QTest::newRow("no reading") << "silent-read" << "获取通道数据失败,请退出重试!";
-        QTest::newRow("link lost at the timed scan") << "drop-interval" << "采集间隔异常,请退出重试!";
+        QTest::addColumn<QString>("logged"); // the log line: the step, and the reason when it is certain
+        QTest::newRow("another instrument answers")
+            << "identity" << "获取序列号失败！" << "设备测试失败：读取序列号，连接正常，仪器没有给出可用的回答";
+        QTest::newRow("link lost while setting the clock") << "drop-clock" << "同步设备时间失败！" << "设备测试失败：同步时钟，";
+        QTest::newRow("link lost while configuring") << "drop-config" << "通道设置失败,请退出重试!" << "设备测试失败：配置通道，";
+        QTest::newRow("no reading") << "silent-read" << "获取通道数据失败,请退出重试!" << "设备测试失败：测量，";
+        QTest::newRow("link lost at the timed scan")
+            << "drop-interval" << "采集间隔异常,请退出重试!" << "设备测试失败：设置扫描间隔，";
     }
     void failedStepsCloseTheLink()
     {
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, fault);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QFile::remove(Logging::fileNameFor(QDate::currentDate()));
+        qInstallMessageHandler(messageHandler);
         // Requests before the configuration: identity and the two clock commands.
         QStringList commands;
         QString problem;
@@ -246,6 +256,13 @@ private slots:
         QVERIFY(w<QPushButton>("pushButton_Test")->isEnabled());
         QVERIFY(storedDevices().isEmpty());
         QVERIFY(settings.connectedDevices.isEmpty());
+        qInstallMessageHandler(nullptr);
+        const QStringList failures = TestSupport::logLines().filter(QStringLiteral("设备测试失败："));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(logged), qPrintable(failures.first()));
+        QVERIFY2(failures.first().contains(transport == QLatin1String("tcp") ? QStringLiteral("（网络 127.0.0.1 ")
+                                                                             : QStringLiteral("（串口 /dev/pts/")),
+                 qPrintable(failures.first()));
     }
 
     // A reading the instrument gives as a text (an overload, an empty field)
@@ -303,6 +320,8 @@ private slots:
         openPage(transport);
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("通道配置中没有可测量的通道！"));
+        QFile::remove(Logging::fileNameFor(QDate::currentDate()));
+        qInstallMessageHandler(messageHandler);
         QElapsedTimer took;
         took.start();
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
@@ -315,6 +334,8 @@ private slots:
         QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
         QVERIFY(!page->driver()->isOpen());
         QVERIFY(storedDevices().isEmpty());
+        qInstallMessageHandler(nullptr);
+        QCOMPARE(TestSupport::logLines().filter(QStringLiteral("设备测试失败：配置通道，通道配置中没有可测量的通道")).size(), 1);
     }
 
     void noInstrumentListening()
@@ -330,10 +351,17 @@ private slots:
         w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(closedPort));
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("设备连接失败！"));
+        QFile::remove(Logging::fileNameFor(QDate::currentDate()));
+        qInstallMessageHandler(messageHandler);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        qInstallMessageHandler(nullptr);
         QVERIFY(!page->driver()->isOpen());
         QVERIFY(storedDevices().isEmpty());
+        QCOMPARE(TestSupport::logLines().filter(QStringLiteral("设备测试失败：连接，连接未能建立（网络 127.0.0.1 %1）")
+                                                     .arg(closedPort))
+                     .size(),
+                 1);
     }
 };
 

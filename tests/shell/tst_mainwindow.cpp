@@ -2,7 +2,9 @@
 #include "messageseam.h"
 #include "testregistry.h"
 
+#include "services/logging.h"
 #include "shell/kwd4100.h"
+#include "store/auditlog.h"
 #include "store/database.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
@@ -41,7 +43,11 @@ class TstMainWindow : public QObject
 
 private slots:
     void initTestCase() { Timing::setScale(0.001); }
-    void cleanup() { TestSupport::closeAllConnections(); }
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        TestSupport::closeAllConnections();
+    }
 
     void startsAgainstTheDeliveredDatabase()
     {
@@ -128,6 +134,41 @@ private slots:
         if (kind == "missing")
             QVERIFY(!QFile::exists(db)); // never created empty
         QDir().rmdir(db);
+    }
+
+    // The failed open is logged once with the file and the reason; after it
+    // every statement that cannot run leaves one line, not one per attempt.
+    void databaseFailureIsLoggedOnce()
+    {
+        const QString db = QDir::current().absoluteFilePath(Database::FileName);
+        QFile::remove(db);
+        QFile::remove(Logging::fileNameFor(QDate::currentDate()));
+        qInstallMessageHandler(messageHandler);
+        TestSupport::MessageSeam seam;
+        seam.expect("打开数据库失败！");
+        KWD4100 w;
+        QVERIFY(seam.allSeen());
+        QStringList lines = TestSupport::logLines();
+        const QStringList opened = lines.filter(db);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(opened.first().startsWith("Warning:") && opened.first().contains("不存在"), qPrintable(opened.first()));
+        const int before = lines.size();
+
+        QString value;
+        QVERIFY(!readSystemSetting("SystemLanguage", value));
+        QVERIFY(!writeSystemSetting("SystemLanguage", "English"));
+        QList<AuditLogRecord> entries;
+        QVERIFY(!selectAuditLog(entries, "", "", ""));
+        qInstallMessageHandler(nullptr);
+        lines = TestSupport::logLines().mid(before);
+        // One line per statement, naming it; no retry, nothing from Qt. (A failed
+        // select also leaves its own line, "查询AuditLog失败！".)
+        const QStringList notOpen = lines.filter("数据库未打开，语句未执行：");
+        QCOMPARE(notOpen.size(), 3);
+        QVERIFY(notOpen.at(0).contains("SystemSet") && notOpen.at(1).contains("UPDATE SystemSet"));
+        QVERIFY(notOpen.at(2).contains("AuditLog"));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.last().endsWith("查询AuditLog失败！"));
     }
 
     void translationChoice_data()

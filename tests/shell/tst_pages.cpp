@@ -401,7 +401,7 @@ private slots:
     {
         SettingsRecord rows; // the restored file may lack keys: reading adds them
         QCOMPARE(loadSettings(rows), 0);
-        m_settings.systemLanguage = QString();
+        m_settings.systemLanguage = QStringLiteral("中文");
         m_settings.dataAccuracy = 9; // outside 0..6: the box shows the nearest entry
         auto page = makePage();
         QCOMPARE(page->comboBox_Language->currentText(), QStringLiteral("中文"));
@@ -413,8 +413,7 @@ private slots:
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
         }
-        QCOMPARE(language.count(), 1);
-        QCOMPARE(language.first().first().toString(), QStringLiteral("中文"));
+        QCOMPARE(language.count(), 0);
         QCOMPARE(stored("SystemLanguage"), QStringLiteral("中文"));
         QCOMPARE(stored("DataAccuracy"), QStringLiteral("3"));
         QCOMPARE(m_settings.dataAccuracy, 3);
@@ -426,7 +425,7 @@ private slots:
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
         }
-        QCOMPARE(language.count(), 1);
+        QCOMPARE(language.count(), 0);
         QCOMPARE(stored("DataAccuracy"), QStringLiteral("2"));
 
         page->comboBox_Language->setCurrentText(QStringLiteral("English"));
@@ -435,9 +434,46 @@ private slots:
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
         }
-        QCOMPARE(language.count(), 2);
+        QCOMPARE(language.count(), 1);
         QCOMPARE(language.last().first().toString(), QStringLiteral("English"));
         QCOMPARE(m_settings.systemLanguage, QStringLiteral("English"));
+    }
+
+    // The language box shows the language the interface runs in: on a fresh
+    // database (no stored language) that is English, so changing only the
+    // accuracy switches no language.
+    void languageBoxShowsTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fresh database") << QString() << QStringLiteral("English");
+        QTest::newRow("中文") << QStringLiteral("中文") << QStringLiteral("中文");
+        QTest::newRow("English") << QStringLiteral("English") << QStringLiteral("English");
+        QTest::newRow("other word") << QStringLiteral("Deutsch") << QStringLiteral("English");
+    }
+    void languageBoxShowsTheLanguageInUse()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, shown);
+        SettingsRecord rows;
+        QCOMPARE(loadSettings(rows), 0);
+        m_settings.systemLanguage = word;
+        auto page = makePage();
+        QCOMPARE(page->comboBox_Language->currentText(), shown);
+        page->comboBox_DataNumber->setCurrentText(QStringLiteral("4"));
+        QSignalSpy language(page.get(), &SystemSet::Language_signals);
+        {
+            MessageSeam seam;
+            seam.expect(QStringLiteral("设置成功！"));
+            page->pushButton_Set->click();
+            QVERIFY(seam.allSeen());
+        }
+        // Only a word other than the one in use is a change of language.
+        QCOMPARE(language.count(), word == shown ? 0 : 1);
+        if (language.count())
+            QCOMPARE(language.first().first().toString(), shown);
+        QCOMPARE(stored(QStringLiteral("SystemLanguage")), shown);
+        QCOMPARE(stored(QStringLiteral("DataAccuracy")), QStringLiteral("4"));
     }
 };
 

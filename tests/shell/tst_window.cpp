@@ -8,16 +8,19 @@
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
+#include "shell/pages/pagekinds.h"
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/channelconfig.h"
 #include "setup/pagekinds.h"
+#include "store/database.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -25,6 +28,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QSqlQuery>
 #include <QTest>
@@ -67,6 +72,25 @@ class BusyPage : public QWidget
 public:
     bool idle = true;
 };
+
+// The device page replaced by one that can be told to be busy (a device test runs).
+void registerBusyDevicePage(KWD4100 &w)
+{
+    PageKind device = acquisitionDevicePage();
+    device.create = [] { return new BusyPage; };
+    device.setUp = {};
+    device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
+    w.registerPage(KWD4100::AcquisitionDevicePage, device);
+}
+
+// Stores the interface language the next window starts with.
+void storeLanguage(const QString &language)
+{
+    QVERIFY(TestSupport::openDefaultDatabase());
+    QSqlQuery q;
+    QVERIFY(q.exec(QString("insert or replace into SystemSet values ('SystemLanguage', '%1')").arg(language)));
+    TestSupport::closeAllConnections();
+}
 
 } // namespace
 
@@ -114,7 +138,8 @@ private slots:
         QCOMPARE(w.pageId(), 3);
         QVERIFY(!settingsPage); // deleted
         QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
-        QCOMPARE(w.currentPage()->parentWidget(), w.centralWidget());
+        // In the page area, which scrolls rather than grow the window.
+        QVERIFY(w.centralWidget()->isAncestorOf(w.currentPage()));
         QCOMPARE(pageTitle(w), QString("查看警告信息"));
 
         // Back to no page: the area is empty, the spacer fills it, the title stays.
@@ -175,30 +200,27 @@ private slots:
         QVERIFY(w.databaseOpen());
     }
 
-    // Pages of parts not in this build: their buttons are disabled and their ids change nothing.
-    void missingPagesAreDisabled_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("id");
-        QTest::newRow("calibration") << "toolButton_ChannelCalibration" << 6;
-    }
+    // daqstation offers every page; a page a program does not register keeps
+    // its button disabled, and its id changes nothing.
     void missingPagesAreDisabled()
     {
-        QFETCH(QString, button);
-        QFETCH(int, id);
         Window w;
         for (const char *enabled : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
-                                    "toolButton_ViewLog", "toolButton_VerificationReport", "toolButton_Parameters",
-                                    "toolButton_DownloadLog", "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
+                                    "toolButton_ViewLog", "toolButton_VerificationReport",
+                                    "toolButton_ChannelCalibration", "toolButton_Parameters", "toolButton_DownloadLog",
+                                    "toolButton_DeleteLog", "toolButton_SetLog", "toolButton_Help",
                                     "toolButton_Message", "toolButton_AboutUs"})
             QVERIFY2(w.findChild<QToolButton *>(enabled)->isEnabled(), enabled);
-        QVERIFY(!w.findChild<QToolButton *>(button)->isEnabled());
-        w.showPage(KWD4100::ViewLogPage);
-        QWidget *page = w.currentPage();
-        QVERIFY(!w.hasPage(id));
-        w.showPage(id);
-        QCOMPARE(w.pageId(), 3);
-        QCOMPARE(w.currentPage(), page);
+
+        KWD4100 bare;
+        bare.registerPage(KWD4100::ViewLogPage, viewLogPage());
+        QVERIFY(!bare.findChild<QToolButton *>("toolButton_ChannelCalibration")->isEnabled());
+        bare.showPage(KWD4100::ViewLogPage);
+        QWidget *page = bare.currentPage();
+        QVERIFY(!bare.hasPage(KWD4100::ChannelCalibrationPage));
+        bare.showPage(KWD4100::ChannelCalibrationPage);
+        QCOMPARE(bare.pageId(), 3);
+        QCOMPARE(bare.currentPage(), page);
     }
 
     void auditButtonsFromAnotherPage_data()
@@ -312,11 +334,7 @@ private slots:
     void deviceTestKeepsItsPage()
     {
         Window w;
-        PageKind device = acquisitionDevicePage();
-        device.create = [] { return new BusyPage; };
-        device.setUp = {};
-        device.isIdle = [](QWidget *page) { return static_cast<BusyPage *>(page)->idle; };
-        w.registerPage(KWD4100::AcquisitionDevicePage, device);
+        registerBusyDevicePage(w);
         w.showPage(KWD4100::AcquisitionDevicePage);
         static_cast<BusyPage *>(w.currentPage())->idle = false;
         TestSupport::MessageSeam seam;
@@ -331,21 +349,174 @@ private slots:
         QVERIFY(!close.isAccepted());
     }
 
+    // Every box of the main window carries title and text in the language the
+    // interface shows at that moment: after a switch to English and back.
+    void boxesSpeakOneLanguage_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("chinese"); // title, text
+        QTest::addColumn<QStringList>("english");
+        auto row = [&](const char *box, const QString &zhTitle, const QString &zh, const QString &enTitle,
+                       const QString &en) { QTest::newRow(box) << box << QStringList{zhTitle, zh} << QStringList{enTitle, en}; };
+        row("database reopen", "警告", "打开数据库失败！", "Warning", "Failed to open the database!");
+        row("page busy", "警告", "设备测试中，请稍候！", "Warning", "The device test is running, please wait!");
+        row("close while busy", "警告", "设备测试中，请稍候！", "Warning", "The device test is running, please wait!");
+        row("delete without the audit page", "警告", "请先选择需要删除的通知!", "Warning",
+            "Please select the notifications to delete first!");
+        row("export without the audit page", "警告", "请先选择需要下载的通知!", "Warning",
+            "Please select the notifications to download first!");
+        row("mail settings without the audit page", "警告", "请先选择需要设置的通知!", "Warning",
+            "Please select the notifications to set up first!");
+        row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file “help.chm” was not found.");
+        row("exit question", "退出程序", "确认退出程序", "Exit Program", "Exit the program?");
+        row("settings page switch", "警告", "设置成功！", "Warning", "Settings saved!");
+    }
+    void boxesSpeakOneLanguage()
+    {
+        QFETCH(QString, box);
+        QFETCH(QStringList, chinese);
+        QFETCH(QStringList, english);
+        copyTranslations();
+        storeLanguage("中文");
+
+        Window w;
+        registerBusyDevicePage(w);
+
+        // Shows the box in the language of the moment.
+        auto show = [&](const QStringList &expected) {
+            TestSupport::MessageSeam seam;
+            seam.expect(expected.at(1), 1);
+            if (box == "database reopen") {
+                w.SQListClose_slots();
+                QVERIFY(QFile::rename(Database::path(), Database::path() + ".aside"));
+                w.SQListOpen_slots();
+                QVERIFY(QFile::rename(Database::path() + ".aside", Database::path()));
+                w.SQListOpen_slots();
+            } else if (box == "page busy" || box == "close while busy") {
+                w.showPage(KWD4100::AcquisitionDevicePage);
+                static_cast<BusyPage *>(w.currentPage())->idle = false;
+                if (box == "page busy") {
+                    w.showPage(KWD4100::ViewLogPage);
+                } else {
+                    QCloseEvent close;
+                    QApplication::sendEvent(&w, &close);
+                }
+                static_cast<BusyPage *>(w.currentPage())->idle = true;
+                w.showPage(KWD4100::NoPage);
+            } else if (box.endsWith("without the audit page")) {
+                w.showPage(KWD4100::NoPage);
+                if (box.startsWith("delete"))
+                    w.pt_DeleteLog_clicked();
+                else if (box.startsWith("export"))
+                    w.pt_DownloadLog_clicked();
+                else
+                    w.pt_SetLog_clicked();
+            } else if (box == "help file missing") {
+                QFile::remove("help.chm");
+                w.pt_Help_clicked();
+            } else if (box == "exit question") {
+                QCloseEvent close;
+                QApplication::sendEvent(&w, &close);
+                QVERIFY(!close.isAccepted());
+            } else if (box == "settings page switch") {
+                // The page asks the window to switch, then reports the saved settings.
+                w.showPage(KWD4100::SystemSetPage);
+                auto *page = qobject_cast<SystemSet *>(w.currentPage());
+                page->comboBox_Language->setCurrentText(expected == english ? "English" : "中文");
+                page->pushButton_Set->click();
+            }
+            QVERIFY2(seam.allSeen(), qPrintable(seam.shownTexts().join(" | ")));
+            QCOMPARE(seam.shown().last().title, expected.at(0));
+            QCOMPARE(seam.shown().last().text, expected.at(1));
+        };
+
+        // Qt's own texts (the boxes' buttons among them) follow the interface too.
+        const auto okButton = [] { return QCoreApplication::translate("QPlatformTheme", "OK"); };
+        if (box != "settings page switch")
+            w.Language_slots("English");
+        show(english);
+        QCOMPARE(w.findChild<QToolButton *>("toolButton_AboutUs")->text(), QString("About"));
+        QCOMPARE(okButton(), QString("OK"));
+        if (box != "settings page switch")
+            w.Language_slots("中文");
+        show(chinese);
+        QCOMPARE(w.findChild<QToolButton *>("toolButton_AboutUs")->text(), QString("关于软件"));
+        QCOMPARE(okButton(), QString("确定"));
+    }
+
+    // The window keeps its size whichever page it shows, in either language:
+    // the ribbon keeps its height (its labels clear of its frame), every page
+    // fits the page area without scrolling, and the device form keeps its width
+    // when the indicator changes its text.
+    void layoutsKeepTheirSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("中文") << "中文";
+        QTest::newRow("English") << "English";
+    }
+    void layoutsKeepTheirSize()
+    {
+        QFETCH(QString, language);
+        copyTranslations();
+        storeLanguage(language);
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(1170, 777));
+        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
+        auto *area = w.findChild<QScrollArea *>("scrollArea_Page");
+        auto check = [&](const QString &where) {
+            QApplication::processEvents();
+            QVERIFY2(w.size() == QSize(1170, 777), qPrintable(where));
+            QVERIFY2(ribbon->height() == 140, qPrintable(where));
+            for (QToolButton *button : ribbon->findChildren<QToolButton *>())
+                if (button->isVisible())
+                    QVERIFY2(button->geometry().bottom() + 4 <= button->parentWidget()->height(),
+                             qPrintable(where + " " + button->objectName()));
+            if (w.currentPage())
+                QVERIFY2(w.currentPage()->minimumSizeHint().height() <= area->viewport()->height(), qPrintable(where));
+        };
+        check("no page");
+        for (int tab = 0; tab < ribbon->count(); ++tab) {
+            ribbon->setCurrentIndex(tab);
+            check(QString("tab %1").arg(tab));
+        }
+        ribbon->setCurrentIndex(1);
+        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage,
+                       KWD4100::VerificationReportPage, KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage}) {
+            if (!w.hasPage(id))
+                continue;
+            w.showPage(id);
+            check(QString("page %1").arg(id));
+        }
+        auto *indicator = w.currentPage()->findChild<QPushButton *>("pushButton_Connect");
+        auto *form = w.currentPage()->findChild<QComboBox *>("comboBox_Communication");
+        const int width = form->width();
+        for (const char *state : {"已连接", "未连接"}) {
+            indicator->setText(QCoreApplication::translate("AcquisitionDevice", state));
+            QApplication::processEvents();
+            QCOMPARE(form->width(), width);
+        }
+        if (language == "English")
+            QCOMPARE(indicator->text(), QString("Not connected"));
+    }
+
     void helpFile_data()
     {
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<QString>("viewer");
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("viewer shows it") << true << "/bin/sh" << false;
-        QTest::newRow("no help file") << false << "/bin/sh" << true;
-        QTest::newRow("viewer refuses") << true << "/bin/false" << true;
-        QTest::newRow("no viewer") << true << "/nonexistent/viewer" << true;
+        QTest::addColumn<QString>("failure"); // the box's text, naming the file only; none: shown
+        QTest::newRow("viewer shows it") << true << "/bin/sh" << QString();
+        QTest::newRow("no help file") << false << "/bin/sh" << "找不到帮助文档“help.chm”。";
+        QTest::newRow("viewer refuses") << true << "/bin/false" << "没有可以打开帮助文档“help.chm”的程序。";
+        QTest::newRow("no viewer") << true << "/nonexistent/viewer" << "没有可以打开帮助文档“help.chm”的程序。";
     }
     void helpFile()
     {
         QFETCH(bool, fileExists);
         QFETCH(QString, viewer);
-        QFETCH(bool, fails);
+        QFETCH(QString, failure);
+        const bool fails = !failure.isEmpty();
         QFile::remove("help.chm");
         QFile::remove("viewer.txt");
         if (fileExists) {
@@ -357,11 +528,12 @@ private slots:
         Window w;
         TestSupport::MessageSeam seam;
         if (fails)
-            seam.expect("无法打开帮助文档：");
+            seam.expect(failure);
         w.findChild<QToolButton *>("toolButton_Help")->click();
         if (fails) {
             QTRY_VERIFY(seam.allSeen());
-            QVERIFY(seam.shownTexts().first().endsWith(QDir::current().absoluteFilePath("help.chm")));
+            QCOMPARE(seam.shownTexts().first(), failure);
+            QCOMPARE(seam.shown().first().title, QString("警告"));
         } else {
             const auto shown = [] {
                 QFile out("viewer.txt");

@@ -5,6 +5,7 @@
 #include "store/auditlog.h"
 #include "store/database.h"
 #include "store/projectstore.h"
+#include "store/sql.h"
 #include "store/systemset.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,21 @@ SampleRecord sample(const QString &name, const QDateTime &time, const QStringLis
     s.time = time;
     s.values = values;
     return s;
+}
+
+// Writes one sample on the default connection: with insertSample, or with a
+// SampleWriter inside a transaction of its own (bulk).
+bool write(bool bulk, const SampleRecord &s)
+{
+    if (!bulk)
+        return insertSample(s, "");
+    Sql::Transaction tx;
+    bool ok = false;
+    {
+        SampleWriter writer{QString()};
+        ok = writer.isReady() && writer.write(s.name, s.time, s.values);
+    }
+    return tx.commit() && ok;
 }
 
 void put(const QString &time, const QString &type, const QString &content)
@@ -148,15 +164,23 @@ private slots:
         QVERIFY(log.lines().join('\n').contains("Parameters行数据损坏"));
     }
 
+    // Both writers store the same texts.
+    void sampleTimesAndValues_data()
+    {
+        QTest::addColumn<bool>("bulk");
+        QTest::newRow("insertSample") << false;
+        QTest::newRow("SampleWriter") << true;
+    }
     void sampleTimesAndValues()
     {
+        QFETCH(bool, bulk);
         const QDateTime t1(QDate(2024, 5, 1), QTime(9, 5, 3, 7));
         const QDateTime t2(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
-        QVERIFY(insertSample(sample("P", t1, {"21.5"}), ""));
-        QVERIFY(insertSample(sample("P", t2, {"1", "", "3"}), ""));
-        QVERIFY(insertSample(sample("P", t1.toUTC(), {"7"}), "")); // stored as local time
-        QVERIFY(insertSample(sample("Q", t1, {"无效", "21.5", "无效"}), ""));
-        QVERIFY(!insertSample(sample("P", t1, {"1,5"}), "")); // would read back as two values
+        QVERIFY(write(bulk, sample("P", t1, {"21.5"})));
+        QVERIFY(write(bulk, sample("P", t2, {"1", "", "3"})));
+        QVERIFY(write(bulk, sample("P", t1.toUTC(), {"7"}))); // stored as local time
+        QVERIFY(write(bulk, sample("Q", t1, {"无效", "21.5", "无效"})));
+        QVERIFY(!write(bulk, sample("P", t1, {"1,5"}))); // would read back as two values
         QCOMPARE(column("select SampleTime from ParametersData where Name = 'P' order by rowid"),
                  (QStringList{"2024-05-01 09:05:03.007", "2024-12-31 23:59:59.999", "2024-05-01 09:05:03.007"}));
         QCOMPARE(column("select SampleValues from ParametersData where Name = 'P' order by rowid"),
@@ -193,6 +217,44 @@ private slots:
         QVERIFY(log.lines().contains("查询ParametersData失败！"));
     }
 
+    // A record file's bytes go to the rows as they stand when they are plain
+    // ASCII; otherwise as the texts made of them (invalid UTF-8 becomes
+    // replacement characters); a comma anywhere is refused.
+    void sampleBytes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("values");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("plain") << QList<QByteArray>{"21.5", "", "-0.25"} << "21.5,,-0.25";
+        QTest::newRow("eight and more bytes") << QList<QByteArray>{"12345678", "123456789", "1234567890123456"}
+                                              << "12345678,123456789,1234567890123456";
+        QTest::newRow("UTF-8") << QList<QByteArray>{"23.5℃", "通道"} << "23.5℃,通道";
+        QTest::newRow("not UTF-8") << QList<QByteArray>{"23\xff" "5", "\xed\xa0\x80"}
+                                   << QString("23\uFFFD5,") + QString(3, QChar(0xFFFD));
+        QTest::newRow("comma among eight bytes") << QList<QByteArray>{"1", "1234,678"} << "";
+        QTest::newRow("comma after eight bytes") << QList<QByteArray>{"123456789,"} << "";
+        QTest::newRow("comma beside UTF-8") << QList<QByteArray>{"通,道"} << "";
+    }
+    void sampleBytes()
+    {
+        QFETCH(QList<QByteArray>, values);
+        QFETCH(QString, stored);
+        QVector<SampleBytes> bytes;
+        for (const QByteArray &v : values)
+            bytes << SampleBytes{v.constData(), v.size()};
+        const QDateTime t(QDate(2024, 5, 1), QTime(9, 5, 3, 7));
+        Sql::Transaction tx;
+        bool ok = false;
+        {
+            SampleWriter writer{QString()};
+            ok = writer.write("P", t, bytes.constData(), bytes.size());
+        }
+        QVERIFY(tx.commit());
+        QCOMPARE(ok, !stored.isEmpty());
+        QCOMPARE(column("select SampleValues from ParametersData"), ok ? QStringList{stored} : QStringList{});
+        if (ok)
+            QCOMPARE(column("select SampleTime from ParametersData"), QStringList{"2024-05-01 09:05:03.007"});
+    }
+
     // SQLite turns the text into UTF-8 and reads the unit after an unpaired
     // high surrogate as its partner, which here swallowed a separator: such a
     // text is refused, whatever the writer, and nothing is stored.
@@ -200,21 +262,29 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("high surrogate before a separator") << QString(QChar(0xD800)) << false;
-        QTest::newRow("high surrogate at the end") << QStringLiteral("x") + QChar(0xDBFF) << false;
-        QTest::newRow("low surrogate alone") << QString(QChar(0xDC00)) + QStringLiteral("y") << false;
-        QTest::newRow("pair in the wrong order") << QString(QChar(0xDC00)) + QChar(0xD800) << false;
-        QTest::newRow("pair") << QStringLiteral("\U0001F321") << true;
-        QTest::newRow("Chinese") << QStringLiteral("通道") << true;
+        QTest::addColumn<bool>("bulk");
+        for (bool bulk : {false, true}) {
+            const char *writer = bulk ? " (SampleWriter)" : "";
+            QTest::addRow("high surrogate before a separator%s", writer) << QString(QChar(0xD800)) << false << bulk;
+            QTest::addRow("high surrogate at the end%s", writer) << QStringLiteral("x") + QChar(0xDBFF) << false
+                                                                   << bulk;
+            QTest::addRow("low surrogate alone%s", writer) << QString(QChar(0xDC00)) + QStringLiteral("y") << false
+                                                             << bulk;
+            QTest::addRow("pair in the wrong order%s", writer) << QString(QChar(0xDC00)) + QChar(0xD800) << false
+                                                                 << bulk;
+            QTest::addRow("pair%s", writer) << QStringLiteral("\U0001F321") << true << bulk;
+            QTest::addRow("Chinese%s", writer) << QStringLiteral("通道") << true << bulk;
+        }
     }
     void textsThatAreNotUtf16AreRefused()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
+        QFETCH(bool, bulk);
         const QDateTime t(QDate(2024, 5, 1), QTime(9, 5));
         LogCapture log;
-        QCOMPARE(insertSample(sample("P", t, {"1" + text, "2", "3"}), ""), valid);
-        QCOMPARE(insertSample(sample("P" + text, t, {"4"}), ""), valid);
+        QCOMPARE(write(bulk, sample("P", t, {"1" + text, "2", "3"})), valid);
+        QCOMPARE(write(bulk, sample("P" + text, t, {"4"})), valid);
         QString stored;
         QVERIFY(readSystemSetting("Key", stored));
         QCOMPARE(writeSystemSetting("Key", text), valid);

@@ -1,6 +1,7 @@
 #include "testregistry.h"
 
 #include "instruments/fluke/import1586a.h"
+#include "store/timetext.h"
 
 #include <QTest>
 
@@ -58,14 +59,29 @@ private slots:
         Fluke1586Import::Columns columns;
         QVERIFY(Fluke1586Import::matchHeader("Record,Time,Ch 101 (C),Ch 102 (C),Ch 103 (C)\n", {"103", "101"},
                                              columns));
-        QDateTime time;
-        QStringList fields;
-        QVERIFY(Fluke1586Import::parseRecord("7,2024-05-06 12:00:01.250,21.5,,23.5\r\n", 5, time, fields));
-        QCOMPARE(time, QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1, 250)));
-        // Values in table order; the last one without its line end; an empty field is a value.
-        QCOMPARE(Fluke1586Import::valuesFor(fields, columns), QStringList({"23.5", "21.5"}));
-        QVERIFY(!Fluke1586Import::parseRecord("7,2024-05-06 12:00:01.250,21.5,22.5", 5, time, fields));
-        QVERIFY(!Fluke1586Import::parseRecord("7,2024-05-06 12:00:01,21.5,22.5,23.5", 5, time, fields));
+        const auto timeOf = [](const QByteArray &line, qint64 &msecs) {
+            RecordBytes::Fields fields;
+            fields.split(line.constData(), line.size());
+            return Fluke1586Import::recordTime(fields, 5, msecs);
+        };
+        const QByteArray line = "7,2024-05-06 12:00:01.250,21.5,,23.5";
+        RecordBytes::Fields fields;
+        fields.split(line.constData(), line.size());
+        qint64 msecs = 0;
+        QVERIFY(Fluke1586Import::recordTime(fields, 5, msecs));
+        QCOMPARE(msecs, TimeText::clockMs(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1, 250))));
+        // Values in table order, appended; an empty field is a value.
+        RecordBytes::Values values;
+        values.append("x", 1);
+        Fluke1586Import::valuesFor(fields, columns, values);
+        QCOMPARE(values.count(), 3);
+        QCOMPARE(values.text(0), QString("x"));
+        QCOMPARE(values.text(1), QString("23.5"));
+        QCOMPARE(values.text(2), QString("21.5"));
+        QVERIFY(!timeOf("7,2024-05-06 12:00:01.250,21.5,22.5", msecs));   // fewer fields than the header
+        QVERIFY(!timeOf("7,2024-05-06 12:00:01,21.5,22.5,23.5", msecs));  // no milliseconds
+        QVERIFY(!timeOf("7,2024-13-06 12:00:01.250,21.5,22.5,23.5", msecs)); // no such month
+        QVERIFY(!timeOf("7,2024-05-06 25:00:01.250,21.5,22.5,23.5", msecs)); // no such hour
     }
 
     void tolerance_data()
@@ -82,8 +98,8 @@ private slots:
     {
         QFETCH(int, offsetMs);
         QFETCH(bool, matches);
-        const QDateTime t(QDate(2024, 5, 6), QTime(12, 0, 1));
-        QCOMPARE(Fluke1586Import::timeMatches(t.addMSecs(offsetMs), t), matches);
+        const qint64 t = TimeText::clockMs(QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1)));
+        QCOMPARE(Fluke1586Import::timeMatches(t + offsetMs, t), matches);
     }
 };
 

@@ -389,6 +389,35 @@ private slots:
         QCOMPARE(sim->requestCount(), requests);
     }
 
+    // A family's pause between tries comes after each try that got no fitting
+    // reply; a refusal ends the exchange at once, without a pause.
+    void pauseBetweenTries()
+    {
+        makeModule(Crc::LowFirst, false);
+        module->registers().restrictTo(0x0001, 0x60);
+        QVERIFY(openPty());
+        sim->clearRequests();
+        sim->setFaults(Sim::Faults::silence());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!Sim::onWorker([&] {
+            QByteArray reply;
+            return driver->transact("050300100002", Shape::read(4), reply, 3, 50, 200);
+        }));
+        QVERIFY2(t.elapsed() >= 3 * 50 + 2 * 200, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(sim->requestCount(), 3);
+
+        sim->setFaults(Sim::Faults());
+        sim->clearRequests();
+        t.restart();
+        QVERIFY(!Sim::onWorker([&] {
+            QByteArray reply;
+            return driver->transact("050300f00001", Shape::read(2), reply, 3, 1000, 2000);
+        }));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(sim->requestCount(), 1);
+    }
+
     // A frame the transport received before the request went out (a late
     // answer, still waiting in the GUI thread's queue) is not the reply: the
     // reply that follows is taken, and without one the read fails.

@@ -35,7 +35,12 @@ struct Rig {
     std::unique_ptr<Collection> driver;
 
     explicit Rig(const QString &model = QStringLiteral("M310-NTC-V2"))
-        : instrument(std::make_shared<M310Sim::TextModule>(channelsOf(model)))
+        : Rig(model, std::make_shared<M310Sim::TextModule>(channelsOf(model)))
+    {
+    }
+    // Another instrument of the dialect (the M450).
+    Rig(const QString &model, std::shared_ptr<M310Sim::TextModule> module)
+        : instrument(std::move(module))
         , sim(instrument)
         , driver(createCollection(model))
     {

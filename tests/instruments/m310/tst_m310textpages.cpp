@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "setuptesthelpers.h"
+#include "m310textpagerig.h"
 #include "m310textsim.h"
 #include "messageseam.h"
 #include "simkit.h"
@@ -22,48 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace M310TextTest;
+
 namespace {
-
-// Lists the pseudo-terminal among the serial ports the pages offer.
-void listPort(const QString &pty)
-{
-    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-}
-
-struct Channel {
-    QString no, type, function, wiring, unit;
-};
-
-// A stored channel configuration of `model`: gain 1, offset 0, no coefficients, no limits.
-ChannelConfigRecord config(const QString &model, const QList<Channel> &channels)
-{
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("m310");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = model;
-    c.channelCount = channels.size();
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    for (const Channel &ch : channels) {
-        c.channelNo << ch.no;
-        c.label << QStringLiteral("CH") + ch.no;
-        c.type << ch.type;
-        c.function << ch.function;
-        c.wiring << ch.wiring;
-        c.unit << ch.unit;
-        c.gainM << QStringLiteral("1");
-        c.offsetB << QStringLiteral("0");
-        for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
-            *l << QStringLiteral("0");
-        c.lowerAlarmOn << false;
-        c.lowerAlarm << QStringLiteral("0");
-        c.upperAlarmOn << false;
-        c.upperAlarm << QStringLiteral("0");
-    }
-    return c;
-}
 
 QList<Channel> channelsOf(const QString &model)
 {
@@ -79,21 +41,6 @@ QList<Channel> channelsOf(const QString &model)
 int moduleChannels(const QString &model)
 {
     return model == QLatin1String("M310-VS") ? 69 : model == QLatin1String("M310-HT") ? 19 : 8;
-}
-
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
-QStringList requestTexts(const Sim::Simulator &sim)
-{
-    QStringList out;
-    for (const QByteArray &r : sim.requests())
-        out << QString::fromUtf8(r).trimmed();
-    return out;
 }
 
 const QString kIdentity = QStringLiteral("M310,TEXT,SN20240501,V2.1");
@@ -127,31 +74,8 @@ class TstM310TextDevicePage : public QObject
 
     void openPage(const QString &transport)
     {
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            listPort(pty);
-        } else {
-            tcp = sim->startTcp();
-        }
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
+        page = openDevicePage(settings, *sim, transport);
+        QVERIFY(page);
     }
 
 private slots:
@@ -196,14 +120,8 @@ private slots:
         openPage(transport);
         w<QComboBox>("comboBox_Mode")->setCurrentText(model);
 
-        QStringList rows;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                rows << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        const QStringList rows = runDeviceTest(page.get());
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(rows, shown);
         QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));

@@ -73,10 +73,11 @@ bool TextModule::keysLocked() const { QMutexLocker l(&m_mutex); return m_locked;
 QDateTime TextModule::clock() const { QMutexLocker l(&m_mutex); return m_clock; }
 int TextModule::resets() const { QMutexLocker l(&m_mutex); return m_resets; }
 
-void TextModule::addChannelWord(const QByteArray &word, int valuesPerChannel)
+void TextModule::addChannelWord(const QByteArray &word, int valuesPerChannel, const QList<QByteArray> &accepted)
 {
     QMutexLocker l(&m_mutex);
     m_words.insert(word, valuesPerChannel);
+    m_accepted.insert(word, accepted);
 }
 
 QByteArray TextModule::setting(const QByteArray &word, int channel) const
@@ -310,8 +311,9 @@ QByteArray TextModule::channelSetting(const QByteArray &word, const QByteArray &
     const int per = m_words.value(word);
     if (parts.size() != per * channels.size())
         return kRefused;
+    const QList<QByteArray> accepted = m_accepted.value(word);
     for (const QByteArray &p : parts)
-        if (!isNumber(p))
+        if (!isNumber(p) || (!accepted.isEmpty() && !accepted.contains(p)))
             return kRefused;
     for (int i = 0; i < channels.size(); ++i) {
         const QByteArray value = parts.mid(i * per, per).join(',');

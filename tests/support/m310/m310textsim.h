@@ -52,8 +52,9 @@ public:
 
     // --- channels -----------------------------------------------------------------------
     // Adds a per-channel word with its number of values per channel (the dialect's
-    // words are known from the start).
-    void addChannelWord(const QByteArray &word, int valuesPerChannel);
+    // words are known from the start). With `accepted`, every value must be one
+    // of those texts (a code table); otherwise any number is taken.
+    void addChannelWord(const QByteArray &word, int valuesPerChannel, const QList<QByteArray> &accepted = {});
     // The values last set for a channel with `word`, joined by ","; empty when none.
     QByteArray setting(const QByteArray &word, int channel) const;
     void setSetting(const QByteArray &word, int channel, const QByteArray &values);
@@ -109,6 +110,7 @@ private:
     QDateTime m_clock;
     int m_resets = 0;
     QMap<QByteArray, int> m_words;                    // per-channel word -> values per channel
+    QMap<QByteArray, QList<QByteArray>> m_accepted;   // per-channel word -> the values it takes (empty: numbers)
     QMap<QByteArray, QMap<int, QByteArray>> m_values; // word -> channel -> values
     QSet<int> m_enabled;
     QMap<int, QByteArray> m_readings;

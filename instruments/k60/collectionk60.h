@@ -1,0 +1,75 @@
+#pragma once
+
+#include "instruments/k60/k60link.h"
+#include "instruments/k60/k60models.h"
+
+// Driver of the 16-channel thermistor modules ("K60", "K60-NTC", "K60-Plus" and
+// the bare "K70") on the K60-family link, and through its two subclasses of
+// the 4-channel QV27 modules. What differs between them is one row of the
+// model table (k60models.h); the sequencing is here.
+//
+// One module carries one characteristic, one wiring and at most two units for
+// all its channels. A value read asks for the temperature block and, when some
+// channel shows a resistance, the resistance block, each for channels 101 up to
+// the last configured one; the values come back in table order.
+class CollectionK60 : public K60Link
+{
+    Q_OBJECT
+
+public:
+    CollectionK60();
+
+    QList<bool> coefficientMask(QString channelFunction) override;
+    QStringList channelNumberList(int count) override;
+    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
+    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+
+    // Both read every configured channel: one text per channel in table order
+    // (10 decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks
+    // as no number). Without a configuration: true and no values.
+    bool readChannelData(QStringList &values) override;
+    bool fetchChannelData(QStringList &values) override;
+    // The characteristic, each channel's coefficients (100 ms after each) and
+    // the channel mask, as the model has them; `rate` is not used. Nothing is
+    // sent for a table with a channel number outside the module or a
+    // coefficient that is not a number.
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+    // The channel's coefficient block, whatever its type and values; gain and
+    // offset are not the module's and are not sent.
+    bool writeCoefficients(ChannelRecord channel) override;
+    // The coefficient block back into the record; gain 1 and offset 0 (the
+    // module applies none). A failed read leaves the record as it was.
+    bool readCoefficients(ChannelRecord &channel) override;
+
+protected:
+    explicit CollectionK60(const K60::ModuleModel &model);
+
+private:
+    bool readValues(int firstRegister, int span, QList<double> &values);
+
+    const K60::ModuleModel &m_model;
+    // Of the last configuration (kept across close and open).
+    int m_channelSpan = 0;          // last configured channel number - 100
+    bool m_hasCelsiusChannels = false;
+    bool m_hasOtherUnitChannels = false;
+};
+
+// The 4-channel thermistor module: no channel mask.
+class CollectionQV27N : public CollectionK60
+{
+    Q_OBJECT
+
+public:
+    CollectionQV27N();
+};
+
+// The 4-channel platinum-resistance module, serial only: coefficients R0, A,
+// B, C; no characteristic and no mask; address, baud rate and filter count
+// are its only settings.
+class CollectionQV27R : public CollectionK60
+{
+    Q_OBJECT
+
+public:
+    CollectionQV27R();
+};

@@ -1,0 +1,183 @@
+#include "instruments/k60/collectionk60mapped.h"
+
+#include "instruments/k60/k60registers.h"
+#include "store/delay.h"
+#include "store/timing.h"
+#include "store/utilities.h"
+
+#include <QDebug>
+
+K60MappedCollection::K60MappedCollection(const K60::MappedModel &model)
+    : m_model(model)
+{
+    options.rates = model.rates;
+    options.commTypes = QStringList{CommType::serial(), CommType::network()};
+    options.compensations = K60::compensations();
+    options.units = model.units;
+    options.wirings = model.wirings;
+    options.channelTypes = QStringList{model.channelType};
+    options.channelFunctions = model.functions;
+    options.channelNumbers = K60::channelNumberList(model, 0);
+    options.maxChannels = model.channels;
+    options.baudRates = baudRates(9);
+}
+
+CollectionK60_32_V1::CollectionK60_32_V1()
+    : K60MappedCollection(K60::K60Ch32Model)
+{
+}
+
+CollectionK60_RTD::CollectionK60_RTD()
+    : K60MappedCollection(K60::K60RtdModel)
+{
+}
+
+CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1()
+    : CollectionK60_36_V1(K60::K60Ch36NtcModel)
+{
+}
+
+CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1()
+    : CollectionK60_36_V1(K60::K60Ch36RtdModel)
+{
+}
+
+CollectionK70_NTC::CollectionK70_NTC()
+    : CollectionK70(K60::K70NtcModel)
+{
+}
+
+CollectionK70_RTD::CollectionK70_RTD()
+    : CollectionK70(K60::K70RtdModel)
+{
+}
+
+// --- option lists and validation ---------------------------------------------------------
+
+QList<bool> K60MappedCollection::coefficientMask(QString channelFunction)
+{
+    return K60::coefficientMask(m_model, channelFunction);
+}
+
+QStringList K60MappedCollection::channelNumberList(int count)
+{
+    return K60::channelNumberList(m_model, count);
+}
+
+bool K60MappedCollection::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return K60::validateChannels(m_model, channels, error);
+}
+
+double K60MappedCollection::minScanInterval(QString rate, QList<ChannelRecord>)
+{
+    return K60::minScanInterval(m_model, rate);
+}
+
+// --- configuration ---------------------------------------------------------------------------
+
+bool K60MappedCollection::configureChannels(QString rate, QList<ChannelRecord> channels)
+{
+    QList<K60::ConfigStep> steps;
+    QString problem;
+    if (!K60::configurationSteps(m_model, rate, channels, steps, problem)) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+        return false;
+    }
+    channelTable = channels;
+    m_channelSpan = channels.last().channelNo.toInt() - 100;
+    m_hasCelsiusChannels = m_hasOtherUnitChannels = false;
+    for (const ChannelRecord &ch : channels)
+        (ch.unit == QStringLiteral("℃") ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
+
+    for (const K60::ConfigStep &step : steps) {
+        if (!(step.tableBytes > 0 ? editTable(step) : writeRegisters(quint16(step.first), step.data)))
+            return false;
+        if (step.pauseAfter)
+            delayMs(quint32(Timing::ms(Timing::K60CoefficientPause)));
+    }
+    return true;
+}
+
+// A two-bit table: read (3 tries, K60ReadRetryPause apart), the pairs of the
+// configured channels set, written back. Nothing is written when the read fails.
+bool K60MappedCollection::editTable(const K60::ConfigStep &step)
+{
+    QByteArray table;
+    if (!readRegisters(quint16(step.first), step.tableBytes / 2, table, 3, Timing::ms(Timing::K60ReadRetryPause)))
+        return false;
+    K60::setPairs(table, step.pairs);
+    return writeRegisters(quint16(step.first), table);
+}
+
+// --- values ---------------------------------------------------------------------------------
+
+bool K60MappedCollection::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    QList<double> temperatures, resistances;
+    if (m_hasCelsiusChannels) {
+        if (!readValues(m_model.temperatures, temperatures))
+            return false;
+        if (m_model.blockGap)
+            delayMs(quint32(Timing::ms(Timing::K60BlockGap)));
+    }
+    if (m_hasOtherUnitChannels && !readValues(m_model.resistances, resistances))
+        return false;
+    return K60::channelValues(channelTable, temperatures, resistances, values);
+}
+
+bool K60MappedCollection::fetchChannelData(QStringList &values)
+{
+    return readChannelData(values);
+}
+
+// The block's values for channels 101 .. 100 + span.
+bool K60MappedCollection::readValues(const K60::ValueBlock &block, QList<double> &values)
+{
+    values.clear();
+    const int count = K60::blockRegisters(block, m_channelSpan);
+    QByteArray data;
+    const bool read = block.binary
+                          ? readBlock(quint16(block.first), count, data)
+                          : readRegisters(quint16(block.first), count, data, 3, Timing::ms(Timing::K60ReadRetryPause));
+    if (!read) {
+        qDebug().noquote() << (&block == &m_model.temperatures ? QStringLiteral("读取温度失败！")
+                                                                 : QStringLiteral("读取阻值失败！"));
+        return false;
+    }
+    values = K60::blockValues(block, data, m_channelSpan);
+    return true;
+}
+
+// --- coefficients -----------------------------------------------------------------------------
+
+bool K60MappedCollection::writeCoefficients(ChannelRecord channel)
+{
+    K60::MappedCoefficients block;
+    QByteArray data;
+    QString problem;
+    if (!K60::coefficientBlock(m_model, channel, block, problem)
+        || !K60::coefficientData(block, channel, data, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未写入：") + problem;
+        return false;
+    }
+    return writeRegisters(quint16(block.first), data);
+}
+
+bool K60MappedCollection::readCoefficients(ChannelRecord &channel)
+{
+    K60::MappedCoefficients block;
+    QString problem;
+    if (!K60::coefficientBlock(m_model, channel, block, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未读取：") + problem;
+        return false;
+    }
+    QByteArray data;
+    if (!readRegisters(quint16(block.first), block.count, data))
+        return false;
+    K60::applyCoefficients(block, data, channel);
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "instruments/k60/k60link.h"
+#include "instruments/k60/k60mapmodels.h"
+
+// Drivers of the K60-family modules whose channels follow a register map of
+// their own (k60mapmodels.h): the 32-channel K60, the K60_RTD, the 36-channel
+// K60 models and the 32-channel K70 models. One sequencing for all of them,
+// run by the model's row; each driver class only names its row.
+//
+// A configuration writes, as the model has them: the speed code of the rate,
+// the wiring (a four-wire mask, or the two-bit wiring table read, changed for
+// the table's channels and written back), the two-bit curve table the same
+// way, each channel's coefficients (K60CoefficientPause after each) and the
+// channel-enable mask; the first failure ends it. Nothing at all is sent for a
+// table with a channel outside the module or with coefficients that have no
+// registers or are not numbers.
+//
+// A value read asks for the temperature block and, when some channel shows a
+// resistance, the resistance block, each from channel 101 to the last
+// configured one; values come back in table order (10 decimals; "kΩ" and "MΩ"
+// scaled; "NaN" for a value the module marks as no number). The binary blocks
+// are judged by their expected length: the byte count of a block over 127
+// registers does not fit its byte.
+class K60MappedCollection : public K60Link
+{
+    Q_OBJECT
+
+public:
+    QList<bool> coefficientMask(QString channelFunction) override;
+    QStringList channelNumberList(int count) override;
+    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
+    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+
+    // Both read every configured channel. Without a configuration: true and
+    // no values; without a module address: false, `values` untouched.
+    bool readChannelData(QStringList &values) override;
+    bool fetchChannelData(QStringList &values) override;
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+    // The channel's coefficient block, whatever its values; gain and offset
+    // are not the module's and are not sent.
+    bool writeCoefficients(ChannelRecord channel) override;
+    // The coefficient block back into the record; gain 1 and offset 0 (the
+    // module applies none). A failed read leaves the record as it was.
+    bool readCoefficients(ChannelRecord &channel) override;
+
+protected:
+    explicit K60MappedCollection(const K60::MappedModel &model);
+
+private:
+    bool readValues(const K60::ValueBlock &block, QList<double> &values);
+    bool editTable(const K60::ConfigStep &step);
+
+    const K60::MappedModel &m_model;
+    // Of the last configuration (kept across close and open).
+    int m_channelSpan = 0; // last configured channel number - 100
+    bool m_hasCelsiusChannels = false;
+    bool m_hasOtherUnitChannels = false;
+};
+
+// The 32-channel thermistor module ("K60-32CH").
+class CollectionK60_32_V1 : public K60MappedCollection
+{
+    Q_OBJECT
+
+public:
+    CollectionK60_32_V1();
+};
+
+// The 16-channel platinum-resistance module ("K60-RTD").
+class CollectionK60_RTD : public K60MappedCollection
+{
+    Q_OBJECT
+
+public:
+    CollectionK60_RTD();
+};
+
+// The 36-channel modules: thermistor ("K60-NTC-36CH") and platinum-resistance
+// ("K60-RTD-36CH") channels.
+class CollectionK60_36_V1 : public K60MappedCollection
+{
+    Q_OBJECT
+
+protected:
+    using K60MappedCollection::K60MappedCollection;
+};
+
+class CollectionK60_36_NTC_V1 : public CollectionK60_36_V1
+{
+    Q_OBJECT
+
+public:
+    CollectionK60_36_NTC_V1();
+};
+
+class CollectionK60_36_RTD_V1 : public CollectionK60_36_V1
+{
+    Q_OBJECT
+
+public:
+    CollectionK60_36_RTD_V1();
+};
+
+// The 32-channel K70 modules: thermistor ("K70-NTC-32CH") and
+// platinum-resistance ("K70-RTD-32CH") channels.
+class CollectionK70 : public K60MappedCollection
+{
+    Q_OBJECT
+
+protected:
+    using K60MappedCollection::K60MappedCollection;
+};
+
+class CollectionK70_NTC : public CollectionK70
+{
+    Q_OBJECT
+
+public:
+    CollectionK70_NTC();
+};
+
+class CollectionK70_RTD : public CollectionK70
+{
+    Q_OBJECT
+
+public:
+    CollectionK70_RTD();
+};

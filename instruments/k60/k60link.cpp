@@ -1,0 +1,160 @@
+#include "instruments/k60/k60link.h"
+
+#include "instruments/k60/k60registers.h"
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QDebug>
+
+namespace {
+
+// The largest frame of a text reply (address to last data byte): 125 registers.
+constexpr int kLargestTextFrame = K60::replyBytes(125);
+
+QString upperHex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex()).toUpper();
+}
+
+} // namespace
+
+K60Link::K60Link()
+    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                        Timing::CommOpenStateWait},
+                           DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Upper)
+{
+    options.baudRates = baudRates(8);
+    options.filterCounts = filterCounts();
+    options.hardwareMask = flags(6, true);
+}
+
+QStringList K60Link::baudRates(int count)
+{
+    static const QStringList all{QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
+                                 QStringLiteral("9600"),  QStringLiteral("19200"), QStringLiteral("38400"),
+                                 QStringLiteral("57600"), QStringLiteral("115200"), QStringLiteral("230400")};
+    return all.mid(0, count);
+}
+
+QStringList K60Link::filterCounts()
+{
+    QStringList out;
+    for (int i = 0; i < 16; ++i)
+        out << QString::number(i);
+    return out;
+}
+
+// --- framing and address ----------------------------------------------------------------
+
+bool K60Link::learnAddress()
+{
+    framing.tcp = false;
+    if (!probeModuleAddress())
+        framing.tcp = true;
+    return probeModuleAddress();
+}
+
+bool K60Link::readReply(QString &reply)
+{
+    RegisterFrame::Expect expect;
+    expect.address = moduleUnit();
+    QByteArray frame;
+    const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), 8, kLargestTextFrame + 2);
+    if (readFrame(expect, frame, wait) != Reply::Complete)
+        return false;
+    reply = upperHex(frame);
+    return true;
+}
+
+// --- register exchanges ----------------------------------------------------------------------
+
+bool K60Link::readRegisters(quint16 first, int count, QByteArray &data, int tries, qint64 retryPauseMs)
+{
+    if (!haveAddress() || count < 1 || count > 125)
+        return false;
+    QByteArray reply;
+    if (!transact(moduleAddress + DeviceInfo::readRequest(first, count), ReplyShape::read(2 * count), reply, tries, -1,
+                  retryPauseMs))
+        return false;
+    data = reply.mid(3);
+    return true;
+}
+
+bool K60Link::readBlock(quint16 first, int count, QByteArray &data, int tries)
+{
+    if (!haveAddress() || count < 1 || count > K60::MaxRegisters)
+        return false;
+    QByteArray request;
+    if (!RegisterFrame::parseHex(moduleAddress + DeviceInfo::readRequest(first, count), request))
+        return false;
+    const int frameBytes = K60::replyBytes(count);
+    const qint64 wait = lineWaitMs(Timing::ms(Timing::K60BlockReplyWait), request.size() + 2, frameBytes + 2);
+    for (int attempt = 0; attempt < qMax(1, tries) && isOpen(); ++attempt) {
+        if (attempt > 0)
+            delayMs(quint32(Timing::ms(Timing::K60BlockRetryPause)));
+        if (!sendFrame(request))
+            return false;
+        QByteArray frame;
+        bool refused = false;
+        if (readBlockFrame(frameBytes, frame, wait, refused) == Reply::Complete) {
+            data = frame.mid(3);
+            return true;
+        }
+        if (refused)
+            return false;
+    }
+    return false;
+}
+
+// A binary block reply: the module's address and function 03, then exactly the
+// expected number of bytes (the byte count of a block over 127 registers does
+// not fit its byte, so the length is what counts), then the CRC (RTU); over
+// Modbus TCP the MBAP header must announce exactly that length.
+Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qint64 waitMs, bool &refused)
+{
+    const int unit = moduleUnit();
+    const bool tcp = framing.tcp;
+    bool badCrc = false;
+    const auto reader = [&](QByteArray &buffer) {
+        const int n = buffer.size();
+        // Where the frame starts: behind the MBAP header over Modbus TCP.
+        const int head = tcp ? 6 : 0;
+        if (n < head + 2) // the unit and the function tell a refusal early
+            return Scan::Pending;
+        if (tcp && (buffer.at(0) != 0 || buffer.at(1) != 0 || buffer.at(2) != 0 || buffer.at(3) != 0))
+            return Scan::Rejected;
+        if (quint8(buffer.at(head)) != unit)
+            return Scan::Rejected;
+        if (quint8(buffer.at(head + 1)) == 0x83) {
+            refused = true;
+            return Scan::Rejected;
+        }
+        if (quint8(buffer.at(head + 1)) != 0x03)
+            return Scan::Rejected;
+        if (tcp) {
+            const int length = (quint8(buffer.at(4)) << 8) | quint8(buffer.at(5));
+            if (length != frameBytes)
+                return Scan::Rejected;
+            if (n < head + length)
+                return Scan::Pending;
+            frame = buffer.mid(head, length);
+            buffer.remove(0, head + length);
+            return Scan::Complete;
+        }
+        if (n < frameBytes + 2)
+            return Scan::Pending;
+        const QByteArray body = buffer.left(frameBytes);
+        if (buffer.mid(frameBytes, 2) != RegisterFrame::crcBytes(body, RegisterFrame::Crc::LowFirst)) {
+            badCrc = true;
+            return Scan::Rejected;
+        }
+        frame = body;
+        buffer.remove(0, frameBytes + 2);
+        return Scan::Complete;
+    };
+    const auto giveUp = [&](QByteArray &buffer, Reply) {
+        qDebug().noquote() << (badCrc ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败：")) + upperHex(buffer);
+        buffer.clear();
+    };
+    return waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "instruments/channelrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Register data of the K60-family modules (K60, K70, QV27 and their 32- and
+// 36-channel relatives) without a link: the byte order of register data and
+// the texts a driver hands on. Nothing here waits or talks to a module;
+// K60Link (k60link.h) sends what the drivers build with it.
+//
+// Byte order on the wire:
+//   - register numbers and counts in a request: big-endian (standard Modbus);
+//   - a 16-bit register value (address, code, index, port): low byte first, so
+//     the value 3 travels as 03 00;
+//   - a 32-bit or 64-bit mask: least significant byte first;
+//   - floats and doubles: IEEE 754, least significant byte first.
+//
+// Writes (function 10) are confirmed in the layout of a read reply: address,
+// function, byte count 2k and the k registers' data, 3 + 2k bytes (6 + 4k hex
+// characters without CRC), never with the 6-byte echo of standard Modbus.
+namespace K60 {
+
+// The registers every module has (address, baud-rate and filter-count index,
+// IP address, subnet mask, port, serial number, version) are the
+// device-information registers: instruments/m320/deviceinfo.h.
+
+// The largest register count one request may ask for (the value blocks of the
+// 32-channel modules: 256 registers, a reply longer than standard Modbus allows).
+constexpr int MaxRegisters = 256;
+
+// Bytes of a read reply, and of a write confirmation, of `registers` registers:
+// address, function, byte count and the data (no CRC, no header).
+constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
+
+// --- register data -------------------------------------------------------------------
+QByteArray word(int value);                // 16 bits, low byte first
+QByteArray mask(const QList<int> &bits, int bytes); // bit i set for each i, least significant byte first
+QByteArray floats(const QList<float> &values);      // 4 bytes each, least significant first
+QByteArray doubles(const QList<double> &values);    // 8 bytes each, least significant first
+float floatAt(const QByteArray &bytes, int at);     // 0 when the bytes are not there
+double doubleAt(const QByteArray &bytes, int at);
+
+// --- texts handed on --------------------------------------------------------------------
+// A measured value: fixed-point with 10 decimals; a value that is no finite
+// number (a module's overrange or error marker) is handed on as "NaN", never
+// as a number.
+QString valueText(double value);
+// The values of a configured channel table, one text per record in table
+// order (valueText): entry (channel number - 101) of `temperatures` for a
+// channel in "℃", else of `resistances` (ohms), scaled to the channel's unit
+// ("kΩ", "MΩ"). False when a channel has no entry in its list; the texts so
+// far stay in `values`.
+bool channelValues(const QList<ChannelRecord> &channels, const QList<double> &temperatures,
+                   const QList<double> &resistances, QStringList &values);
+// A coefficient read back: fixed-point with 12 decimals wherever that text
+// reads back as the very same value, else the shortest text that does
+// (-4.183e-12 stays -4.183e-12 instead of -0.000000000004). `single`: the value
+// came from a float register, so the text need only give back that float.
+QString coefficientText(double value, bool single = false);
+
+} // namespace K60

@@ -1,0 +1,151 @@
+#include "instruments/m310/m310textimport.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QIODevice>
+
+namespace M310TextImport {
+
+namespace {
+
+constexpr int kMinHeaderFields = 3; // "Record", "Time" and at least one more
+constexpr int kDetectBytes = 64 * 1024;
+constexpr int kCheckDigits = 2;
+// How early and how late a line may be and still be the record asked for.
+constexpr qint64 kEarliestMs = -999;
+constexpr qint64 kLatestSeconds = 1000;
+constexpr qint64 kVsLatestSeconds = 100;
+constexpr qint64 kHtLatestSeconds = 1;
+
+const QString kWithMilliseconds = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+const QString kWholeSeconds = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+void log(const QString &text)
+{
+    qDebug().noquote() << text;
+}
+
+} // namespace
+
+Encoding detectEncoding(QIODevice &file)
+{
+    QByteArray sample = file.peek(kDetectBytes);
+    if (sample.size() == kDetectBytes) {
+        const int end = sample.lastIndexOf('\n');
+        if (end >= 0)
+            sample.truncate(end + 1);
+    }
+    return M310RegImport::detectEncoding(sample);
+}
+
+bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
+{
+    columns = Columns{};
+    const QStringList fields = line.split(QLatin1Char(','));
+    if (fields.size() < kMinHeaderFields || !fields.at(0).startsWith(QLatin1String("Record"))
+        || !fields.at(1).startsWith(QLatin1String("Time")))
+        return false;
+
+    // Per field, the channel of its column ("Ch3(℃)" holds 103); empty for
+    // the record number, the time and other columns.
+    QStringList channels{QString(), QString()};
+    for (int i = kMinHeaderFields - 1; i < fields.size(); ++i) {
+        const QString &title = fields.at(i);
+        const int paren = title.indexOf(QLatin1Char('('));
+        const int number = title.mid(2, paren < 0 ? -1 : paren - 2).toInt(); // 0 when it is no number
+        channels << (title.startsWith(QLatin1String("Ch")) ? QString::number(number + 100) : QString());
+    }
+    for (const QString &c : qAsConst(channels))
+        columns.flags << (!c.isEmpty() && wanted.contains(c));
+    // Each wanted channel has exactly one column, and none is wanted twice.
+    bool ok = QSet<QString>(wanted.begin(), wanted.end()).size() == wanted.size();
+    for (const QString &n : wanted) {
+        const int field = n.isEmpty() ? -1 : int(channels.indexOf(n));
+        ok = ok && field >= 0 && channels.lastIndexOf(n) == field;
+        columns.forTable << field;
+    }
+    return ok;
+}
+
+bool SignJudge(const QByteArray &line)
+{
+    const QByteArray bytes = withoutLineEnd(line);
+    if (bytes.size() < kCheckDigits)
+        return false;
+    const int data = bytes.size() - kCheckDigits;
+    quint8 x = 0;
+    for (int i = 0; i < data; ++i)
+        x ^= quint8(bytes.at(i));
+    return bytes.mid(data) == QByteArray::number(x, 16).rightJustified(kCheckDigits, '0');
+}
+
+Match match(Reader reader, const QDateTime &requested, const QDateTime &line)
+{
+    const qint64 ms = requested.msecsTo(line);
+    const qint64 seconds = ms / 1000; // whole seconds, truncated towards zero
+    if (reader == Reader::Ht) {
+        if (seconds < 0)
+            return Match::Skip;
+        return seconds <= kHtLatestSeconds ? Match::Use : Match::TooLate;
+    }
+    if (ms < kEarliestMs)
+        return Match::Skip;
+    return seconds <= (reader == Reader::Vs ? kVsLatestSeconds : kLatestSeconds) ? Match::Use : Match::TooLate;
+}
+
+bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
+                QStringList &values)
+{
+    values.clear();
+    const bool ht = reader == Reader::Ht;
+    const QString &format = ht ? kWholeSeconds : kWithMilliseconds;
+    while (!file.atEnd()) {
+        QByteArray bytes = withoutLineEnd(file.readLine());
+        if (reader == Reader::Vs) {
+            if (!SignJudge(bytes)) {
+                log(QStringLiteral("SignJudge失败！"));
+                return false;
+            }
+            bytes.chop(kCheckDigits); // the check is no part of the data
+        }
+        const QStringList fields = M310RegImport::decodeLine(bytes, encoding).split(QLatin1Char(','));
+        const QDateTime lineTime = QDateTime::fromString(fields.value(1).trimmed(), format);
+        // The summary rows after the data of an M310-HT file.
+        if (ht && fields.at(0) == QLatin1String("Max") && !lineTime.isValid()) {
+            log(QStringLiteral("数据提前结束：") + fields.at(0));
+            return false;
+        }
+        if (fields.size() < columns.flags.size()) {
+            log(ht ? QStringLiteral("通道数量异常！") : QStringLiteral("通道数量失败！"));
+            return false;
+        }
+        if (!lineTime.isValid()) {
+            log(ht ? QStringLiteral("时间格式错误：") + fields.at(1) : QStringLiteral("时间格式错误！"));
+            return false;
+        }
+        switch (match(reader, time, lineTime)) {
+        case Match::Skip:
+            continue;
+        case Match::TooLate:
+            log(QStringLiteral("未识别到对应的时间：") + fields.at(1));
+            return false;
+        case Match::Use:
+            for (int field : columns.forTable)
+                values << fields.value(field);
+            return true;
+        }
+    }
+    log(QStringLiteral("未查到指定时间！"));
+    return false;
+}
+
+} // namespace M310TextImport

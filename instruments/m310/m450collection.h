@@ -1,0 +1,50 @@
+#pragma once
+
+#include "instruments/m310/m310textlink.h"
+#include "instruments/m310/m450models.h"
+
+// The M450: four channels for platinum resistance thermometers, thermistors
+// and thermocouples (with an external or fixed cold junction), on the M310
+// text dialect's link: front-panel keys locked while connected, settings
+// answered "SET OK", readings without unit scaling, the family's record files
+// (shared reader) and hardware settings with a filter count. Its user texts
+// are translated in the context CollectionM450.
+//
+// The configuration reprograms every channel's sensor kind, raw output,
+// wiring and cold junction, and each thermocouple's type; writing or reading
+// one channel's coefficients first tells the instrument that channel's sensor
+// type. Which type commands go out, and with which thermistor codes, is the
+// edition's (m450models.h); the lite program passes its own.
+class CollectionM450 : public M310TextLink
+{
+    Q_OBJECT
+
+public:
+    explicit CollectionM450(const M450::Edition &edition = M450::fullEdition());
+
+    QStringList unitList(QString channelType) override;
+    QList<bool> coefficientMask(QString channelFunction) override;
+    QStringList channelFunctionList(QString channelType) override;
+    QStringList channelNumberList(int count) override;
+    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
+    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+
+    // "*RST", then the table's settings, coefficients and channels (see
+    // M450::configurationSettings). A table that cannot be sent as it stands is
+    // refused before "*RST".
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
+
+    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
+                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
+                             QString filterCount, QString &message) override;
+
+protected:
+    bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
+                           QString &problem) const override;
+    // Readings are handed on as the instrument gives them ("V" and "Pa" too).
+    bool scalesReadings() const override { return false; }
+
+private:
+    const M450::Edition &m_edition;
+};

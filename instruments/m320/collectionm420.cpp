@@ -1,0 +1,306 @@
+#include "instruments/m320/collectionm420.h"
+
+#include "instruments/m320/m420import.h"
+#include "instruments/m320/m420model.h"
+#include "instruments/m320/m420registers.h"
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kWriteTries = 3;
+constexpr int kValueTries = 3;
+constexpr int kLargestRegisterReply = 255 + 5;
+
+QString upperHex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex()).toUpper();
+}
+
+} // namespace
+
+CollectionM420::CollectionM420()
+    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                        Timing::CommOpenStateWait, M420::Reg::Address},
+                           M420::deviceInfoRegisters(), DeviceInfo::HexCase::Upper)
+{
+    options.rates = M420::rates();
+    options.commTypes = M420::commTypes();
+    options.compensations = M420::compensations();
+    options.units = M420::units();
+    options.wirings = M420::wirings();
+    options.channelTypes = M420::channelTypes();
+    options.maxChannels = M420::ChannelCount;
+    options.baudRates = M420::baudRates();
+    options.filterCounts = M420::filterCounts();
+    // Address and filter count; no baud rate, IP address, subnet mask or port.
+    options.hardwareMask = {true, false, false, false, false, true};
+}
+
+// --- the Device interface ------------------------------------------------------------
+
+bool CollectionM420::sendCommand(QString text)
+{
+    clearReceiveBuffer();
+    QByteArray bytes;
+    if (!RegisterFrame::parseHex(text, bytes) || bytes.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("请求不是有效的十六进制文本：") + text;
+        return false;
+    }
+    if (!connected.load())
+        return false;
+    writeBytes(bytes);
+    return true;
+}
+
+bool CollectionM420::readReply(QString &reply)
+{
+    const int unit = moduleUnit();
+    QByteArray frame;
+    const auto reader = [&](QByteArray &buffer) {
+        const M420::ReplyCheck check = M420::checkRegisterReply(buffer, unit);
+        if (check.status == M420::ReplyCheck::NeedMore)
+            return Scan::Pending;
+        if (check.status == M420::ReplyCheck::Rejected)
+            return Scan::Rejected;
+        frame = buffer.left(check.length);
+        buffer.remove(0, check.length);
+        return Scan::Complete;
+    };
+    const auto giveUp = [](QByteArray &buffer, Reply) {
+        qDebug().noquote() << QStringLiteral("读取失败：") + upperHex(buffer);
+        buffer.clear();
+    };
+    const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), 8, kLargestRegisterReply);
+    if (waitForReply(reader, QDeadlineTimer(wait), giveUp) != Reply::Complete)
+        return false;
+    const QByteArray body = frame.left(frame.size() - 2);
+    if (RegisterFrame::crcBytes(body, RegisterFrame::Crc::LowFirst) != frame.right(2)) {
+        qDebug().noquote() << QStringLiteral("Crc失败：") + upperHex(frame);
+        return false;
+    }
+    reply = upperHex(body);
+    return true;
+}
+
+// --- option lists ---------------------------------------------------------------------------
+
+QList<bool> CollectionM420::coefficientMask(QString channelFunction)
+{
+    return M420::coefficientMask(channelFunction);
+}
+
+QStringList CollectionM420::channelFunctionList(QString channelType)
+{
+    return M420::channelFunctionList(channelType);
+}
+
+QStringList CollectionM420::channelNumberList(int count)
+{
+    return M420::channelNumberList(count);
+}
+
+bool CollectionM420::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return M420::validateChannels(channels, error);
+}
+
+double CollectionM420::minScanInterval(QString, QList<ChannelRecord>)
+{
+    return M420::MinScanInterval;
+}
+
+// --- clock and readings -----------------------------------------------------------------------
+
+bool CollectionM420::syncTime(QDateTime now)
+{
+    QByteArray data;
+    if (!M420::clockData(now, data)) {
+        qWarning().noquote() << QStringLiteral("时间无法写入设备：") + now.toString(Qt::ISODate);
+        return false;
+    }
+    return writeRegisters(M420::Reg::Clock, data, kWriteTries);
+}
+
+bool CollectionM420::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    for (int attempt = 0; attempt < kValueTries; ++attempt) {
+        if (attempt > 0)
+            delayMs(quint32(Timing::ms(Timing::M420ValueRetryPause)));
+        QByteArray data;
+        float socket1 = 0, socket2 = 0;
+        if (readRegisters(M420::Reg::Values, M420::Reg::ValueRegisters, data)
+            && M420::socketValues(data, socket1, socket2)) {
+            if (m_enabled101)
+                values << M420::valueText(socket1);
+            if (m_enabled102)
+                values << M420::valueText(socket2);
+            return true;
+        }
+        if (!isOpen())
+            return false;
+    }
+    return false;
+}
+
+bool CollectionM420::fetchChannelData(QStringList &values)
+{
+    return readChannelData(values);
+}
+
+// --- channels and probe memory ----------------------------------------------------------------
+
+bool CollectionM420::configureChannels(QString, QList<ChannelRecord> channels)
+{
+    if (!M420::measurableTable(channels)) {
+        qWarning().noquote() << QStringLiteral("M420通道表无法测量：应为通道101、102中的一个或两个，递增");
+        return false;
+    }
+    QList<SocketMemory::WritePlan> plans;
+    for (const ChannelRecord &c : qAsConst(channels)) {
+        SocketMemory::WritePlan plan;
+        QString problem;
+        if (c.type != M420::automatic() && !SocketMemory::planWrite(c, plan, problem)) {
+            qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+            return false;
+        }
+        plans << plan;
+    }
+    channelTable = channels;
+    m_enabled101 = m_enabled102 = false;
+    for (int i = 0; i < channels.size(); ++i) {
+        const int socket = M420::socketOf(channels.at(i).channelNo);
+        (socket == 1 ? m_enabled101 : m_enabled102) = true;
+        if (plans.at(i).socket != 0 && !writeSocketMemory(plans.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool CollectionM420::readSocketFrame(QByteArray &answer, int requestBytes)
+{
+    bool damaged = false;
+    const auto reader = [&](QByteArray &buffer) {
+        const SocketMemory::Found found = SocketMemory::scan(buffer);
+        switch (found.status) {
+        case SocketMemory::Found::NeedMore:
+            return Scan::Pending;
+        case SocketMemory::Found::Damaged:
+            damaged = true;
+            return Scan::Rejected;
+        case SocketMemory::Found::Frame:
+            break;
+        }
+        answer = buffer.left(found.length);
+        buffer.remove(0, found.length);
+        return Scan::Complete;
+    };
+    const auto giveUp = [&](QByteArray &buffer, Reply) {
+        qDebug().noquote() << (damaged ? QStringLiteral("校验失败：") : QStringLiteral("读取失败：")) + upperHex(buffer);
+        buffer.clear();
+    };
+    const qint64 wait = lineWaitMs(Timing::ms(Timing::M420SocketReplyWait), requestBytes, SocketMemory::LargestFrame);
+    return waitForReply(reader, QDeadlineTimer(wait), giveUp) == Reply::Complete;
+}
+
+bool CollectionM420::socketExchange(const QByteArray &request, QByteArray &answer)
+{
+    clearReceiveBuffer();
+    if (!connected.load())
+        return false;
+    writeBytes(request);
+    return readSocketFrame(answer, request.size());
+}
+
+bool CollectionM420::writeSocketMemory(const SocketMemory::WritePlan &plan)
+{
+    QByteArray answer;
+    if (!socketExchange(SocketMemory::query(plan.socket), answer))
+        return false;
+    if (SocketMemory::isEmptyAnswer(answer) || plan.nothingToWrite)
+        return true;
+    QByteArray frame;
+    QString problem;
+    if (!SocketMemory::writeFrame(plan, answer, frame, problem)) {
+        qDebug().noquote() << QStringLiteral("探头存储器未写入：") + problem;
+        return false;
+    }
+    QByteArray confirmation;
+    if (!socketExchange(frame, confirmation))
+        return false;
+    if (!SocketMemory::writeConfirmed(confirmation, plan.socket)) {
+        qDebug().noquote() << QStringLiteral("长度匹配失败：") + upperHex(confirmation);
+        return false;
+    }
+    return true;
+}
+
+bool CollectionM420::writeCoefficients(ChannelRecord channel)
+{
+    SocketMemory::WritePlan plan;
+    QString problem;
+    if (!SocketMemory::planWrite(channel, plan, problem)) {
+        qWarning().noquote() << QStringLiteral("系数未发送：") + problem;
+        return false;
+    }
+    return writeSocketMemory(plan);
+}
+
+bool CollectionM420::readCoefficients(ChannelRecord &channel)
+{
+    const int socket = M420::socketOf(channel.channelNo);
+    if (socket == 0)
+        return false;
+    QByteArray answer;
+    if (!socketExchange(SocketMemory::query(socket), answer))
+        return false;
+    QString problem;
+    if (SocketMemory::readAnswer(answer, socket, channel, problem) == SocketMemory::ReadOutcome::Failed) {
+        qDebug().noquote() << QStringLiteral("探头存储器读取失败：") + problem;
+        return false;
+    }
+    return true;
+}
+
+// --- record files -------------------------------------------------------------------------------
+
+bool CollectionM420::openImportFile(QString path, QList<ChannelRecord> channels)
+{
+    closeImportFile();
+    QList<int> columns;
+    if (!M420Import::columnsFor(channels, columns) || !m_recordFile.open(path))
+        return false;
+    QString line1, line2, line3;
+    if (!m_recordFile.readLine(line1) || !m_recordFile.readLine(line2) || !m_recordFile.readLine(line3)
+        || !M420Import::headerMatches(line1, line3)) {
+        m_recordFile.close();
+        return false;
+    }
+    m_importColumns = columns;
+    m_alignment.start();
+    return true;
+}
+
+bool CollectionM420::readImportRecord(QDateTime time, QStringList &values)
+{
+    values.clear();
+    if (!m_recordFile.isOpen())
+        return false;
+    QStringList fields;
+    if (!readAlignedRow(m_recordFile, m_alignment, time, M420Import::rowComplete, fields))
+        return false;
+    values = M420Import::rowValues(fields, m_importColumns);
+    return true;
+}
+
+bool CollectionM420::closeImportFile()
+{
+    m_recordFile.close();
+    m_alignment.stop();
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <locale.h>
+
+// Helpers of the report files (simple export, workbook and PDF reports).
+
+// `path` with `suffix` (".xlsx") appended unless it already ends so, in any case.
+QString withSuffix(const QString &path, const QString &suffix);
+
+// Libraries that format numbers with the C library follow the thread's locale:
+// a decimal comma would make the file unreadable. A writing thread holds one of
+// these while it writes, and uses the C locale meanwhile.
+class CNumericLocale
+{
+public:
+    CNumericLocale();
+    ~CNumericLocale();
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
+// The file written first, then put in the chosen file's place in one step, so
+// that a failed or cancelled write leaves no half-written file and an existing
+// file at the chosen path as it was. Its name is hidden, beside the target;
+// the writer creates it (with the permissions of any new file). Removed by the
+// destructor unless moved.
+class TemporaryTarget
+{
+public:
+    explicit TemporaryTarget(const QString &target);
+    ~TemporaryTarget();
+    TemporaryTarget(const TemporaryTarget &) = delete;
+    TemporaryTarget &operator=(const TemporaryTarget &) = delete;
+
+    // False when the target's directory does not exist.
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QByteArray nativePath() const;
+    // Replaces the target in one step.
+    bool moveTo(const QString &target);
+
+private:
+    QString m_path;
+};

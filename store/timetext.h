@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Local date-times with milliseconds as the program stores and exchanges them:
+// "yyyy-MM-dd hh:mm:ss.zzz" (sample times, instrument record files). Reading
+// and writing millions of them goes through these instead of the general
+// QDateTime text conversions, which cost microseconds each.
+namespace TimeText {
+
+// Characters of a date-time in that form.
+inline constexpr int MsLength = 23;
+
+// Reads the UTF-8 bytes [text, text + size) as local time. The usual shape
+// (four-digit year, two digits for every other part, three for the
+// milliseconds) is read directly; anything else goes to the general parser
+// with the same format, so both give what QDateTime::fromString gives.
+// Invalid when the text is no such date-time.
+QDateTime parseMs(const char *text, int size);
+QDateTime parseMs(const QString &text);
+
+// Writes `time` as local time in that form into `out` (MsLength characters,
+// no terminator); a time that is not local is converted first. False, with
+// nothing written, for an invalid time or a year outside 0 to 9999, which
+// only formatMs() writes.
+bool writeMs(const QDateTime &time, char *out);
+// The text QDateTime::toString gives with that format (empty for an invalid time).
+QString formatMs(const QDateTime &time);
+
+// Clock readings: a local date and time as a plain count of milliseconds
+// (days since 1970-01-01 x 86400000 + the milliseconds of the day), with no
+// time zone. Record files carry what the instrument's clock showed; two such
+// readings are compared as what two clocks on the wall showed, which needs
+// no zone conversion per record.
+//
+// The reading of a text in the form above (read as parseMs() reads it);
+// false when the text holds no valid date and time.
+bool readClockMs(const char *text, int size, qint64 &clockMs);
+// The local date and time of `time` as a clock reading (a time that is not
+// local is converted first); `time` must be valid.
+qint64 clockMs(const QDateTime &time);
+
+} // namespace TimeText

@@ -1,0 +1,359 @@
+#include "fixtures.h"
+#include "importfixtures.h"
+#include "testregistry.h"
+
+#include "acquisition/recordimport.h"
+#include "instruments/fluke/collection1586a.h"
+#include "store/database.h"
+#include "store/projectstore.h"
+
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace ImportFixtures;
+
+namespace {
+
+// Stored rows of ParametersData and Parameters, read on a default connection
+// of the test's own.
+struct Stored {
+    QStringList sampleRows; // "name|time|values" in row order
+    QStringList projects;   // names in row order
+};
+
+Stored stored()
+{
+    Stored s;
+    if (!TestSupport::openDefaultDatabase())
+        return s;
+    QSqlQuery q(QSqlDatabase::database());
+    q.exec(QStringLiteral("select Name, SampleTime, SampleValues from ParametersData order by rowid"));
+    while (q.next())
+        s.sampleRows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    q.exec(QStringLiteral("select Name from Parameters order by rowid"));
+    while (q.next())
+        s.projects << q.value(0).toString();
+    TestSupport::closeAllConnections();
+    return s;
+}
+
+QList<Collection *> raw(const std::vector<std::unique_ptr<Collection>> &drivers)
+{
+    QList<Collection *> out;
+    for (const auto &d : drivers)
+        out << d.get();
+    return out;
+}
+
+std::vector<std::unique_ptr<Collection>> flukeDrivers(int count)
+{
+    std::vector<std::unique_ptr<Collection>> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(std::make_unique<Collection1586A>());
+    return out;
+}
+
+std::vector<std::unique_ptr<Collection>> scriptedDrivers(const std::shared_ptr<ImportScript> &script, int count)
+{
+    std::vector<std::unique_ptr<Collection>> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(std::make_unique<ScriptedImportDriver>(script, i + 1));
+    return out;
+}
+
+} // namespace
+
+class TstRecordImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestSupport::installDatabase(); }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    // The step is the interval in whole milliseconds, rounded; under 1 ms
+    // (or no number) there is no step. The span holds whole steps only.
+    void steps_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<qint64>("spanMs");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("60 s by 10 s: the end is not sampled") << 10.0 << qint64(60000) << qint64(10000) << qint64(6);
+        QTest::newRow("span shorter than a step") << 10.0 << qint64(9000) << qint64(10000) << qint64(0);
+        QTest::newRow("2.9 s steps by 2.9 s") << 2.9 << qint64(60000) << qint64(2900) << qint64(20);
+        QTest::newRow("0.5 s") << 0.5 << qint64(60000) << qint64(500) << qint64(120);
+        QTest::newRow("2.01 s gives 2010 ms") << 2.01 << qint64(60000) << qint64(2010) << qint64(29);
+        QTest::newRow("1 ms") << 0.001 << qint64(1000) << qint64(1) << qint64(1000);
+        QTest::newRow("under 1 ms") << 0.0004 << qint64(60000) << qint64(0) << qint64(0);
+        QTest::newRow("zero") << 0.0 << qint64(60000) << qint64(0) << qint64(0);
+        QTest::newRow("negative") << -1.0 << qint64(60000) << qint64(0) << qint64(0);
+        QTest::newRow("not a number") << std::nan("") << qint64(60000) << qint64(0) << qint64(0);
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(60000) << qint64(0)
+                                  << qint64(0);
+        QTest::newRow("end before start") << 1.0 << qint64(-60000) << qint64(1000) << qint64(0);
+    }
+    void steps()
+    {
+        QFETCH(double, interval);
+        QFETCH(qint64, spanMs);
+        QFETCH(qint64, step);
+        QFETCH(qint64, count);
+        QCOMPARE(RecordImport::stepMs(interval), step);
+        const QDateTime start = plannedStart();
+        QCOMPARE(RecordImport::stepCount(start, start.addMSecs(spanMs), step), count);
+    }
+
+    // Samples through the real 1586A import: stored at start + k x step with
+    // milliseconds, whatever the record's own time within the tolerance; the
+    // Interval column keeps the interval's own text.
+    void sampleTimes_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<int>("spanSeconds");
+        QTest::addColumn<int>("fileIntervalMs");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("times");   // the first stored times
+        QTest::addColumn<QStringList>("values");  // their values
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("intervalText");
+        QTest::newRow("60 s by 10 s") << 10.0 << 60 << 10000 << 7
+                                      << QStringList{"2024-05-06 10:00:00.000", "2024-05-06 10:00:10.000",
+                                                     "2024-05-06 10:00:20.000"}
+                                      << QStringList{"a.0.0,a.1.0", "a.0.1,a.1.1", "a.0.2,a.1.2"} << 6 << "10";
+        QTest::newRow("2.9 s steps over 1 s records")
+            << 2.9 << 60 << 1000 << 61
+            << QStringList{"2024-05-06 10:00:00.000", "2024-05-06 10:00:02.900", "2024-05-06 10:00:05.800"}
+            << QStringList{"a.0.0,a.1.0", "a.0.2,a.1.2", "a.0.5,a.1.5"} << 20 << "2.9";
+        QTest::newRow("0.5 s") << 0.5 << 60 << 500 << 121
+                               << QStringList{"2024-05-06 10:00:00.000", "2024-05-06 10:00:00.500",
+                                              "2024-05-06 10:00:01.000"}
+                               << QStringList{"a.0.0,a.1.0", "a.0.1,a.1.1", "a.0.2,a.1.2"} << 120 << "0.5";
+        QTest::newRow("span shorter than a step") << 10.0 << 5 << 1000 << 10 << QStringList{} << QStringList{} << 0
+                                                  << "10";
+    }
+    void sampleTimes()
+    {
+        QFETCH(double, interval);
+        QFETCH(int, spanSeconds);
+        QFETCH(int, fileIntervalMs);
+        QFETCH(int, records);
+        QFETCH(QStringList, times);
+        QFETCH(QStringList, values);
+        QFETCH(int, rows);
+        QFETCH(QString, intervalText);
+
+        const SettingsRecord s = settings({{"1586A", {"101", "102"}, interval}}, 1, {0, 0}, spanSeconds);
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
+        // The scanner's files have at least three channel columns.
+        const QString file = recordFile("a.csv", {"101", "102", "103"}, fileIntervalMs, records, "a");
+        auto drivers = flukeDrivers(1);
+        RecordImport::Progress progress;
+        const RecordImport::Result r = RecordImport::run(plan, raw(drivers), {file}, &progress);
+        QCOMPARE(r.outcome, RecordImport::Outcome::Stored);
+        QCOMPARE(progress.steps.load(), qint64(rows));
+
+        const Stored st = stored();
+        QCOMPARE(st.sampleRows.size(), rows);
+        for (int i = 0; i < times.size(); ++i)
+            QCOMPARE(st.sampleRows.at(i), "P1|" + times.at(i) + "|" + values.at(i));
+        QCOMPARE(st.projects, QStringList{"P1"}); // also when no sample fits the span
+        QList<ProjectRecord> projects;
+        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(selectProjects(projects, "P1"));
+        QCOMPARE(projects.first().interval, intervalText);
+        QCOMPARE(projects.first().start, s.startTime); // the wizard's texts stay
+        QCOMPARE(projects.first().end, s.endTime);
+    }
+
+    // Three projects from two devices, each reading its own file through the
+    // real 1586A import: a step's values are split by each channel's project,
+    // so a project may take values of both devices, in device order. The run
+    // takes place on a worker thread with no default connection anywhere.
+    void threeProjectsFromTwoDevices()
+    {
+        // Channels: 1-101 1-102 1-103 | 2-101 2-102.
+        const SettingsRecord s = settings({{"1586A", {"101", "102", "103"}, 10.0}, {"1586A", {"101", "102"}, 1.0}},
+                                          3, {0, 1, 2, 1, 0}, 30);
+        // The first file lists its columns in another order than the table;
+        // the second one starts 400 ms late and carries a column not used.
+        const QString a = recordFile("a.csv", {"103", "101", "102"}, 10000, 4, "a");
+        const QString b = recordFile("b.csv", {"102", "104", "101"}, 5000, 8, "b", 400);
+        auto drivers = flukeDrivers(2);
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
+        RecordImport::Result r;
+        QThread *worker = QThread::create([&] { r = RecordImport::run(plan, raw(drivers), {a, b}, nullptr); });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QCOMPARE(r.outcome, RecordImport::Outcome::Stored);
+        QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{}); // the run's own connection is gone
+
+        const Stored st = stored();
+        // Device 1 file: a.<column>.<record> with columns 103, 101, 102; device 2
+        // file b records every 5 s from +0.4 s with columns 102, 104, 101.
+        QCOMPARE(st.sampleRows, (QStringList{
+                                    "P1|2024-05-06 10:00:00.000|a.1.0,b.0.0",
+                                    "P2|2024-05-06 10:00:00.000|a.2.0,b.2.0",
+                                    "P3|2024-05-06 10:00:00.000|a.0.0",
+                                    "P1|2024-05-06 10:00:10.000|a.1.1,b.0.2",
+                                    "P2|2024-05-06 10:00:10.000|a.2.1,b.2.2",
+                                    "P3|2024-05-06 10:00:10.000|a.0.1",
+                                    "P1|2024-05-06 10:00:20.000|a.1.2,b.0.4",
+                                    "P2|2024-05-06 10:00:20.000|a.2.2,b.2.4",
+                                    "P3|2024-05-06 10:00:20.000|a.0.2",
+                                }));
+        QCOMPARE(st.projects, (QStringList{"P1", "P2", "P3"}));
+        QList<ProjectRecord> p;
+        QVERIFY(TestSupport::openDefaultDatabase());
+        QVERIFY(selectProjects(p, QString()));
+        QCOMPARE(p.at(0).channelIds, (QStringList{"1-101", "2-102"}));
+        QCOMPARE(p.at(1).channelIds, (QStringList{"1-102", "2-101"}));
+        QCOMPARE(p.at(2).channelIds, QStringList{"1-103"});
+        QCOMPARE(p.at(2).deviceNumbers, (QStringList{"3", "5"})); // every device, also for a project of one
+        QCOMPARE(p.at(0).interval, QString("10"));                 // the first device's
+    }
+
+    // A file that will not open (none chosen, a channel without a column)
+    // ends the run before anything is written: the files of the devices up to
+    // the refusing one are closed once each, later devices are not touched,
+    // and the next run opens every file afresh.
+    void refusedFileClosesTheFilesOpened()
+    {
+        auto script = std::make_shared<ImportScript>();
+        script->records = {{"1"}, {"2"}, {"3"}};
+        const SettingsRecord s = settings({{"1586A", {"101"}, 1.0}, {"1586A", {"101"}, 1.0}, {"1586A", {"101"}, 1.0}},
+                                          1, {0, 0, 0}, 1);
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
+        auto drivers = scriptedDrivers(script, 3);
+        RecordImport::Result r = RecordImport::run(plan, raw(drivers), {"a.csv", "", "c.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::FileRefused);
+        QCOMPARE(r.device, 1);
+        QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "open 2 ", "close 1", "close 2"}));
+        QCOMPARE(script->reads.load(), 0);
+        QCOMPARE(stored().sampleRows, QStringList{});
+        QCOMPARE(stored().projects, QStringList{});
+
+        script->calls.clear();
+        r = RecordImport::run(plan, raw(drivers), {"a.csv", "b.csv", "c.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::Stored);
+        QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "open 2 b.csv", "open 3 c.csv", "close 1",
+                                                  "close 2", "close 3"}));
+
+        // A device without a driver (a model the program has none for) refuses the same way.
+        script->calls.clear();
+        r = RecordImport::run(plan, {drivers.at(0).get(), nullptr}, {"a.csv", "b.csv", "c.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::FileRefused);
+        QCOMPARE(r.device, 1);
+        QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "close 1"}));
+
+        // The real import: a channel without a column in the file.
+        auto fluke = flukeDrivers(1);
+        const SettingsRecord one = settings({{"1586A", {"101", "105"}, 1.0}}, 1, {0, 0}, 10);
+        const QString file = recordFile("x.csv", {"101", "102", "103"}, 1000, 10, "x");
+        r = RecordImport::run(RecordImport::makePlan(one), raw(fluke), {file}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::FileRefused);
+        // Closed: the driver opens the same file again.
+        QVERIFY(fluke.front()->openImportFile(file, RecordImport::makePlan(settings(
+                                                        {{"1586A", {"101"}, 1.0}}, 1, {0}, 10)).deviceChannels.at(0)));
+    }
+
+    // A failure after samples were written leaves nothing of any project of
+    // the run, and every file is closed.
+    void failureLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("no record at step 3") << "gap" << int(RecordImport::Outcome::RecordMissing) << qint64(3);
+        QTest::newRow("record ends early") << "short" << int(RecordImport::Outcome::RecordMissing) << qint64(5);
+        QTest::newRow("a record with fewer fields") << "fields" << int(RecordImport::Outcome::RecordMissing)
+                                                   << qint64(4);
+        QTest::newRow("project row refused") << "project" << int(RecordImport::Outcome::ProjectRefused)
+                                             << qint64(-1);
+        QTest::newRow("stopped") << "stop" << int(RecordImport::Outcome::Stopped) << qint64(-1);
+    }
+    void failureLeavesNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, outcome);
+        QFETCH(qint64, step);
+        SettingsRecord s = settings({{"1586A", {"101", "102"}, 1.0}, {"1586A", {"101"}, 1.0}}, 2, {0, 1, 0}, 10);
+        const QString a = recordFile("a.csv", {"101", "102", "103"}, 1000, 10, "a");
+        QString b;
+        {
+            FlukeSim::RecordFile1586A file("b.csv", {"101", "102", "103"});
+            for (int r = 0; r < 10; ++r) {
+                if (fault == "gap" && (r == 3 || r == 4))
+                    continue; // 10:00:03 has no record within 1000 ms
+                if (fault == "short" && r == 5)
+                    break;
+                if (fault == "fields" && r == 4) {
+                    file.addLine("5,2024-05-06 10:00:04.000");
+                    continue;
+                }
+                const QByteArray v = "b" + QByteArray::number(r);
+                file.add(plannedStart().addSecs(r), {v, v, v});
+            }
+            QVERIFY(file.close());
+            b = "b.csv";
+        }
+        RecordImport::Plan plan = RecordImport::makePlan(s);
+        if (fault == "project")
+            plan.projects[1].serialNumbers[0] = "SN;3"; // refused by the writer: the separator
+        auto drivers = flukeDrivers(2);
+        std::atomic<int> asked{0};
+        const auto stop = [&] { return fault == "stop" && ++asked > 1; };
+        const RecordImport::Result r = RecordImport::run(plan, raw(drivers), {a, b}, nullptr, stop);
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.step, step);
+        const Stored st = stored();
+        QCOMPARE(st.sampleRows, QStringList{});
+        QCOMPARE(st.projects, QStringList{});
+        // Every file is closed: each driver opens its file again.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(drivers.at(i)->openImportFile(i == 0 ? a : b, plan.deviceChannels.at(i)));
+    }
+
+    // Values the writer refuses, a driver giving more or fewer values than the
+    // channels it received, and a database that will not open.
+    void refusedSteps()
+    {
+        auto script = std::make_shared<ImportScript>();
+        const SettingsRecord s = settings({{"1586A", {"101", "102"}, 1.0}}, 1, {0, 0}, 5);
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
+        auto drivers = scriptedDrivers(script, 1);
+
+        script->records = {{"1", "2"}, {"1", "2,5"}};
+        RecordImport::Result r = RecordImport::run(plan, raw(drivers), {"a.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::SampleRefused);
+        QCOMPARE(r.step, qint64(1));
+
+        script->records = {{"1", "2"}, {"1", "2", "3"}};
+        r = RecordImport::run(plan, raw(drivers), {"a.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::RecordMissing);
+        QCOMPARE(r.step, qint64(1));
+
+        script->records = {{"1"}};
+        r = RecordImport::run(plan, raw(drivers), {"a.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::RecordMissing);
+        QCOMPARE(r.step, qint64(0));
+        QCOMPARE(stored().sampleRows, QStringList{});
+
+        script->calls.clear();
+        QVERIFY(QFile::remove(Database::path()));
+        r = RecordImport::run(plan, raw(drivers), {"a.csv"}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::DatabaseUnavailable);
+        QCOMPARE(script->recorded(), (QStringList{"open 1 a.csv", "close 1"}));
+        QVERIFY(!QFile::exists(Database::path())); // never created empty
+    }
+};
+
+DAQ_TEST_CLASS(TstRecordImport)
+#include "tst_recordimport.moc"

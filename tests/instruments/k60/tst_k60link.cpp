@@ -1,0 +1,456 @@
+#include "fixtures.h"
+#include "k60test.h"
+#include "testregistry.h"
+
+#include "instruments/k60/k60link.h"
+#include "instruments/k60/k60registers.h"
+#include "store/timing.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+// The link alone, its helpers made reachable.
+class LinkDriver : public K60Link
+{
+public:
+    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
+    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
+
+    using K60Link::moduleAddress;
+    using K60Link::readVersion;
+    using K60Link::readBlock;
+    using K60Link::readRegisters;
+    using K60Link::writeRegisters;
+};
+
+using Rig = K60Test::Rig<LinkDriver>;
+
+// Frames built here, with the kit's CRC, not the code under test.
+QByteArray rtu(const QByteArray &frame)
+{
+    const quint16 crc = Sim::crc16(frame);
+    QByteArray out = frame;
+    out.append(char(crc & 0xFF));
+    out.append(char(crc >> 8));
+    return out;
+}
+
+QByteArray mbap(const QByteArray &frame)
+{
+    QByteArray out(4, '\0');
+    out.append(char(frame.size() >> 8));
+    out.append(char(frame.size() & 0xFF));
+    return out + frame;
+}
+
+// A module with a table of 64 doubles from 0x0019 (256 registers), the size of
+// the largest value block of the family.
+std::shared_ptr<K60Sim::Module> blockModule(quint8 address, K60Test::Framing framing)
+{
+    auto module = std::make_shared<K60Sim::Module>(address, framing);
+    module->addValueTable(0x0019, 64, 4);
+    return module;
+}
+
+std::unique_ptr<Rig> rig(const QString &link, quint8 address = 1,
+                         const K60Test::ModuleMaker &make = K60Test::moduleOf(QStringLiteral("K60")))
+{
+    auto r = std::make_unique<Rig>(link, make, std::make_unique<LinkDriver>(), address);
+    r->module->setSerialNumber("K60A000123");
+    r->module->setVersion(0x13, 0x02);
+    return r;
+}
+
+QString hexOf(const QByteArray &b)
+{
+    return QString::fromLatin1(b.toHex());
+}
+
+} // namespace
+
+// The K60-family link against the simulated module: framing found at open,
+// register exchanges and value blocks, over a pty and loopback TCP.
+class TstK60Link : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Timing::setScale(1.0);
+        Timing::resetOverrides();
+        Timing::override(Timing::RegisterReplyWait, 150);
+        Timing::override(Timing::K60BlockReplyWait, 100);
+        Timing::override(Timing::K60BlockRetryPause, 20);
+    }
+
+    // Every open probes unit 00 as RTU; a module that does not answer is probed
+    // with Modbus TCP framing. The address comes from the probe's reply.
+    void openFindsFramingAndAddress_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("address");
+        for (const char *link : {"pty", "tcp-rtu", "tcp"})
+            for (int address : {0x01, 0x0A, 0xF7})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(link).arg(address, 2, 16, QLatin1Char('0'))))
+                    << QString::fromLatin1(link) << address;
+    }
+    void openFindsFramingAndAddress()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, address);
+        auto r = rig(link, quint8(address));
+        QVERIFY(r->open());
+        QCOMPARE(r->driver->moduleAddress, QStringLiteral("%1").arg(address, 2, 16, QLatin1Char('0')));
+        const bool tcp = link == "tcp";
+        QCOMPARE(r->driver->rtuFraming(), !tcp);
+        const QByteArray probe = QByteArray::fromHex("000300010001");
+        QCOMPARE(hexOf(r->sim.received()), hexOf(tcp ? rtu(probe) + mbap(probe) : rtu(probe) + rtu(probe)));
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QString serial;
+            return d.readSerialNumber(serial) ? serial : QString("-");
+        }),
+                 QString("K60A000123"));
+    }
+
+    // Nothing answers either probe: the open fails and the link is closed.
+    void openWithoutModuleFails()
+    {
+        auto r = rig("tcp");
+        r->sim.setFaults(Sim::Faults::silence());
+        QVERIFY(!r->open());
+        QTRY_VERIFY(!r->driver->isOpen());
+        QVERIFY(r->driver->moduleAddress.isEmpty());
+        QCOMPARE(r->sim.requestCount(), 1); // the TCP probe; the RTU probe is no Modbus TCP request
+    }
+
+    // An open on a connected driver is refused before it changes anything: the
+    // framing found before stays, and the module is still read.
+    void openWhileConnectedChangesNothing()
+    {
+        auto r = rig("tcp", 7);
+        QVERIFY(r->open());
+        r->sim.clearRequests();
+        QVERIFY(!r->open());
+        QCOMPARE(r->driver->rtuFraming(), false);
+        QCOMPARE(r->sim.requestCount(), 0);
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QString version;
+            return d.readVersion(version) ? version : QString("-");
+        }),
+                 QString("1302"));
+    }
+
+    // A module given another address is found under it at the next open.
+    void reopenAfterAddressChange()
+    {
+        auto r = rig("pty", 1);
+        QVERIFY(r->open());
+        QVERIFY(r->call([](LinkDriver &d) { return d.writeRegisters(0x0001, K60::word(0x0A)); }));
+        QCOMPARE(r->module->address(), quint8(1)); // applied at the restart
+        QVERIFY(r->driver->closeNow());
+        r->module->restart();
+        QVERIFY(r->open());
+        QCOMPARE(r->driver->moduleAddress, QString("0a"));
+        QVERIFY(r->call([](LinkDriver &d) {
+            QByteArray data;
+            return d.readRegisters(0x0001, 1, data) && data == QByteArray::fromHex("0a00");
+        }));
+    }
+
+    // Before any open no helper sends anything.
+    void nothingSentWithoutAddress()
+    {
+        auto r = rig("pty");
+        r->sim.startPty();
+        QVERIFY(r->call([](LinkDriver &d) {
+            QString text;
+            QByteArray data;
+            return !d.readSerialNumber(text) && !d.readVersion(text) && !d.readRegisters(0x0011, 5, data)
+                   && !d.writeRegisters(0x000B, K60::word(1)) && !d.readBlock(0x0019, 4, data);
+        }));
+        QCOMPARE(r->sim.requestCount(), 0);
+    }
+
+    // Reads and writes as the family confirms them, and the faults that must
+    // end an exchange: each row on every link where it applies.
+    void exchanges_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("requests"); // sent for a read with three tries
+        QTest::addColumn<QString>("logged");
+        for (const char *l : {"pty", "tcp-rtu", "tcp"}) {
+            const QString link = QString::fromLatin1(l);
+            auto row = [&](const char *name) { return qPrintable(link + QStringLiteral(": ") + QLatin1String(name)); };
+            QTest::newRow(row("plain")) << link << "" << true << 1 << "";
+            QTest::newRow(row("in one-byte pieces")) << link << "chunked" << true << 1 << "";
+            QTest::newRow(row("paced at 9600 baud")) << link << "paced" << true << 1 << "";
+            QTest::newRow(row("exception reply")) << link << "exception" << false << 1 << "读取失败：";
+            QTest::newRow(row("another unit answers")) << link << "foreign" << false << 3 << "读取失败：";
+            QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
+            if (link != "tcp")
+                QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
+        }
+    }
+    void exchanges()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        auto r = rig(link, 0x0A);
+        r->module->setDouble(0x0019 + 4, 0.0039083);
+        QVERIFY(r->open());
+        r->sim.clearRequests();
+        if (fault == "chunked")
+            r->sim.setFaults(Sim::Faults::chunked({1}, 3));
+        else if (fault == "paced")
+            r->sim.setFaults(Sim::Faults::paced(9600));
+        else if (fault == "exception")
+            r->module->setException(2);
+        else if (fault == "foreign")
+            r->module->setReplyUnit(0x0B);
+        else if (fault == "silent")
+            r->sim.setFaults(Sim::Faults::silence());
+        else if (fault == "crc")
+            r->sim.setFaults(Sim::Faults::badCrc());
+        // A refusal, another unit and a bad frame end the wait at once: with a
+        // long reply wait their three tries still end quickly.
+        const bool fast = fault == "exception" || fault == "foreign" || fault == "crc";
+        if (fast)
+            Timing::override(Timing::RegisterReplyWait, 3000);
+        K60Test::LogCatcher log;
+        QElapsedTimer t;
+        t.start();
+        const QByteArray data = r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readRegisters(0x0019, 16, got, 3, 0) ? got : QByteArray("-");
+        });
+        QCOMPARE(data == "-", !ok);
+        if (ok)
+            QCOMPARE(K60::doubleAt(data, 8), 0.0039083);
+        QCOMPARE(r->sim.requestCount(), requests);
+        if (!logged.isEmpty())
+            QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
+        if (fast)
+            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A write counts on the confirmation in read-reply layout (6 + 4k
+    // characters); the standard 12-character echo is not it.
+    void writeConfirmations_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("registers");
+        for (const char *l : {"pty", "tcp"})
+            for (int k : {1, 2, 16, 24}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 registers").arg(QLatin1String(l)).arg(k)))
+                    << QString::fromLatin1(l) << k;
+            }
+    }
+    void writeConfirmations()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, registers);
+        auto r = rig(link, 1, [=](quint8 address, K60Test::Framing framing) {
+            auto module = std::make_shared<K60Sim::Module>(address, framing);
+            module->addSet(0x0100, registers);
+            return module;
+        });
+        QVERIFY(r->open());
+        QByteArray data;
+        for (int i = 0; i < 2 * registers; ++i)
+            data.append(char(i + 1));
+        QVERIFY(r->call([=](LinkDriver &d) { return d.writeRegisters(0x0100, data); }));
+        QCOMPARE(r->module->written(0x0100, registers), data);
+        QCOMPARE(r->module->writes().size(), 1);
+
+        r->module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
+        r->module->clearWrites();
+        QVERIFY(!r->call([=](LinkDriver &d) { return d.writeRegisters(0x0100, data); }));
+        QCOMPARE(r->module->writes().size(), 3); // three tries, none confirmed
+    }
+
+    // Value blocks of up to 256 registers, as the binary block reader takes
+    // them; a block from another unit, refused or with a bad CRC fails.
+    void blocks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("logged");
+        for (const char *l : {"pty", "tcp-rtu", "tcp"}) {
+            const QString link = QString::fromLatin1(l);
+            auto row = [&](const char *name) { return qPrintable(link + QStringLiteral(": ") + QLatin1String(name)); };
+            QTest::newRow(row("256 registers")) << link << "" << true << 1 << "";
+            QTest::newRow(row("in pieces")) << link << "chunked" << true << 1 << "";
+            QTest::newRow(row("another unit")) << link << "foreign" << false << 3 << "读取失败：";
+            QTest::newRow(row("refused")) << link << "exception" << false << 1 << "读取失败：";
+            QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
+            if (link != "tcp")
+                QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
+        }
+    }
+    // (The pty at 115200 baud: the block wait scaled to the line stays short.)
+    void blocks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        auto r = rig(link, 0x21, blockModule);
+        for (int i = 0; i < 64; ++i)
+            r->module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i / 8.0);
+        QVERIFY(r->open("115200"));
+        r->sim.clearRequests();
+        if (fault == "chunked")
+            r->sim.setFaults(Sim::Faults::chunked({100}, 10));
+        else if (fault == "foreign")
+            r->module->setReplyUnit(0x01);
+        else if (fault == "exception")
+            r->module->setException(2);
+        else if (fault == "silent")
+            r->sim.setFaults(Sim::Faults::silence());
+        else if (fault == "crc")
+            r->sim.setFaults(Sim::Faults::badCrc());
+        K60Test::LogCatcher log;
+        const QByteArray data = r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readBlock(0x0019, 256, got) ? got : QByteArray("-");
+        });
+        QCOMPARE(data == "-", !ok);
+        if (ok) {
+            QCOMPARE(data.size(), 512);
+            QCOMPARE(K60::doubleAt(data, 0), 20.0);
+            QCOMPARE(K60::doubleAt(data, 8 * 63), 20.0 + 63 / 8.0);
+        }
+        QCOMPARE(r->sim.requestCount(), requests);
+        if (!logged.isEmpty())
+            QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
+    }
+
+    // A block that reached the driver before the request went out (the late
+    // answer to an earlier request) is never taken as the reply.
+    void lateBlockIsNotTheReply_data() { K60Test::addLinks(); }
+    void lateBlockIsNotTheReply()
+    {
+        QFETCH(QString, link);
+        auto r = rig(link, 1, blockModule);
+        r->module->setDouble(0x0019, 1.0);
+        QVERIFY(r->open("115200"));
+        QByteArray old = QByteArray::fromHex("010310") + K60::doubles({-99.0, -99.0});
+        r->sim.inject(link == "tcp" ? mbap(old) : rtu(old));
+        QThread::msleep(100);
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;
+        }),
+                 1.0);
+    }
+
+    // The block wait grows with the line: 517 bytes at 9600 baud take about
+    // 540 ms, longer than the block limit set here, and still arrive.
+    void blockWaitScalesWithTheLine()
+    {
+        auto r = rig("pty", 1, blockModule);
+        QVERIFY(r->open("9600"));
+        r->sim.setFaults(Sim::Faults::paced(9600));
+        r->sim.clearRequests();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readBlock(0x0019, 256, got, 1);
+        }));
+        QVERIFY2(t.elapsed() >= 500, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(r->sim.requestCount(), 1);
+    }
+
+    // readReply: the module's reply as upper-case hex without CRC or header.
+    void readReplyText_data() { K60Test::addLinks(); }
+    void readReplyText()
+    {
+        QFETCH(QString, link);
+        auto r = rig(link, 0x0A);
+        QVERIFY(r->open());
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QString reply;
+            return d.sendCommand("0a0300160001") && d.readReply(reply) ? reply : QString("-");
+        }),
+                 QString("0A03021302"));
+    }
+
+    // python3-pymodbus as the independent peer: its client reads the
+    // simulated module's standard registers, and its framers build the
+    // requests the driver sent, byte for byte.
+    void pymodbusAgrees_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("pty") << "pty";
+        QTest::newRow("tcp") << "tcp";
+    }
+    void pymodbusAgrees()
+    {
+        QFETCH(QString, link);
+        const bool tcp = link == "tcp";
+        auto r = rig(link, 0x05);
+        r->module->setDouble(0x0019, 21.25);
+        QVERIFY(r->open());
+        r->sim.clearRequests();
+        QVERIFY(r->call([](LinkDriver &d) {
+            QString serial, version;
+            QByteArray data;
+            return d.readSerialNumber(serial) && d.readVersion(version) && d.readRegisters(0x0019, 4, data)
+                   && d.writeRegisters(0x000B, K60::word(3)) && d.writeRegisters(0x0003, K60::mask({0, 1, 2}, 4));
+        }));
+        const QByteArray sent = r->sim.received();
+
+        const QString client = tcp ? QStringLiteral("ModbusTcpClient('127.0.0.1', port=%1)").arg(r->sim.tcpPort())
+                                   : QStringLiteral("ModbusSerialClient(port='%1', baudrate=9600, timeout=2)")
+                                         .arg(r->sim.ptyPath());
+        r->driver->closeNow();
+        const QString script =
+            QStringLiteral("from pymodbus.client import ModbusTcpClient, ModbusSerialClient\n"
+                           "from pymodbus.framer.rtu_framer import ModbusRtuFramer\n"
+                           "from pymodbus.framer.socket_framer import ModbusSocketFramer\n"
+                           "from pymodbus.register_read_message import ReadHoldingRegistersRequest\n"
+                           "from pymodbus.register_write_message import WriteMultipleRegistersRequest\n"
+                           "import struct\n"
+                           "framer = %1(None)\n"
+                           "frames = b''\n"
+                           "for req in [ReadHoldingRegistersRequest(0x11, 5, unit=5),\n"
+                           "            ReadHoldingRegistersRequest(0x16, 1, unit=5),\n"
+                           "            ReadHoldingRegistersRequest(0x19, 4, unit=5),\n"
+                           "            WriteMultipleRegistersRequest(0x0B, [0x0300], unit=5),\n"
+                           "            WriteMultipleRegistersRequest(0x03, [0x0700, 0x0000], unit=5)]:\n"
+                           "    req.transaction_id = 0\n"
+                           "    frames += framer.buildPacket(req)\n"
+                           "print(frames.hex())\n"
+                           "c = %2\n"
+                           "assert c.connect()\n"
+                           "s = c.read_holding_registers(0x11, 5, slave=5)\n"
+                           "print(b''.join(struct.pack('>H', v) for v in s.registers).decode())\n"
+                           "v = c.read_holding_registers(0x19, 4, slave=5)\n"
+                           "print(struct.unpack('<d', b''.join(struct.pack('>H', x) for x in v.registers))[0])\n"
+                           "c.close()\n")
+                .arg(tcp ? QStringLiteral("ModbusSocketFramer") : QStringLiteral("ModbusRtuFramer"), client);
+        QProcess py;
+        py.start(TestSupport::systemPython(), {"-c", script});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(QString::fromLatin1(py.readAllStandardError()), QString());
+        const QStringList lines = QString::fromLatin1(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), hexOf(sent));
+        QCOMPARE(lines.mid(1), (QStringList{"K60A000123", "21.25"}));
+    }
+};
+
+DAQ_TEST_CLASS(TstK60Link)
+#include "tst_k60link.moc"

@@ -1,0 +1,183 @@
+#include "k60mapsim.h"
+#include "messageseam.h"
+#include "simkit.h"
+#include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
+#include "tests/setup/setuptesthelpers.h"
+
+#include "instruments/factory.h"
+#include "instruments/k60/k60registers.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/parameterstemp.h"
+#include "store/devicestore.h"
+#include "store/settingsrecord.h"
+#include "store/timing.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace SetupTest;
+
+namespace {
+
+// Channels 101 (℃, with coefficients, both limits on) and 103 (Ω) of a
+// model, with its first function and four-wire connection.
+ChannelConfigRecord moduleConfig(const QString &model)
+{
+    std::unique_ptr<Collection> lists(createCollection(model));
+    const QString type = lists->channelTypeList(101).first();
+    const bool rtd = type == QStringLiteral("铂电阻");
+    const QString function = lists->channelFunctionList(type).first();
+    ChannelConfigRecord c;
+    c.name = QStringLiteral("module");
+    c.createTime = QStringLiteral("2026-12-01 08:00:00");
+    c.mode = model;
+    c.channelCount = 2;
+    c.compensation = QStringLiteral("内部补偿");
+    c.coldJunction = QStringLiteral("0");
+    c.channelNo = QStringList{"101", "103"};
+    c.label = QStringList{"CH101", "CH103"};
+    c.type = QStringList{type, type};
+    c.function = QStringList{function, function};
+    c.wiring = QStringList{"四线制", "四线制"};
+    c.gainM = QStringList{"", ""};
+    c.offsetB = QStringList{"0", "0"};
+    c.a_c0 = QStringList{rtd ? "0.0039083" : "1.28e-3", "0"};
+    c.b_c1 = QStringList{rtd ? "-5.775e-07" : "2.36e-4", "0"};
+    c.c_c2 = QStringList{rtd ? "-4.183e-12" : "9.31e-8", "0"};
+    c.d_c3 = QStringList{"0", "0"};
+    c.r0_c4 = QStringList{rtd ? "100" : "0", "0"};
+    c.a4_c5 = c.b4_c6 = QStringList{"0", "0"};
+    c.unit = QStringList{"℃", "Ω"};
+    c.lowerAlarmOn = QList<bool>{true, false};
+    c.lowerAlarm = QStringList{"21", "0"};
+    c.upperAlarmOn = QList<bool>{true, false};
+    c.upperAlarm = QStringList{"30", "30"};
+    return c;
+}
+
+const char *const kModels[] = {"K60-32CH", "K60-RTD", "K60-NTC-36CH", "K60-RTD-36CH", "K70-NTC-32CH", "K70-RTD-32CH"};
+
+} // namespace
+
+// The device page's device test of every model string with a register map of
+// its own against that model's simulated module: over a pseudo-terminal
+// (Modbus RTU) and loopback TCP (Modbus TCP framing, found at open).
+class TstK60MappedDeviceTest : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<K60Sim::MappedModule> module;
+    std::unique_ptr<Sim::Simulator> sim;
+    SettingsRecord settings;
+    std::unique_ptr<AcquisitionDevice> page;
+
+    template <class T>
+    T *w(const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+
+    void openPage(const QString &model, const QString &transport)
+    {
+        module = K60Sim::MappedModule::of(model, 0x0A,
+                                          transport == QLatin1String("tcp") ? K60Sim::Module::Framing::Tcp
+                                                                            : K60Sim::Module::Framing::Rtu);
+        module->setSerialNumber("K60M260042");
+        module->setTemperature(0, 31.5625);
+        module->setResistance(2, 2252.0);
+        sim.reset(new Sim::Simulator(module));
+        enableModels({model});
+        QVERIFY(insertChannelConfig(moduleConfig(model)));
+        const SimulatedLink link(*sim, transport);
+        page.reset(new AcquisitionDevice(nullptr));
+        page->setSettings(&settings);
+        link.fill(page.get());
+    }
+
+private slots:
+    void initTestCase() { Timing::setScale(0.05); }
+    void init()
+    {
+        QVERIFY(freshDatabase());
+        settings = SettingsRecord();
+        settings.dataAccuracy = 2;
+    }
+    void cleanup()
+    {
+        page.reset();
+        sim.reset();
+        module.reset();
+        Timing::resetOverrides();
+        TestSupport::closeAllConnections();
+    }
+    void cleanupTestCase() { Timing::setScale(1.0); }
+
+    void passedTest_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("transport");
+        for (const char *model : kModels)
+            for (const char *transport : {"pty", "tcp"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(model), QLatin1String(transport))))
+                    << model << transport;
+    }
+    void passedTest()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, transport);
+        openPage(model, transport);
+        QStringList shown;
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r)
+                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
+            d->close();
+        });
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QTRY_COMPARE(storedDevices().size(), 1);
+        QCOMPARE(shown, (QStringList{"CH101=31.56℃", "CH103=2252.00Ω"}));
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
+        const DeviceRecord stored = storedDevices().first();
+        QCOMPARE(stored.serialNumber, QStringLiteral("K60M260042"));
+        QCOMPARE(stored.model, model);
+        QCOMPARE(stored.signalMode, transport == "pty" ? QStringLiteral("串口") : QStringLiteral("网络"));
+        // Channel 101's coefficients went to the module: six doubles for a
+        // platinum-resistance channel, four for a thermistor one.
+        const K60Sim::ModelMap &map = module->map();
+        if (map.platinumCoefficients)
+            QCOMPARE(module->bytes(map.platinumCoefficients, 24),
+                     K60::doubles({100, 0.0039083, -5.775e-07, -4.183e-12, 0, 0}));
+        else
+            QCOMPARE(module->bytes(map.thermistorCoefficients, 16), K60::doubles({1.28e-3, 2.36e-4, 9.31e-8, 0}));
+        QCOMPARE(module->bytes(map.channelMask, map.channelMaskRegisters).left(1), QByteArray::fromHex("05"));
+        QVERIFY(!page->driver()->isOpen());
+    }
+
+    // A configuration the module does not confirm: the user is told, the link
+    // is closed and nothing is saved.
+    void refusedConfiguration_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("pty") << "pty";
+        QTest::newRow("tcp") << "tcp";
+    }
+    void refusedConfiguration()
+    {
+        QFETCH(QString, transport);
+        openPage(QStringLiteral("K70-RTD-32CH"), transport);
+        module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("通道设置失败,请退出重试!"));
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+        QTRY_VERIFY(!page->workerRunning());
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
+        QVERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
+    }
+};
+
+DAQ_TEST_CLASS(TstK60MappedDeviceTest)
+#include "tst_k60mappeddevicetest.moc"

@@ -1,0 +1,97 @@
+#include "testregistry.h"
+
+#include "store/timetext.h"
+
+#include <QTest>
+
+// Sample times are read and written directly for speed; whatever the text,
+// the result must be what Qt's general conversion with the same format gives.
+class TstTimeText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime t(QDate(2024, 5, 6), QTime(12, 0, 1, 250));
+        QTest::newRow("usual") << "2024-05-06 12:00:01.250" << t;
+        QTest::newRow("midnight") << "2024-12-31 00:00:00.000" << QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+        QTest::newRow("last ms of a day") << "2024-02-29 23:59:59.999"
+                                          << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+        QTest::newRow("no such day") << "2023-02-29 10:00:00.000" << QDateTime();
+        QTest::newRow("no such month") << "2024-13-06 12:00:01.250" << QDateTime();
+        QTest::newRow("no such hour") << "2024-05-06 24:00:01.250" << QDateTime();
+        QTest::newRow("no milliseconds") << "2024-05-06 12:00:01" << QDateTime();
+        QTest::newRow("letters") << "2024-05-06 12:0a:01.250" << QDateTime();
+        QTest::newRow("other separators") << "2024/05/06 12:00:01.250" << QDateTime();
+        QTest::newRow("blank around") << " 2024-05-06 12:00:01.250" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const QDateTime general = QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss.zzz");
+        QCOMPARE(TimeText::parseMs(text), general);
+        QCOMPARE(TimeText::parseMs(text).isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(TimeText::parseMs(text), expected);
+    }
+
+    // Clock readings: the local date and time as a count of milliseconds,
+    // read directly from a text or taken from a date-time, the same either way.
+    void clockReadings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("usual") << "2024-05-06 12:00:01.250" << true;
+        QTest::newRow("epoch") << "1970-01-01 00:00:00.000" << true;
+        QTest::newRow("before the epoch") << "1969-12-31 23:59:59.999" << true;
+        QTest::newRow("leap day") << "2024-02-29 23:59:59.999" << true;
+        QTest::newRow("no such day") << "2023-02-29 10:00:00.000" << false;
+        QTest::newRow("no such minute") << "2024-05-06 12:60:01.250" << false;
+        QTest::newRow("no milliseconds") << "2024-05-06 12:00:01" << false;
+        QTest::newRow("letters") << "2024-05-06 1a:00:01.250" << false;
+    }
+    void clockReadings()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const QByteArray bytes = text.toUtf8();
+        qint64 clock = -1;
+        QCOMPARE(TimeText::readClockMs(bytes.constData(), bytes.size(), clock), valid);
+        if (!valid)
+            return;
+        const QDateTime t = TimeText::parseMs(text);
+        QCOMPARE(clock, TimeText::clockMs(t));
+        const QDateTime asUtc(t.date(), t.time(), Qt::UTC); // the same count, read without a zone
+        QCOMPARE(clock, asUtc.toMSecsSinceEpoch());
+        QCOMPARE(TimeText::clockMs(t.toUTC()), clock); // a time that is not local is converted first
+    }
+
+    // Over a year in uneven steps (the summer-time changes of the zone the
+    // tests run in included), both ways agree with Qt's conversion.
+    void agreesWithTheGeneralConversion()
+    {
+        const QString format = "yyyy-MM-dd hh:mm:ss.zzz";
+        QDateTime t(QDate(2023, 12, 31), QTime(23, 0, 0, 1));
+        for (int i = 0; i < 20000; ++i, t = t.addMSecs(1577 * 1000 + 7)) {
+            const QString text = t.toString(format);
+            QCOMPARE(TimeText::formatMs(t), text);
+            QCOMPARE(TimeText::parseMs(text), QDateTime::fromString(text, format));
+        }
+        const QDateTime utc = t.toUTC();
+        QCOMPARE(TimeText::formatMs(utc), t.toString(format)); // written as local time
+        QCOMPARE(TimeText::formatMs(QDateTime()), QString());
+        char out[TimeText::MsLength];
+        QVERIFY(!TimeText::writeMs(QDateTime(), out));
+        QVERIFY(!TimeText::writeMs(QDateTime(QDate(-5, 1, 1), QTime(0, 0)), out));
+        QCOMPARE(TimeText::formatMs(QDateTime(QDate(-5, 1, 1), QTime(0, 0))),
+                 QDateTime(QDate(-5, 1, 1), QTime(0, 0)).toString(format));
+    }
+};
+
+DAQ_TEST_CLASS(TstTimeText)
+#include "tst_timetext.moc"
