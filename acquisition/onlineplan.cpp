@@ -5,7 +5,6 @@
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
-#include <cmath>
 
 namespace Online {
 
@@ -14,17 +13,6 @@ namespace {
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 } // namespace
-
-qint64 intervalMs(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return 0;
-    const double ms = seconds * 1000.0;
-    // Beyond a year nobody paces a run; the bound keeps the conversion defined.
-    if (ms < 1.0 || ms > 365.0 * 24 * 3600 * 1000)
-        return 0;
-    return qint64(std::llround(ms));
-}
 
 qint64 plannedSamples(const QDateTime &start, const QDateTime &end, qint64 intervalMs)
 {
@@ -60,7 +48,7 @@ PlanProblem makeRunPlan(const SettingsRecord &settings, RunPlan &plan)
     if (plan.devices.isEmpty())
         return PlanProblem::NoDevice;
     plan.rate = plan.devices.first().scanRate;
-    plan.intervalMs = intervalMs(plan.devices.first().scanInterval);
+    plan.intervalMs = Acquisition::intervalMs(plan.devices.first().scanInterval);
     plan.plannedSamples = plannedSamples(plan.plannedStart, plan.plannedEnd, plan.intervalMs);
     if (plan.projectNames.isEmpty() || plan.channels.isEmpty())
         return PlanProblem::NoProject;

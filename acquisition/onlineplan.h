@@ -22,10 +22,6 @@ inline constexpr const char *ConnectionName = "DAQ";
 // The number of samples of a run that goes on until it is stopped.
 inline constexpr qint64 Unlimited = -1;
 
-// A scan interval in seconds as whole milliseconds, rounded (2.01 s gives
-// 2010 ms); 0 when it is under 1 ms or not a number: a run cannot be paced by it.
-qint64 intervalMs(double seconds);
-
 // The samples of a run from `start` to `end` at `intervalMs`: the whole seconds
 // of the span in milliseconds divided by the interval, plus one, plus one more
 // when the division leaves a remainder (60 s at 1000 ms gives 61, at 7000 ms

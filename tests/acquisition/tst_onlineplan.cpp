@@ -45,7 +45,7 @@ private slots:
     {
         QFETCH(double, seconds);
         QFETCH(qint64, ms);
-        QCOMPARE(Online::intervalMs(seconds), ms);
+        QCOMPARE(Acquisition::intervalMs(seconds), ms);
     }
 
     void plannedCount_data()
@@ -189,7 +189,10 @@ private slots:
             control.requestStop();
         QVERIFY(worker->wait(2000));
         QVERIFY(!result);
-        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+        // The run's own stop wakes the wait at once; the program's end is
+        // looked at once per stop check.
+        const qint64 limit = external ? Timing::ms(Timing::OnlineStopCheck) + 100 : 100;
+        QVERIFY2(endedAt - asked < limit, qPrintable(QString::number(endedAt - asked)));
     }
 
     void continueEndsTheManualWait()
