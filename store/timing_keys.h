@@ -23,7 +23,7 @@ DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an al
 DAQ_TIMING(OnlineDevicePause, 100)        // set-up: pause after each device's channel configuration
 DAQ_TIMING(OnlineReconnectWait, 25000)    // reconnection: devices closed this long before they are opened again
 DAQ_TIMING(OnlineDisplayMinPeriod, 1000)  // shortest period of the run's display timer
-DAQ_TIMING(OnlineStopCheck, 50)           // longest sleep of a run's wait between two looks at the program's end
+DAQ_TIMING(OnlineStopCheck, 500)          // longest sleep of a run's wait between two looks at the program's end
 
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag

@@ -10,7 +10,7 @@
 //       planned and stored samples, how far sample k lies from
 //       first + k x interval (largest and at the end), and the processor time
 //       of the process while it acquires.
-//   bench_onlinerun wait DIR SECONDS
+//   bench_onlinerun wait DIR SECONDS [SCALE]
 //       the same run planned to start in one hour: the processor time of the
 //       process over SECONDS of waiting once the devices are set up.
 //   bench_onlinerun shot DIR
@@ -139,7 +139,7 @@ int bench(const QStringList &args)
     }
     const double minutes = mode == "run" ? args.value(2).toDouble() : 0;
     const double interval = mode == "run" ? args.value(3).toDouble() : 4.0;
-    const double scale = mode == "run" ? args.value(4, "1").toDouble() : 1.0;
+    const double scale = mode == "run" ? args.value(4, "1").toDouble() : mode == "wait" ? args.value(3, "1").toDouble() : 1.0;
     const double waitSeconds = mode == "wait" ? args.value(2).toDouble() : 0;
     Timing::setScale(scale);
     // Scaling shortens the instruments' waits; the screen keeps its period and
@@ -196,7 +196,12 @@ int bench(const QStringList &args)
         const double cpu0 = cpuNow();
         QElapsedTimer waited;
         waited.start();
-        runUntil([] { return false; }, qint64(waitSeconds * 1000));
+        {
+            // One timer for the whole wait: the bench itself wakes nobody meanwhile.
+            QEventLoop loop;
+            QTimer::singleShot(int(waitSeconds * 1000), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         const double cpu = cpuNow() - cpu0;
         out << QString::asprintf("waiting for a start one hour away: %.3f s of processor time in %.1f s: %.4f %% of one core\n",
                                  cpu, waited.elapsed() / 1000.0, 100.0 * cpu / (waited.elapsed() / 1000.0));
@@ -267,7 +272,7 @@ int main(int argc, char *argv[])
     if (args.value(0) == "sims")
         return serveSimulators(args.value(1).toInt(), args.value(2).toInt());
     if (args.value(0) != "run" && args.value(0) != "wait" && args.value(0) != "shot") {
-        out << "bench_onlinerun run DIR MINUTES INTERVAL [SCALE] | wait DIR SECONDS | shot DIR\n";
+        out << "bench_onlinerun run DIR MINUTES INTERVAL [SCALE] | wait DIR SECONDS [SCALE] | shot DIR\n";
         return 2;
     }
     daq::initResources();
