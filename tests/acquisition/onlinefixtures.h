@@ -7,6 +7,7 @@
 
 #include "instruments/collection.h"
 #include "store/settingsrecord.h"
+#include "store/timing.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -21,6 +22,19 @@
 
 // Devices, settings, drivers and recorders for the online run's tests.
 namespace OnlineFixtures {
+
+// The run's own waits and the instruments' pauses fifty times shorter; the
+// waits that end as soon as the other side answers (a link, a reply, the
+// database's write lock) keep their production length, so a busy machine
+// does not turn a slow answer into a failure.
+inline void fastTiming()
+{
+    Timing::setScale(0.02);
+    for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
+                            Timing::CommCloseWait, Timing::FlukeOpenStateWait, Timing::TextReplyWait,
+                            Timing::Fluke159xReplyWait, Timing::DatabaseBusyTimeout})
+        Timing::override(key, Timing::defaultMs(key));
+}
 
 inline const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 inline const QString SampleTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");

@@ -88,7 +88,7 @@ class TstOnlineRun : public QObject
 private slots:
     void init()
     {
-        Timing::setScale(0.02);
+        fastTiming();
         TestSupport::installDatabase();
         QVERIFY(Database::openDefault());
     }
@@ -247,6 +247,7 @@ private slots:
     // run stores again once the database is free.
     void refusedSamplesAreReported()
     {
+        Timing::override(Timing::DatabaseBusyTimeout, 100); // the run's connection gives up soon
         auto f = FakeRun::unlimited(1, 2, 0.05);
         QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });

@@ -87,7 +87,7 @@ class TstParametersOnLine : public QObject
 private slots:
     void init()
     {
-        Timing::setScale(0.02);
+        fastTiming();
         TestSupport::installDatabase();
         QVERIFY(Database::openDefault());
     }
