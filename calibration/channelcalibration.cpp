@@ -60,6 +60,7 @@ int integerOf(const QLineEdit *edit)
 ChannelCalibration::ChannelCalibration(QWidget *parent)
     : QWidget(parent)
     , devices(SlotCount, nullptr)
+    , m_run(CalibrationWorker::Shared::create())
 {
     setupUi();
     hintTitle = tr("提示");
@@ -75,6 +76,11 @@ ChannelCalibration::ChannelCalibration(QWidget *parent)
     connect(this, &ChannelCalibration::WriteConfig_signals, this, &ChannelCalibration::WriteConfig_slots);
     connect(this, &ChannelCalibration::PlainTextEdit_signals, this, &ChannelCalibration::PlainTextEdit_slots);
     connect(this, &ChannelCalibration::MessageBox_signals, this, &ChannelCalibration::MessageBox_slots);
+    // What the run's workers report arrives queued through the shared object.
+    connect(m_run.get(), &CalibrationWorker::Shared::logLine, this, &ChannelCalibration::PlainTextEdit_signals);
+    connect(m_run.get(), &CalibrationWorker::Shared::confirmationAsked, this, &ChannelCalibration::Confirm_slots);
+    connect(m_run.get(), &CalibrationWorker::Shared::pointMeasured, this, &ChannelCalibration::PointMeasured_slots);
+    connect(m_run.get(), &CalibrationWorker::Shared::pointButtonText, this, &ChannelCalibration::PointButton_slots);
 
     connect(pushButton_Open, &QPushButton::clicked, this, &ChannelCalibration::Open_Clicked);
     connect(pushButton_Close, &QPushButton::clicked, this, &ChannelCalibration::Close_Clicked);
@@ -443,24 +449,7 @@ void ChannelCalibration::startAnew(const QString &names, const QStringList &slot
 
 void ChannelCalibration::closeDevices()
 {
-    for (int i = 0; i < SlotCount; ++i) {
-        Collection *device = devices.at(i);
-        if (!device)
-            continue;
-        if (device->isOpen())
-            device->close();
-        emit PlainTextEdit_signals(tr("采集设备") + QString::number(i + 1) + tr("断开连接。"));
-    }
-    if (standard) {
-        if (standard->isOpen())
-            standard->close();
-        emit PlainTextEdit_signals(tr("温度标准断开连接。"));
-    }
-    if (source) {
-        if (source->isOpen())
-            source->close();
-        emit PlainTextEdit_signals(tr("温场设备断开连接。"));
-    }
+    CalibrationWorker::closeInstruments(instruments(), [this](const QString &line) { emit PlainTextEdit_signals(line); });
 }
 
 void ChannelCalibration::deleteDevices()
@@ -480,7 +469,7 @@ void ChannelCalibration::deleteDevices()
 
 void ChannelCalibration::setRunning(bool on)
 {
-    running.store(on);
+    m_run->running.store(on);
     const bool enabled = !on;
     if (toCanonical(comboBox_Field->currentText()) != Manual) {
         pushButton_Field->setEnabled(enabled);
@@ -692,9 +681,13 @@ bool ChannelCalibration::planBatches()
 
 void ChannelCalibration::Open_Clicked()
 {
+    // A manual point's worker ends first (the buttons are disabled meanwhile).
+    if (pointInWork >= 0)
+        return;
     if (pushButton_Open->text() == startTexts.at(1)) {
-        running.store(false);
-        m_work.requestStop();
+        // The workers see the cleared flag within one step of their waits. A
+        // pending batch confirmation still waits for its box.
+        m_run->running.store(false);
         if (!source) {
             showIdleStartText();
             stopManualRun();
@@ -702,7 +695,7 @@ void ChannelCalibration::Open_Clicked()
         updateRunButtons();
         return;
     }
-    if (running.load() || m_work.isRunning()) {
+    if (m_run->running.load() || m_work.isRunning()) {
         pushButton_Open->setText(startTexts.at(0));
         inform(tr("软件异常，请退出软件重试!"));
         return;
@@ -729,7 +722,7 @@ void ChannelCalibration::showIdleStartText()
 
 void ChannelCalibration::updateRunButtons()
 {
-    const bool stopping = !running.load() && m_work.isRunning();
+    const bool stopping = !m_run->running.load() && m_work.isRunning();
     pushButton_Open->setEnabled(!stopping && !deviceList.isEmpty());
     pushButton_Close->setEnabled(!stopping);
 }
@@ -777,5 +770,5 @@ void ChannelCalibration::PlainTextEdit_slots(QString text)
 void ChannelCalibration::MessageBox_slots(QString title, QString text)
 {
     Messages::inform(this, title, text);
-    awaitingAck.store(false);
+    m_run->awaitingAck.store(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibrationstate.h"
+#include "calibrationworker.h"
 
 #include "instruments/channelrecord.h"
 #include "services/devicework.h"
@@ -12,7 +13,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include <atomic>
+#include <memory>
 #include <utility>
 
 class Collection;
@@ -42,9 +43,10 @@ struct SettingsRecord;
 // run is in progress; a click stops it), "继续" (saved points exist).
 //
 // Threads: the page and its widgets live on the GUI thread. The run's workers
-// start through startRunWorker(), use the instruments and copies of what they
-// need, and reach the page only through its four signals (queued) and their
-// results; the flags they share with the GUI thread are atomic.
+// (calibrationworker.h) start through startRunWorker(), use the instruments
+// and copies of what they need, and reach the page only through the signals
+// of the object they share with it (queued) and their results; the flags they
+// share with the GUI thread are atomic. The page alone stores the points.
 class ChannelCalibration : public QWidget
 {
     Q_OBJECT
@@ -94,7 +96,7 @@ public:
     int plannedDelayMinutes() const { return delayMinutes; }
     int plannedBatchSize() const { return channelsPerBatch; }
     int plannedBatchCount() const { return batchCount; }
-    bool isRunning() const { return running.load(); }
+    bool isRunning() const { return m_run->running.load(); }
 
     // Runs `body` on a worker of the page (DeviceWork: it may take a Token)
     // and hands its result to `done` on the GUI thread while the page lives.
@@ -116,8 +118,13 @@ public slots:
     // Stores the whole state; a failure is told in the log box.
     void WriteConfig_slots();
     void PlainTextEdit_slots(QString text);
-    // An information box; closing it releases a worker waiting for it.
+    // An information box; closing it clears awaitingAck.
     void MessageBox_slots(QString title, QString text);
+    // The batch confirmation of a worker: the box, then its ticket closed.
+    void Confirm_slots(quint64 ticket, QString text);
+    // A worker finished point `point`: stored with the page's whole state.
+    void PointMeasured_slots(int point, QString standards, QStringList batches);
+    void PointButton_slots(int point, QString text);
 
     void Open_Clicked();
     void Close_Clicked();
@@ -153,7 +160,22 @@ private:
     // After the checks of a start without a source.
     void startManualRun();
     // The start button of an active manual run: the instruments are closed.
-    void stopManualRun();
+    // With `fit` (the end button) the stored points are fitted afterwards.
+    void stopManualRun(bool fit = false);
+    // What a worker gets: the shared flags, the instruments, the selections.
+    CalibrationWorker::Job runJob() const;
+    CalibrationWorker::Instruments instruments() const;
+    void finishAutomaticRun(const CalibrationWorker::AutomaticOutcome &outcome);
+    void finishManualStart(CalibrationWorker::ManualStart result);
+    void startPointWorker(int point);
+    void finishManualPoint(int point, const CalibrationWorker::ManualPointOutcome &outcome);
+    // Stores a finished point (appended, or replacing one measured again)
+    // and the page's whole state.
+    void storePoint(int point, const QString &standards, const QStringList &batches);
+    // Point buttons 1..count enabled, the others disabled.
+    void enablePointButtons(int count);
+    // Asks for the standard temperature of a manual batch; false when cancelled.
+    bool askStandard(double &value);
 
     // Texts.
     QString hintTitle;
@@ -183,11 +205,15 @@ private:
     QList<DeviceRecord> calibrationDevices;
     QList<DeviceRecord> deviceList;
 
-    // Shared with the run's workers.
-    std::atomic<bool> running{false};
-    std::atomic<bool> awaitingAck{false};
-    std::atomic<bool> awaitingNextBatch{false};
-    double manualStandard = 0.0;
+    // Shared with the run's workers: the flags running, awaitingAck,
+    // awaitingNextBatch and the typed standard manualStandard, and the
+    // signals by which the workers reach the page.
+    const std::shared_ptr<CalibrationWorker::Shared> m_run;
+    // The end button was pressed while the automatic worker ran: the fit
+    // follows once it has ended.
+    bool fitAfterRun = false;
+    // The point whose manual worker runs, or -1.
+    int pointInWork = -1;
 
     DeviceWork m_work{this};
 

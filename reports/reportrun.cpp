@@ -1,6 +1,7 @@
 #include "reportrun.h"
 
 #include "reportfiles.h"
+#include "verificationreportpdf.h"
 
 #include "store/database.h"
 #include "store/decimaltext.h"
@@ -241,8 +242,7 @@ std::unique_ptr<ReportWriter> createReportWriter(ReportWriter::Format format, co
     }
     switch (format) {
     case ReportWriter::Format::Pdf:
-        // The PDF report writer.
-        return nullptr;
+        return std::make_unique<VerificationReportPDF>(path);
 
     case ReportWriter::Format::Workbook:
         // The workbook report writer.

@@ -210,12 +210,13 @@ void VerificationReport::retranslateUi()
     pushButton_Range->setText(tr("设定"));
 }
 
-void VerificationReport::setSettings(SettingsRecord *settings)
+void VerificationReport::setSettings(SettingsRecord *settings, int timeTicks)
 {
     m_settings = settings;
     m_chart = new ChartView();
     m_chart->setObjectName(QStringLiteral("chartView_Report"));
-    m_chart->initReportChart(settings ? settings->dataAccuracy : 2);
+    m_chart->initReportChart(settings ? settings->dataAccuracy : 2,
+                             timeTicks > 0 ? timeTicks : ChartView::ReportTimeTicks);
     verticalLayout_Chart->addWidget(m_chart);
 }
 

@@ -51,8 +51,9 @@ public:
     ~VerificationReport() override;
 
     // Called once right after construction: keeps the record (not owned) and
-    // creates the report chart with its decimals.
-    void setSettings(SettingsRecord *settings);
+    // creates the report chart with its decimals and `timeTicks` ticks on its
+    // time axis (0: the chart's default; daqstation-lite's chart has 15).
+    void setSettings(SettingsRecord *settings, int timeTicks = 0);
 
     // Page operations (GUI thread).
     void loadProjectTree(const QString &filter);

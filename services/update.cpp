@@ -60,9 +60,17 @@ bool Update::isBusy() const
 
 QString Update::resolveProductId(const QString &given)
 {
-    // The row "Name" may name another product; an empty value leaves the given one.
+    // A row "Name" put into the database from outside names the product for
+    // both programs (an empty value leaves the given one). Without it the check
+    // leaves a row named after the program's own product id, so the two
+    // programs sharing one database never take each other's rows.
     QString stored;
-    if (readSystemSetting(QStringLiteral("Name"), stored) && !stored.trimmed().isEmpty())
+    bool found = false;
+    if (!findSystemSetting(QStringLiteral("Name"), stored, found))
+        return given;
+    if (!found)
+        insertSystemSettingIfMissing(given, QString(QLatin1String("")));
+    else if (!stored.trimmed().isEmpty())
         return stored.trimmed();
     return given;
 }

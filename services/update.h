@@ -60,7 +60,7 @@ public:
     void setExitHandler(std::function<void(int)> exitHandler);
 
     // The product id sent to the server: the SystemSet value "Name" when it is set,
-    // otherwise `given`. Creates the empty row "Name" once when it is missing.
+    // otherwise `given`. While there is no row "Name", adds the empty row named `given`.
     static QString resolveProductId(const QString &given);
     // https://host:port/norvale/index.php/Home/Update/<id>_64?<query>, the id percent-encoded.
     QUrl requestUrl(const QString &productId, const QString &query) const;

@@ -726,7 +726,7 @@ void AcquisitionDevice::pt_Delete_clicked()
 
 void AcquisitionDevice::pt_Set_clicked()
 {
-    AcquisitionSet dialog;
+    AcquisitionSet dialog(nullptr, m_hardwareDialogSize.isValid() ? m_hardwareDialogSize : AcquisitionSet::FullFormSize);
     dialog.open();
     dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include "store/records.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,9 @@ public:
     ~AcquisitionDevice() override;
 
     void setSettings(SettingsRecord *settings);
+    // The initial size of the hardware-settings dialog the page opens (the
+    // dialog's own default unless set).
+    void setHardwareDialogSize(QSize size) { m_hardwareDialogSize = size; }
 
     // True while a device test runs; the page must then not be closed or switched away.
     bool workerRunning() const;
@@ -120,6 +124,7 @@ private:
     double m_testInterval = 0;
     std::unique_ptr<QWaiting> m_waitBox;
     SettingsRecord *m_settings = nullptr;
+    QSize m_hardwareDialogSize;
     Collection *m_driver = nullptr; // owned by m_work
     ChannelConfigRecord m_currentConfig;
     QList<DeviceRecord> m_deviceRows;

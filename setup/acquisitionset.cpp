@@ -21,8 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-AcquisitionSet::AcquisitionSet(QWidget *parent)
+AcquisitionSet::AcquisitionSet(QWidget *parent, QSize formSize)
     : QDialog(parent)
+    , m_formSize(formSize)
 {
     setupUi();
     m_driver = nullptr;
@@ -50,7 +51,7 @@ AcquisitionSet::~AcquisitionSet() = default;
 void AcquisitionSet::setupUi()
 {
     setObjectName(QStringLiteral("AcquisitionSetClass"));
-    resize(717, 395);
+    resize(m_formSize);
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/AcquisitionDevices.png")));
     setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
 

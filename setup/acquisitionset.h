@@ -4,6 +4,7 @@
 #include "services/devicework.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -28,8 +29,14 @@ class AcquisitionSet : public QDialog
     Q_OBJECT
 
 public:
-    explicit AcquisitionSet(QWidget *parent = nullptr);
+    // The form's initial size in daqstation (daqstation-lite opens it larger).
+    static constexpr QSize FullFormSize{717, 395};
+
+    explicit AcquisitionSet(QWidget *parent = nullptr, QSize formSize = FullFormSize);
     ~AcquisitionSet() override;
+
+    // The size the form opens at (larger where its fields need more room).
+    QSize formSize() const { return m_formSize; }
 
     // What a worker of the dialog does.
     enum class Task { Connect, Disconnect, Write, BaudSearch };
@@ -73,6 +80,7 @@ private:
     QPushButton *linkButton(Link link) const;
     bool checkSettings();
 
+    const QSize m_formSize;
     QString m_commType;
     QString m_address;
     QString m_param;

@@ -11,9 +11,9 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-AboutUs::AboutUs(const QString &productId, QWidget *parent)
+AboutUs::AboutUs(const AboutProduct &product, QWidget *parent)
     : QDialog(parent)
-    , m_productId(productId)
+    , m_product(product)
 {
     setObjectName(QStringLiteral("AboutUs"));
     resize(261, 271);
@@ -62,7 +62,7 @@ void AboutUs::retranslateUi()
 {
     setWindowTitle(tr("关于"));
     m_labelName->setText(tr("多通道温度采集系统"));
-    m_labelNameEnglish->setText(tr("Quorvex"));
+    m_labelNameEnglish->setText(m_product.englishName ? tr(m_product.englishName) : QString());
     m_labelVersion->setText(tr("版本：V1.0"));
     m_labelRights->setText(tr("版权所有 © daqstation"));
     m_updateButton->setText(tr("检查更新"));
@@ -113,5 +113,5 @@ void AboutUs::pt_UpData_clicked()
         m_updateButton->setEnabled(true);
         update->deleteLater();
     });
-    update->checkForUpdate(m_productId, updateQuery());
+    update->checkForUpdate(m_product.id, updateQuery());
 }

@@ -9,15 +9,22 @@ class QLabel;
 class QPushButton;
 #include "services/update.h"
 
+// What the About dialog says of the program it belongs to.
+struct AboutProduct {
+    // The name the program gives the update server.
+    QString id;
+    // The product label under the title; translated in the context "AboutUs"
+    // (mark it with QT_TRANSLATE_NOOP("AboutUs", ...)).
+    const char *englishName = nullptr;
+};
+
 // The About dialog: product name and version, and the online update check.
 class AboutUs : public QDialog
 {
     Q_OBJECT
 
 public:
-    // `productId` names the program to the update server ("Quorvex" for the full
-    // program, "Quorvex_Temp" for the lite edition).
-    explicit AboutUs(const QString &productId, QWidget *parent = nullptr);
+    explicit AboutUs(const AboutProduct &product, QWidget *parent = nullptr);
     ~AboutUs() override;
 
     // Shows "版本：" + version and keeps the version without its first character for the update query.
@@ -25,7 +32,7 @@ public:
     // True while the program may neither download nor exit (a calibration runs).
     void setBusyCheck(std::function<bool()> busy);
 
-    QString productId() const { return m_productId; }
+    QString productId() const { return m_product.id; }
     QString version() const { return m_version; }
     // "version=" followed by the kept version.
     QString updateQuery() const;
@@ -43,7 +50,7 @@ private:
     void retranslateUi();
 
     QString m_version;
-    QString m_productId;
+    AboutProduct m_product;
     std::function<bool()> m_busy;
     QPointer<Update> m_update;
     QLabel *m_labelName = nullptr;

@@ -52,12 +52,72 @@ public:
     QSize minimumSizeHint() const override { return {QTabWidget::minimumSizeHint().width(), maximumHeight()}; }
 };
 
+// The ribbon: its tabs, and each tool button with its tab, text, picture and slot.
+struct TabSpec {
+    const char *objectName;
+    const char *text;
+    bool leadingSeparator;
+};
+const TabSpec kTabs[] = {
+    {"tab_SystemSet", QT_TRANSLATE_NOOP("KWD4100", "系统设置"), false},
+    {"tab_DeviceManage", QT_TRANSLATE_NOOP("KWD4100", "设备管理"), false},
+    {"tab_DataVerification", QT_TRANSLATE_NOOP("KWD4100", "数据采集"), true},
+    {"tab_ReportManage", QT_TRANSLATE_NOOP("KWD4100", "报告管理"), false},
+    {"tab_AuditManage", QT_TRANSLATE_NOOP("KWD4100", "通知管理"), false},
+    {"tab_Help", QT_TRANSLATE_NOOP("KWD4100", "帮助"), false},
+};
+
+struct ButtonSpec {
+    RibbonButton button;
+    int tab;
+    const char *objectName;
+    const char *text;
+    const char *picture;
+    void (KWD4100::*slot)();
+};
+const ButtonSpec kButtons[] = {
+    {RibbonButton::SystemSet, 0, "toolButton_SystemSet", QT_TRANSLATE_NOOP("KWD4100", "系统设置"), "SystemSet.png",
+     &KWD4100::pt_SystemSet_clicked},
+    {RibbonButton::ChannelConfig, 1, "toolButton_ChannelConfig", QT_TRANSLATE_NOOP("KWD4100", "通道参数"),
+     "ChannelConfig.png", &KWD4100::pt_ChannelConfig_clicked},
+    {RibbonButton::AcquisitionDevice, 1, "toolButton_AcquisitionDevice", QT_TRANSLATE_NOOP("KWD4100", "采集设备"),
+     "AcquisitionDevices.png", &KWD4100::pt_AcquisitionDevice_clicked},
+    {RibbonButton::ChannelCalibration, 1, "toolButton_ChannelCalibration", QT_TRANSLATE_NOOP("KWD4100", "通道校准"),
+     "DataValidation.png", &KWD4100::pt_ChannelCalibration_clicked},
+    {RibbonButton::Parameters, 2, "toolButton_Parameters", QT_TRANSLATE_NOOP("KWD4100", "数据采集"), "Parameters.png",
+     &KWD4100::pt_Parameters_clicked},
+    {RibbonButton::VerificationReport, 3, "toolButton_VerificationReport", QT_TRANSLATE_NOOP("KWD4100", "采集报告"),
+     "ValidationReport.png", &KWD4100::pt_VerificationReport_clicked},
+    {RibbonButton::ViewLog, 4, "toolButton_ViewLog", QT_TRANSLATE_NOOP("KWD4100", "查看通知"), "AuditLog.png",
+     &KWD4100::pt_ViewLog_clicked},
+    {RibbonButton::DownloadLog, 4, "toolButton_DownloadLog", QT_TRANSLATE_NOOP("KWD4100", "下载通知"),
+     "DownloadLog.png", &KWD4100::pt_DownloadLog_clicked},
+    {RibbonButton::DeleteLog, 4, "toolButton_DeleteLog", QT_TRANSLATE_NOOP("KWD4100", "删除通知"), "LogDelete.png",
+     &KWD4100::pt_DeleteLog_clicked},
+    {RibbonButton::SetLog, 4, "toolButton_SetLog", QT_TRANSLATE_NOOP("KWD4100", "高级设置"), "LogSet.png",
+     &KWD4100::pt_SetLog_clicked},
+    {RibbonButton::Help, 5, "toolButton_Help", QT_TRANSLATE_NOOP("KWD4100", "帮助文档"), "Help.png",
+     &KWD4100::pt_Help_clicked},
+    {RibbonButton::Message, 5, "toolButton_Message", QT_TRANSLATE_NOOP("KWD4100", "联系我们"), "Message.png",
+     &KWD4100::pt_Message_clicked},
+    {RibbonButton::AboutUs, 5, "toolButton_AboutUs", QT_TRANSLATE_NOOP("KWD4100", "关于软件"), "AboutUs.png",
+     &KWD4100::pt_AboutUs_clicked},
+};
+
 } // namespace
 
 KWD4100::KWD4100(QWidget *parent)
+    : KWD4100(WindowEdition::full(), parent)
+{
+}
+
+KWD4100::KWD4100(WindowEdition edition, QWidget *parent)
     : QMainWindow(parent)
+    , m_edition(std::move(edition))
 {
     setupUi();
+    if (m_edition.registerPages)
+        m_edition.registerPages(*this);
 
     // Splash: painted once before the wait, which processes no events.
     QSplashScreen splash(QPixmap(QStringLiteral(":/KWD4100/Image/Open.png")));
@@ -80,7 +140,7 @@ KWD4100::KWD4100(QWidget *parent)
         return;
     }
 
-    loadSettings(*m_settings);
+    loadSettings(*m_settings, m_edition.settingsKeys);
     Backup::removePartialBackups(m_settings->backupPath);
     installLanguage(m_settings->systemLanguage);
     retranslateUi();
@@ -90,6 +150,8 @@ KWD4100::KWD4100(QWidget *parent)
     m_backupTimer = new QTimer(this);
     connect(m_backupTimer, &QTimer::timeout, this, &KWD4100::BackupTimer_slots);
     m_backupTimer->start(int(Timing::ms(Timing::BackupCheckPeriod)));
+    if (m_edition.startPage != NoPage)
+        showPage(m_edition.startPage);
 
     splash.close();
 }
@@ -160,60 +222,33 @@ void KWD4100::setupUi()
     m_tabWidget->setFont(windowFont);
     m_tabWidget->setStyleSheet(QLatin1String(kTabStyle));
 
-    auto makeTab = [this](const char *name) {
+    QList<QHBoxLayout *> tabLayouts;
+    for (const TabSpec &spec : kTabs) {
         auto *tab = new QWidget();
-        tab->setObjectName(QLatin1String(name));
+        tab->setObjectName(QLatin1String(spec.objectName));
         tab->setAutoFillBackground(true); // the styled pane paints no background of its own
         auto *layout = new QHBoxLayout(tab);
         layout->setSpacing(5);
         layout->setContentsMargins(0, 0, 10, 0);
+        if (spec.leadingSeparator)
+            layout->addWidget(separator(tab));
         m_tabWidget->addTab(tab, QString());
-        return std::make_pair(tab, layout);
-    };
-    auto finish = [](QHBoxLayout *layout) {
+        m_tabs.append(tab);
+        tabLayouts.append(layout);
+    }
+    for (const ButtonSpec &spec : kButtons) {
+        if (!m_edition.hasButton(spec.button))
+            continue;
+        QToolButton *button =
+            addToolButton(tabLayouts.at(spec.tab), spec.objectName, QString::fromLatin1(spec.picture));
+        connect(button, &QToolButton::clicked, this, spec.slot);
+        // Until their kind is registered, page buttons and the acquisition button stay disabled.
+        if (m_edition.pageOf(spec.button) >= 0 || spec.button == RibbonButton::Parameters)
+            button->setEnabled(false);
+        m_buttons.insert(spec.button, button);
+    }
+    for (QHBoxLayout *layout : tabLayouts)
         layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    };
-
-    auto [systemTab, systemLayout] = makeTab("tab_SystemSet");
-    m_tabSystemSet = systemTab;
-    m_toolButtonSystemSet = addToolButton(systemLayout, "toolButton_SystemSet", QStringLiteral("SystemSet.png"));
-    finish(systemLayout);
-
-    auto [deviceTab, deviceLayout] = makeTab("tab_DeviceManage");
-    m_tabDeviceManage = deviceTab;
-    m_toolButtonChannelConfig = addToolButton(deviceLayout, "toolButton_ChannelConfig", QStringLiteral("ChannelConfig.png"));
-    m_toolButtonAcquisitionDevice =
-        addToolButton(deviceLayout, "toolButton_AcquisitionDevice", QStringLiteral("AcquisitionDevices.png"));
-    m_toolButtonChannelCalibration =
-        addToolButton(deviceLayout, "toolButton_ChannelCalibration", QStringLiteral("DataValidation.png"));
-    finish(deviceLayout);
-
-    auto [dataTab, dataLayout] = makeTab("tab_DataVerification");
-    m_tabDataVerification = dataTab;
-    dataLayout->addWidget(separator(dataTab));
-    m_toolButtonParameters = addToolButton(dataLayout, "toolButton_Parameters", QStringLiteral("Parameters.png"));
-    finish(dataLayout);
-
-    auto [reportTab, reportLayout] = makeTab("tab_ReportManage");
-    m_tabReportManage = reportTab;
-    m_toolButtonVerificationReport =
-        addToolButton(reportLayout, "toolButton_VerificationReport", QStringLiteral("ValidationReport.png"));
-    finish(reportLayout);
-
-    auto [auditTab, auditLayout] = makeTab("tab_AuditManage");
-    m_tabAuditManage = auditTab;
-    m_toolButtonViewLog = addToolButton(auditLayout, "toolButton_ViewLog", QStringLiteral("AuditLog.png"));
-    m_toolButtonDownloadLog = addToolButton(auditLayout, "toolButton_DownloadLog", QStringLiteral("DownloadLog.png"));
-    m_toolButtonDeleteLog = addToolButton(auditLayout, "toolButton_DeleteLog", QStringLiteral("LogDelete.png"));
-    m_toolButtonSetLog = addToolButton(auditLayout, "toolButton_SetLog", QStringLiteral("LogSet.png"));
-    finish(auditLayout);
-
-    auto [helpTab, helpLayout] = makeTab("tab_Help");
-    m_tabHelp = helpTab;
-    m_toolButtonHelp = addToolButton(helpLayout, "toolButton_Help", QStringLiteral("Help.png"));
-    m_toolButtonMessage = addToolButton(helpLayout, "toolButton_Message", QStringLiteral("Message.png"));
-    m_toolButtonAboutUs = addToolButton(helpLayout, "toolButton_AboutUs", QStringLiteral("AboutUs.png"));
-    finish(helpLayout);
 
     m_verticalLayout->addWidget(m_tabWidget, 0);
     m_pageLayout = new QVBoxLayout();
@@ -239,54 +274,16 @@ void KWD4100::setupUi()
 
     m_tabWidget->setCurrentIndex(1);
     retranslateUi();
-    connectToolButtons();
-}
-
-void KWD4100::connectToolButtons()
-{
-    connect(m_toolButtonSystemSet, &QToolButton::clicked, this, &KWD4100::pt_SystemSet_clicked);
-    connect(m_toolButtonChannelConfig, &QToolButton::clicked, this, &KWD4100::pt_ChannelConfig_clicked);
-    connect(m_toolButtonAcquisitionDevice, &QToolButton::clicked, this, &KWD4100::pt_AcquisitionDevice_clicked);
-    connect(m_toolButtonChannelCalibration, &QToolButton::clicked, this, &KWD4100::pt_ChannelCalibration_clicked);
-    connect(m_toolButtonParameters, &QToolButton::clicked, this, &KWD4100::pt_Parameters_clicked);
-    connect(m_toolButtonVerificationReport, &QToolButton::clicked, this, &KWD4100::pt_VerificationReport_clicked);
-    connect(m_toolButtonViewLog, &QToolButton::clicked, this, &KWD4100::pt_ViewLog_clicked);
-    connect(m_toolButtonDownloadLog, &QToolButton::clicked, this, &KWD4100::pt_DownloadLog_clicked);
-    connect(m_toolButtonDeleteLog, &QToolButton::clicked, this, &KWD4100::pt_DeleteLog_clicked);
-    connect(m_toolButtonSetLog, &QToolButton::clicked, this, &KWD4100::pt_SetLog_clicked);
-    connect(m_toolButtonHelp, &QToolButton::clicked, this, &KWD4100::pt_Help_clicked);
-    connect(m_toolButtonMessage, &QToolButton::clicked, this, &KWD4100::pt_Message_clicked);
-    connect(m_toolButtonAboutUs, &QToolButton::clicked, this, &KWD4100::pt_AboutUs_clicked);
-
-    // Until their kind is registered, page buttons and the acquisition button stay disabled.
-    for (QToolButton *button : {m_toolButtonSystemSet, m_toolButtonChannelConfig, m_toolButtonAcquisitionDevice,
-                                m_toolButtonChannelCalibration, m_toolButtonVerificationReport, m_toolButtonViewLog,
-                                m_toolButtonParameters})
-        button->setEnabled(false);
 }
 
 void KWD4100::retranslateUi()
 {
-    setWindowTitle(tr("Quorvex"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabSystemSet), tr("系统设置"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabDeviceManage), tr("设备管理"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabDataVerification), tr("数据采集"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabReportManage), tr("报告管理"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabAuditManage), tr("通知管理"));
-    m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabHelp), tr("帮助"));
-    m_toolButtonSystemSet->setText(tr("系统设置"));
-    m_toolButtonChannelConfig->setText(tr("通道参数"));
-    m_toolButtonAcquisitionDevice->setText(tr("采集设备"));
-    m_toolButtonChannelCalibration->setText(tr("通道校准"));
-    m_toolButtonParameters->setText(tr("数据采集"));
-    m_toolButtonVerificationReport->setText(tr("采集报告"));
-    m_toolButtonViewLog->setText(tr("查看通知"));
-    m_toolButtonDownloadLog->setText(tr("下载通知"));
-    m_toolButtonDeleteLog->setText(tr("删除通知"));
-    m_toolButtonSetLog->setText(tr("高级设置"));
-    m_toolButtonHelp->setText(tr("帮助文档"));
-    m_toolButtonMessage->setText(tr("联系我们"));
-    m_toolButtonAboutUs->setText(tr("关于软件"));
+    setWindowTitle(tr(m_edition.windowTitle));
+    for (int i = 0; i < m_tabs.size(); ++i)
+        m_tabWidget->setTabText(m_tabWidget->indexOf(m_tabs.at(i)), tr(kTabs[i].text));
+    for (const ButtonSpec &spec : kButtons)
+        if (QToolButton *button = m_buttons.value(spec.button))
+            button->setText(tr(spec.text));
 }
 
 void KWD4100::buildStatusBar()
@@ -328,7 +325,7 @@ void KWD4100::retranslateStatusBar()
 void KWD4100::TimeUpdate_slots()
 {
     if (m_clockLabel)
-        m_clockLabel->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        m_clockLabel->setText(QDateTime::currentDateTime().toString(m_edition.clockFormat));
 }
 
 void KWD4100::BackupTimer_slots()
@@ -406,7 +403,11 @@ PageKind KWD4100::systemSetPage()
 {
     PageKind kind;
     kind.title = QT_TR_NOOP("系统设置");
-    kind.create = [] { return new SystemSet; };
+    kind.create = [translated = m_edition.translatedDirectoryCaption] {
+        auto *page = new SystemSet;
+        page->setDirectoryCaptionTranslated(translated);
+        return page;
+    };
     kind.setUp = [this](QWidget *page, SettingsRecord *settings) {
         auto *systemSet = static_cast<SystemSet *>(page);
         systemSet->setSettings(settings);
@@ -420,15 +421,10 @@ PageKind KWD4100::systemSetPage()
 
 QToolButton *KWD4100::pageButton(int id) const
 {
-    switch (id) {
-    case SystemSetPage: return m_toolButtonSystemSet;
-    case ChannelConfigPage: return m_toolButtonChannelConfig;
-    case AcquisitionDevicePage: return m_toolButtonAcquisitionDevice;
-    case ViewLogPage: return m_toolButtonViewLog;
-    case VerificationReportPage: return m_toolButtonVerificationReport;
-    case ChannelCalibrationPage: return m_toolButtonChannelCalibration;
-    default: return nullptr;
-    }
+    for (const WindowEdition::PageButton &entry : m_edition.pageButtons)
+        if (entry.pageId == id)
+            return m_buttons.value(entry.button);
+    return nullptr;
 }
 
 void KWD4100::registerPage(int id, PageKind kind)
@@ -441,7 +437,7 @@ void KWD4100::registerPage(int id, PageKind kind)
 void KWD4100::setAcquisitionChain(AcquisitionChain chain)
 {
     m_acquisitionChain = std::move(chain);
-    m_toolButtonParameters->setEnabled(bool(m_acquisitionChain));
+    m_buttons.value(RibbonButton::Parameters)->setEnabled(bool(m_acquisitionChain));
 }
 
 bool KWD4100::currentPageBusy() const
@@ -489,21 +485,31 @@ void KWD4100::showPage(int id)
     m_pageId = id;
 }
 
-void KWD4100::pt_SystemSet_clicked() { showPage(SystemSetPage); }
-void KWD4100::pt_ChannelConfig_clicked() { showPage(ChannelConfigPage); }
-void KWD4100::pt_AcquisitionDevice_clicked() { showPage(AcquisitionDevicePage); }
-void KWD4100::pt_ViewLog_clicked() { showPage(ViewLogPage); }
-void KWD4100::pt_VerificationReport_clicked() { showPage(VerificationReportPage); }
-void KWD4100::pt_ChannelCalibration_clicked() { showPage(ChannelCalibrationPage); }
+void KWD4100::showPageOf(RibbonButton button)
+{
+    const int id = m_edition.pageOf(button);
+    if (id >= 0)
+        showPage(id);
+}
+
+void KWD4100::pt_SystemSet_clicked() { showPageOf(RibbonButton::SystemSet); }
+void KWD4100::pt_ChannelConfig_clicked() { showPageOf(RibbonButton::ChannelConfig); }
+void KWD4100::pt_AcquisitionDevice_clicked() { showPageOf(RibbonButton::AcquisitionDevice); }
+void KWD4100::pt_ViewLog_clicked() { showPageOf(RibbonButton::ViewLog); }
+void KWD4100::pt_VerificationReport_clicked() { showPageOf(RibbonButton::VerificationReport); }
+void KWD4100::pt_ChannelCalibration_clicked() { showPageOf(RibbonButton::ChannelCalibration); }
 
 void KWD4100::runAuditLogAction(PageAction action, const QString &notShownText)
 {
-    if (m_pageId != ViewLogPage || !m_page) {
-        Messages::inform(this, warningTitle(), notShownText);
-        showPage(ViewLogPage);
+    const int logPage = m_edition.pageOf(RibbonButton::ViewLog);
+    if (logPage < 0)
+        return;
+    if (m_pageId != logPage || !m_page) {
+        Messages::inform(this, tr(m_edition.auditHintTitle), notShownText);
+        showPage(logPage);
         return;
     }
-    const PageKind &kind = m_pageKinds[ViewLogPage];
+    const PageKind &kind = m_pageKinds[logPage];
     const auto found = kind.actions.find(action);
     if (found != kind.actions.end())
         found->second(m_page);
@@ -560,7 +566,7 @@ void KWD4100::pt_Message_clicked()
 
 void KWD4100::pt_AboutUs_clicked()
 {
-    AboutUs dialog(QString::fromLatin1(ProductId));
+    AboutUs dialog(m_edition.product);
     dialog.open();
     dialog.setVersion(m_settings->version);
     dialog.setBusyCheck([this] { return currentPageBusy(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/windowedition.h"
 #include "widgets/pagekind.h"
 
 #include <QMainWindow>
@@ -27,15 +28,17 @@ struct SettingsRecord;
 // page switching and the tool buttons.
 //
 // The page area shows at most one page at a time. The window knows no page
-// class: each program's main registers the page kinds it has (registerPage,
+// class: each program registers the page kinds it has (registerPage,
 // widgets/pagekind.h) and its acquisition chain. The tool button of a kind that
-// is not registered stays disabled.
+// is not registered stays disabled. What sets the two programs' windows apart
+// (title, ribbon buttons and their page ids, settings keys, clock, About box,
+// start page) is a WindowEdition.
 class KWD4100 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Page ids; NoPage means that the page area is empty.
+    // daqstation's page ids; NoPage means that the page area is empty.
     enum PageIds {
         SystemSetPage = 0,
         ChannelConfigPage = 1,
@@ -45,14 +48,15 @@ public:
         ChannelCalibrationPage = 6,
         NoPage = 100
     };
-    // The name this program gives the update server.
-    static constexpr const char *ProductId = "Quorvex";
-
     // The acquisition wizard and run, started after the page area was cleared.
     using AcquisitionChain = std::function<void(SettingsRecord *settings)>;
 
+    // daqstation's window (WindowEdition::full()).
     explicit KWD4100(QWidget *parent = nullptr);
+    explicit KWD4100(WindowEdition edition, QWidget *parent = nullptr);
     ~KWD4100() override;
+
+    const WindowEdition &edition() const { return m_edition; }
 
     // The shared settings record. It exists even when the database did not open
     // (then with its creation values), so no page is ever handed a missing one.
@@ -112,14 +116,16 @@ private:
     void retranslateStatusBar();
     QToolButton *addToolButton(QHBoxLayout *layout, const char *objectName, const QString &icon);
     static QFrame *separator(QWidget *parent);
-    void connectToolButtons();
     QToolButton *pageButton(int id) const;
+    // Shows the page of a ribbon page button.
+    void showPageOf(RibbonButton button);
     // The audit-log actions run only on the audit-log page; elsewhere they say so and open it.
     void runAuditLogAction(PageAction action, const QString &notShownText);
     // Box titles are translated when the box is shown, so that title and text
     // are always in the same language, before and after a language switch.
     static QString warningTitle() { return tr("警告"); }
 
+    const WindowEdition m_edition;
     int m_pageId = 100;
     SettingsRecord *m_settings = nullptr;
     bool m_databaseOpen = false;
@@ -145,23 +151,6 @@ private:
     QSpacerItem *m_pageSpacer = nullptr;
     QScrollArea *m_pageArea = nullptr;
     QTabWidget *m_tabWidget = nullptr;
-    QWidget *m_tabSystemSet = nullptr;
-    QWidget *m_tabDeviceManage = nullptr;
-    QWidget *m_tabDataVerification = nullptr;
-    QWidget *m_tabReportManage = nullptr;
-    QWidget *m_tabAuditManage = nullptr;
-    QWidget *m_tabHelp = nullptr;
-    QToolButton *m_toolButtonSystemSet = nullptr;
-    QToolButton *m_toolButtonChannelConfig = nullptr;
-    QToolButton *m_toolButtonAcquisitionDevice = nullptr;
-    QToolButton *m_toolButtonChannelCalibration = nullptr;
-    QToolButton *m_toolButtonParameters = nullptr;
-    QToolButton *m_toolButtonVerificationReport = nullptr;
-    QToolButton *m_toolButtonViewLog = nullptr;
-    QToolButton *m_toolButtonDownloadLog = nullptr;
-    QToolButton *m_toolButtonDeleteLog = nullptr;
-    QToolButton *m_toolButtonSetLog = nullptr;
-    QToolButton *m_toolButtonHelp = nullptr;
-    QToolButton *m_toolButtonMessage = nullptr;
-    QToolButton *m_toolButtonAboutUs = nullptr;
+    QList<QWidget *> m_tabs;
+    QMap<RibbonButton, QToolButton *> m_buttons;
 };

@@ -2,7 +2,7 @@
 
 #include "systemset.h"
 
-int loadSettings(SettingsRecord &s)
+int loadSettings(SettingsRecord &s, SettingsKeys keys)
 {
     QString text;
     bool flag = false;
@@ -25,6 +25,8 @@ int loadSettings(SettingsRecord &s)
     if (!readSystemSetting(QStringLiteral("BackupTime"), text))
         return 8;
     s.backupTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (keys == SettingsKeys::WithoutEmail)
+        return 0;
     if (!readSystemSetting(QStringLiteral("EmailInterval"), text))
         return 9;
     s.emailInterval = text.toInt();

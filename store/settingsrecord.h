@@ -32,7 +32,12 @@ struct SettingsRecord {
     QList<ProjectChannel> projectChannels;
 };
 
-// Reads the nine SystemSet keys into the record, in a fixed order, and stops at
-// the first read that fails. Returns 0 when all reads succeeded, otherwise the
-// code of the failing key (1, 3, 5, 6, 7, 8, 9, 10, 11).
-int loadSettings(SettingsRecord &settings);
+// The SystemSet keys a program keeps: daqstation's nine, or the six without the
+// alarm e-mail (daqstation-lite sends no mail; its record's e-mail fields stay
+// at their creation values and no e-mail key is read or created).
+enum class SettingsKeys { WithEmail, WithoutEmail };
+
+// Reads the SystemSet keys into the record, in a fixed order, and stops at the
+// first read that fails. Returns 0 when all reads succeeded, otherwise the code
+// of the failing key (1, 3, 5, 6, 7, 8, 9, 10, 11).
+int loadSettings(SettingsRecord &settings, SettingsKeys keys = SettingsKeys::WithEmail);

@@ -6,14 +6,12 @@ namespace {
 
 bool readKey(const QString &key, const QString &missingValue, QString &value)
 {
-    QSqlQuery q = Sql::query();
-    const Sql::Statement select{QStringLiteral("select *from SystemSet where Name = ?"), {key}};
-    if (!Sql::execRetry(q, select))
+    bool found = false;
+    if (!findSystemSetting(key, value, found))
         return false;
-    if (q.next()) {
-        value = q.value(1).toString();
+    if (found)
         return true;
-    }
+    QSqlQuery q = Sql::query();
     const Sql::Statement insert{QStringLiteral("insert into SystemSet values (?,?)"), {key, missingValue}};
     if (!Sql::execOnce(q, insert))
         return false;
@@ -22,6 +20,26 @@ bool readKey(const QString &key, const QString &missingValue, QString &value)
 }
 
 } // namespace
+
+bool findSystemSetting(const QString &key, QString &value, bool &found)
+{
+    found = false;
+    QSqlQuery q = Sql::query();
+    const Sql::Statement select{QStringLiteral("select *from SystemSet where Name = ?"), {key}};
+    if (!Sql::execRetry(q, select))
+        return false;
+    if (q.next()) {
+        value = q.value(1).toString();
+        found = true;
+    }
+    return true;
+}
+
+bool insertSystemSettingIfMissing(const QString &key, const QString &value)
+{
+    QSqlQuery q = Sql::query();
+    return Sql::execOnce(q, {QStringLiteral("insert or ignore into SystemSet values (?,?)"), {key, value}});
+}
 
 bool flagFromText(const QString &text)
 {

@@ -84,6 +84,10 @@ DAQ_TIMING(K60ReadRetryPause, 300)    // value and table reads: pause after a fa
 DAQ_TIMING(K60BlockGap, 30)           // value read: pause between the temperature and the resistance block
 DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each coefficient write
 
+// --- instruments: K60_TC thermocouple module and K90 meter ----------------------
+DAQ_TIMING(K60TcReplyWait, 1000)      // K60_TC: reply wait, text (500 x 2 ms) and value blocks (1000 polls of 1 ms), scaled to the line
+DAQ_TIMING(K60TcConfigureSettle, 3000) // K60_TC: pause that ends a channel configuration
+
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
@@ -109,3 +113,10 @@ DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the lin
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
 DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
 DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this
+
+// --- calibration: the calibration run ------------------------------------------
+DAQ_TIMING(CalStablePeriod, 20000)    // automatic run: time between two stability queries of the source
+DAQ_TIMING(CalWaitStep, 1000)         // step of the stability and delay waits: a stop is seen within one step
+DAQ_TIMING(CalDelayMinute, 60000)     // one minute of the stabilisation delay before each batch
+DAQ_TIMING(CalConfirmPoll, 100)       // a worker looks this often whether its batch confirmation was closed
+DAQ_TIMING(CalNextBatchPoll, 10)      // manual point: looks this often for the click that starts the next batch

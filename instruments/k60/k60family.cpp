@@ -3,6 +3,8 @@
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60.h"
 #include "instruments/k60/collectionk60mapped.h"
+#include "instruments/k60/collectionk60tc.h"
+#include "instruments/k60/collectionk90.h"
 
 DAQ_DRIVER_FAMILY(k60)
 {
@@ -19,5 +21,7 @@ DAQ_DRIVER_FAMILY(k60)
         DriverModel::of<CollectionK60_36_RTD_V1>("K60-RTD-36CH"),
         DriverModel::of<CollectionK70_NTC>("K70-NTC-32CH"),
         DriverModel::of<CollectionK70_RTD>("K70-RTD-32CH"),
+        DriverModel::of<CollectionK60_TC>("K60-TC"),
+        DriverModel::of<CollectionK90>("K90"),
     };
 }

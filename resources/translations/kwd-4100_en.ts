@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -655,6 +659,92 @@
     <message>
         <source>标准：</source>
         <translation> standard: </translation>
+    </message>
+<message>
+        <source>设备连接中...</source>
+        <translation>Connecting the devices...</translation>
+    </message>
+    <message>
+        <source>设备连接失败!</source>
+        <translation>The devices could not be connected!</translation>
+    </message>
+    <message>
+        <source>采集设备设置失败!</source>
+        <translation>The acquisition devices could not be set up!</translation>
+    </message>
+    <message>
+        <source>数据异常!</source>
+        <translation>The saved data are not valid!</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>请输入标准温度：</source>
+        <translation>Enter the standard temperature:</translation>
+    </message>
+    <message>
+        <source>采集器连接成功！</source>
+        <translation>Acquisition devices connected!</translation>
+    </message>
+    <message>
+        <source>温场设备连接成功！</source>
+        <translation>Temperature source connected!</translation>
+    </message>
+    <message>
+        <source>标准器连接成功！</source>
+        <translation>Standard thermometer connected!</translation>
+    </message>
+    <message>
+        <source>通道参数设置成功！</source>
+        <translation>Channels set up!</translation>
+    </message>
+    <message>
+        <source>: 温场稳定等待中...</source>
+        <translation>: waiting for the temperature source to stabilise...</translation>
+    </message>
+    <message>
+        <source>温场已稳定。
+</source>
+        <translation> temperature source stable.
+</translation>
+    </message>
+    <message>
+        <source>: 温场稳定延迟等待中...</source>
+        <translation>: stabilisation delay...</translation>
+    </message>
+    <message>
+        <source>标准:</source>
+        <translation>Standard:</translation>
+    </message>
+    <message>
+        <source>请更换通道后点击确定按钮！</source>
+        <translation>Change the channels, then click OK!</translation>
+    </message>
+    <message>
+        <source>温场设备设置失败!</source>
+        <translation>The temperature source failed!</translation>
+    </message>
+    <message>
+        <source>采集器阻值获取失败!</source>
+        <translation>The acquisition devices' readings could not be obtained!</translation>
+    </message>
+    <message>
+        <source>获取标准温度失败!</source>
+        <translation>The standard temperature could not be read!</translation>
+    </message>
+    <message>
+        <source>校准结束退出!</source>
+        <translation>Calibration finished!</translation>
+    </message>
+    <message>
+        <source>请更换液体!</source>
+        <translation>Change the liquid!</translation>
+    </message>
+    <message>
+        <source>采集器数据获取失败!</source>
+        <translation>The acquisition devices' data could not be obtained!</translation>
     </message>
 </context>
 <context>
@@ -2070,6 +2160,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2981,6 +3079,10 @@
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
     </message>
+<message>
+        <source>选择目录</source>
+        <translation>Choose a folder</translation>
+    </message>
 </context>
 <context>
     <name>Update</name>
@@ -3465,6 +3567,231 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportPDF</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1 by row</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1 by channel</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>Acquisition Report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed: </translation>
+    </message>
+    <message>
+        <source>第%1页,共%2页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project: </translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created: </translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Contents:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel file</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start: </translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End: </translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    start</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    end</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1 analysis by row</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>Max %1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>Max %1 channel</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>Min %1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>Min %1 channel</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>Mean %1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1 analysis by channel</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>Lowest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>Highest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest maximum, channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest minimum, channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest maximum - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest minimum</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
     </message>
 </context>
 </TS>

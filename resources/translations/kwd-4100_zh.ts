@@ -35,6 +35,10 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionDevice</name>
@@ -655,6 +659,92 @@
     <message>
         <source>标准：</source>
         <translation>标准：</translation>
+    </message>
+<message>
+        <source>设备连接中...</source>
+        <translation>设备连接中...</translation>
+    </message>
+    <message>
+        <source>设备连接失败!</source>
+        <translation>设备连接失败!</translation>
+    </message>
+    <message>
+        <source>采集设备设置失败!</source>
+        <translation>采集设备设置失败!</translation>
+    </message>
+    <message>
+        <source>数据异常!</source>
+        <translation>数据异常!</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>请输入标准温度：</source>
+        <translation>请输入标准温度：</translation>
+    </message>
+    <message>
+        <source>采集器连接成功！</source>
+        <translation>采集器连接成功！</translation>
+    </message>
+    <message>
+        <source>温场设备连接成功！</source>
+        <translation>温场设备连接成功！</translation>
+    </message>
+    <message>
+        <source>标准器连接成功！</source>
+        <translation>标准器连接成功！</translation>
+    </message>
+    <message>
+        <source>通道参数设置成功！</source>
+        <translation>通道参数设置成功！</translation>
+    </message>
+    <message>
+        <source>: 温场稳定等待中...</source>
+        <translation>: 温场稳定等待中...</translation>
+    </message>
+    <message>
+        <source>温场已稳定。
+</source>
+        <translation>温场已稳定。
+</translation>
+    </message>
+    <message>
+        <source>: 温场稳定延迟等待中...</source>
+        <translation>: 温场稳定延迟等待中...</translation>
+    </message>
+    <message>
+        <source>标准:</source>
+        <translation>标准:</translation>
+    </message>
+    <message>
+        <source>请更换通道后点击确定按钮！</source>
+        <translation>请更换通道后点击确定按钮！</translation>
+    </message>
+    <message>
+        <source>温场设备设置失败!</source>
+        <translation>温场设备设置失败!</translation>
+    </message>
+    <message>
+        <source>采集器阻值获取失败!</source>
+        <translation>采集器阻值获取失败!</translation>
+    </message>
+    <message>
+        <source>获取标准温度失败!</source>
+        <translation>获取标准温度失败!</translation>
+    </message>
+    <message>
+        <source>校准结束退出!</source>
+        <translation>校准结束退出!</translation>
+    </message>
+    <message>
+        <source>请更换液体!</source>
+        <translation>请更换液体!</translation>
+    </message>
+    <message>
+        <source>采集器数据获取失败!</source>
+        <translation>采集器数据获取失败!</translation>
     </message>
 </context>
 <context>
@@ -2070,6 +2160,14 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
+<message>
+        <source>Quorvex Temp</source>
+        <translation>Quorvex Temp</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>MailAccount</name>
@@ -2981,6 +3079,10 @@
         <source>设置失败！</source>
         <translation>设置失败！</translation>
     </message>
+<message>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
+    </message>
 </context>
 <context>
     <name>Update</name>
@@ -3465,6 +3567,231 @@
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>邮件发送中，请稍等...</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportPDF</name>
+    <message>
+        <source>数据表</source>
+        <translation>数据表</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1横向表</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1竖向表</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>采集报告</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>打印时间：</translation>
+    </message>
+    <message>
+        <source>第%1页,共%2页</source>
+        <translation>第%1页,共%2页</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>项目名称:</translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>项目时间:</translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>报告概述:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>设备列表:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>设备序列号</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>通道个数</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>开始时间：</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>结束时间：</translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    开始</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    结束</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>工作数据表</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1横向分析表</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>最大%1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>最大%1通道</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>最小%1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>最小%1通道</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>平均%1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>标准偏差</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1竖向分析表</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>最小平均%1及通道</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>最大平均%1及通道</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>最大的最大值及通道</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>最小的最小值及通道</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>全均值</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>最大的最大值与全均值之差</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>最大平均值与全均值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>全均值与最小的最小值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>全均值与最小平均值之差</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
     </message>
 </context>
 </TS>

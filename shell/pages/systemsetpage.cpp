@@ -215,7 +215,7 @@ void SystemSet::pt_Select1_clicked()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Directory;
-    request.caption = QStringLiteral("选择目录");
+    request.caption = m_translatedCaption ? tr("选择目录") : QStringLiteral("选择目录");
     request.directory = QStringLiteral("./");
     const QString directory = Messages::chooseFile(this, request);
     if (directory.isEmpty())

@@ -102,4 +102,11 @@ inline QString storedKey(const QString &key)
     return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
 
+// Rows of the calibration history (table ChannelCalibrationData).
+inline int historyRows()
+{
+    QSqlQuery q(QStringLiteral("select count(*) from ChannelCalibrationData"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
 } // namespace CalPageTest

@@ -1,3 +1,4 @@
+#include "calpagefixture.h"
 #include "calpagetest.h"
 #include "caltest.h"
 #include "fixtures.h"
@@ -38,6 +39,7 @@
 #include <memory>
 
 using namespace CalPageTest;
+using CalPageFixture::tickAndAccept;
 using CalTest::waitUntil;
 using CalibrationState::Saved;
 
@@ -50,43 +52,10 @@ QList<DeviceRecord> testedDevices()
     return {device(1, "cfgA"), device(2, "cfgB"), device(3, "cfgA")};
 }
 
-struct Page {
-    SettingsRecord settings;
-    std::unique_ptr<ChannelCalibration> page = std::make_unique<ChannelCalibration>();
-
+struct Page : CalPageFixture::Page {
     explicit Page(const QList<DeviceRecord> &devices = testedDevices())
+        : CalPageFixture::Page(devices)
     {
-        settings.connectedDevices = devices;
-        page->setSettings(&settings);
-    }
-    template <class W>
-    W *find(const QString &name) const
-    {
-        return page->findChild<W *>(name);
-    }
-    QPushButton *start() const { return find<QPushButton>("pushButton_Open"); }
-    QPushButton *end() const { return find<QPushButton>("pushButton_Close"); }
-    QComboBox *slot(int n) const { return find<QComboBox>(QString("comboBox_Collection%1").arg(n)); }
-    QCheckBox *used(int n) const { return find<QCheckBox>(QString("checkBox_Collection%1").arg(n)); }
-    QComboBox *field() const { return find<QComboBox>("comboBox_Field"); }
-    QComboBox *criteria() const { return find<QComboBox>("comboBox_Criteria"); }
-    QLineEdit *point(int n) const { return find<QLineEdit>(QString("lineEdit_Temp%1").arg(n)); }
-    QStringList log() const { return find<QPlainTextEdit>("plainTextEdit_Data")->toPlainText().split('\n'); }
-    // Slots 1..3: the device index of each (-1: not used).
-    void choose(int a, int b, int c)
-    {
-        const int chosen[3] = {a, b, c};
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0)
-                used(i + 1)->setChecked(chosen[i] >= 0);
-            if (chosen[i] >= 0)
-                slot(i + 1)->setCurrentIndex(chosen[i]);
-        }
-    }
-    void setPoints(const QStringList &texts)
-    {
-        for (int n = 1; n <= 9; ++n)
-            point(n)->setText(texts.value(n - 1));
     }
 };
 
@@ -111,23 +80,6 @@ Saved savedTwoPoints()
     s.calibrationData[1] = QStringList{"100.2,100.1", "99.9"};
     s.slotDevices = QStringList{"1-cfgA", "2-cfgB", ""};
     return s;
-}
-
-int historyRows()
-{
-    QSqlQuery q("select count(*) from ChannelCalibrationData");
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-// Ticks the rows of the given channels in the channel selection dialog and presses OK.
-void tickAndAccept(ChannelSet *dialog, const QString &type, const QStringList &channels)
-{
-    dialog->findChild<QComboBox *>("comboBox_Mode")->setCurrentText(type);
-    auto *table = dialog->findChild<QTableWidget *>("tableWidget_List");
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (channels.contains(table->item(r, 0 + 1)->text() + ":" + table->item(r, 4)->text()))
-            SetupWidgets::checkBoxOf(table->cellWidget(r, 0))->setChecked(true);
-    dialog->findChild<QPushButton *>("pushButton_OK")->click();
 }
 
 } // namespace
@@ -703,8 +655,8 @@ private slots:
         std::atomic<bool> release{false};
         bool ended = false;
         p.page->startRunWorker(
-            [&release](const DeviceWork::Token &token) {
-                while (!token.stopRequested() || !release.load())
+            [&release, page = p.page.get()] {
+                while (page->isRunning() || !release.load())
                     QThread::msleep(2);
                 return 0;
             },

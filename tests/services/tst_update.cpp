@@ -188,7 +188,7 @@ private slots:
     }
 
     // The product id may be overridden by the SystemSet row "Name"; it goes into
-    // the path percent-encoded, and a missing row is created once, empty.
+    // the path percent-encoded.
     void requestPath_data()
     {
         QTest::addColumn<QVariant>("nameRow"); // invalid: no row
@@ -226,12 +226,14 @@ private slots:
             QCOMPARE(log.informs, QStringList{"服务器连接失败！"}); // 404 here
         }
         QCOMPARE(server.requests(), (QStringList{target, target}));
+        // Without a row "Name" the check leaves one row named after its product
+        // id (once, however often it runs) and creates no row "Name".
         QVERIFY(q.exec("select count(*) from SystemSet") && q.next());
         QCOMPARE(q.value(0).toInt(), rowsBefore + (nameRow.isValid() ? 0 : 1));
-        QVERIFY(q.exec("select Data from SystemSet where Name = 'Name'") && q.next());
-        QCOMPARE(q.value(0).toString(), nameRow.isValid() ? nameRow.toString() : QString(""));
-        QVERIFY(q.exec("select count(*) from SystemSet where Name = 'Quorvex'") && q.next());
-        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(TestSupport::queryColumn("select Data from SystemSet where Name = 'Name'"),
+                 nameRow.isValid() ? QStringList{nameRow.toString()} : QStringList());
+        QCOMPARE(TestSupport::queryColumn("select Data from SystemSet where Name = 'Quorvex'"),
+                 nameRow.isValid() ? QStringList() : QStringList{""});
     }
 
     void replies_data()

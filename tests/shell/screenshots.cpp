@@ -4,10 +4,10 @@
 //
 //   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
 //
-// The pictures go to $DAQ_SCREENSHOT_DIR (default: "screenshots" in the
-// directory the program was started from).
+// The pictures go to TestSupport::screenshotDir().
 
 #include "fixtures.h"
+#include "screenshot.h"
 #include "testregistry.h"
 
 #include "setup/acquisitionset.h"
@@ -29,30 +29,9 @@
 
 namespace {
 
-QString outputDir()
-{
-    static const QString dir = [] {
-        const QByteArray env = qgetenv("DAQ_SCREENSHOT_DIR");
-        const QString d = env.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("screenshots"))
-                                        : QDir(QString::fromLocal8Bit(env)).absolutePath();
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
-}
-
-// Shows the widget, lets it lay itself out and paint, and saves it.
 void save(QWidget *widget, const QString &name)
 {
-    widget->show();
-    widget->raise();
-    QTest::qWait(150);
-    QApplication::processEvents();
-    const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!widget->grab().save(file))
-        qWarning("cannot write %s", qPrintable(file));
-    else
-        qInfo("%s  %dx%d", qPrintable(file), widget->width(), widget->height());
+    TestSupport::saveScreenshot(widget, name);
 }
 
 struct Window : KWD4100 {
@@ -84,10 +63,7 @@ private slots:
     void initTestCase()
     {
         Timing::setScale(0.001);
-        for (const char *qm : {"kwd-4100_zh.qm", "kwd-4100_en.qm"})
-            QFile::copy(TestSupport::translationsDir() + "/" + qm, qm);
-        QFile::copy(TestSupport::sourceDir() + "/resources/config.ini", "config.ini");
-        QFile::setPermissions("config.ini", QFile::ReadOwner | QFile::WriteOwner);
+        TestSupport::prepareProgramFiles();
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 
@@ -97,13 +73,7 @@ private slots:
         save(&splash, "splash");
     }
 
-    void tour_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("zh") << "中文" << "zh";
-        QTest::newRow("en") << "English" << "en";
-    }
+    void tour_data() { TestSupport::addLanguageRows(); }
     void tour()
     {
         QFETCH(QString, language);
@@ -146,7 +116,7 @@ private slots:
             save(&dialog, tag + "-hardwaresettings-read");
         }
         {
-            AboutUs about(QString::fromLatin1(KWD4100::ProductId));
+            AboutUs about(w.edition().product);
             about.setVersion(w.settings()->version);
             save(&about, tag + "-about");
         }

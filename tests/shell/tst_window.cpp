@@ -559,7 +559,7 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, label);
         QFETCH(QString, query);
-        AboutUs about("Quorvex_Temp");
+        AboutUs about({"Quorvex_Temp", "Quorvex Temp"});
         QCOMPARE(about.findChild<QLabel *>("label_2")->text(), QString("版本：V1.0"));
         about.setVersion(version);
         QCOMPARE(about.findChild<QLabel *>("label_2")->text(), label);
@@ -605,7 +605,7 @@ private slots:
 
         TestSupport::MessageSeam seam;
         {
-            AboutUs about("Quorvex_Temp");
+            AboutUs about({"Quorvex_Temp", "Quorvex Temp"});
             about.setVersion("V1.2.2");
             seam.expect("当前已是最新版本！");
             about.findChild<QPushButton *>("pushButton_UpData")->click();
@@ -625,7 +625,7 @@ private slots:
         server.setRoutes({{checkPath, TestSupport::HttpsServer::route(QJsonDocument(offer).toJson())},
                           {"/files/setup.sh", slow}});
         {
-            AboutUs about("Quorvex_Temp");
+            AboutUs about({"Quorvex_Temp", "Quorvex Temp"});
             about.show();
             seam.expect("有新版：1.3.0", 0);
             about.findChild<QPushButton *>("pushButton_UpData")->click();

@@ -133,6 +133,37 @@ private slots:
         QCOMPARE(stored("EmailAddress"), QString(""));
     }
 
+    // daqstation-lite keeps no e-mail settings: six keys, no e-mail key read or made.
+    void loadSettingsWithoutEmail()
+    {
+        put("EmailInterval", "5");
+        SettingsRecord s;
+        QCOMPARE(loadSettings(s, SettingsKeys::WithoutEmail), 0);
+        QCOMPARE(s.emailInterval, 0);
+        QVERIFY(s.emailAddresses.isEmpty());
+        QCOMPARE(TestSupport::queryColumn("select Name from SystemSet order by Name"),
+                 (QStringList{"AutoBackup", "BackupCycle", "BackupPath", "BackupTime", "DataAccuracy", "EmailInterval",
+                              "SystemLanguage"}));
+    }
+
+    // Looking a key up creates nothing; adding one keeps a row that exists.
+    void findAndInsertIfMissing()
+    {
+        QString v = "keep";
+        bool found = true;
+        QVERIFY(findSystemSetting("Name", v, found));
+        QVERIFY(!found);
+        QCOMPARE(v, QString("keep"));
+        QVERIFY(TestSupport::queryColumn("select Name from SystemSet").isEmpty());
+        QVERIFY(insertSystemSettingIfMissing("Quorvex_Temp", ""));
+        put("Name", "Other");
+        QVERIFY(insertSystemSettingIfMissing("Name", ""));
+        QVERIFY(findSystemSetting("Name", v, found));
+        QVERIFY(found);
+        QCOMPARE(v, QString("Other"));
+        QCOMPARE(stored("Quorvex_Temp"), QString(""));
+    }
+
     void loadSettingsConversions()
     {
         put("DataAccuracy", "2.5");

@@ -58,6 +58,31 @@ int Scanner1586A::resets() const
     return m_resets;
 }
 
+void Scanner1586A::setMeasure(Measure measure)
+{
+    QMutexLocker lock(&m_mutex);
+    m_measure = std::move(measure);
+}
+
+QByteArray Scanner1586A::measuredLine(const Measure &measure, const QMap<QByteArray, QByteArray> &settings)
+{
+    // Settings are kept as "HEADER(@nnn)"; the channels on, in ascending order.
+    const QByteArray state("ROUT:CHAN:STAT(@");
+    QList<QByteArray> values;
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        if (!it.key().startsWith(state) || it.value() != "ON")
+            continue;
+        const QByteArray list = it.key().mid(state.size() - 2); // "(@nnn)"
+        const int channel = list.mid(2, list.size() - 3).toInt();
+        double value = measure(channel);
+        if (settings.value("CALC:SCAL:STAT" + list) == "ON")
+            value = settings.value("CALC:SCAL:GAIN" + list, "1").toDouble() * value
+                    + settings.value("CALC:SCAL:OFFS" + list, "0").toDouble();
+        values << QByteArray::number(value, 'f', 5);
+    }
+    return values.join(',');
+}
+
 QByteArray Scanner1586A::reply(const QByteArray &request)
 {
     const QByteArray canned = TextInstrument::reply(request);
@@ -69,6 +94,13 @@ QByteArray Scanner1586A::reply(const QByteArray &request)
         return line(m_queryReplies.value(text));
     if (text == "*IDN?")
         return line(m_identity);
+    if ((text == "READ?" || text == "FETCH?") && m_measure) {
+        // Measured outside the lock: `measure` may ask other simulators.
+        const Measure measure = m_measure;
+        const QMap<QByteArray, QByteArray> settings = m_settings;
+        lock.unlock();
+        return line(measuredLine(measure, settings));
+    }
     if (text == "READ?" || text == "FETCH?")
         return line(m_readings);
     if (text == "*RST") {

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 // Simulated Fluke instruments for the driver tests, speaking SCPI text lines
 // ("...\r\n" in, one line per query out) over the kit's pty and TCP links.
 // Every request is recorded by the kit's Simulator; the instruments keep the
@@ -31,6 +33,15 @@ public:
     QByteArray setting(const QByteArray &header, const QByteArray &channel) const;
     int resets() const;
 
+    // Readings that follow what the inputs measure (a calibration source, for
+    // instance) instead of the fixed line: at every "READ?" or "FETCH?" the
+    // scanner asks `measure` for the raw value of each channel switched on
+    // ("ROUT:CHAN:STAT ON"), in ascending channel order, and applies the
+    // channel's Mx+B scaling when "CALC:SCAL:STAT ON" was sent for it, as the
+    // instrument does. Called on the simulator's thread. Empty: the fixed line.
+    using Measure = std::function<double(int channel)>;
+    void setMeasure(Measure measure);
+
     QByteArray reply(const QByteArray &request) override;
 
 private:
@@ -40,6 +51,10 @@ private:
     QMap<QByteArray, QByteArray> m_settings; // "HEADER(@101)" -> value
     QMap<QByteArray, QByteArray> m_queryReplies;
     int m_resets = 0;
+    Measure m_measure;
+
+    // The reading line from `measure` for the channels on in `settings`.
+    static QByteArray measuredLine(const Measure &measure, const QMap<QByteArray, QByteArray> &settings);
 };
 
 // A 159x readout. It keeps a probe database (a list of names walked with

@@ -14,8 +14,8 @@ quint16 be16(const QByteArray &b, int at)
 
 } // namespace
 
-Module::Module(quint8 address, Framing framing)
-    : DeviceInfoSim::Module(address, framing)
+Module::Module(quint8 address, Framing framing, const DeviceInfoSim::Registers &registers)
+    : DeviceInfoSim::Module(address, framing, registers)
     , m_framing(framing)
 {
 }

@@ -64,7 +64,9 @@ public:
         QByteArray data; // as it came, register bytes in wire order
     };
 
-    explicit Module(quint8 address = 0x01, Framing framing = Framing::Rtu);
+    // `registers`: the settings' numbers of a model that keeps them elsewhere (the K60_TC).
+    explicit Module(quint8 address = 0x01, Framing framing = Framing::Rtu,
+                    const DeviceInfoSim::Registers &registers = {});
     static std::shared_ptr<Module> k60(const K60MapOptions &options, quint8 address = 0x01,
                                        Framing framing = Framing::Rtu);
 

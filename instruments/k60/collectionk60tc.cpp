@@ -1,0 +1,151 @@
+#include "instruments/k60/collectionk60tc.h"
+
+#include "instruments/k60/k60link.h"
+#include "instruments/k60/k60registers.h"
+#include "instruments/m320/m320model.h"
+#include "store/delay.h"
+#include "store/timing.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kTypeTries = 4;
+constexpr int kMaskTries = 3;
+// The reply to the type write: address, function 06, register and value.
+constexpr int kTypeReplyBytes = 6;
+
+} // namespace
+
+CollectionK60_TC::CollectionK60_TC()
+    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::K60TcReplyWait,
+                                        Timing::CommOpenStateWait},
+                           K60TC::settingsRegisters(), DeviceInfo::HexCase::Upper)
+{
+    options.rates = QStringList{QStringLiteral("标准")};
+    options.commTypes = QStringList{QStringLiteral("串口"), QStringLiteral("网络")};
+    options.compensations = QStringList{QStringLiteral("内部补偿")};
+    options.units = K60TC::units();
+    options.wirings = K60TC::wirings();
+    options.channelTypes = QStringList{K60TC::channelType()};
+    options.channelFunctions = K60TC::thermocouples();
+    options.channelNumbers = K60TC::channelNumberList(0);
+    options.maxChannels = K60TC::ChannelCount;
+    options.baudRates = M320::baudRates();
+    options.filterCounts = K60Link::filterCounts();
+    options.hardwareMask = flags(6, true);
+}
+
+bool CollectionK60_TC::readReply(QString &reply)
+{
+    // The module frames every reply with a CRC, over TCP as well.
+    if (!DeviceInfoCollection::readReply(reply))
+        return false;
+    reply = reply.left(reply.size() - 4).toUpper();
+    return true;
+}
+
+QStringList CollectionK60_TC::channelNumberList(int count)
+{
+    return K60TC::channelNumberList(count);
+}
+
+bool CollectionK60_TC::validateChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return K60TC::validateChannels(channels, error);
+}
+
+double CollectionK60_TC::minScanInterval(QString, QList<ChannelRecord>)
+{
+    return 1.0;
+}
+
+bool CollectionK60_TC::writeCoefficients(ChannelRecord)
+{
+    return true; // the module keeps no coefficients
+}
+
+bool CollectionK60_TC::readCoefficients(ChannelRecord &)
+{
+    return true;
+}
+
+// --- configuration -----------------------------------------------------------------------------
+
+bool CollectionK60_TC::configureChannels(QString, QList<ChannelRecord> channels)
+{
+    K60TC::Blocks blocks;
+    QString problem;
+    if (!K60TC::plan(channels, blocks, problem)) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
+        return false;
+    }
+    m_blocks = blocks;
+    channelTable = channels;
+    // The first row's thermocouple type stands for every channel.
+    const ChannelRecord &first = channels.first();
+    if (!first.isEmptyRow() && !writeTcType(first.function))
+        return false;
+    if (!writeChannelMask())
+        return false;
+    delayMs(quint32(Timing::ms(Timing::K60TcConfigureSettle)));
+    return true;
+}
+
+bool CollectionK60_TC::writeTcType(const QString &letter)
+{
+    QString code;
+    if (!haveAddress())
+        return false;
+    if (!K60TC::typeCode(letter, code)) {
+        qWarning().noquote() << QStringLiteral("热电偶类型无效：") + letter;
+        return false;
+    }
+    QByteArray reply;
+    return transact(moduleAddress + QStringLiteral("06") + RegisterFrame::hex16(K60TC::Reg::TcType) + code,
+                    ReplyShape::exact(kTypeReplyBytes), reply, kTypeTries);
+}
+
+bool CollectionK60_TC::writeChannelMask()
+{
+    return writeRegisters(K60TC::Reg::ChannelMask, m_blocks.mask, kMaskTries);
+}
+
+// --- values -----------------------------------------------------------------------------------
+
+bool CollectionK60_TC::readBlock(quint16 firstRegister, QList<double> &values)
+{
+    QByteArray data;
+    if (!readRegisters(firstRegister, m_blocks.registers(), data)) {
+        qDebug().noquote() << (firstRegister == K60TC::Reg::Temperatures ? QStringLiteral("读取温度失败！")
+                                                                          : QStringLiteral("读取电压失败！"));
+        return false;
+    }
+    values = K60TC::blockValues(data);
+    return true;
+}
+
+bool CollectionK60_TC::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    QList<double> temperatures, millivolts;
+    if (m_blocks.temperatures && !readBlock(K60TC::Reg::Temperatures, temperatures))
+        return false;
+    if (m_blocks.millivolts && !readBlock(K60TC::Reg::Millivolts, millivolts))
+        return false;
+    for (int i = 0; i < m_blocks.indexes.size(); ++i) {
+        const QList<double> &block = m_blocks.celsius.at(i) ? temperatures : millivolts;
+        const int index = m_blocks.indexes.at(i);
+        if (index >= block.size())
+            return false;
+        values << K60::valueText(block.at(index));
+    }
+    return true;
+}
+
+bool CollectionK60_TC::fetchChannelData(QStringList &values)
+{
+    return readChannelData(values);
+}

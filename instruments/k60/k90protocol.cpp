@@ -1,0 +1,125 @@
+#include "instruments/k60/k90protocol.h"
+
+#include "instruments/fluke/flukecommon.h"
+
+#include <QCoreApplication>
+#include <QVector>
+
+namespace K90 {
+
+namespace {
+
+const QString kPlatinum = QStringLiteral("铂电阻");
+const QString kThermistor = QStringLiteral("热敏电阻");
+
+const char *const kContext = "CollectionK90";
+
+// The record's coefficient texts in the order a set carries them, with their names for the log.
+struct SetText {
+    QString ChannelRecord::*field;
+    const char *name;
+};
+QList<SetText> setTexts(M580::CoefficientSet set)
+{
+    if (set == M580::CoefficientSet::Channel)
+        return {{&ChannelRecord::a_c0, "A"}, {&ChannelRecord::b_c1, "B"}, {&ChannelRecord::c_c2, "C"},
+                {&ChannelRecord::d_c3, "D"}};
+    return {{&ChannelRecord::r0_c4, "R0"}, {&ChannelRecord::a_c0, "A"},   {&ChannelRecord::b_c1, "B"},
+            {&ChannelRecord::c_c2, "C"},   {&ChannelRecord::a4_c5, "A4"}, {&ChannelRecord::b4_c6, "B4"}};
+}
+
+bool number(const ChannelRecord &ch, const QString &text, const char *name, double &value, QString &problem)
+{
+    if (M580::coefficientValue(text, value))
+        return true;
+    problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
+                  .arg(Fluke::printable(ch.channelNo), QLatin1String(name), Fluke::printable(text));
+    return false;
+}
+
+bool setData(const ChannelRecord &ch, M580::CoefficientSet set, QByteArray &data, QString &problem)
+{
+    QVector<double> values;
+    for (const SetText &t : setTexts(set)) {
+        double v = 0.0;
+        if (!number(ch, ch.*t.field, t.name, v, problem))
+            return false;
+        values << v;
+    }
+    data = M580::doublesData(values);
+    return true;
+}
+
+} // namespace
+
+QStringList channelTypes()
+{
+    return {kPlatinum, kThermistor};
+}
+
+bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
+{
+    if (channels.isEmpty()) {
+        error = QCoreApplication::translate(kContext, "通道未设置！");
+        return false;
+    }
+    const ChannelRecord &first = channels.first();
+    const char *problem = nullptr;
+    if (!channelTypes().contains(first.type))
+        problem = QT_TRANSLATE_NOOP("CollectionK90", ":类型错误！");
+    else if (!M580::channelFunctionList(first.type).contains(first.function))
+        problem = QT_TRANSLATE_NOOP("CollectionK90", ":功能错误！");
+    else if (!M580::units().contains(first.unit))
+        problem = QT_TRANSLATE_NOOP("CollectionK90", ":单位错误！");
+    if (problem) {
+        error = first.channelNo + QCoreApplication::translate(kContext, problem);
+        return false;
+    }
+    return true;
+}
+
+quint16 valueRegister(const QString &unit)
+{
+    return unit == QStringLiteral("℃") ? Reg::Temperature : Reg::Resistance;
+}
+
+int coefficientRegisters(M580::CoefficientSet set)
+{
+    switch (set) {
+    case M580::CoefficientSet::Channel:
+        return 4 * M580::ChannelCoefficientCount;
+    case M580::CoefficientSet::Reference:
+        return 4 * M580::ReferenceCoefficientCount;
+    case M580::CoefficientSet::None:
+        break;
+    }
+    return 0;
+}
+
+bool coefficientWrite(const ChannelRecord &channel, QByteArray &data, QString &problem)
+{
+    data.clear();
+    const M580::CoefficientSet set = M580::coefficientSet(channel.function);
+    return set == M580::CoefficientSet::None || setData(channel, set, data, problem);
+}
+
+bool configurationWrite(const ChannelRecord &row, QByteArray &data, QString &problem)
+{
+    data.clear();
+    M580::CoefficientSet set = M580::CoefficientSet::None;
+    double gate = 0.0;
+    if (row.type == kPlatinum) {
+        set = M580::CoefficientSet::Reference;
+        if (!number(row, row.r0_c4, "R0", gate, problem))
+            return false;
+    } else if (row.type == kThermistor) {
+        set = M580::CoefficientSet::Channel;
+        if (!number(row, row.a_c0, "A", gate, problem))
+            return false;
+    }
+    if (set == M580::CoefficientSet::None || gate == 0.0)
+        return true;
+    return setData(row, set, data, problem);
+}
+
+} // namespace K90

@@ -1,0 +1,70 @@
+#include "litewindow.h"
+
+#include "acquisition/acquisitionchain.h"
+#include "reports/pagekinds.h"
+#include "reports/verificationreport.h"
+#include "setup/acquisitiondevice.h"
+#include "setup/pagekinds.h"
+#include "shell/kwd4100.h"
+#include "shell/pages/pagekinds.h"
+
+namespace Lite {
+
+namespace {
+
+// The shared device page, opening the hardware-settings dialog at the lite size;
+// it stands in until the lite edition has a device page of its own.
+PageKind sharedDevicePage()
+{
+    PageKind kind = acquisitionDevicePage();
+    kind.create = [] {
+        auto *page = new AcquisitionDevice;
+        page->setHardwareDialogSize(HardwareDialogSize);
+        return page;
+    };
+    return kind;
+}
+
+// The shared report page with the lite report chart; it stands in until the
+// lite edition has a report page of its own.
+PageKind sharedReportPage()
+{
+    PageKind kind = verificationReportPage();
+    kind.setUp = [](QWidget *page, SettingsRecord *settings) {
+        static_cast<VerificationReport *>(page)->setSettings(settings, ReportTimeTicks);
+    };
+    return kind;
+}
+
+} // namespace
+
+WindowEdition windowEdition()
+{
+    WindowEdition edition;
+    edition.windowTitle = QT_TRANSLATE_NOOP("KWD4100", "Quorvex Temp");
+    edition.product = {QStringLiteral("Quorvex_Temp"), QT_TRANSLATE_NOOP("AboutUs", "Quorvex Temp")};
+    // A hyphen after the day, then a blank.
+    edition.clockFormat = QStringLiteral("yyyy-MM-dd- hh:mm:ss");
+    edition.settingsKeys = SettingsKeys::WithoutEmail;
+    edition.pageButtons = {{RibbonButton::SystemSet, SystemSetPage},
+                           {RibbonButton::AcquisitionDevice, AcquisitionDevicePage},
+                           {RibbonButton::ViewLog, ViewLogPage},
+                           {RibbonButton::VerificationReport, VerificationReportPage}};
+    edition.alarmMailButton = false;
+    edition.auditHintTitle = QT_TRANSLATE_NOOP("KWD4100", "提示");
+    edition.translatedDirectoryCaption = true;
+    edition.startPage = AcquisitionDevicePage;
+    edition.registerPages = registerPages;
+    return edition;
+}
+
+void registerPages(KWD4100 &window)
+{
+    window.registerPage(SystemSetPage, window.systemSetPage());
+    window.registerPage(AcquisitionDevicePage, sharedDevicePage());
+    window.registerPage(ViewLogPage, viewLogPage());
+    window.registerPage(VerificationReportPage, sharedReportPage());
+    window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Lite));
+}
+
+} // namespace Lite

@@ -1,0 +1,90 @@
+// A tour of daqstation-lite as a user sees it, saved as pictures named
+// "lite-...": its window on each ribbon tab and with each page, its About box
+// and the hardware-settings dialog at its size, in Chinese and in English.
+// Not a test: ctest does not run it.
+//
+//   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
+
+#include "fixtures.h"
+#include "screenshot.h"
+#include "testregistry.h"
+
+#include "lite/litewindow.h"
+#include "setup/acquisitionset.h"
+#include "shell/aboutus.h"
+#include "shell/kwd4100.h"
+#include "store/timing.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Some rows, so that the pages show what they look like in use.
+void fillDatabase(const QString &language)
+{
+    QVERIFY(TestSupport::openDefaultDatabase());
+    QSqlQuery q;
+    QVERIFY(q.exec("insert into AuditLog values ('2026-03-02 10:20:00', '通讯异常', '数据获取失败。')"));
+    QVERIFY(q.exec("insert into AuditLog values ('2026-03-02 10:20:25', '通讯异常', '设备重新连接。')"));
+    QVERIFY(q.exec("insert into AcquisitionDevice values ('1', '1586A', 'FLUKE,1586A,3954012,1.00/1.10', '10', "
+                   "'快速', 'FLUKE,1586A,3954012,1.00/1.10', '网络', '127.0.0.1', '5025')"));
+    QVERIFY(q.prepare("insert or replace into SystemSet values ('SystemLanguage', ?)"));
+    q.addBindValue(language);
+    QVERIFY(q.exec());
+    TestSupport::closeAllConnections();
+}
+
+} // namespace
+
+class LiteScreenshotTour : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Timing::setScale(0.001);
+        TestSupport::prepareProgramFiles();
+    }
+    void cleanup() { TestSupport::closeAllConnections(); }
+
+    void tour_data() { TestSupport::addLanguageRows(); }
+    void tour()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tag);
+        TestSupport::installDatabase();
+        fillDatabase(language);
+        KWD4100 w(Lite::windowEdition());
+        const QString prefix = "lite-" + tag;
+        TestSupport::saveScreenshot(&w, prefix + "-window-start");
+        auto *tabs = w.findChild<QTabWidget *>("tabWidget");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            TestSupport::saveScreenshot(&w, QStringLiteral("%1-window-tab%2").arg(prefix).arg(i));
+        }
+        tabs->setCurrentIndex(1);
+        const QList<QPair<int, QString>> pages{{Lite::SystemSetPage, "systemset"},
+                                               {Lite::ViewLogPage, "viewlog"},
+                                               {Lite::VerificationReportPage, "report"}};
+        for (const auto &page : pages) {
+            w.showPage(page.first);
+            TestSupport::saveScreenshot(&w, QStringLiteral("%1-page-%2").arg(prefix, page.second));
+        }
+        {
+            AcquisitionSet dialog(nullptr, Lite::HardwareDialogSize);
+            TestSupport::saveScreenshot(&dialog, prefix + "-hardwaresettings");
+        }
+        {
+            AboutUs about(w.edition().product);
+            about.setVersion(w.settings()->version);
+            TestSupport::saveScreenshot(&about, prefix + "-about");
+        }
+    }
+};
+
+DAQ_TEST_CLASS(LiteScreenshotTour)
+#include "screenshots.moc"
