@@ -35,7 +35,7 @@
         <source>版权所有 © daqstation</source>
         <translation>Copyright © daqstation</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -660,7 +660,7 @@
         <source>标准：</source>
         <translation> standard: </translation>
     </message>
-<message>
+    <message>
         <source>设备连接中...</source>
         <translation>Connecting the devices...</translation>
     </message>
@@ -1693,6 +1693,45 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>: wrong channel number!</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>No more than 1 channel type is allowed!</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>No more than 1 channel function is allowed!</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>No more than 1 wiring is allowed!</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>CollectionK70</name>
     <message>
         <source>通道未设置！</source>
@@ -1729,6 +1768,21 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>No more than 2 channel units are allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>: wrong unit!</translation>
     </message>
 </context>
 <context>
@@ -2160,7 +2214,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>No program is installed that can open the help file “%1”.</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -3079,7 +3133,7 @@
         <source>设置失败！</source>
         <translation>Settings could not be saved!</translation>
     </message>
-<message>
+    <message>
         <source>选择目录</source>
         <translation>Choose a folder</translation>
     </message>
@@ -3448,128 +3502,6 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>Start date:</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>End date:</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>Delete the notifications?</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>Saving failed: %1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>Saved successfully!</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>Notification settings</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>E-mail 1:</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>E-mail 2:</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>E-mail 3:</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>Interval:</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>Send automatically</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>The e-mail address entered is invalid!</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>Please enter a recipient e-mail address first!</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>E-mail sent successfully!</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>No network at present; the e-mail could not be sent!</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>Sending the e-mail failed: %1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReportPDF</name>
     <message>
         <source>数据表</source>
@@ -3741,57 +3673,125 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK60_TC</name>
+    <name>ViewLog</name>
     <message>
-        <source>:通道号错误！</source>
-        <translation>: wrong channel number!</translation>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
     <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
+        <source>起始日期：</source>
+        <translation>Start date:</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
+        <source>结束日期：</source>
+        <translation>End date:</translation>
     </message>
     <message>
-        <source>:接线线制错误！</source>
-        <translation>: wrong wiring!</translation>
+        <source>操作类型：</source>
+        <translation>Type:</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
+        <source>查询</source>
+        <translation>Search</translation>
     </message>
     <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
+        <source>操作时间</source>
+        <translation>Time</translation>
     </message>
     <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
+        <source>操作类型</source>
+        <translation>Type</translation>
     </message>
     <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
+        <source>详细信息</source>
+        <translation>Details</translation>
     </message>
     <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>No more than 2 channel units are allowed!</translation>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>Delete the notifications?</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Saving failed: %1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK90</name>
+    <name>ViewLogSet</name>
     <message>
-        <source>:类型错误！</source>
-        <translation>: wrong type!</translation>
+        <source>通知设置</source>
+        <translation>Notification settings</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>: wrong function!</translation>
+        <source>邮箱1：</source>
+        <translation>E-mail 1:</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>: wrong unit!</translation>
+        <source>邮箱2：</source>
+        <translation>E-mail 2:</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>E-mail 3:</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>Send automatically</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>The e-mail address entered is invalid!</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>There are no alarm messages!</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>Please enter a recipient e-mail address first!</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>Data logger alarm</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>E-mail sent successfully!</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>No network at present; the e-mail could not be sent!</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>Sending the e-mail failed: %1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>Sending mail, please wait...</translation>
     </message>
 </context>
 </TS>

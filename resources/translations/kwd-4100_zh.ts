@@ -35,7 +35,7 @@
         <source>版权所有 © daqstation</source>
         <translation>版权所有 © daqstation</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -660,7 +660,7 @@
         <source>标准：</source>
         <translation>标准：</translation>
     </message>
-<message>
+    <message>
         <source>设备连接中...</source>
         <translation>设备连接中...</translation>
     </message>
@@ -1693,6 +1693,45 @@
     </message>
 </context>
 <context>
+    <name>CollectionK60_TC</name>
+    <message>
+        <source>:通道号错误！</source>
+        <translation>:通道号错误！</translation>
+    </message>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:接线线制错误！</source>
+        <translation>:接线线制错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
+    </message>
+    <message>
+        <source>通道类型不许超过1个！</source>
+        <translation>通道类型不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道功能不许超过1个！</source>
+        <translation>通道功能不许超过1个！</translation>
+    </message>
+    <message>
+        <source>接线方式不许超过1个！</source>
+        <translation>接线方式不许超过1个！</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>CollectionK70</name>
     <message>
         <source>通道未设置！</source>
@@ -1729,6 +1768,21 @@
     <message>
         <source>通道单位不许超过2个！</source>
         <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionK90</name>
+    <message>
+        <source>:类型错误！</source>
+        <translation>:类型错误！</translation>
+    </message>
+    <message>
+        <source>:功能错误！</source>
+        <translation>:功能错误！</translation>
+    </message>
+    <message>
+        <source>:单位错误！</source>
+        <translation>:单位错误！</translation>
     </message>
 </context>
 <context>
@@ -2160,7 +2214,7 @@
         <source>没有可以打开帮助文档“%1”的程序。</source>
         <translation>没有可以打开帮助文档“%1”的程序。</translation>
     </message>
-<message>
+    <message>
         <source>Quorvex Temp</source>
         <translation>Quorvex Temp</translation>
     </message>
@@ -3079,7 +3133,7 @@
         <source>设置失败！</source>
         <translation>设置失败！</translation>
     </message>
-<message>
+    <message>
         <source>选择目录</source>
         <translation>选择目录</translation>
     </message>
@@ -3448,128 +3502,6 @@
     </message>
 </context>
 <context>
-    <name>ViewLog</name>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>起始日期：</source>
-        <translation>起始日期：</translation>
-    </message>
-    <message>
-        <source>结束日期：</source>
-        <translation>结束日期：</translation>
-    </message>
-    <message>
-        <source>操作类型：</source>
-        <translation>操作类型：</translation>
-    </message>
-    <message>
-        <source>查询</source>
-        <translation>查询</translation>
-    </message>
-    <message>
-        <source>操作时间</source>
-        <translation>操作时间</translation>
-    </message>
-    <message>
-        <source>操作类型</source>
-        <translation>操作类型</translation>
-    </message>
-    <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>确认删除通知？</source>
-        <translation>确认删除通知？</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
-        <source>保存失败：%1</source>
-        <translation>保存失败：%1</translation>
-    </message>
-    <message>
-        <source>保存成功！</source>
-        <translation>保存成功！</translation>
-    </message>
-</context>
-<context>
-    <name>ViewLogSet</name>
-    <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
-    </message>
-    <message>
-        <source>邮箱1：</source>
-        <translation>邮箱1：</translation>
-    </message>
-    <message>
-        <source>邮箱2：</source>
-        <translation>邮箱2：</translation>
-    </message>
-    <message>
-        <source>邮箱3：</source>
-        <translation>邮箱3：</translation>
-    </message>
-    <message>
-        <source>触发间隔：</source>
-        <translation>触发间隔：</translation>
-    </message>
-    <message>
-        <source>触发发送</source>
-        <translation>触发发送</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>发送</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>输入的邮件地址不合法！</source>
-        <translation>输入的邮件地址不合法！</translation>
-    </message>
-    <message>
-        <source>当前无报警信息！</source>
-        <translation>当前无报警信息！</translation>
-    </message>
-    <message>
-        <source>请先填写收件人邮箱！</source>
-        <translation>请先填写收件人邮箱！</translation>
-    </message>
-    <message>
-        <source>采集器报警</source>
-        <translation>采集器报警</translation>
-    </message>
-    <message>
-        <source>邮件发送成功！</source>
-        <translation>邮件发送成功！</translation>
-    </message>
-    <message>
-        <source>当前无网络，邮件发送失败！</source>
-        <translation>当前无网络，邮件发送失败！</translation>
-    </message>
-    <message>
-        <source>邮件发送失败：%1</source>
-        <translation>邮件发送失败：%1</translation>
-    </message>
-    <message>
-        <source>邮件发送中，请稍等...</source>
-        <translation>邮件发送中，请稍等...</translation>
-    </message>
-</context>
-<context>
     <name>VerificationReportPDF</name>
     <message>
         <source>数据表</source>
@@ -3741,57 +3673,125 @@
     </message>
 </context>
 <context>
-    <name>CollectionK60_TC</name>
+    <name>ViewLog</name>
     <message>
-        <source>:通道号错误！</source>
-        <translation>:通道号错误！</translation>
+        <source>提示</source>
+        <translation>提示</translation>
     </message>
     <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
+        <source>起始日期：</source>
+        <translation>起始日期：</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
+        <source>结束日期：</source>
+        <translation>结束日期：</translation>
     </message>
     <message>
-        <source>:接线线制错误！</source>
-        <translation>:接线线制错误！</translation>
+        <source>操作类型：</source>
+        <translation>操作类型：</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
+        <source>查询</source>
+        <translation>查询</translation>
     </message>
     <message>
-        <source>通道类型不许超过1个！</source>
-        <translation>通道类型不许超过1个！</translation>
+        <source>操作时间</source>
+        <translation>操作时间</translation>
     </message>
     <message>
-        <source>通道功能不许超过1个！</source>
-        <translation>通道功能不许超过1个！</translation>
+        <source>操作类型</source>
+        <translation>操作类型</translation>
     </message>
     <message>
-        <source>接线方式不许超过1个！</source>
-        <translation>接线方式不许超过1个！</translation>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
     </message>
     <message>
-        <source>通道单位不许超过2个！</source>
-        <translation>通道单位不许超过2个！</translation>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>确认删除通知？</source>
+        <translation>确认删除通知？</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>保存成功！</translation>
     </message>
 </context>
 <context>
-    <name>CollectionK90</name>
+    <name>ViewLogSet</name>
     <message>
-        <source>:类型错误！</source>
-        <translation>:类型错误！</translation>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
     </message>
     <message>
-        <source>:功能错误！</source>
-        <translation>:功能错误！</translation>
+        <source>邮箱1：</source>
+        <translation>邮箱1：</translation>
     </message>
     <message>
-        <source>:单位错误！</source>
-        <translation>:单位错误！</translation>
+        <source>邮箱2：</source>
+        <translation>邮箱2：</translation>
+    </message>
+    <message>
+        <source>邮箱3：</source>
+        <translation>邮箱3：</translation>
+    </message>
+    <message>
+        <source>触发间隔：</source>
+        <translation>触发间隔：</translation>
+    </message>
+    <message>
+        <source>触发发送</source>
+        <translation>触发发送</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>输入的邮件地址不合法！</source>
+        <translation>输入的邮件地址不合法！</translation>
+    </message>
+    <message>
+        <source>当前无报警信息！</source>
+        <translation>当前无报警信息！</translation>
+    </message>
+    <message>
+        <source>请先填写收件人邮箱！</source>
+        <translation>请先填写收件人邮箱！</translation>
+    </message>
+    <message>
+        <source>采集器报警</source>
+        <translation>采集器报警</translation>
+    </message>
+    <message>
+        <source>邮件发送成功！</source>
+        <translation>邮件发送成功！</translation>
+    </message>
+    <message>
+        <source>当前无网络，邮件发送失败！</source>
+        <translation>当前无网络，邮件发送失败！</translation>
+    </message>
+    <message>
+        <source>邮件发送失败：%1</source>
+        <translation>邮件发送失败：%1</translation>
+    </message>
+    <message>
+        <source>邮件发送中，请稍等...</source>
+        <translation>邮件发送中，请稍等...</translation>
     </message>
 </context>
 </TS>
