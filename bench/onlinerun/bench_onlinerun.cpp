@@ -228,10 +228,15 @@ int bench(const QStringList &args)
         double worst = 0;
         double last = 0;
         qint64 first = 0;
+        qint64 previous = 0;
+        int late = 0; // samples that started more than 5 ms after their grid point
         for (int k = 0; k < times.size(); ++k) {
             const qint64 t = QDateTime::fromString(times.at(k), SampleTimeFormat).toMSecsSinceEpoch();
             if (k == 0)
                 first = t;
+            else if (t - previous > plan.intervalMs + 5)
+                ++late;
+            previous = t;
             const double offset = double(t - first - k * plan.intervalMs);
             worst = std::max(worst, std::fabs(offset));
             last = offset;
@@ -244,8 +249,9 @@ int bench(const QStringList &args)
                                  plan.plannedSamples, plan.intervalMs, qint64(times.size()),
                                  sameInEveryProject ? "the same" : "NOT the same", dialog->run()->counts().dropped,
                                  dialog->run()->counts().failed);
-        out << QString::asprintf("sample k against first + k x interval: largest offset %.0f ms, at the end %.0f ms\n",
-                                 worst, last);
+        out << QString::asprintf("sample k against first + k x interval: largest offset %.0f ms, at the end %.0f ms; "
+                                 "%d samples began more than 5 ms after the one before plus the interval\n",
+                                 worst, last, late);
         out << QString::asprintf("acquiring: %.2f s of processor time in %.1f s: %.3f %% of one core\n", cpu, seconds,
                                  100.0 * cpu / seconds);
         out << "last message: " << dialog->information() << "\n";

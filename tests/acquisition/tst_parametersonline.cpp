@@ -341,6 +341,26 @@ private slots:
         QVERIFY(storedTimes("P1").isEmpty());
     }
 
+    // A device whose model has no driver is refused before anything is
+    // opened or written; the button closes the dialog.
+    void modelWithoutDriverIsRefused()
+    {
+        TestSupport::MessageSeam seam;
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(1.0, now, now);
+        run.settings.selectedDevices[0].model = "X9";
+        seam.expect("设备型号没有可用的驱动：X9");
+        run.start();
+        QCOMPARE(run.dialog.state(), RunState::Over);
+        QCOMPARE(run.dialog.stateButton()->text(), QString("结束"));
+        QTRY_VERIFY(seam.allSeen());
+        QVERIFY(!run.dialog.isWorking());
+        QCOMPARE(run.pair.scannerSim.connectionCount(), 0);
+        QTest::mouseClick(run.dialog.stateButton(), Qt::LeftButton);
+        QVERIFY(!run.dialog.isVisible());
+        QVERIFY(projectTimes("P1").isEmpty());
+    }
+
     // The wizard's chain runs the dialog; a run whose first device has no
     // usable scan interval is refused before any device is opened.
     void chainRefusesAZeroInterval()
