@@ -173,6 +173,27 @@ private slots:
         QCOMPARE(f.recorder->information().last(), QString("开始等待中..."));
     }
 
+    // A stop asked while the devices are set up for a start already passed:
+    // the set-up succeeds (the projects' rows are written), and the run ends
+    // at its first read without storing it; that read's time is the end.
+    void stopDuringSetUpAfterTheStart()
+    {
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-5);
+        FakeRun f(2, 1, 1.0, past, past.addSecs(60));
+        f.run->control().requestStop();
+        QCOMPARE(Sim::onWorker([&] { return f.run->setUp(); }), OnlineRun::SetupResult::Ready);
+        const QDateTime before = QDateTime::currentDateTime();
+        QCOMPARE(Sim::onWorker([&] { return f.run->acquire(); }), OnlineRun::End::Stopped);
+        QCOMPARE(f.run->counts().stored, qint64(0));
+        QCOMPARE(f.run->counts().dropped, qint64(1));
+        QVERIFY(storedRows("P1").isEmpty());
+        QVERIFY(f.run->lastSampleTime() >= before);
+        QVERIFY(f.run->lastSampleTime() >= f.run->startTime());
+        QVERIFY(!f.recorder->information().contains("采集结束。"));
+        for (const auto &d : f.drivers)
+            QVERIFY(!d->isOpen());
+    }
+
     // A device that does not open ends the set-up; the devices opened before it are closed.
     void failedSetUpClosesWhatItOpened()
     {

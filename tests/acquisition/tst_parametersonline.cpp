@@ -13,6 +13,8 @@
 #include "widgets/qwaiting.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -339,6 +341,27 @@ private slots:
         QVERIFY(projectTimes("P2").isEmpty());
         QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
         QVERIFY(storedTimes("P1").isEmpty());
+    }
+
+    // The database file went away after the program started: the run stores
+    // nothing, says so in a box and its message line, and closes the device.
+    void databaseGoneIsShown()
+    {
+        TestSupport::MessageSeam seam;
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(0.1, now, now);
+        // The project rows go through the window's open connection; the run's
+        // own connection finds no file.
+        Database::resolvePath(QDir::currentPath() + "/gone");
+        seam.expect("打开数据库失败！");
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.dialog.state(), RunState::Over, 10000);
+        Database::resolvePath(QDir::currentPath());
+        QVERIFY(seam.allSeen());
+        QCOMPARE(run.dialog.information(), QString("打开数据库失败！"));
+        QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
+        QVERIFY(storedTimes("P1").isEmpty());
+        QVERIFY(!QFile::exists(QDir::currentPath() + "/gone/DAQ-M3X0.db3"));
     }
 
     // A device whose model has no driver is refused before anything is
