@@ -106,9 +106,7 @@ private slots:
     {
         FlukePair pair;
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-        const SettingsRecord s = settings({pair.scannerDevice(0.25), pair.readoutDevice(1)},
-                                          {FlukePair::scannerConfig(), FlukePair::readoutConfig()}, {"P1", "P2"},
-                                          {0, 1, 0, 1}, start, start.addSecs(1));
+        const SettingsRecord s = pair.twoProjects(start);
         Online::RunPlan plan;
         QCOMPARE(Online::makeRunPlan(s, plan), Online::PlanProblem::None);
         QCOMPARE(plan.plannedSamples, qint64(5));

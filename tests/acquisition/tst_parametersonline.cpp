@@ -76,6 +76,12 @@ struct ScannerRun {
         dialog.startAcquisition(&settings);
         dialog.show();
     }
+    // Starts the run and waits for its first two stored samples.
+    bool startStoring()
+    {
+        start();
+        return QTest::qWaitFor([] { return storedTimes("P1").size() >= 2; }, 10000);
+    }
 };
 
 } // namespace
@@ -108,9 +114,7 @@ private slots:
     {
         FlukePair pair;
         const QDateTime planned = QDateTime::currentDateTime().addSecs(-1);
-        SettingsRecord s = settings({pair.scannerDevice(0.25), pair.readoutDevice(1)},
-                                    {FlukePair::scannerConfig(), FlukePair::readoutConfig()}, {"P1", "P2"},
-                                    {0, 1, 0, 1}, planned, planned.addSecs(1));
+        SettingsRecord s = pair.twoProjects(planned);
         auto *d = new ParametersOnLine;
         d->startAcquisition(&s);
         QVERIFY(waitBoxShown(d));
@@ -160,8 +164,7 @@ private slots:
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
         FlukePair &pair = run.pair;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
         QCOMPARE(d.state(), RunState::Acquiring);
 
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -245,8 +248,7 @@ private slots:
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
         FlukePair &pair = run.pair;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
 
         seam.expect("通讯异常，请设备关机重试！");
         pair.scannerSim.setFaults(Sim::Faults::silence());
@@ -294,8 +296,7 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
         // Another writer holds the database until the run has lost a sample;
         // the window's audit entry waits for it.
         std::atomic<bool> locked{false};
