@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cmath>
+
 namespace Acquisition {
 
 namespace {
@@ -57,6 +59,16 @@ QList<ProjectChannel> channelsOfProject(const QList<ProjectChannel> &channels, i
         if (c.projectIndex == projectIndex)
             out.append(c);
     return out;
+}
+
+qint64 intervalMs(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    const double ms = seconds * 1000.0;
+    if (ms < 1.0 || ms > 365.0 * 24 * 3600 * 1000)
+        return 0;
+    return qint64(std::llround(ms));
 }
 
 QString intervalText(double seconds) { return QString::number(seconds, 'g', 6); }
