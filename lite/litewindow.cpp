@@ -1,8 +1,8 @@
 #include "litewindow.h"
 
+#include "litereportpage.h"
+
 #include "acquisition/acquisitionchain.h"
-#include "reports/pagekinds.h"
-#include "reports/verificationreport.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
@@ -21,17 +21,6 @@ PageKind sharedDevicePage()
         auto *page = new AcquisitionDevice;
         page->setHardwareDialogSize(HardwareDialogSize);
         return page;
-    };
-    return kind;
-}
-
-// The shared report page with the lite report chart; it stands in until the
-// lite edition has a report page of its own.
-PageKind sharedReportPage()
-{
-    PageKind kind = verificationReportPage();
-    kind.setUp = [](QWidget *page, SettingsRecord *settings) {
-        static_cast<VerificationReport *>(page)->setSettings(settings, ReportTimeTicks);
     };
     return kind;
 }
@@ -63,7 +52,7 @@ void registerPages(KWD4100 &window)
     window.registerPage(SystemSetPage, window.systemSetPage());
     window.registerPage(AcquisitionDevicePage, sharedDevicePage());
     window.registerPage(ViewLogPage, viewLogPage());
-    window.registerPage(VerificationReportPage, sharedReportPage());
+    window.registerPage(VerificationReportPage, liteReportPage());
     window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Lite));
 }
 

@@ -18,7 +18,6 @@ enum PageIds { SystemSetPage = 0, AcquisitionDevicePage = 1, ViewLogPage = 2, Ve
 
 // The small form differences of the shared dialogs.
 inline constexpr QSize HardwareDialogSize{731, 425}; // hardware-settings dialog
-inline constexpr int ReportTimeTicks = 15;           // time axis of the report chart
 
 // The lite window: title "Quorvex Temp", the six settings keys without e-mail,
 // the clock "yyyy-MM-dd- hh:mm:ss", its About box, and the device page shown

@@ -126,6 +126,34 @@ ReportModel::ReportModel(ReportData data)
     m_segments = reportSegments(m_data.samples.times, m_data.segmentStarts, m_data.segmentEnds, m_data.segmentRemarks);
 }
 
+QString ReportModel::groupLabel(int g) const
+{
+    const ReportGroup &mine = group(g);
+    const ReportGroup &other = group(1 - g);
+    if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
+        return mine.quantity + QLatin1Char('(') + mine.unit + QLatin1Char(')');
+    return mine.quantity;
+}
+
+bool ReportModel::showsSection(ReportSection section) const
+{
+    if (!hasSection(section))
+        return false;
+    switch (section) {
+    case DataSection:
+        return channelCount() > 0;
+    case Group1HorizontalSection:
+    case Group1VerticalSection:
+        return !group(0).isEmpty();
+    case Group2HorizontalSection:
+    case Group2VerticalSection:
+        return !group(1).isEmpty();
+    case ReportSectionCount:
+        break;
+    }
+    return false;
+}
+
 QDateTime ReportModel::time(int row) const { return QDateTime::fromMSecsSinceEpoch(m_data.samples.times.at(row)); }
 
 QString ReportModel::timeText(int row) const { return time(row).toString(RowTimeFormat); }

@@ -1,6 +1,7 @@
 #include "reportrun.h"
 
 #include "reportfiles.h"
+#include "verificationreportexcel.h"
 #include "verificationreportpdf.h"
 
 #include "store/database.h"
@@ -246,7 +247,7 @@ std::unique_ptr<ReportWriter> createReportWriter(ReportWriter::Format format, co
 
     case ReportWriter::Format::Workbook:
         // The workbook report writer.
-        return nullptr;
+        return std::make_unique<VerificationReportExcel>(path);
     }
     return nullptr;
 }

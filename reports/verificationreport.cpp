@@ -73,7 +73,13 @@ QSpacerItem *stretch()
 } // namespace
 
 VerificationReport::VerificationReport(QWidget *parent)
+    : VerificationReport(Features(), parent)
+{
+}
+
+VerificationReport::VerificationReport(const Features &features, QWidget *parent)
     : QWidget(parent)
+    , m_features(features)
 {
     setupUi();
     m_hintTitle = tr("提示");
@@ -131,6 +137,35 @@ void VerificationReport::setupUi()
     timeRange->addItem(stretch());
     gridLayout->addLayout(timeRange, 1, 1);
 
+    // Rows 2 and 3 of column 1: the rows this variant of the page has.
+    int gridRows = 2;
+    if (m_features.axisRanges)
+        addAxisRangeRow(gridRows++);
+    if (m_features.markerLines)
+        addMarkerRow(gridRows++);
+
+    toolButton_CalibrationReport = named<QToolButton>(this, "toolButton_CalibrationReport");
+    toolButton_CalibrationReport->setEnabled(false);
+    toolButton_CalibrationReport->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/Import.png")));
+    toolButton_CalibrationReport->setIconSize(QSize(60, 60));
+    toolButton_CalibrationReport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    gridLayout->addWidget(toolButton_CalibrationReport, 1, 2, gridRows - 1, 1);
+
+    gridLayout->setRowStretch(0, 1);
+    gridLayout->setColumnStretch(0, 1);
+    gridLayout->setColumnStretch(1, 2);
+
+    connect(pushButton_Query, &QPushButton::clicked, this, &VerificationReport::pt_Query_clicked);
+    connect(pushButton_DisplayRange, &QPushButton::clicked, this, &VerificationReport::pt_DisplayRange_clicked);
+    connect(toolButton_CalibrationReport, &QToolButton::clicked, this,
+            &VerificationReport::pt_CalibrationReport_clicked);
+    connect(treeWidget_Device, &QTreeWidget::itemClicked, this, &VerificationReport::treeItemChanged);
+    connect(treeWidget_Device, &QTreeWidget::itemDoubleClicked, this, &VerificationReport::treeDoubleChanged);
+    retranslateUi();
+}
+
+void VerificationReport::addAxisRangeRow(int gridRow)
+{
     QHBoxLayout *axisRange = row("horizontalLayout_Range");
     label_LeftRange = named<QLabel>(this, "label_LeftRange");
     lineEdit_LeftRange1 = rangeEdit(this, "lineEdit_LeftRange1");
@@ -146,8 +181,12 @@ void VerificationReport::setupUi()
                                                        label_RightRange1, lineEdit_RightRange2, pushButton_Range})
         axisRange->addWidget(w);
     axisRange->addItem(stretch());
-    gridLayout->addLayout(axisRange, 2, 1);
+    gridLayout->addLayout(axisRange, gridRow, 1);
+    connect(pushButton_Range, &QPushButton::clicked, this, &VerificationReport::pt_Range_clicked);
+}
 
+void VerificationReport::addMarkerRow(int gridRow)
+{
     QHBoxLayout *tagging = row("horizontalLayout_TimeTagging");
     label_TimeTagging = named<QLabel>(this, "label_TimeTagging");
     dateTimeEdit_TimeTagging = dateTimeEdit(this, "dateTimeEdit_TimeTagging");
@@ -162,43 +201,27 @@ void VerificationReport::setupUi()
                                                        pushButton_TimeDelete})
         tagging->addWidget(w);
     tagging->addItem(stretch());
-    gridLayout->addLayout(tagging, 3, 1);
-
-    toolButton_CalibrationReport = named<QToolButton>(this, "toolButton_CalibrationReport");
-    toolButton_CalibrationReport->setEnabled(false);
-    toolButton_CalibrationReport->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/Import.png")));
-    toolButton_CalibrationReport->setIconSize(QSize(60, 60));
-    toolButton_CalibrationReport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    gridLayout->addWidget(toolButton_CalibrationReport, 1, 2, 3, 1);
-
-    gridLayout->setRowStretch(0, 1);
-    gridLayout->setColumnStretch(0, 1);
-    gridLayout->setColumnStretch(1, 2);
-
-    connect(pushButton_Query, &QPushButton::clicked, this, &VerificationReport::pt_Query_clicked);
-    connect(pushButton_DisplayRange, &QPushButton::clicked, this, &VerificationReport::pt_DisplayRange_clicked);
-    connect(pushButton_Range, &QPushButton::clicked, this, &VerificationReport::pt_Range_clicked);
+    gridLayout->addLayout(tagging, gridRow, 1);
     connect(pushButton_TimeAdd, &QPushButton::clicked, this, &VerificationReport::pt_TaggingAdd_clicked);
     connect(pushButton_TimeDelete, &QPushButton::clicked, this, &VerificationReport::pt_TaggingDelete_clicked);
-    connect(toolButton_CalibrationReport, &QToolButton::clicked, this,
-            &VerificationReport::pt_CalibrationReport_clicked);
-    connect(treeWidget_Device, &QTreeWidget::itemClicked, this, &VerificationReport::treeItemChanged);
-    connect(treeWidget_Device, &QTreeWidget::itemDoubleClicked, this, &VerificationReport::treeDoubleChanged);
-    retranslateUi();
 }
 
 void VerificationReport::retranslateUi()
 {
     setWindowTitle(QStringLiteral("VerificationReport"));
     toolButton_CalibrationReport->setText(tr("报表生成"));
-    label_TimeTagging->setText(tr("时间轴-标注线设置："));
-    label_TimeRemarks->setText(tr("备注："));
-    pushButton_TimeAdd->setText(tr("添加"));
-    pushButton_TimeDelete->setText(tr("删除"));
     pushButton_Query->setText(tr("查询"));
     label_DisplayRange->setText(tr("时间设置："));
     label_DisplayRange1->setText(QStringLiteral("-"));
     pushButton_DisplayRange->setText(tr("设定"));
+    if (m_features.markerLines) {
+        label_TimeTagging->setText(tr("时间轴-标注线设置："));
+        label_TimeRemarks->setText(tr("备注："));
+        pushButton_TimeAdd->setText(tr("添加"));
+        pushButton_TimeDelete->setText(tr("删除"));
+    }
+    if (!m_features.axisRanges)
+        return;
     label_LeftRange->setText(tr("左轴设置："));
     lineEdit_LeftRange1->setText(QStringLiteral("20"));
     label_LeftRange1->setText(QStringLiteral("-"));
@@ -215,13 +238,15 @@ void VerificationReport::setSettings(SettingsRecord *settings, int timeTicks)
     m_settings = settings;
     m_chart = new ChartView();
     m_chart->setObjectName(QStringLiteral("chartView_Report"));
-    m_chart->initReportChart(settings ? settings->dataAccuracy : 2,
-                             timeTicks > 0 ? timeTicks : ChartView::ReportTimeTicks);
+    const int ticks = timeTicks > 0 ? timeTicks : m_features.timeTicks;
+    m_chart->initReportChart(settings ? settings->dataAccuracy : 2, ticks > 0 ? ticks : ChartView::ReportTimeTicks);
     verticalLayout_Chart->addWidget(m_chart);
 }
 
 void VerificationReport::showRightRange(bool shown)
 {
+    if (!m_features.axisRanges)
+        return;
     for (QWidget *w : std::initializer_list<QWidget *>{label_RightRange, lineEdit_RightRange1, label_RightRange1,
                                                        lineEdit_RightRange2})
         w->setVisible(shown);
@@ -283,7 +308,7 @@ void VerificationReport::viewProject()
 void VerificationReport::showProjectInfo(const ProjectRecord &project, int channelCount)
 {
     plainTextEdit_Data->clear();
-    for (const QString &line : projectInfoLines(project, channelCount))
+    for (const QString &line : projectInfoLines(project, channelCount, m_features.channelConfigLine))
         plainTextEdit_Data->appendPlainText(line);
 }
 
@@ -313,17 +338,20 @@ void VerificationReport::feedChart()
     const QDateTime end = projectTime(p.end, QDateTime::fromMSecsSinceEpoch(samples.times.constLast()));
     dateTimeEdit_DisplayRange1->setDateTime(start);
     dateTimeEdit_DisplayRange2->setDateTime(end);
-    dateTimeEdit_TimeTagging->setDateTime(start);
+    if (m_features.markerLines)
+        dateTimeEdit_TimeTagging->setDateTime(start);
     m_chart->setTimeRange(start, end);
 
     const QList<bool> onLeft = m_chart->leftAxisFlags();
     if (onLeft.size() != n)
         return;
     const AxisRanges r = axisRanges(figures, onLeft);
-    lineEdit_LeftRange1->setText(QString::number(r.leftMin, 'f', 2));
-    lineEdit_LeftRange2->setText(QString::number(r.leftMax, 'f', 2));
-    lineEdit_RightRange1->setText(QString::number(r.rightMin, 'f', 2));
-    lineEdit_RightRange2->setText(QString::number(r.rightMax, 'f', 2));
+    if (m_features.axisRanges) {
+        lineEdit_LeftRange1->setText(QString::number(r.leftMin, 'f', 2));
+        lineEdit_LeftRange2->setText(QString::number(r.leftMax, 'f', 2));
+        lineEdit_RightRange1->setText(QString::number(r.rightMin, 'f', 2));
+        lineEdit_RightRange2->setText(QString::number(r.rightMax, 'f', 2));
+    }
     m_chart->setYRanges(r.leftMin, r.leftMax, r.rightMin, r.rightMax);
 
     QList<ChartStats> stats;
@@ -333,8 +361,10 @@ void VerificationReport::feedChart()
     for (int j = 0; j < n; ++j)
         if (!m_viewed.selection.value(j))
             m_chart->hideSeries(j);
-    pushButton_TimeAdd->setEnabled(true);
-    pushButton_TimeDelete->setEnabled(true);
+    if (m_features.markerLines) {
+        pushButton_TimeAdd->setEnabled(true);
+        pushButton_TimeDelete->setEnabled(true);
+    }
 }
 
 void VerificationReport::prepareReportOptions()
@@ -347,6 +377,8 @@ void VerificationReport::prepareReportOptions()
 
 void VerificationReport::pt_Range_clicked()
 {
+    if (!m_features.axisRanges)
+        return;
     // As typed: a text that is not a number reads 0.
     m_chart->setYRanges(lineEdit_LeftRange1->text().toDouble(), lineEdit_LeftRange2->text().toDouble(),
                         lineEdit_RightRange1->text().toDouble(), lineEdit_RightRange2->text().toDouble());
@@ -363,6 +395,8 @@ void VerificationReport::pt_DisplayRange_clicked()
 
 void VerificationReport::pt_TaggingAdd_clicked()
 {
+    if (!m_features.markerLines)
+        return;
     const QString remark = lineEdit_TimeRemarks->text();
     if (remark.isEmpty())
         Messages::inform(this, m_warningTitle, tr("备注信息不能为空!"));
@@ -372,7 +406,11 @@ void VerificationReport::pt_TaggingAdd_clicked()
         Messages::inform(this, m_warningTitle, tr("添加标注线超量!"));
 }
 
-void VerificationReport::pt_TaggingDelete_clicked() { m_chart->clearTagLines(); }
+void VerificationReport::pt_TaggingDelete_clicked()
+{
+    if (m_features.markerLines)
+        m_chart->clearTagLines();
+}
 
 // --- Report run ------------------------------------------------------------------
 
@@ -456,22 +494,35 @@ void VerificationReport::exportSimpleWorkbook()
     const int index = selectedProjectIndex();
     if (index < 0 || exportRunning())
         return;
-    SimpleExport::Request request;
-    request.project = m_projects.at(index);
-    request.selection = ProjectTree::selectionOf(treeWidget_Device, index);
-    request.decimals = m_settings ? m_settings->dataAccuracy : 2;
-    showProjectInfo(request.project, request.selection.size());
+    const ProjectRecord project = m_projects.at(index);
+    const QList<bool> selection = ProjectTree::selectionOf(treeWidget_Device, index);
+    showProjectInfo(project, selection.size());
+    const QString path = chooseWorkbookPath();
+    if (!path.isEmpty())
+        startExport(simpleWorkbook(exportRequest(project, selection, path)));
+}
+
+std::shared_ptr<SimpleExport::Workbook> VerificationReport::simpleWorkbook(const SimpleExport::Request &request) const
+{
+    return std::make_shared<SimpleExport::Workbook>(request);
+}
+
+QString VerificationReport::chooseWorkbookPath()
+{
     const QString chosen = Messages::chooseFile(
         this, {Messages::FileKind::Save, tr("打开文件"), QString(), QStringLiteral("Image Files (*.xlsx)")});
-    if (chosen.isEmpty())
-        return;
-    request.path = SimpleExport::workbookPath(chosen);
-    startSimpleExport(request);
+    return chosen.isEmpty() ? QString() : SimpleExport::workbookPath(chosen);
+}
+
+SimpleExport::Request VerificationReport::exportRequest(const ProjectRecord &project, const QList<bool> &selection,
+                                                        const QString &path) const
+{
+    return {project, selection, m_settings ? m_settings->dataAccuracy : 2, path};
 }
 
 bool VerificationReport::exportRunning() const { return m_work.isRunning(); }
 
-void VerificationReport::startSimpleExport(const SimpleExport::Request &request)
+void VerificationReport::startExport(std::shared_ptr<SimpleExport::Workbook> workbook)
 {
     showBusy(tr("数据导出中，请稍等..."));
     // The worker reads on a connection of its own (a worker of a page that
@@ -479,13 +530,13 @@ void VerificationReport::startSimpleExport(const SimpleExport::Request &request)
     static int exports = 0;
     const QString connectionName = QStringLiteral("SimpleExport-%1").arg(++exports);
     m_work.start(
-        [request, connectionName](const DeviceWork::Token &token) {
+        [workbook, connectionName](const DeviceWork::Token &token) {
             Database::ScopedConnection connection(connectionName);
             if (!connection.isOpen()) {
                 qDebug() << "查询ParametersData失败！";
                 return SimpleExport::Result::QueryFailed;
             }
-            return SimpleExport::write(request, connection.name(), [&token] { return token.stopRequested(); });
+            return workbook->write(connection.name(), [&token] { return token.stopRequested(); });
         },
         [this](SimpleExport::Result result) { emit MessageBox_signals(result == SimpleExport::Result::Written); });
 }

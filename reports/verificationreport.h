@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class ChartView;
 class QAction;
 class QContextMenuEvent;
@@ -42,17 +44,29 @@ struct SettingsRecord;
 // behind the busy box and reports through MessageBox_signals; so does the report
 // run. Workers get copies, never the page's members; a page that goes asks a
 // running export to stop, and its result is dropped.
+//
+// A variant of the page (the lite edition's) leaves rows of the form out
+// (Features), writes its own workbook layout (simpleWorkbook) and gives the
+// report button its own export (pt_CalibrationReport_clicked).
 class VerificationReport : public QWidget
 {
     Q_OBJECT
 
 public:
+    // What a variant of the page has; the default is the full page.
+    struct Features {
+        bool axisRanges = true;        // the left and right axis-range row
+        bool markerLines = true;       // the marker-line row
+        bool channelConfigLine = true; // "通道文件名：" in the information text
+        int timeTicks = 0;             // ticks of the chart's time axis (0: the chart's default)
+    };
+
     explicit VerificationReport(QWidget *parent = nullptr);
     ~VerificationReport() override;
 
     // Called once right after construction: keeps the record (not owned) and
     // creates the report chart with its decimals and `timeTicks` ticks on its
-    // time axis (0: the chart's default; daqstation-lite's chart has 15).
+    // time axis (0: the page's own count, Features::timeTicks).
     void setSettings(SettingsRecord *settings, int timeTicks = 0);
 
     // Page operations (GUI thread).
@@ -125,20 +139,35 @@ public slots:
     void pt_DisplayRange_clicked();
     void pt_TaggingAdd_clicked();
     void pt_TaggingDelete_clicked();
-    void pt_CalibrationReport_clicked();
+    virtual void pt_CalibrationReport_clicked();
     void onGrpMenuTriggered(QAction *action);
     void treeItemChanged(QTreeWidgetItem *item, int column);
     void treeDoubleChanged(QTreeWidgetItem *item, int column);
     void MessageBox_slots(bool ok);
 
 protected:
+    VerificationReport(const Features &features, QWidget *parent);
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+    // The workbook the simple export writes for `request`.
+    virtual std::shared_ptr<SimpleExport::Workbook> simpleWorkbook(const SimpleExport::Request &request) const;
+    // The workbook file the user chooses (".xlsx" added); empty when cancelled.
+    QString chooseWorkbookPath();
+    // A request for `project` with the data accuracy's decimals.
+    SimpleExport::Request exportRequest(const ProjectRecord &project, const QList<bool> &selection,
+                                        const QString &path) const;
+    // Writes `workbook` on a worker behind the busy box, with a database
+    // connection of the worker's own; the result comes through MessageBox_signals.
+    void startExport(std::shared_ptr<SimpleExport::Workbook> workbook);
 
 private:
     void setupUi();
+    void addAxisRangeRow(int row);
+    void addMarkerRow(int row);
     void retranslateUi();
     void showRightRange(bool shown);
-    void startSimpleExport(const SimpleExport::Request &request);
+
+    const Features m_features;
 
     QString m_hintTitle;
     QString m_warningTitle;

@@ -12,17 +12,12 @@
 #include "store/utilities.h"
 #include "widgets/form.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,9 +39,6 @@ ChannelConfigAdd::ChannelConfigAdd(QWidget *parent)
     setupUi();
     hintTitle = tr("提示");
     warningTitle = tr("警告");
-    editing = false;
-    editRow = 0;
-    editColumn = 0;
     setupTableHeader();
 }
 
@@ -54,10 +46,7 @@ ChannelConfigAdd::~ChannelConfigAdd() = default;
 
 void ChannelConfigAdd::setupUi()
 {
-    setObjectName(QStringLiteral("ChannelConfigAdd"));
-    resize(880, 527);
-    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
-    setStyleSheet(SetupWidgets::styleSheet());
+    SetupWidgets::prepareDialog(this, "ChannelConfigAdd", 880, 527);
 
     verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
     groupBox = Form::make<QGroupBox>(this, "groupBox");
@@ -91,6 +80,14 @@ void ChannelConfigAdd::setupUi()
 
     tableWidget_List = Form::make<QTableWidget>(groupBox, "tableWidget_List");
     verticalLayout_Group->addWidget(tableWidget_List);
+    ChannelCellEditor::Columns roles;
+    roles.number = ColNumber;
+    roles.label = ColLabel;
+    roles.type = ColType;
+    roles.function = ColFunction;
+    roles.wiring = ColWiring;
+    roles.unit = ColUnit;
+    cellEditor = std::make_unique<ChannelCellEditor>(tableWidget_List, roles);
 
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -143,11 +140,7 @@ void ChannelConfigAdd::setupTableHeader()
         QStringLiteral("B/B1"), QStringLiteral("C/B2"), QStringLiteral("D/B3"), QStringLiteral("R0/C4"),
         QStringLiteral("A4/C5"), QStringLiteral("B4/C6"), tr("下限警告启用"), tr("下限警告"), tr("上限警告启用"),
         tr("上限警告")};
-    tableWidget_List->setColumnCount(ColumnCount);
-    tableWidget_List->setHorizontalHeaderLabels(headers);
-    tableWidget_List->verticalHeader()->setHidden(true);
-    tableWidget_List->setSelectionMode(QAbstractItemView::SingleSelection);
-    fitColumns();
+    SetupWidgets::prepareTable(tableWidget_List, headers);
 }
 
 void ChannelConfigAdd::fitColumns() { tableWidget_List->resizeColumnsToContents(); }
@@ -162,37 +155,24 @@ QString ChannelConfigAdd::headerText(int column) const
 
 QString ChannelConfigAdd::cellText(int row, int column) const
 {
-    const QTableWidgetItem *item = tableWidget_List->item(row, column);
-    return item ? item->text() : QString();
+    return SetupWidgets::cellText(tableWidget_List, row, column);
 }
 
 void ChannelConfigAdd::setCellText(int row, int column, const QString &text)
 {
-    QTableWidgetItem *item = tableWidget_List->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem();
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        tableWidget_List->setItem(row, column, item);
-    }
-    item->setText(text);
+    SetupWidgets::setCellText(tableWidget_List, row, column, text);
 }
 
 bool ChannelConfigAdd::isChecked(int row, int column) const
 {
-    const QCheckBox *box = SetupWidgets::checkBoxOf(tableWidget_List->cellWidget(row, column));
-    return box && box->checkState() == Qt::Checked;
-}
-
-void ChannelConfigAdd::setChecked(int row, int column, bool checked)
-{
-    if (QCheckBox *box = SetupWidgets::checkBoxOf(tableWidget_List->cellWidget(row, column)))
-        box->setChecked(checked);
+    return SetupWidgets::isChecked(tableWidget_List, row, column);
 }
 
 void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord record)
 {
     config = record;
     collection = driver;
+    cellEditor->setDriver(driver);
     lineEdit_Name->setText(config.name);
     lineEdit_Mode->setText(config.mode);
     lineEdit_Number->setText(QString::number(config.channelCount));
@@ -242,91 +222,26 @@ void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord 
 
 void ChannelConfigAdd::tw_cellDoubleClicked(int row, int column)
 {
-    if (editing || !collection || row < 0 || row >= tableWidget_List->rowCount())
+    if (cellEditor->isOpen() || !collection || row < 0 || row >= tableWidget_List->rowCount())
         return;
-    QStringList choices;
-    switch (column) {
-    case ColNumber:
-        choices = collection->channelNumberList(0);
-        break;
-    case ColType:
-        choices = toDisplayList(collection->channelTypeList(cellText(row, ColNumber).toInt()));
-        break;
-    case ColFunction:
-        choices = toDisplayList(collection->channelFunctionList(toCanonical(cellText(row, ColType))));
-        break;
-    case ColWiring:
-        choices = toDisplayList(collection->wiringList(toCanonical(cellText(row, ColType))));
-        break;
-    case ColUnit:
-        choices = collection->unitList(toCanonical(cellText(row, ColType)));
-        break;
-    case ColLabel:
-        break;
-    default:
-        if (!isNumericColumn(column))
-            return; // check boxes, position, outside the table
-        break;
-    }
-
-    editOldText = cellText(row, column);
-    editing = true;
-    editRow = row;
-    editColumn = column;
-    if (column == ColNumber || column == ColType || column == ColFunction || column == ColWiring || column == ColUnit) {
-        comboEditor = Form::make<QComboBox>(this, "comboBox_CellEditor");
-        comboEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-        comboEditor->addItems(choices);
-        const int current = comboEditor->findText(editOldText);
-        if (current >= 0)
-            comboEditor->setCurrentIndex(current);
-        tableWidget_List->setCellWidget(row, column, comboEditor);
-        fitColumns();
-    } else {
-        lineEditor = Form::make<QLineEdit>(this, "lineEdit_CellEditor");
-        lineEditor->setValidator(column == ColLabel ? SetupWidgets::noSeparatorValidator(lineEditor)
-                                                    : SetupWidgets::numericValidator(lineEditor));
-        lineEditor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-        lineEditor->setText(editOldText);
-        tableWidget_List->setCellWidget(row, column, lineEditor);
-        lineEditor->setFocus();
-    }
+    if (cellEditor->isChoiceColumn(column))
+        cellEditor->openChoice(row, column, cellEditor->choices(row, column));
+    else if (column == ColLabel)
+        cellEditor->openText(row, column, SetupWidgets::noSeparatorValidator);
+    else if (isNumericColumn(column))
+        cellEditor->openText(row, column, SetupWidgets::numericValidator);
+    // check boxes, position, outside the table: nothing
 }
 
 void ChannelConfigAdd::tw_cellClicked(int row, int column) { closeCellEditor(row, column); }
 
-void ChannelConfigAdd::closeCellEditor(int row, int column)
-{
-    if (!editing || (row == editRow && column == editColumn))
-        return;
-    editing = false;
-    QString text;
-    const bool combo = comboEditor != nullptr;
-    if (comboEditor)
-        text = comboEditor->currentText();
-    else if (lineEditor)
-        text = lineEditor->text();
-    // The table deletes the editor once it is no longer the cell's widget.
-    tableWidget_List->removeCellWidget(editRow, editColumn);
-    comboEditor = nullptr;
-    lineEditor = nullptr;
-    setCellText(editRow, editColumn, text);
-
-    if (combo && editColumn == ColNumber && text != editOldText) {
-        setCellText(editRow, ColLabel, QStringLiteral("CH") + text);
-    } else if (combo && editColumn == ColType && text != editOldText && collection) {
-        setCellText(editRow, ColFunction,
-                    firstOf(toDisplayList(collection->channelFunctionList(toCanonical(text)))));
-    }
-    fitColumns();
-}
+void ChannelConfigAdd::closeCellEditor(int row, int column) { cellEditor->commit(row, column); }
 
 void ChannelConfigAdd::pt_All_clicked()
 {
     allChecked = !allChecked;
     pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
-    for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        setChecked(row, ColSelect, allChecked);
+    SetupWidgets::setAllChecked(tableWidget_List, ColSelect, allChecked);
 }
 
 void ChannelConfigAdd::pt_Batch_clicked()
@@ -358,7 +273,7 @@ void ChannelConfigAdd::applyBatchValues(const QStringList &values)
                 if (v != QLatin1String("0"))
                     setCellText(row, column, v); // "0" keeps the row's coefficient
             } else if (column == ColLowerOn || column == ColUpperOn) {
-                setChecked(row, column, v == QLatin1String("true"));
+                SetupWidgets::setChecked(tableWidget_List, row, column, v == QLatin1String("true"));
             } else {
                 setCellText(row, column, v);
             }
@@ -471,24 +386,8 @@ void ChannelConfigAdd::pt_Save_clicked()
         work.upperAlarm << cellText(row, ColUpper);
     }
 
-    if (QSet<QString>(work.channelNo.cbegin(), work.channelNo.cend()).size() < work.channelNo.size()) {
-        Messages::inform(this, warningTitle, tr("通道编号不能重复！"));
+    if (!SetupWidgets::checkChannelTable(this, warningTitle, *collection, work))
         return;
-    }
-    for (int i = 1; i < work.channelNo.size(); ++i) {
-        if (work.channelNo.at(i - 1).toInt() >= work.channelNo.at(i).toInt()) {
-            Messages::inform(this, warningTitle, tr("通道编号需要递增！"));
-            return;
-        }
-    }
-
-    QList<ChannelRecord> channels;
-    buildChannelRecords(work, channels);
-    QString error;
-    if (!collection->validateChannels(channels, error)) {
-        Messages::inform(this, warningTitle, error);
-        return;
-    }
     if (!insertChannelConfig(work)) {
         Messages::inform(this, warningTitle, tr("添加数据失败！"));
         return;

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "channelcelleditor.h"
+
 #include "store/records.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Collection;
-class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -62,7 +64,6 @@ private:
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString &text);
     bool isChecked(int row, int column) const;
-    void setChecked(int row, int column, bool checked);
     QString headerText(int column) const;
     void closeCellEditor(int row, int column);
     void applyBatchValues(const QStringList &values);
@@ -73,15 +74,9 @@ private:
 
     QString hintTitle;
     QString warningTitle;
-    int editRow = 0;
-    int editColumn = 0;
-    bool editing = false;
-    QString editOldText;
     QList<int> selectedRows;
     bool allChecked = false; // the select-all button last checked every row
     ChannelConfigRecord config;
-    QComboBox *comboEditor = nullptr;
-    QLineEdit *lineEditor = nullptr;
     Collection *collection = nullptr;
 
     QVBoxLayout *verticalLayout = nullptr;
@@ -101,4 +96,5 @@ private:
     QPushButton *pushButton_Import = nullptr;
     QPushButton *pushButton_Cancel = nullptr;
     QPushButton *pushButton_Save = nullptr;
+    std::unique_ptr<ChannelCellEditor> cellEditor;
 };

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,10 +33,7 @@ QHBoxLayout *ChannelConfigBatch::pair(QLabel *label, QWidget *input, const char 
 
 void ChannelConfigBatch::setupUi()
 {
-    setObjectName(QStringLiteral("ChannelConfigBatch"));
-    resize(542, 512);
-    setWindowIcon(QIcon(SetupWidgets::windowIconPath()));
-    setStyleSheet(SetupWidgets::styleSheet());
+    SetupWidgets::prepareDialog(this, "ChannelConfigBatch", 542, 512);
 
     gridLayout = Form::make<QGridLayout>(this, "gridLayout");
     gridLayout->setSpacing(15);
@@ -169,13 +165,7 @@ void ChannelConfigBatch::setCollection(Collection *driver)
 
 void ChannelConfigBatch::cb_Type_clicked(QString text)
 {
-    comboBox_Range->clear();
-    comboBox_Wire->clear();
-    if (!collection)
-        return;
-    const QString word = toCanonical(text);
-    comboBox_Range->addItems(toDisplayList(collection->channelFunctionList(word)));
-    comboBox_Wire->addItems(toDisplayList(collection->wiringList(word)));
+    SetupWidgets::fillFunctionsAndWirings(collection, text, comboBox_Range, comboBox_Wire);
 }
 
 void ChannelConfigBatch::cb_Range_clicked(QString text)

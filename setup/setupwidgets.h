@@ -1,9 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "store/records.h"
 
+#include <QString>
+#include <QStringList>
+
+class Collection;
 class QCheckBox;
+class QComboBox;
+class QDialog;
 class QObject;
+class QTableWidget;
 class QValidator;
 class QWidget;
 
@@ -19,10 +26,40 @@ QValidator *noSeparatorValidator(QObject *parent);
 // The dialogs' common style sheet and window icon.
 QString styleSheet();
 QString windowIconPath();
+// Names a dialog of the channel set-up, gives it its initial size, the
+// window icon and the style sheet.
+void prepareDialog(QDialog *dialog, const char *objectName, int width, int height);
+// A channel table: these column headers, no row header, one cell selected at
+// a time, columns sized to their contents.
+void prepareTable(QTableWidget *table, const QStringList &headers);
 
 // A centred, unchecked check box inside a container widget (the cell widget
 // of a check-box column), and the check box of such a cell.
 QWidget *createCheckBoxCell();
 QCheckBox *checkBoxOf(QWidget *cell);
+// The check box of a table cell: its state, and setting it (nothing for a cell
+// without one); setAllChecked sets every row's box of `column`.
+bool isChecked(const QTableWidget *table, int row, int column);
+void setChecked(QTableWidget *table, int row, int column, bool checked);
+void setAllChecked(QTableWidget *table, int column, bool checked);
+
+// Cells of the channel tables, which are never edited in place (the in-cell
+// editors do that): the text of a cell (empty without an item); setCellText
+// gives a cell without an item one that is not editable in place; an inert
+// cell carries only the editable flag, so it shows disabled and cannot be
+// selected or edited.
+QString cellText(const QTableWidget *table, int row, int column);
+void setCellText(QTableWidget *table, int row, int column, const QString &text);
+void setInertCell(QTableWidget *table, int row, int column, const QString &text);
+
+// The checks of a channel table before it is stored, in order: each channel
+// number once, numbers rising from row to row, then the driver's own
+// validation. The first that fails is told to the user in a box titled
+// `title`; true when every check passed.
+bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row);
+
+// Refills the function and wiring boxes with what the driver offers for the
+// type shown as `typeText` (display words); empty boxes without a driver.
+void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings);
 
 } // namespace SetupWidgets

@@ -251,6 +251,14 @@ bool deleteChannelConfig(QString name)
     return true;
 }
 
+bool replaceChannelConfig(ChannelConfigRecord config)
+{
+    Sql::Transaction transaction;
+    if (!transaction.isActive())
+        return false;
+    return deleteChannelConfig(config.name) && insertChannelConfig(config) && transaction.commit();
+}
+
 bool selectChannelConfigs(QList<ChannelConfigRecord> &out, QString name)
 {
     if (name.isEmpty())

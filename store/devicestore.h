@@ -23,6 +23,9 @@ bool insertChannelConfig(ChannelConfigRecord config);
 // Changes only the correction and probe coefficient columns of the named row.
 bool updateChannelCoefficients(ChannelConfigRecord config);
 bool deleteChannelConfig(QString name);
+// Replaces every row named config.name by `config`, in one transaction: when
+// anything fails, the rows stored before stay as they were.
+bool replaceChannelConfig(ChannelConfigRecord config);
 bool selectChannelConfigs(QList<ChannelConfigRecord> &out, QString name);
 bool selectChannelConfigsByMode(QList<ChannelConfigRecord> &out, QString model);
 

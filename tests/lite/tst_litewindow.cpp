@@ -5,6 +5,7 @@
 
 #include "acquisition/chartview.h"
 #include "acquisition/parametersmode.h"
+#include "lite/litereportpage.h"
 #include "lite/litewindow.h"
 #include "reports/verificationreport.h"
 #include "setup/acquisitiondevice.h"
@@ -399,6 +400,7 @@ private slots:
         QCOMPARE(hardwareSize, QSize(731, 425).expandedTo(hardwareMinimum));
 
         w.showPage(Lite::VerificationReportPage);
+        QVERIFY(dynamic_cast<LiteReportPage *>(w.currentPage()));
         auto *chart = w.currentPage()->findChild<ChartView *>("chartView_Report");
         QVERIFY(chart && chart->timeAxisItem());
         QCOMPARE(chart->timeAxisItem()->tickCount(), 15);

@@ -58,12 +58,13 @@ inline bool storeCountingRows(const QString &name, int count)
     return q.exec();
 }
 
-// The workbook read back by openpyxl (tests/reports/read_workbook.py).
-inline QJsonObject readWorkbook(const QString &path, bool stream = false)
+// The workbook read back by openpyxl (tests/reports/read_workbook.py), with
+// the first `firstRows` rows of each sheet.
+inline QJsonObject readWorkbook(const QString &path, bool stream = false, int firstRows = 6)
 {
     QProcess py;
     py.start(TestSupport::systemPython(), {TestSupport::sourceDir() + "/tests/reports/read_workbook.py", path,
-                                           stream ? "stream" : "full"});
+                                           stream ? "stream" : "full", QString::number(firstRows)});
     if (!py.waitForFinished(120000) || py.exitCode() != 0) {
         qWarning() << py.readAllStandardError();
         return {};
@@ -79,6 +80,16 @@ inline QVariantList values(const QJsonObject &sheet, int r)
     QVariantList out;
     for (const QJsonValue &c : sheet.value("first").toArray().at(r).toArray())
         out << c.toObject().value("v").toVariant();
+    return out;
+}
+
+// The same without the empty cells at its end (a row reads as wide as the
+// widest row of its sheet, merged ranges included).
+inline QVariantList rowCells(const QJsonObject &sheet, int r)
+{
+    QVariantList out = values(sheet, r);
+    while (!out.isEmpty() && out.constLast().isNull())
+        out.removeLast();
     return out;
 }
 

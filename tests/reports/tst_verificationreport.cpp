@@ -1,4 +1,5 @@
 #include "messageseam.h"
+#include "reportpagetesthelpers.h"
 #include "reporttesthelpers.h"
 #include "standinwriter.h"
 #include "testregistry.h"
@@ -39,36 +40,12 @@ namespace {
 
 QStringList column(const QString &sql) { return TestSupport::queryColumn(sql); }
 
-// A click that toggled an item's box.
-void toggle(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    emit tree->itemClicked(item, 0);
-}
-
 QList<Qt::CheckState> states(QTreeWidgetItem *project)
 {
     QList<Qt::CheckState> out{project->checkState(0)};
     for (int c = 0; c < project->childCount(); ++c)
         out << project->child(c)->checkState(0);
     return out;
-}
-
-// The top-level item of a project.
-QTreeWidgetItem *item(VerificationReport &page, const QString &name)
-{
-    for (int i = 0; i < page.treeWidget_Device->topLevelItemCount(); ++i)
-        if (page.treeWidget_Device->topLevelItem(i)->text(0).endsWith("  " + name))
-            return page.treeWidget_Device->topLevelItem(i);
-    return nullptr;
-}
-
-// Checks exactly the given channels of a project (a click on each).
-void checkChannels(VerificationReport &page, const QString &name, const QList<int> &channels)
-{
-    QTreeWidgetItem *p = item(page, name);
-    for (const int c : channels)
-        toggle(page.treeWidget_Device, p->child(c));
 }
 
 } // namespace

@@ -296,6 +296,35 @@ private slots:
         QVERIFY(log.lines().join('\n').contains("ChannelConfig行数据损坏"));
     }
 
+    // A device's settings are replaced as a whole: every row of the name goes,
+    // the new one comes, and a failure on the way keeps what was stored.
+    void replaceIsOneTransaction()
+    {
+        QVERIFY(insertChannelConfig(config("SN-1", 2)));
+        QVERIFY(insertChannelConfig(config("SN-1", 3)));
+        QVERIFY(insertChannelConfig(config("other", 1)));
+        QVERIFY(replaceChannelConfig(config("SN-1", 4)));
+        QList<ChannelConfigRecord> out;
+        QVERIFY(selectChannelConfigs(out, "SN-1"));
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.first().channelCount, 4);
+
+        // Refused before the insert (a label holding the separator), and refused
+        // by the database after the delete: the row stays as it was.
+        ChannelConfigRecord comma = config("SN-1", 1);
+        comma.label[0] = "a,b";
+        LogCapture log;
+        QVERIFY(!replaceChannelConfig(comma));
+        QSqlQuery q;
+        QVERIFY(q.exec("create trigger refuse before insert on ChannelConfig begin select raise(abort, 'full'); end"));
+        QVERIFY(!replaceChannelConfig(config("SN-1", 2)));
+        QVERIFY(selectChannelConfigs(out, "SN-1"));
+        QCOMPARE(out.size(), 1);
+        compare(out.first(), config("SN-1", 4));
+        QVERIFY(selectChannelConfigs(out, "other"));
+        QCOMPARE(out.size(), 1);
+    }
+
     void closedDatabaseFailsAndLogs()
     {
         QList<DeviceRecord> devices{device("keep", 1)};

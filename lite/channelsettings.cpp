@@ -1,0 +1,58 @@
+#include "channelsettings.h"
+
+#include "instruments/collection.h"
+
+namespace LiteChannels {
+
+namespace {
+QString firstOf(const QStringList &list) { return list.isEmpty() ? QString() : list.first(); }
+} // namespace
+
+QList<Channel> firstChoices(Collection &driver, int count)
+{
+    const QStringList numbers = driver.channelNumberList(count);
+    QList<Channel> channels;
+    for (int i = 0; i < count; ++i) {
+        Channel c;
+        c.number = numbers.value(i);
+        c.label = QStringLiteral("CH") + c.number;
+        c.type = firstOf(driver.channelTypeList(c.number.toInt()));
+        c.function = firstOf(driver.channelFunctionList(c.type));
+        c.wiring = firstOf(driver.wiringList(c.type));
+        c.unit = QStringLiteral("℃");
+        channels << c;
+    }
+    return channels;
+}
+
+ChannelConfigRecord storedRow(const ChannelConfigRecord &settings, const QList<Channel> &channels)
+{
+    ChannelConfigRecord row;
+    row.name = settings.name;
+    row.createTime = settings.createTime;
+    row.mode = settings.mode;
+    row.reserved = settings.reserved;
+    row.compensation = settings.compensation;
+    row.coldJunction = settings.coldJunction;
+    row.channelCount = channels.size();
+    const QString zero = QStringLiteral("0");
+    for (const Channel &c : channels) {
+        row.channelNo << c.number;
+        row.label << c.label;
+        row.type << c.type;
+        row.function << c.function;
+        row.wiring << c.wiring;
+        row.unit << c.unit;
+        row.gainM << QStringLiteral("-1000");
+        for (QStringList *l : {&row.offsetB, &row.a_c0, &row.b_c1, &row.c_c2, &row.d_c3, &row.r0_c4, &row.a4_c5,
+                               &row.b4_c6})
+            *l << zero;
+        row.lowerAlarmOn << false;
+        row.lowerAlarm << zero;
+        row.upperAlarmOn << false;
+        row.upperAlarm << QStringLiteral("100");
+    }
+    return row;
+}
+
+} // namespace LiteChannels
