@@ -3,6 +3,7 @@
 #include "m310textrecords.h"
 #include "m310textrig.h"
 #include "m450sim.h"
+#include "instruments/factory.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
@@ -330,5 +331,177 @@ private slots:
     }
 };
 
+// The lite program's M450, as its factory builds it: each channel's own
+// sensor type before its coefficients, the gain and offset of one channel on
+// their own, the lite thermistor codes.
+class TstM450LiteDriver : public QObject
+{
+    Q_OBJECT
+
+    static int indexOf(const QStringList &requests, const QString &prefix)
+    {
+        for (int i = 0; i < requests.size(); ++i)
+            if (requests.at(i).startsWith(prefix))
+                return i;
+        return -1;
+    }
+
+private slots:
+    void initTestCase_data() { addTransports(); }
+    void initTestCase()
+    {
+        Timing::setScale(0.05);
+        setDriverEdition(DriverEdition::Lite);
+    }
+    void cleanupTestCase()
+    {
+        setDriverEdition(DriverEdition::Full);
+        Timing::resetOverrides();
+        Timing::setScale(1.0);
+    }
+
+    // One channel written and read back: its type command with the lite code
+    // ("空" and the thermocouples get the thermocouple type), its
+    // coefficients, then gain and offset a pause apart.
+    void coefficients_data()
+    {
+        QTest::addColumn<ChannelRecord>("channel");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("coefficients"); // A B C D R0 A4 B4 as read back
+        const QStringList scale{"CALC:SCAL:GAIN 1.00125,(@N)\r\n", "CALC:SCAL:OFFS -0.0125,(@N)\r\n"};
+        const QStringList scaleQueries{"CALC:SCAL:GAIN?(@N)\r\n", "CALC:SCAL:OFFS?(@N)\r\n"};
+        const QStringList zeros{"0", "0", "0", "0", "0", "0", "0"};
+        QTest::newRow("thermistor R(T)")
+            << withCoefficients(thermistor("102", "R(T)"), {"0.0011303", "0.00023391", "0", "8.7e-8"})
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00113030,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001130300000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
+        QTest::newRow("thermistor T(R)")
+            << withCoefficients(thermistor("101", "T(R)"), {"0.001"})
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("thermistor Other")
+            << thermistor("104", "Other")
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00000000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.000000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("platinum ITS90")
+            << withCoefficients(platinum("103", "ITS90"), {"0.0039083", "-5.775e-7", "0", "0", "100.0215", "1e-5", "2e-6"})
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n",
+                           "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,0.00000000,0.00001000,0.00000200,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.003908300000", "-0.000000577500", "0.000000000000", "0", "100.021500000000",
+                           "0.000010000000", "0.000002000000"};
+        QTest::newRow("thermocouple Au-Pt") << thermocouple("103", "Au-Pt")
+                                            << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
+                                            << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
+        QTest::newRow("空") << empty("104") << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"}
+                           << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"} + scaleQueries << zeros;
+    }
+    void coefficients()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(ChannelRecord, channel);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, coefficients);
+        const QString n = QString::number(channel.channelNo.toInt() - 100);
+        written.replaceInStrings("@N", "@" + n);
+        M450Rig rig;
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        const ChannelRecord record = withScale(channel, 1.00125f, -0.0125f);
+        QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
+        QTest::qWait(20);
+        QCOMPARE(rig.requests(written.size()), written);
+        const int gain = indexOf(written, "CALC:SCAL:GAIN");
+        if (gain >= 0)
+            QVERIFY(rig.instrument->msBetween(gain, gain + 1) >= Timing::ms(Timing::M310TextGainOffsetPause) - 1);
+        rig.sim.clearRequests();
+        ChannelRecord back = withScale(withCoefficients(channel, {"9", "9", "9", "9", "9", "9", "9"}), 3, 4);
+        QVERIFY(rig.run([&] { return d->readCoefficients(back); }));
+        QCOMPARE(rig.requests(read.size()), read.replaceInStrings("@N", "@" + n));
+        QCOMPARE(coefficientTexts(back), coefficients);
+        QCOMPARE(back.channelNo, channel.channelNo);
+        if (channel.type != QStringLiteral("空")) {
+            QCOMPARE(back.gain, 1.00125f);
+            QCOMPARE(back.offset, -0.0125f);
+        }
+    }
+
+    // A gain not set: neither gain nor offset goes out, and the type and
+    // coefficients decide.
+    void gainNotSetSkipsBoth()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        M450Rig rig;
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        const ChannelRecord record = withScale(withCoefficients(thermistor("102", "R(T)"), {"0.001"}),
+                                               ChannelRecord::GainNotSet, 5);
+        QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
+        QTest::qWait(50);
+        QCOMPARE(rig.requests(), (QStringList{"TEMP:NTC:TYPE 2,(@2)\r\n",
+                                              "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@2)\r\n"}));
+    }
+
+    // Any reply other than exactly "SET OK" ends the write there.
+    void refusalEndsTheWrite_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("type refused") << QByteArray("TEMP:NTC:TYPE") << QByteArray("ERR") << 1;
+        QTest::newRow("coefficients, trailing blank") << QByteArray("TEMP:NTC:COEF") << QByteArray("SET OK ") << 2;
+        QTest::newRow("gain, lower case") << QByteArray("CALC:SCAL:GAIN") << QByteArray("set ok") << 3;
+        QTest::newRow("offset unanswered") << QByteArray("CALC:SCAL:OFFS") << QByteArray() << 4;
+    }
+    void refusalEndsTheWrite()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, sent);
+        M450Rig rig;
+        QVERIFY(rig.open(transport));
+        rig.instrument->overrideReply(prefix, reply);
+        Collection *d = rig.driver.get();
+        const ChannelRecord record = withScale(thermistor("102", "R(T)"), 2, 1);
+        QVERIFY(!rig.run([=] { return d->writeCoefficients(record); }));
+        QTest::qWait(50);
+        QCOMPARE(rig.requests().size(), sent);
+    }
+
+    // The configuration through the link: each row's own curve, a platinum
+    // resistance with R0 0 without coefficients, and the instrument holds them.
+    void configuration()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        M450Rig rig;
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        const QList<ChannelRecord> table{platinum("101", "ITS90"), thermistor("102", "T(R)"),
+                                         thermocouple("103", "Au-Pt")};
+        QVERIFY(rig.run([=] { return d->configureChannels("中速", table); }));
+        const QStringList sent = rig.requests();
+        QCOMPARE(sent.mid(sent.indexOf("WIRE 4,2,2,(@1,2,3)\r\n") + 1),
+                 (QStringList{"TEMP:RTD:TYPE 2,(@1)\r\n", "TEMP:NTC:TYPE 1,(@2)\r\n", "TEMP:TC:TYPE 8,(@3)\r\n",
+                              "ROUT:CHAN:STAT 1,1,1,(@1,2,3)\r\n"}));
+        QCOMPARE(indexOf(sent, "TEMP:RTD:TYPE 2,0,"), -1); // no table-wide curve
+        QCOMPARE(rig.instrument->setting("TEMP:NTC:TYPE", 2), QByteArray("1"));
+        QCOMPARE(rig.instrument->enabledChannels(), (QList<int>{1, 2, 3}));
+    }
+};
+
 DAQ_TEST_CLASS(TstM450Driver)
+DAQ_TEST_CLASS(TstM450LiteDriver)
 #include "tst_m450collection.moc"
