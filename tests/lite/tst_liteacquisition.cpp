@@ -3,6 +3,7 @@
 // and the M450 in the lite edition.
 
 #include "fixtures.h"
+#include "liteacquisitionfixtures.h"
 #include "m450sim.h"
 #include "messageseam.h"
 #include "simkit.h"
@@ -31,55 +32,7 @@
 
 namespace {
 
-// The serial number as the user keeps it on the device page. (The identity
-// line the instrument gives holds commas, which a project's list of channel
-// settings cannot store.)
-const QString kSerial = QStringLiteral("SN45020240501");
-
-// The lite device's own channel settings (named after its serial number): a
-// platinum resistance whose upper alarm is switched on below the reading, a
-// thermistor and a thermocouple.
-ChannelConfigRecord liteSettings()
-{
-    ChannelConfigRecord c;
-    c.name = kSerial;
-    c.createTime = QStringLiteral("2026-01-01 10:00:00");
-    c.mode = QStringLiteral("M450");
-    c.channelCount = 3;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"101", "102", "103"};
-    c.label = QStringList{"CH1", "CH2", "CH3"};
-    c.type = QStringList{"铂电阻", "热敏电阻", "热电偶"};
-    c.function = QStringList{"ITS90", "R(T)", "K"};
-    c.wiring = QStringList{"四线制", "二线制", "二线制"};
-    c.unit = QStringList{"℃", "℃", "℃"};
-    // The lite editor leaves gain and offset unset.
-    c.gainM = QStringList{"-1000", "-1000", "-1000"};
-    c.offsetB = QStringList{"0", "0", "0"};
-    for (QStringList *coefficient : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
-        *coefficient = QStringList{"0", "0", "0"};
-    c.lowerAlarmOn = QList<bool>{false, false, false};
-    c.lowerAlarm = QStringList{"0", "0", "0"};
-    c.upperAlarmOn = QList<bool>{true, false, false};
-    c.upperAlarm = QStringList{"10", "0", "0"};
-    return c;
-}
-
-DeviceRecord liteDevice(quint16 port)
-{
-    DeviceRecord d;
-    d.number = 1;
-    d.model = QStringLiteral("M450");
-    d.serialNumber = kSerial;
-    d.scanInterval = 0.5;
-    d.scanRate = QStringLiteral("中速");
-    d.channelConfig = kSerial;
-    d.signalMode = QStringLiteral("网络");
-    d.ipCom = QStringLiteral("127.0.0.1");
-    d.portBaudRate = QString::number(port);
-    return d;
-}
+using namespace LiteAcquisitionFixtures;
 
 template <typename T>
 T *child(QWidget *w, const char *name)
