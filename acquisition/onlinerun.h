@@ -122,7 +122,10 @@ public:
 
     // --- workers -------------------------------------------------------------
     // Opens and configures every device in order, then waits for the planned
-    // start. A failure closes what this set-up opened.
+    // start. A failure closes what this set-up opened. A stop ends only the
+    // wait for a start still to come: asked while the devices are set up for
+    // a start already passed, it lets the set-up succeed, and the run then
+    // ends at its first read without storing it.
     SetupResult setUp();
     int failedDevice() const { return m_failedDevice; }
 

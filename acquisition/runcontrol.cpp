@@ -82,13 +82,15 @@ bool RunControl::sleepUntilLater(const QDateTime &when)
     std::unique_lock<std::mutex> lock(m_mutex);
     const qint64 slice = stopCheck().count();
     for (;;) {
-        if (stopLocked())
-            return false;
         // The wall clock is asked again after every sleep: a clock set by the
-        // user or by time synchronisation moves the start with it.
+        // user or by time synchronisation moves the start with it. A time
+        // already passed ends the wait even after a stop: the stop then ends
+        // the run at its first sample.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now > target)
             return true;
+        if (stopLocked())
+            return false;
         const qint64 left = target - now + 1;
         m_wake.wait_for(lock, std::chrono::milliseconds(std::min(left, slice)));
     }

@@ -54,7 +54,8 @@ public:
     bool sleepUntil(Clock::time_point deadline);
     bool sleepFor(qint64 ms);
     // Sleeps until the wall clock is later than `when` (at once for a time
-    // that is not valid); false when a stop came first.
+    // that is not valid, or one already passed, stop or not); false when a
+    // stop came first.
     bool sleepUntilLater(const QDateTime &when);
     // Marks the manual-reconnection wait; the GUI ends it with continueManual.
     void beginManualWait();

@@ -147,6 +147,14 @@ struct FlukePair {
         return config(QStringLiteral("cfg5"), QStringLiteral("159XA"), {"2", "3"}, QStringLiteral("热敏电阻"),
                       QStringLiteral("R(T)"));
     }
+    // Both devices (the scanner at 0.25 s, the first: the run's interval),
+    // projects "P1" and "P2" taking one channel of each, from `start` for one
+    // second: five planned samples.
+    SettingsRecord twoProjects(const QDateTime &start) const
+    {
+        return settings({scannerDevice(0.25), readoutDevice(1)}, {scannerConfig(), readoutConfig()},
+                        {QStringLiteral("P1"), QStringLiteral("P2")}, {0, 1, 0, 1}, start, start.addSecs(1));
+    }
     // The values the drivers deliver for the readings above.
     static QStringList scannerValues() { return {QStringLiteral("20.1"), QStringLiteral("20.2")}; }
     static QStringList readoutValues() { return {QStringLiteral("21.50000000"), QStringLiteral("22.25000000")}; }

@@ -107,9 +107,7 @@ private slots:
     {
         FlukePair pair;
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
-        const SettingsRecord s = settings({pair.scannerDevice(0.25), pair.readoutDevice(1)},
-                                          {FlukePair::scannerConfig(), FlukePair::readoutConfig()}, {"P1", "P2"},
-                                          {0, 1, 0, 1}, start, start.addSecs(1));
+        const SettingsRecord s = pair.twoProjects(start);
         Online::RunPlan plan;
         QCOMPARE(Online::makeRunPlan(s, plan), Online::PlanProblem::None);
         QCOMPARE(plan.plannedSamples, qint64(5));
@@ -172,6 +170,27 @@ private slots:
         for (const auto &s : f.scripts)
             QCOMPARE(s->closes.load(), 1);
         QCOMPARE(f.recorder->information().last(), QString("开始等待中..."));
+    }
+
+    // A stop asked while the devices are set up for a start already passed:
+    // the set-up succeeds (the projects' rows are written), and the run ends
+    // at its first read without storing it; that read's time is the end.
+    void stopDuringSetUpAfterTheStart()
+    {
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-5);
+        FakeRun f(2, 1, 1.0, past, past.addSecs(60));
+        f.run->control().requestStop();
+        QCOMPARE(Sim::onWorker([&] { return f.run->setUp(); }), OnlineRun::SetupResult::Ready);
+        const QDateTime before = QDateTime::currentDateTime();
+        QCOMPARE(Sim::onWorker([&] { return f.run->acquire(); }), OnlineRun::End::Stopped);
+        QCOMPARE(f.run->counts().stored, qint64(0));
+        QCOMPARE(f.run->counts().dropped, qint64(1));
+        QVERIFY(storedRows("P1").isEmpty());
+        QVERIFY(f.run->lastSampleTime() >= before);
+        QVERIFY(f.run->lastSampleTime() >= f.run->startTime());
+        QVERIFY(!f.recorder->information().contains("采集结束。"));
+        for (const auto &d : f.drivers)
+            QVERIFY(!d->isOpen());
     }
 
     // A device that does not open ends the set-up; the devices opened before it are closed.

@@ -13,6 +13,8 @@
 #include "widgets/qwaiting.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -74,6 +76,12 @@ struct ScannerRun {
         dialog.startAcquisition(&settings);
         dialog.show();
     }
+    // Starts the run and waits for its first two stored samples.
+    bool startStoring()
+    {
+        start();
+        return QTest::qWaitFor([] { return storedTimes("P1").size() >= 2; }, 10000);
+    }
 };
 
 } // namespace
@@ -106,9 +114,7 @@ private slots:
     {
         FlukePair pair;
         const QDateTime planned = QDateTime::currentDateTime().addSecs(-1);
-        SettingsRecord s = settings({pair.scannerDevice(0.25), pair.readoutDevice(1)},
-                                    {FlukePair::scannerConfig(), FlukePair::readoutConfig()}, {"P1", "P2"},
-                                    {0, 1, 0, 1}, planned, planned.addSecs(1));
+        SettingsRecord s = pair.twoProjects(planned);
         auto *d = new ParametersOnLine;
         d->startAcquisition(&s);
         QVERIFY(waitBoxShown(d));
@@ -158,8 +164,7 @@ private slots:
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
         FlukePair &pair = run.pair;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
         QCOMPARE(d.state(), RunState::Acquiring);
 
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -243,8 +248,7 @@ private slots:
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
         FlukePair &pair = run.pair;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
 
         seam.expect("通讯异常，请设备关机重试！");
         pair.scannerSim.setFaults(Sim::Faults::silence());
@@ -292,8 +296,7 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         ScannerRun run(0.1, now, now);
         ParametersOnLine &d = run.dialog;
-        run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() >= 2, 10000);
+        QVERIFY(run.startStoring());
         // Another writer holds the database until the run has lost a sample;
         // the window's audit entry waits for it.
         std::atomic<bool> locked{false};
@@ -339,6 +342,27 @@ private slots:
         QVERIFY(projectTimes("P2").isEmpty());
         QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
         QVERIFY(storedTimes("P1").isEmpty());
+    }
+
+    // The database file went away after the program started: the run stores
+    // nothing, says so in a box and its message line, and closes the device.
+    void databaseGoneIsShown()
+    {
+        TestSupport::MessageSeam seam;
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(0.1, now, now);
+        // The project rows go through the window's open connection; the run's
+        // own connection finds no file.
+        Database::resolvePath(QDir::currentPath() + "/gone");
+        seam.expect("打开数据库失败！");
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.dialog.state(), RunState::Over, 10000);
+        Database::resolvePath(QDir::currentPath());
+        QVERIFY(seam.allSeen());
+        QCOMPARE(run.dialog.information(), QString("打开数据库失败！"));
+        QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
+        QVERIFY(storedTimes("P1").isEmpty());
+        QVERIFY(!QFile::exists(QDir::currentPath() + "/gone/DAQ-M3X0.db3"));
     }
 
     // A device whose model has no driver is refused before anything is
