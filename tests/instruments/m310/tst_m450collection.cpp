@@ -12,13 +12,34 @@ using namespace M310TextTest;
 
 namespace {
 
-// "M450" from the factory against a simulated M450.
-struct M450Rig : Rig {
-    M450Rig()
-        : Rig(QStringLiteral("M450"), std::make_shared<M310Sim::M450Module>())
+// The edition the factory builds for while this lives.
+struct DriverEditionScope {
+    explicit DriverEditionScope(DriverEdition edition)
+        : previous(driverEdition())
+    {
+        setDriverEdition(edition);
+    }
+    ~DriverEditionScope() { setDriverEdition(previous); }
+    DriverEdition previous;
+};
+
+// "M450" from the factory, in the program's or the lite program's edition,
+// against a simulated M450.
+struct M450Rig : DriverEditionScope, Rig {
+    explicit M450Rig(DriverEdition edition = DriverEdition::Full)
+        : DriverEditionScope(edition)
+        , Rig(QStringLiteral("M450"), std::make_shared<M310Sim::M450Module>())
     {
     }
 };
+
+int indexOf(const QStringList &requests, const QString &prefix)
+{
+    for (int i = 0; i < requests.size(); ++i)
+        if (requests.at(i).startsWith(prefix))
+            return i;
+    return -1;
+}
 
 QList<ChannelRecord> fixedColdJunction(QList<ChannelRecord> table, const QString &temperature)
 {
@@ -217,6 +238,7 @@ private slots:
     // instrument the channel's sensor type; what is written reads back.
     void coefficientsGoWithTheirType_data()
     {
+        QTest::addColumn<int>("edition");
         QTest::addColumn<ChannelRecord>("channel");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("read");
@@ -225,18 +247,20 @@ private slots:
         const QStringList scaleQueries{"CALC:SCAL:GAIN?(@N)\r\n", "CALC:SCAL:OFFS?(@N)\r\n"};
         const QStringList zeros{"0", "0", "0", "0", "0", "0", "0"};
         QTest::newRow("thermistor R(T), A 0")
+            << int(DriverEdition::Full)
             << withCoefficients(thermistor("102", "R(T)"), {"0", "0.00023391", "0", "8.7e-8"})
             << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF 0.00000000,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
                    + scale
             << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.000000000000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
         QTest::newRow("thermistor T(R)")
-            << withCoefficients(thermistor("101", "T(R)"), {"0.0011303"})
+            << int(DriverEdition::Full) << withCoefficients(thermistor("101", "T(R)"), {"0.0011303"})
             << QStringList{"TEMP:NTC:TYPE 4,(@N)\r\n", "TEMP:NTC:COEF 0.00113030,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
                    + scale
             << QStringList{"TEMP:NTC:TYPE 4,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.001130300000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
         QTest::newRow("platinum CVD")
+            << int(DriverEdition::Full)
             << withCoefficients(platinum("104", "CVD"), {"0.0039083", "-5.775e-7", "-4.183e-12", "0", "100.0215"})
             << QStringList{"TEMP:RTD:TYPE 1,(@N)\r\n",
                            "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,-4.183e-12,0.00000000,0.00000000,(@N)\r\n"}
@@ -244,26 +268,72 @@ private slots:
             << QStringList{"TEMP:RTD:TYPE 1,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.003908300000", "-0.000000577500", "-4.183e-12", "0", "100.021500000000", "0.000000000000",
                            "0.000000000000"};
-        QTest::newRow("thermocouple Au-Pt") << thermocouple("103", "Au-Pt")
+        QTest::newRow("thermocouple Au-Pt") << int(DriverEdition::Full) << thermocouple("103", "Au-Pt")
                                             << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
                                             << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
-        QTest::newRow("空") << empty("103") << QStringList{} << scaleQueries << zeros;
+        QTest::newRow("空") << int(DriverEdition::Full) << empty("103") << QStringList{} << scaleQueries << zeros;
+        // The lite program: its thermistor codes, the thermocouple type for "空".
+        QTest::newRow("lite, thermistor R(T)")
+            << int(DriverEdition::Lite)
+            << withCoefficients(thermistor("102", "R(T)"), {"0.0011303", "0.00023391", "0", "8.7e-8"})
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00113030,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001130300000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
+        QTest::newRow("lite, thermistor T(R)")
+            << int(DriverEdition::Lite)
+            << withCoefficients(thermistor("101", "T(R)"), {"0.001"})
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("lite, thermistor Other")
+            << int(DriverEdition::Lite)
+            << thermistor("104", "Other")
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00000000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.000000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("lite, platinum ITS90")
+            << int(DriverEdition::Lite)
+            << withCoefficients(platinum("103", "ITS90"), {"0.0039083", "-5.775e-7", "0", "0", "100.0215", "1e-5", "2e-6"})
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n",
+                           "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,0.00000000,0.00001000,0.00000200,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.003908300000", "-0.000000577500", "0.000000000000", "0", "100.021500000000",
+                           "0.000010000000", "0.000002000000"};
+        QTest::newRow("lite, thermocouple Au-Pt") << int(DriverEdition::Lite) << thermocouple("103", "Au-Pt")
+                                                  << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
+                                                  << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
+        QTest::newRow("lite, 空") << int(DriverEdition::Lite) << empty("104")
+                                 << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"}
+                                 << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"} + scaleQueries << zeros;
     }
     void coefficientsGoWithTheirType()
     {
         QFETCH_GLOBAL(QString, transport);
+        QFETCH(int, edition);
         QFETCH(ChannelRecord, channel);
         QFETCH(QStringList, written);
         QFETCH(QStringList, read);
         QFETCH(QStringList, coefficients);
         const QString n = QString::number(channel.channelNo.toInt() - 100);
-        M450Rig rig;
+        written.replaceInStrings("@N", "@" + n);
+        M450Rig rig{DriverEdition(edition)};
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const ChannelRecord record = withScale(channel, 1.00125f, -0.0125f);
         QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
         QTest::qWait(20);
-        QCOMPARE(rig.requests(written.size()), written.replaceInStrings("@N", "@" + n));
+        QCOMPARE(rig.requests(written.size()), written);
+        // Gain and offset a pause apart.
+        const int gain = indexOf(written, "CALC:SCAL:GAIN");
+        if (gain >= 0)
+            QVERIFY(rig.instrument->msBetween(gain, gain + 1) >= Timing::ms(Timing::M310TextGainOffsetPause) - 1);
         rig.sim.clearRequests();
         ChannelRecord back = withScale(withCoefficients(channel, {"9", "9", "9", "9", "9", "9", "9"}), 3, 4);
         QVERIFY(rig.run([&] { return d->readCoefficients(back); }));
@@ -333,109 +403,18 @@ private slots:
 
 // The lite program's M450, as its factory builds it: each channel's own
 // sensor type before its coefficients, the gain and offset of one channel on
-// their own, the lite thermistor codes.
+// their own (the coefficients' transcripts are rows of TstM450Driver).
 class TstM450LiteDriver : public QObject
 {
     Q_OBJECT
 
-    static int indexOf(const QStringList &requests, const QString &prefix)
-    {
-        for (int i = 0; i < requests.size(); ++i)
-            if (requests.at(i).startsWith(prefix))
-                return i;
-        return -1;
-    }
-
 private slots:
     void initTestCase_data() { addTransports(); }
-    void initTestCase()
-    {
-        Timing::setScale(0.05);
-        setDriverEdition(DriverEdition::Lite);
-    }
+    void initTestCase() { Timing::setScale(0.05); }
     void cleanupTestCase()
     {
-        setDriverEdition(DriverEdition::Full);
         Timing::resetOverrides();
         Timing::setScale(1.0);
-    }
-
-    // One channel written and read back: its type command with the lite code
-    // ("空" and the thermocouples get the thermocouple type), its
-    // coefficients, then gain and offset a pause apart.
-    void coefficients_data()
-    {
-        QTest::addColumn<ChannelRecord>("channel");
-        QTest::addColumn<QStringList>("written");
-        QTest::addColumn<QStringList>("read");
-        QTest::addColumn<QStringList>("coefficients"); // A B C D R0 A4 B4 as read back
-        const QStringList scale{"CALC:SCAL:GAIN 1.00125,(@N)\r\n", "CALC:SCAL:OFFS -0.0125,(@N)\r\n"};
-        const QStringList scaleQueries{"CALC:SCAL:GAIN?(@N)\r\n", "CALC:SCAL:OFFS?(@N)\r\n"};
-        const QStringList zeros{"0", "0", "0", "0", "0", "0", "0"};
-        QTest::newRow("thermistor R(T)")
-            << withCoefficients(thermistor("102", "R(T)"), {"0.0011303", "0.00023391", "0", "8.7e-8"})
-            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n",
-                           "TEMP:NTC:COEF 0.00113030,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
-                   + scale
-            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
-            << QStringList{"0.001130300000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
-        QTest::newRow("thermistor T(R)")
-            << withCoefficients(thermistor("101", "T(R)"), {"0.001"})
-            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n",
-                           "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
-                   + scale
-            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
-            << QStringList{"0.001000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
-        QTest::newRow("thermistor Other")
-            << thermistor("104", "Other")
-            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n",
-                           "TEMP:NTC:COEF 0.00000000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
-                   + scale
-            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
-            << QStringList{"0.000000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
-        QTest::newRow("platinum ITS90")
-            << withCoefficients(platinum("103", "ITS90"), {"0.0039083", "-5.775e-7", "0", "0", "100.0215", "1e-5", "2e-6"})
-            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n",
-                           "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,0.00000000,0.00001000,0.00000200,(@N)\r\n"}
-                   + scale
-            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
-            << QStringList{"0.003908300000", "-0.000000577500", "0.000000000000", "0", "100.021500000000",
-                           "0.000010000000", "0.000002000000"};
-        QTest::newRow("thermocouple Au-Pt") << thermocouple("103", "Au-Pt")
-                                            << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
-                                            << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
-        QTest::newRow("空") << empty("104") << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"}
-                           << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"} + scaleQueries << zeros;
-    }
-    void coefficients()
-    {
-        QFETCH_GLOBAL(QString, transport);
-        QFETCH(ChannelRecord, channel);
-        QFETCH(QStringList, written);
-        QFETCH(QStringList, read);
-        QFETCH(QStringList, coefficients);
-        const QString n = QString::number(channel.channelNo.toInt() - 100);
-        written.replaceInStrings("@N", "@" + n);
-        M450Rig rig;
-        QVERIFY(rig.open(transport));
-        Collection *d = rig.driver.get();
-        const ChannelRecord record = withScale(channel, 1.00125f, -0.0125f);
-        QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
-        QTest::qWait(20);
-        QCOMPARE(rig.requests(written.size()), written);
-        const int gain = indexOf(written, "CALC:SCAL:GAIN");
-        if (gain >= 0)
-            QVERIFY(rig.instrument->msBetween(gain, gain + 1) >= Timing::ms(Timing::M310TextGainOffsetPause) - 1);
-        rig.sim.clearRequests();
-        ChannelRecord back = withScale(withCoefficients(channel, {"9", "9", "9", "9", "9", "9", "9"}), 3, 4);
-        QVERIFY(rig.run([&] { return d->readCoefficients(back); }));
-        QCOMPARE(rig.requests(read.size()), read.replaceInStrings("@N", "@" + n));
-        QCOMPARE(coefficientTexts(back), coefficients);
-        QCOMPARE(back.channelNo, channel.channelNo);
-        if (channel.type != QStringLiteral("空")) {
-            QCOMPARE(back.gain, 1.00125f);
-            QCOMPARE(back.offset, -0.0125f);
-        }
     }
 
     // A gain not set: neither gain nor offset goes out, and the type and
@@ -443,7 +422,7 @@ private slots:
     void gainNotSetSkipsBoth()
     {
         QFETCH_GLOBAL(QString, transport);
-        M450Rig rig;
+        M450Rig rig(DriverEdition::Lite);
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const ChannelRecord record = withScale(withCoefficients(thermistor("102", "R(T)"), {"0.001"}),
@@ -471,7 +450,7 @@ private slots:
         QFETCH(QByteArray, prefix);
         QFETCH(QByteArray, reply);
         QFETCH(int, sent);
-        M450Rig rig;
+        M450Rig rig(DriverEdition::Lite);
         QVERIFY(rig.open(transport));
         rig.instrument->overrideReply(prefix, reply);
         Collection *d = rig.driver.get();
@@ -486,7 +465,7 @@ private slots:
     void configuration()
     {
         QFETCH_GLOBAL(QString, transport);
-        M450Rig rig;
+        M450Rig rig(DriverEdition::Lite);
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const QList<ChannelRecord> table{platinum("101", "ITS90"), thermistor("102", "T(R)"),
