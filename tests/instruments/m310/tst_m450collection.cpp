@@ -83,7 +83,9 @@ QStringList coefficientTexts(const ChannelRecord &r)
 } // namespace
 
 // The M450 through the factory against the simulated instrument, over a pty
-// and over loopback TCP.
+// and over loopback TCP; in the lite program's edition each channel gets its
+// own sensor type before its coefficients, and gain and offset go out one
+// channel at a time.
 class TstM450Driver : public QObject
 {
     Q_OBJECT
@@ -399,27 +401,12 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(rig.requests(), QStringList{});
     }
-};
 
-// The lite program's M450, as its factory builds it: each channel's own
-// sensor type before its coefficients, the gain and offset of one channel on
-// their own (the coefficients' transcripts are rows of TstM450Driver).
-class TstM450LiteDriver : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    // --- the lite program's M450 (the coefficient transcripts are rows above) ---
 
     // A gain not set: neither gain nor offset goes out, and the type and
     // coefficients decide.
-    void gainNotSetSkipsBoth()
+    void liteGainNotSetSkipsBoth()
     {
         QFETCH_GLOBAL(QString, transport);
         M450Rig rig(DriverEdition::Lite);
@@ -434,7 +421,7 @@ private slots:
     }
 
     // Any reply other than exactly "SET OK" ends the write there.
-    void refusalEndsTheWrite_data()
+    void liteRefusalEndsTheWrite_data()
     {
         QTest::addColumn<QByteArray>("prefix");
         QTest::addColumn<QByteArray>("reply");
@@ -444,7 +431,7 @@ private slots:
         QTest::newRow("gain, lower case") << QByteArray("CALC:SCAL:GAIN") << QByteArray("set ok") << 3;
         QTest::newRow("offset unanswered") << QByteArray("CALC:SCAL:OFFS") << QByteArray() << 4;
     }
-    void refusalEndsTheWrite()
+    void liteRefusalEndsTheWrite()
     {
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QByteArray, prefix);
@@ -462,7 +449,7 @@ private slots:
 
     // The configuration through the link: each row's own curve, a platinum
     // resistance with R0 0 without coefficients, and the instrument holds them.
-    void configuration()
+    void liteConfiguration()
     {
         QFETCH_GLOBAL(QString, transport);
         M450Rig rig(DriverEdition::Lite);
@@ -482,5 +469,4 @@ private slots:
 };
 
 DAQ_TEST_CLASS(TstM450Driver)
-DAQ_TEST_CLASS(TstM450LiteDriver)
 #include "tst_m450collection.moc"
