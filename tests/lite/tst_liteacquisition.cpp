@@ -110,6 +110,7 @@ private slots:
 
         int shownRows = 0;
         bool alarmsInView = true;
+        bool closesEveryDevice = false;
         bool ended = false;
         TestSupport::serveDialog<ParametersMode>([](ParametersMode *d) {
             QDateTime start = QDateTime::currentDateTime();
@@ -129,6 +130,7 @@ private slots:
                     return;
                 shownRows = run->resultTab(0)->dataModel()->rowCount();
                 alarmsInView = run->resultTab(0)->alarms() != nullptr;
+                closesEveryDevice = run->run()->reconnectClose() == Online::ReconnectClose::EveryDevice;
                 ended = true;
                 run->stateButton()->click();
             });
@@ -142,6 +144,7 @@ private slots:
         QCOMPARE(storedTimes("P1").size(), 5);
         QVERIFY(shownRows >= 1);
         QVERIFY(!alarmsInView);
+        QVERIFY(closesEveryDevice); // a reconnection closes every device of the run
         QVERIFY(!auditTypes().contains(QStringLiteral("上限报警")));
 
         QStringList requests;
