@@ -179,16 +179,24 @@ private slots:
 
     // A table that cannot be sent as it stands goes out not at all; an empty
     // table is still answered with the reset.
+    void unsendableAndEmptyTables_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("program") << int(DriverEdition::Full);
+        QTest::newRow("lite program") << int(DriverEdition::Lite);
+    }
     void unsendableAndEmptyTables()
     {
         QFETCH_GLOBAL(QString, transport);
-        M450Rig rig;
+        QFETCH(int, edition);
+        M450Rig rig{DriverEdition(edition)};
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const QList<ChannelRecord> coldJunction = fixedColdJunction({thermocouple("101")}, "25,(@1)\r\n*RST");
         QVERIFY(!rig.run([=] { return d->configureChannels("快速", coldJunction); }));
-        // A gain of 0 or a channel that is no number: its coefficients neither.
-        for (const ChannelRecord &row : {withScale(platinum("101"), 0, 0), thermocouple("101),(@2")}) {
+        // A gain of 0 or a channel that is no number (or none): its coefficients neither.
+        for (const ChannelRecord &row :
+             {withScale(platinum("101"), 0, 0), thermocouple("101),(@2"), thermistor(""), empty("")}) {
             QVERIFY(!rig.run([=] { return d->configureChannels("快速", {row}); }));
             QVERIFY(!rig.run([=] { return d->writeCoefficients(row); }));
         }
