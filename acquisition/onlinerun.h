@@ -118,6 +118,7 @@ public:
               ReconnectClose reconnectClose = ReconnectClose::OpenDevices);
 
     const RunPlan &plan() const { return m_plan; }
+    ReconnectClose reconnectClose() const { return m_reconnectClose; }
     RunControl &control() { return m_control; }
 
     // --- workers -------------------------------------------------------------

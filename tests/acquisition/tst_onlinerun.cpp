@@ -9,6 +9,7 @@
 #include "store/timing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -414,6 +415,29 @@ private slots:
             QCOMPARE(s->opens.load(), 2);
         f->run->control().requestStop();
         acquire.wait();
+    }
+
+    // A stop while the reconnection waits before opening the devices again
+    // ends the run at once, though the wait is the full production length.
+    void stopDuringTheReconnectWait()
+    {
+        Timing::override(Timing::OnlineReconnectWait, Timing::defaultMs(Timing::OnlineReconnectWait));
+        auto f = FakeRun::unlimited(2, 1, 0.05, Online::ReconnectClose::EveryDevice);
+        QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
+        Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
+        StopOnExit guard{*f->run};
+        QTRY_VERIFY(f->recorder->stored().size() >= 1);
+        f->drivers[0]->dropLink();
+        QTRY_VERIFY(f->scripts[0]->closes.load() == 1 && f->scripts[1]->closes.load() == 1);
+        QTest::qWait(50);
+        QElapsedTimer t;
+        t.start();
+        f->run->control().requestStop();
+        QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(f->recorder->faults(), QStringList({"数据获取失败。", "设备重新连接。"}));
+        for (const auto &script : f->scripts)
+            QCOMPARE(script->opens.load(), 1);
     }
 };
 
