@@ -3,6 +3,7 @@
 #include "litereportpage.h"
 
 #include "acquisition/acquisitionchain.h"
+#include "instruments/factory.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
@@ -49,6 +50,9 @@ WindowEdition windowEdition()
 
 void registerPages(KWD4100 &window)
 {
+    // Every driver the lite program builds, on any page, dialog or run, is
+    // the lite edition's (the M450 sets up one channel at a time).
+    setDriverEdition(DriverEdition::Lite);
     window.registerPage(SystemSetPage, window.systemSetPage());
     window.registerPage(AcquisitionDevicePage, sharedDevicePage());
     window.registerPage(ViewLogPage, viewLogPage());
