@@ -33,13 +33,15 @@ public:
         }
     }
 
-    // Chooses the configuration, the interval and the link in the page's editor.
+    // Chooses the configuration (on a page that has a configuration list), the
+    // interval and the link in the page's editor.
     void fill(AcquisitionDevice *page, const QString &interval = QStringLiteral("10")) const
     {
         auto w = [page](const char *name) { return page->findChild<QWidget *>(QLatin1String(name)); };
-        auto *configs = qobject_cast<QTableWidget *>(w("tableWidget_ChannelList"));
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
+        if (auto *configs = qobject_cast<QTableWidget *>(w("tableWidget_ChannelList"))) {
+            QCOMPARE(configs->rowCount(), 1);
+            configs->selectRow(0);
+        }
         qobject_cast<QLineEdit *>(w("lineEdit_Interval"))->setText(interval);
         auto *type = qobject_cast<QComboBox *>(w("comboBox_Communication"));
         if (!m_pty.isEmpty()) {
