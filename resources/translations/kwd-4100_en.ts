@@ -2224,6 +2224,228 @@
     </message>
 </context>
 <context>
+    <name>Lite::AcquisitionDevice</name>
+    <message>
+        <source>未设置通道信息！</source>
+        <translation>No channel settings for this device!</translation>
+    </message>
+    <message>
+        <source>获取通道信息失败！</source>
+        <translation>Failed to get the channel settings!</translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation>Please enter the serial number first!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Failed to save the data!</translation>
+    </message>
+</context>
+<context>
+    <name>Lite::ChannelConfigAdd</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel No.</translation>
+    </message>
+    <message>
+        <source>通道标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>接线线制</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Unselect All</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>Channel Settings</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Configuration</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Coefficients</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>Please select channels first!</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”不能包含逗号！</source>
+        <translation>Row %1 "%2" must not contain a comma!</translation>
+    </message>
+    <message>
+        <source>添加数据失败！</source>
+        <translation>Adding the data failed!</translation>
+    </message>
+</context>
+<context>
+    <name>Lite::ChannelConfigBatch</name>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>通道功能：</source>
+        <translation>Function:</translation>
+    </message>
+    <message>
+        <source>接线线制：</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>单位：</source>
+        <translation>Unit:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Lite::ChannelConfigSet</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel No.</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Coefficients</translation>
+    </message>
+    <message>
+        <source>通道参数设置</source>
+        <translation>Channel Coefficients</translation>
+    </message>
+    <message>
+        <source>获取参数</source>
+        <translation>Read from Instrument</translation>
+    </message>
+    <message>
+        <source>设置参数</source>
+        <translation>Write to Instrument</translation>
+    </message>
+    <message>
+        <source>获取参数中...</source>
+        <translation>Reading the coefficients...</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>Failed to connect the device!</translation>
+    </message>
+    <message>
+        <source>获取参数失败！</source>
+        <translation>Reading the coefficients failed!</translation>
+    </message>
+    <message>
+        <source>（通道%1）</source>
+        <translation> (channel %1)</translation>
+    </message>
+    <message>
+        <source>获取参数成功！</source>
+        <translation>The coefficients were read.</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”没有数值（未能从仪器读取），请填写后再设置！</source>
+        <translation>Row %1 "%2" has no value (the instrument did not deliver it). Please fill it in before writing!</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”的值“%3”不是有效的数字！</source>
+        <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
+    </message>
+    <message>
+        <source>尚未从仪器获取参数，表中是打开时的默认值（0）。
+设置将用这些值覆盖仪器中的系数，确定要设置吗？</source>
+        <translation>The coefficients have not been read from the instrument; the table holds the defaults it opened with (0).
+Writing replaces the instrument's coefficients with these values. Write them anyway?</translation>
+    </message>
+    <message>
+        <source>设置参数失败！</source>
+        <translation>Writing the coefficients failed!</translation>
+    </message>
+    <message>
+        <source>设置成功！</source>
+        <translation>The coefficients were written.</translation>
+    </message>
+</context>
+<context>
     <name>MailAccount</name>
     <message>
         <source>授权码文件%1可被他人读取，请限制为仅所有者可读。</source>
@@ -3244,6 +3466,181 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
 </context>
 <context>
+    <name>VerificationReportExcel</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1横向表</source>
+        <translation>%1 by row</translation>
+    </message>
+    <message>
+        <source>%1竖向表</source>
+        <translation>%1 by channel</translation>
+    </message>
+    <message>
+        <source>%1    开始</source>
+        <translation>%1    start</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>%1    结束</source>
+        <translation>%1    end</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>采集报告</source>
+        <translation>Acquisition Report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed:</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel file</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Contents:</translation>
+    </message>
+    <message>
+        <source>趋势图:</source>
+        <translation>Trend chart:</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>最大%1</source>
+        <translation>Max %1</translation>
+    </message>
+    <message>
+        <source>最大%1通道</source>
+        <translation>Max %1 channel</translation>
+    </message>
+    <message>
+        <source>最小%1</source>
+        <translation>Min %1</translation>
+    </message>
+    <message>
+        <source>最小%1通道</source>
+        <translation>Min %1 channel</translation>
+    </message>
+    <message>
+        <source>平均%1</source>
+        <translation>Mean %1</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - Min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - Min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>%1横向分析表</source>
+        <translation>%1 analysis by row</translation>
+    </message>
+    <message>
+        <source>%1竖向分析表</source>
+        <translation>%1 analysis by channel</translation>
+    </message>
+    <message>
+        <source>最小平均%1及通道</source>
+        <translation>Lowest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大平均%1及通道</source>
+        <translation>Highest mean %1, channel</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest maximum, channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest minimum, channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest maximum - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest minimum</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+</context>
+<context>
     <name>VerificationReportExport</name>
     <message>
         <source>报表生成</source>
@@ -3629,380 +4026,6 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>邮件发送中，请稍等...</source>
         <translation>Sending mail, please wait...</translation>
-    </message>
-</context>
-<context>
-    <name>Lite::ChannelConfigAdd</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>选中</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>序号</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>通道编号</source>
-        <translation>Channel No.</translation>
-    </message>
-    <message>
-        <source>通道标签</source>
-        <translation>Label</translation>
-    </message>
-    <message>
-        <source>通道类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>通道功能</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>接线线制</source>
-        <translation>Wiring</translation>
-    </message>
-    <message>
-        <source>单位</source>
-        <translation>Unit</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>Unselect All</translation>
-    </message>
-    <message>
-        <source>添加配置文件</source>
-        <translation>Channel Settings</translation>
-    </message>
-    <message>
-        <source>通道配置</source>
-        <translation>Channel Configuration</translation>
-    </message>
-    <message>
-        <source>通道个数：</source>
-        <translation>Channels:</translation>
-    </message>
-    <message>
-        <source>批量设置</source>
-        <translation>Batch Settings</translation>
-    </message>
-    <message>
-        <source>参数设置</source>
-        <translation>Coefficients</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>请先选择通道！</source>
-        <translation>Please select channels first!</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”不能包含逗号！</source>
-        <translation>Row %1 "%2" must not contain a comma!</translation>
-    </message>
-    <message>
-        <source>添加数据失败！</source>
-        <translation>Adding the data failed!</translation>
-    </message>
-</context>
-<context>
-    <name>Lite::ChannelConfigBatch</name>
-    <message>
-        <source>批量设置</source>
-        <translation>Batch Settings</translation>
-    </message>
-    <message>
-        <source>通道类型：</source>
-        <translation>Type:</translation>
-    </message>
-    <message>
-        <source>通道功能：</source>
-        <translation>Function:</translation>
-    </message>
-    <message>
-        <source>接线线制：</source>
-        <translation>Wiring:</translation>
-    </message>
-    <message>
-        <source>单位：</source>
-        <translation>Unit:</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>Lite::ChannelConfigSet</name>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>通道编号</source>
-        <translation>Channel No.</translation>
-    </message>
-    <message>
-        <source>通道类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>通道功能</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>参数设置</source>
-        <translation>Coefficients</translation>
-    </message>
-    <message>
-        <source>通道参数设置</source>
-        <translation>Channel Coefficients</translation>
-    </message>
-    <message>
-        <source>获取参数</source>
-        <translation>Read from Instrument</translation>
-    </message>
-    <message>
-        <source>设置参数</source>
-        <translation>Write to Instrument</translation>
-    </message>
-    <message>
-        <source>获取参数中...</source>
-        <translation>Reading the coefficients...</translation>
-    </message>
-    <message>
-        <source>设备连接失败！</source>
-        <translation>Failed to connect the device!</translation>
-    </message>
-    <message>
-        <source>获取参数失败！</source>
-        <translation>Reading the coefficients failed!</translation>
-    </message>
-    <message>
-        <source>（通道%1）</source>
-        <translation> (channel %1)</translation>
-    </message>
-    <message>
-        <source>获取参数成功！</source>
-        <translation>The coefficients were read.</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”没有数值（未能从仪器读取），请填写后再设置！</source>
-        <translation>Row %1 "%2" has no value (the instrument did not deliver it). Please fill it in before writing!</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”的值“%3”不是有效的数字！</source>
-        <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
-    </message>
-    <message>
-        <source>尚未从仪器获取参数，表中是打开时的默认值（0）。
-设置将用这些值覆盖仪器中的系数，确定要设置吗？</source>
-        <translation>The coefficients have not been read from the instrument; the table holds the defaults it opened with (0).
-Writing replaces the instrument's coefficients with these values. Write them anyway?</translation>
-    </message>
-    <message>
-        <source>设置参数失败！</source>
-        <translation>Writing the coefficients failed!</translation>
-    </message>
-    <message>
-        <source>设置成功！</source>
-        <translation>The coefficients were written.</translation>
-    </message>
-</context>
-<context>
-    <name>VerificationReportExcel</name>
-    <message>
-        <source>数据表</source>
-        <translation>Data</translation>
-    </message>
-    <message>
-        <source>%1横向表</source>
-        <translation>%1 by row</translation>
-    </message>
-    <message>
-        <source>%1竖向表</source>
-        <translation>%1 by channel</translation>
-    </message>
-    <message>
-        <source>%1    开始</source>
-        <translation>%1    start</translation>
-    </message>
-    <message>
-        <source>开始时间：</source>
-        <translation>Start:</translation>
-    </message>
-    <message>
-        <source>结束时间：</source>
-        <translation>End:</translation>
-    </message>
-    <message>
-        <source>%1    结束</source>
-        <translation>%1    end</translation>
-    </message>
-    <message>
-        <source>首页</source>
-        <translation>Cover</translation>
-    </message>
-    <message>
-        <source>采集报告</source>
-        <translation>Acquisition Report</translation>
-    </message>
-    <message>
-        <source>打印时间：</source>
-        <translation>Printed:</translation>
-    </message>
-    <message>
-        <source>项目名称:</source>
-        <translation>Project:</translation>
-    </message>
-    <message>
-        <source>项目时间:</source>
-        <translation>Created:</translation>
-    </message>
-    <message>
-        <source>设备列表:</source>
-        <translation>Devices:</translation>
-    </message>
-    <message>
-        <source>序号</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>设备型号</source>
-        <translation>Model</translation>
-    </message>
-    <message>
-        <source>设备序列号</source>
-        <translation>Serial number</translation>
-    </message>
-    <message>
-        <source>通道文件</source>
-        <translation>Channel file</translation>
-    </message>
-    <message>
-        <source>通道个数</source>
-        <translation>Channels</translation>
-    </message>
-    <message>
-        <source>报告概述:</source>
-        <translation>Contents:</translation>
-    </message>
-    <message>
-        <source>趋势图:</source>
-        <translation>Trend chart:</translation>
-    </message>
-    <message>
-        <source>时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>工作数据表</source>
-        <translation>Data</translation>
-    </message>
-    <message>
-        <source>最大%1</source>
-        <translation>Max %1</translation>
-    </message>
-    <message>
-        <source>最大%1通道</source>
-        <translation>Max %1 channel</translation>
-    </message>
-    <message>
-        <source>最小%1</source>
-        <translation>Min %1</translation>
-    </message>
-    <message>
-        <source>最小%1通道</source>
-        <translation>Min %1 channel</translation>
-    </message>
-    <message>
-        <source>平均%1</source>
-        <translation>Mean %1</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - Mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - Min</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - Min</translation>
-    </message>
-    <message>
-        <source>标准偏差</source>
-        <translation>Std. deviation</translation>
-    </message>
-    <message>
-        <source>%1横向分析表</source>
-        <translation>%1 analysis by row</translation>
-    </message>
-    <message>
-        <source>%1竖向分析表</source>
-        <translation>%1 analysis by channel</translation>
-    </message>
-    <message>
-        <source>最小平均%1及通道</source>
-        <translation>Lowest mean %1, channel</translation>
-    </message>
-    <message>
-        <source>最大平均%1及通道</source>
-        <translation>Highest mean %1, channel</translation>
-    </message>
-    <message>
-        <source>最大的最大值及通道</source>
-        <translation>Highest maximum, channel</translation>
-    </message>
-    <message>
-        <source>最小的最小值及通道</source>
-        <translation>Lowest minimum, channel</translation>
-    </message>
-    <message>
-        <source>全均值</source>
-        <translation>Overall mean</translation>
-    </message>
-    <message>
-        <source>最大的最大值与全均值之差</source>
-        <translation>Highest maximum - overall mean</translation>
-    </message>
-    <message>
-        <source>最大平均值与全均值之差</source>
-        <translation>Highest mean - overall mean</translation>
-    </message>
-    <message>
-        <source>全均值与最小的最小值之差</source>
-        <translation>Overall mean - lowest minimum</translation>
-    </message>
-    <message>
-        <source>全均值与最小平均值之差</source>
-        <translation>Overall mean - lowest mean</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
     </message>
 </context>
 </TS>

@@ -103,13 +103,16 @@ class TstLiteDevicePage : public QObject
     QStringList setUp(std::function<void(Lite::ChannelConfigAdd *)> editor)
     {
         QStringList shown;
+        const int before = storedDevices().size();
         TestSupport::serveDialog<Lite::ChannelConfigAdd>(editor);
         TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            // The reading passed its check: connected, not yet stored.
+            QCOMPARE(indicator()->text(), QStringLiteral("已连接"));
+            QCOMPARE(storedDevices().size(), before);
             for (int r = 0; r < d->table()->rowCount(); ++r)
                 shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
             d->close();
         });
-        const int before = storedDevices().size();
         const double interval = w<QLineEdit>("lineEdit_Interval")->text().toDouble();
         clickTest();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning() && !page->findChild<QWaiting *>(), 30000); }();
