@@ -10,6 +10,53 @@ bool ChannelRecord::operator==(const ChannelRecord &o) const
 
 namespace {
 
+QString ChannelRecord::*const kCoefficients[ChannelRecord::CoefficientCount] = {
+    &ChannelRecord::a_c0, &ChannelRecord::b_c1, &ChannelRecord::c_c2, &ChannelRecord::d_c3,
+    &ChannelRecord::r0_c4, &ChannelRecord::a4_c5, &ChannelRecord::b4_c6,
+};
+const char *const kCoefficientTitles[ChannelRecord::CoefficientCount] = {"A/B0",  "B/B1",  "C/B2", "D/B3",
+                                                                          "R0/C4", "A4/C5", "B4/C6"};
+
+bool validCoefficient(int index)
+{
+    return index >= 0 && index < ChannelRecord::CoefficientCount;
+}
+
+} // namespace
+
+QString ChannelRecord::coefficient(int index) const
+{
+    return validCoefficient(index) ? this->*kCoefficients[index] : QString();
+}
+
+void ChannelRecord::setCoefficient(int index, const QString &text)
+{
+    if (validCoefficient(index))
+        this->*kCoefficients[index] = text;
+}
+
+QString ChannelRecord::coefficientTitle(int index)
+{
+    return validCoefficient(index) ? QString::fromLatin1(kCoefficientTitles[index]) : QString();
+}
+
+bool parseChannelNumber(const QString &text, int maxDigits, int *number)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    int n = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    if (number)
+        *number = n;
+    return true;
+}
+
+namespace {
+
 QString at(const QStringList &list, int i)
 {
     return i < list.size() ? list.at(i) : QString();

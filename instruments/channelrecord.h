@@ -33,10 +33,25 @@ struct ChannelRecord {
     // True for a row without a sensor ("空"): drivers send nothing for it.
     bool isEmptyRow() const;
 
+    // The seven coefficient texts by position (0 = a_c0 ... 6 = b4_c6), so
+    // that command tables can name them by number. A position outside gives
+    // an empty text and sets nothing.
+    static constexpr int CoefficientCount = 7;
+    QString coefficient(int index) const;
+    void setCoefficient(int index, const QString &text);
+    // Column title of a coefficient as the channel editor shows it ("A/B0" ...
+    // "B4/C6"); empty for a position outside.
+    static QString coefficientTitle(int index);
+
     bool operator==(const ChannelRecord &other) const;
     bool operator!=(const ChannelRecord &other) const { return !(*this == other); }
 };
 Q_DECLARE_METATYPE(ChannelRecord)
+
+// A channel number as a table gives it: one to `maxDigits` decimal digits and
+// nothing else. A stored number is never pasted into a command: the command
+// carries the parsed value.
+bool parseChannelNumber(const QString &text, int maxDigits, int *number);
 
 // True when at least one record of the table is not an empty row.
 bool hasChannelInUse(const QList<ChannelRecord> &channels);

@@ -1,6 +1,7 @@
 #include "recordbytes.h"
 
 #include <QIODevice>
+#include <QTextCodec>
 
 #include <cstring>
 
@@ -8,7 +9,39 @@ namespace RecordBytes {
 
 namespace {
 constexpr int BlockSize = 1 << 16;
+constexpr qint64 kEncodingSample = 64 * 1024;
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 } // namespace
+
+Encoding detectEncoding(const QByteArray &head)
+{
+    if (head.startsWith(kUtf8Bom))
+        return Encoding::Utf8;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(head.constData(), head.size(), &state);
+    return state.invalidChars == 0 ? Encoding::Utf8 : Encoding::Gb18030;
+}
+
+Encoding detectEncoding(QIODevice &file)
+{
+    return detectEncoding(file.peek(kEncodingSample));
+}
+
+QString decodeLine(QByteArray line, Encoding encoding)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith(kUtf8Bom))
+        line.remove(0, kUtf8Bom.size());
+    if (encoding == Encoding::Utf8)
+        return QString::fromUtf8(line);
+    return QTextCodec::codecForName("GB18030")->toUnicode(line);
+}
+
+QByteArray encodingName(Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("GB18030");
+}
 
 void LineReader::setDevice(QIODevice *device)
 {

@@ -16,6 +16,20 @@ class QIODevice;
 // located without copying, so a driver converts only the fields it wants.
 namespace RecordBytes {
 
+// The text encoding of a record file. Files written on Chinese Windows are
+// often GB18030; the encoding is decided once, from the file's first bytes.
+enum class Encoding { Utf8, Gb18030 };
+// UTF-8 when `head` starts with a UTF-8 byte-order mark or is valid UTF-8 (a
+// sequence cut off at its end is no fault), GB18030 otherwise.
+Encoding detectEncoding(const QByteArray &head);
+// The encoding of `file` from its current position: detectEncoding of up to
+// its next 64 KiB, looked at without reading them.
+Encoding detectEncoding(QIODevice &file);
+// One line of a file as text: without a byte-order mark and line end.
+QString decodeLine(QByteArray line, Encoding encoding);
+// "UTF-8" or "GB18030".
+QByteArray encodingName(Encoding encoding);
+
 // Hands out the lines of a device one after another, from its current
 // position on, without their line end ("\n", with any carriage returns before
 // it); a last line without a line feed counts as a line. Memory stays at one

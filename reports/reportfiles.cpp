@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <xlsxwriter.h>
+
 QString withSuffix(const QString &path, const QString &suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
@@ -47,5 +49,17 @@ bool TemporaryTarget::moveTo(const QString &target)
     if (std::rename(nativePath().constData(), QFile::encodeName(target).constData()) != 0)
         return false;
     m_path.clear();
+    return true;
+}
+
+bool workbookRowsKept(lxw_workbook *book)
+{
+    lxw_worksheet *sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, book)
+    {
+        FILE *rows = sheet->optimize_tmpfile;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+            return false;
+    }
     return true;
 }

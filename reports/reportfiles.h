@@ -7,6 +7,14 @@
 
 // Helpers of the report files (simple export, workbook and PDF reports).
 
+struct lxw_workbook;
+
+// In constant-memory mode the workbook library keeps each sheet's rows in a
+// temporary file and does not check its writes there: rows lost to a full disk
+// would leave a short workbook that closes without error. True when every
+// sheet's rows were written; check before closing the workbook.
+bool workbookRowsKept(lxw_workbook *book);
+
 // `path` with `suffix` (".xlsx") appended unless it already ends so, in any case.
 QString withSuffix(const QString &path, const QString &suffix);
 

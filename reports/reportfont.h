@@ -3,9 +3,10 @@
 #include <QFont>
 #include <QString>
 
-// The typeface of the PDF reports. The forms name "宋体"; the reports draw it
-// with Noto Sans CJK SC, embedded in the document, and keep the document's
-// text layer complete, so that what a page shows can be searched and copied.
+// The typeface of the PDF documents: the reports and the audit-log export. The
+// forms name "宋体"; the documents draw it with Noto Sans CJK SC, embedded in
+// the document, and keep the document's text layer complete, so that what a
+// page shows can be searched and copied.
 //
 // Two things of the installed font would spoil the text layer of a PDF written
 // by Qt, which maps each drawn glyph back to the lowest character the font

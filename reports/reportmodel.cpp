@@ -126,6 +126,15 @@ ReportModel::ReportModel(ReportData data)
     m_segments = reportSegments(m_data.samples.times, m_data.segmentStarts, m_data.segmentEnds, m_data.segmentRemarks);
 }
 
+QString ReportModel::groupLabel(int g) const
+{
+    const ReportGroup &mine = group(g);
+    const ReportGroup &other = group(1 - g);
+    if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
+        return mine.quantity + QLatin1Char('(') + mine.unit + QLatin1Char(')');
+    return mine.quantity;
+}
+
 bool ReportModel::showsSection(ReportSection section) const
 {
     if (!hasSection(section))

@@ -145,6 +145,10 @@ public:
     // data table when the report has channels, an analysis when its unit
     // group has).
     bool showsSection(ReportSection section) const;
+    // The name of a unit group in section titles and the section list: its
+    // quantity, with the unit added when both groups are of one quantity (mV
+    // and V), so that the two sections are told apart.
+    QString groupLabel(int g) const;
     const QImage &chart() const { return m_data.chart; }
 
     // Rows.

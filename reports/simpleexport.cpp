@@ -130,6 +130,11 @@ bool Workbook::close()
 {
     lxw_workbook *book = m_book;
     m_book = nullptr;
+    if (!workbookRowsKept(book)) {
+        qWarning() << "简单导出：工作表的临时数据无法写入（磁盘已满？）";
+        lxw_workbook_free(book);
+        return false;
+    }
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR)
         qWarning() << "简单导出：工作簿写入失败：" << lxw_strerror(error);

@@ -196,12 +196,7 @@ void VerificationReportExcel::merge(int first, int last, const QString &text, lx
 
 QString VerificationReportExcel::groupLabel(int group) const
 {
-    const ReportGroup &g = m_model->group(group);
-    const ReportGroup &other = m_model->group(1 - group);
-    // Two groups of one quantity (mV and V) are told apart by their units.
-    if (!g.unit.isEmpty() && !other.unit.isEmpty() && g.quantity == other.quantity)
-        return g.quantity + QLatin1Char('(') + g.unit + QLatin1Char(')');
-    return g.quantity;
+    return m_model->groupLabel(group);
 }
 
 // ------------------------------------------------------- building blocks --
@@ -545,16 +540,11 @@ bool VerificationReportExcel::finish(bool complete)
         m_book = nullptr;
         return false;
     }
-    // The library keeps each sheet's rows in a temporary file and does not
-    // check its writes: rows lost there (a full disk) fail the report.
-    for (lxw_worksheet *sheet : qAsConst(m_sheets)) {
-        FILE *rows = sheet->optimize_tmpfile;
-        if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
-            qWarning() << "报表：工作表的临时数据无法写入（磁盘已满？）";
-            lxw_workbook_free(m_book);
-            m_book = nullptr;
-            return false;
-        }
+    if (!workbookRowsKept(m_book)) {
+        qWarning() << "报表：工作表的临时数据无法写入（磁盘已满？）";
+        lxw_workbook_free(m_book);
+        m_book = nullptr;
+        return false;
     }
     const QString path = QFile::decodeName(m_path);
     const bool existed = QFile::exists(path);

@@ -98,8 +98,8 @@ void VerificationReportPDF::setData(const ReportModel &model)
         m_columnGroups.last().append(k);
     }
     m_sheetList.clear();
-    const QString q1 = model.group(0).quantity;
-    const QString q2 = model.group(1).quantity;
+    const QString q1 = model.groupLabel(0);
+    const QString q2 = model.groupLabel(1);
     const QStringList names{tr("数据表"), tr("%1横向表").arg(q1), tr("%1竖向表").arg(q1), tr("%1横向表").arg(q2),
                             tr("%1竖向表").arg(q2)};
     for (int section = 0; section < ReportSectionCount; ++section)
@@ -432,7 +432,7 @@ bool VerificationReportPDF::writeHorizontalTable(int group)
             for (int k = 0; k < texts.size(); ++k)
                 drawText(QRect(TimeColumnWidth + k * cH, y, cH, SlotHeight), CellFlags, texts.at(k));
         };
-        if (!writeRowTable(tr("%1横向分析表").arg(q), s, header, line))
+        if (!writeRowTable(tr("%1横向分析表").arg(m_model->groupLabel(group)), s, header, line))
             return false;
     }
     return m_opened;
@@ -453,7 +453,7 @@ void VerificationReportPDF::drawHorizontalHeader(const QString &q)
 bool VerificationReportPDF::writeVerticalTable(int group)
 {
     const ReportGroup &g = m_model->group(group);
-    const QString title = tr("%1竖向分析表").arg(g.quantity);
+    const QString title = tr("%1竖向分析表").arg(m_model->groupLabel(group));
     const int cV = m_pageWidth / 10;
     for (int s = 0; s < m_model->segments().size(); ++s) {
         const QList<ChannelStats> stats = m_model->channelStatistics(group, s);

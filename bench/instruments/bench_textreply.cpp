@@ -12,6 +12,7 @@
 #include "instruments/textlinecollection.h"
 #include "simkit.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -21,6 +22,8 @@
 #include <sys/resource.h>
 
 namespace {
+
+using Bench::threadCpuNs;
 
 // The text-line base as the Fluke drivers use it (its pause is set to 0 below).
 class TextDriver : public TextLineCollection
@@ -54,13 +57,6 @@ bool lineExchange(TextDriver &driver)
 {
     QString line;
     return driver.sendCommand(QStringLiteral("READ?\r\n")) && driver.readReply(line) && line == "12.345,23.456";
-}
-
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 qint64 processCpuNs()

@@ -16,6 +16,7 @@
 #include "instruments/factory.h"
 #include "instruments/collection.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -23,12 +24,7 @@
 
 namespace {
 
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+using Bench::threadCpuNs;
 
 QList<ChannelRecord> fullTable(Collection &driver)
 {

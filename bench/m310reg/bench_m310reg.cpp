@@ -15,6 +15,7 @@
 #include "m310regsim.h"
 #include "simkit.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,9 @@
 
 namespace {
 
-constexpr int kBaud = 2400;
+using Bench::threadCpuNs;
 
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+constexpr int kBaud = 2400;
 
 ChannelRecord row(int number, const QString &model)
 {

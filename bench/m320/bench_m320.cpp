@@ -17,6 +17,7 @@
 #include "m320sim.h"
 #include "simkit.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,8 @@
 #include <ctime>
 
 namespace {
+
+using Bench::threadCpuNs;
 
 constexpr int kBaud = 1200;
 
@@ -44,13 +47,6 @@ public:
         return M320Sim::Module::reply(request);
     }
 };
-
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 ChannelRecord row(const QString &no, const QString &type, const QString &function, const QString &unit)
 {

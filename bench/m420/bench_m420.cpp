@@ -22,6 +22,7 @@
 #include "m420sim.h"
 #include "simkit.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,8 @@
 #include <ctime>
 
 namespace {
+
+using Bench::threadCpuNs;
 
 constexpr double kMemoryPollMs = 1.0;
 
@@ -65,13 +68,6 @@ public:
         registerExchanges = 0;
     }
 };
-
-qint64 threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 ChannelRecord its90(const QString &no)
 {

@@ -16,6 +16,7 @@
 #include "instruments/factory.h"
 #include "instruments/collection.h"
 #include "store/timing.h"
+#include "bench/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,9 +28,7 @@ namespace {
 
 double threadCpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    return Bench::threadCpuNs() / 1e6;
 }
 
 const QStringList kPlatinum{"3.9083e-3", "-5.775e-7", "9.31e-8", "0", "25.5", "0", "0"};

@@ -1,5 +1,6 @@
 #include "instruments/fluke/collection159xa.h"
 
+#include "instruments/channelrecord.h"
 #include "instruments/fluke/protocol159x.h"
 #include "store/delay.h"
 #include "store/timing.h"
@@ -196,8 +197,8 @@ bool Collection159XA::writeCoefficients(ChannelRecord channel)
 
 bool Collection159XA::readCoefficients(ChannelRecord &channel)
 {
-    for (int i = 0; i < Fluke::CoefficientCount; ++i)
-        Fluke::setCoefficient(channel, i, QStringLiteral("0"));
+    for (int i = 0; i < ChannelRecord::CoefficientCount; ++i)
+        channel.setCoefficient(i, QStringLiteral("0"));
     channel.gain = 1.0f;
     QList<Fluke159x::CoefficientQuery> queries;
     QString problem;
@@ -213,7 +214,7 @@ bool Collection159XA::readCoefficients(ChannelRecord &channel)
             qWarning().noquote() << QStringLiteral("系数回复无效：") + q.command.trimmed() + QStringLiteral(" → ") + reply;
             return false;
         }
-        Fluke::setCoefficient(channel, q.field, text);
+        channel.setCoefficient(q.field, text);
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #include "instruments/fluke/protocol1586a.h"
 
+#include "instruments/channelrecord.h"
 #include "instruments/fluke/flukecommon.h"
-
+#include "instruments/logtext.h"
+#include "store/decimaltext.h"
 #include "store/utilities.h"
 
 #include <QCoreApplication>
@@ -162,14 +164,14 @@ QString prtPrefix(const QString &wiring)
 
 QString notANumber(const ChannelRecord &channel, const QString &what, const QString &text)
 {
-    return QStringLiteral("通道%1：%2不是数字：“%3”").arg(Fluke::printable(channel.channelNo), what, Fluke::printable(text));
+    return QStringLiteral("通道%1：%2不是数字：“%3”").arg(LogText::printable(channel.channelNo), what, LogText::printable(text));
 }
 
 bool channelNumber(const ChannelRecord &channel, int *number, QString &problem)
 {
-    if (Fluke::parseChannelNumber(channel.channelNo, 3, number))
+    if (parseChannelNumber(channel.channelNo, 3, number))
         return true;
-    problem = QStringLiteral("通道号不是数字：“%1”").arg(Fluke::printable(channel.channelNo));
+    problem = QStringLiteral("通道号不是数字：“%1”").arg(LogText::printable(channel.channelNo));
     return false;
 }
 
@@ -180,9 +182,9 @@ bool coefficientValues(const ChannelRecord &channel, const QVector<int> &positio
     out.clear();
     for (int i : positions) {
         double v = 0;
-        const QString text = Fluke::coefficient(channel, i);
-        if (!Fluke::parseNumber(text, &v)) {
-            problem = notANumber(channel, QStringLiteral("系数") + Fluke::coefficientTitle(i), text);
+        const QString text = channel.coefficient(i);
+        if (!DecimalText::parse(text, &v)) {
+            problem = notANumber(channel, QStringLiteral("系数") + ChannelRecord::coefficientTitle(i), text);
             return false;
         }
         out += Fluke::formatNumber(v) + QLatin1Char(',');
@@ -258,7 +260,7 @@ bool scalingCommands(const ChannelRecord &channel, QStringList &list, QString &p
     if (channel.gain == ChannelRecord::GainNotSet)
         return true;
     if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
-        problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(Fluke::printable(channel.channelNo));
+        problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(LogText::printable(channel.channelNo));
         return false;
     }
     list << QStringLiteral("CALC:SCAL:STAT ON,");
@@ -275,7 +277,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
     if (type == QStringLiteral("热电偶")) {
         // The thermocouple letter goes into the command, so only the listed ones do.
         if (!thermocoupleTypes().contains(function)) {
-            problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(Fluke::printable(channel.channelNo), Fluke::printable(function));
+            problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(LogText::printable(channel.channelNo), LogText::printable(function));
             return false;
         }
         list << QStringLiteral("TEMP:TC:TYPE ") + function + QLatin1Char(',');
@@ -287,7 +289,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
                 list << QStringLiteral("TEMP:TC:RJUN:TYPE INT,");
             } else if (channel.compensation == QStringLiteral("固定冷端")) {
                 double t = 0;
-                if (!Fluke::parseNumber(channel.coldJunction, &t)) {
+                if (!DecimalText::parse(channel.coldJunction, &t)) {
                     problem = notANumber(channel, QStringLiteral("冷端温度"), channel.coldJunction);
                     return false;
                 }
@@ -679,7 +681,7 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
     if (!thermistor && !prt)
         return true;
     if (thermistor && channel.function != QStringLiteral("R(T)")) {
-        problem = QStringLiteral("通道%1：热敏电阻“%2”没有可读的系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
+        problem = QStringLiteral("通道%1：热敏电阻“%2”没有可读的系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
         return false;
     }
     int number = 0;
@@ -713,17 +715,17 @@ bool applyCoefficientReply(const QString &reply, const QVector<int> &fields, Cha
     if (parts.size() != fields.size())
         return false;
     for (const QString &p : parts)
-        if (!Fluke::parseNumber(p, nullptr))
+        if (!DecimalText::parse(p, nullptr))
             return false;
     for (int i = 0; i < fields.size(); ++i)
-        Fluke::setCoefficient(channel, fields.at(i), parts.at(i).trimmed());
+        channel.setCoefficient(fields.at(i), parts.at(i).trimmed());
     return true;
 }
 
 void resetCoefficients(ChannelRecord &channel)
 {
-    for (int i = 0; i < Fluke::CoefficientCount; ++i)
-        Fluke::setCoefficient(channel, i, QStringLiteral("0"));
+    for (int i = 0; i < ChannelRecord::CoefficientCount; ++i)
+        channel.setCoefficient(i, QStringLiteral("0"));
     channel.gain = 1.0f;
     channel.offset = 0.0f;
 }

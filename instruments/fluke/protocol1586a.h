@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/channelrecord.h"
 #include "instruments/fluke/flukecommon.h"
 
 #include <QDateTime>

@@ -1,5 +1,8 @@
 #include "instruments/fluke/protocol159x.h"
 
+#include "instruments/channelrecord.h"
+#include "instruments/logtext.h"
+#include "store/decimaltext.h"
 #include "store/utilities.h"
 
 #include <QCoreApplication>
@@ -86,18 +89,18 @@ bool curveOf(const ChannelRecord &ch, Curve &c)
 
 bool number(const ChannelRecord &ch, int field, double *value, QString &problem)
 {
-    const QString text = Fluke::coefficient(ch, field);
-    if (Fluke::parseNumber(text, value))
+    const QString text = ch.coefficient(field);
+    if (DecimalText::parse(text, value))
         return true;
-    problem = QStringLiteral("通道%1：系数%2不是数字：“%3”").arg(Fluke::printable(ch.channelNo), Fluke::coefficientTitle(field), Fluke::printable(text));
+    problem = QStringLiteral("通道%1：系数%2不是数字：“%3”").arg(LogText::printable(ch.channelNo), ChannelRecord::coefficientTitle(field), LogText::printable(text));
     return false;
 }
 
 bool channelNumber(const ChannelRecord &ch, int *n, QString &problem)
 {
-    if (Fluke::parseChannelNumber(ch.channelNo, 2, n))
+    if (parseChannelNumber(ch.channelNo, 2, n))
         return true;
-    problem = QStringLiteral("通道号不是数字：“%1”").arg(Fluke::printable(ch.channelNo));
+    problem = QStringLiteral("通道号不是数字：“%1”").arg(LogText::printable(ch.channelNo));
     return false;
 }
 
@@ -133,7 +136,7 @@ bool probeParameterCommands(const ChannelRecord &ch, int channel, QStringList &o
     }
     Curve c;
     if (!curveOf(ch, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”无法设置").arg(Fluke::printable(ch.channelNo), Fluke::printable(ch.function));
+        problem = QStringLiteral("通道%1：功能“%2”无法设置").arg(LogText::printable(ch.channelNo), LogText::printable(ch.function));
         return false;
     }
     if (ch.type == kThermistor) {
@@ -387,7 +390,7 @@ bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &command
     commands.clear();
     Curve c;
     if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
+        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
         return false;
     }
     if (c.count == 0)
@@ -403,7 +406,7 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
     queries.clear();
     Curve c;
     if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(Fluke::printable(channel.channelNo), Fluke::printable(channel.function));
+        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
         return false;
     }
     if (c.count == 0)
@@ -420,7 +423,7 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
 
 bool coefficientFromReply(const QString &reply, QString &text)
 {
-    if (!Fluke::parseNumber(reply, nullptr))
+    if (!DecimalText::parse(reply, nullptr))
         return false;
     text = reply.trimmed();
     return true;
@@ -446,7 +449,7 @@ QString fetchCommand(int channel)
 bool readingFromReply(const QString &reply, QString &value)
 {
     double v = 0;
-    if (!Fluke::parseNumber(reply.section(QLatin1Char(','), 0, 0), &v))
+    if (!DecimalText::parse(reply.section(QLatin1Char(','), 0, 0), &v))
         return false;
     value = QString::number(v, 'f', 8);
     return true;

@@ -3,6 +3,7 @@
 #include "instruments/k60/k60link.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/m320/m320model.h"
+#include "instruments/valuetext.h"
 #include "store/delay.h"
 #include "store/timing.h"
 
@@ -140,7 +141,7 @@ bool CollectionK60_TC::readChannelData(QStringList &values)
         const int index = m_blocks.indexes.at(i);
         if (index >= block.size())
             return false;
-        values << K60::valueText(block.at(index));
+        values << ValueText::reading(block.at(index));
     }
     return true;
 }

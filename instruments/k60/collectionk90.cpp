@@ -4,6 +4,7 @@
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k90protocol.h"
 #include "instruments/m320/m320model.h"
+#include "instruments/valuetext.h"
 
 #include <QDebug>
 
@@ -114,7 +115,7 @@ bool CollectionK90::readChannelData(QStringList &values)
                   ReplyShape::read(2 * K90::ValueRegisters), reply, kValueTries))
         return false;
     values.clear();
-    values << M580::valueText(K60::doubleAt(reply, 3), m_channel.unit);
+    values << ValueText::reading(K60::doubleAt(reply, 3), m_channel.unit);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "instruments/k60/k60models.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 
 #include <cmath>
@@ -463,8 +464,8 @@ void applyCoefficients(const MappedCoefficients &block, const QByteArray &data, 
     const bool single = block.layout == CoefficientLayout::TwoFloats;
     const QList<Field> fields = fieldsOf(block.layout);
     for (int k = 0; k < fields.size(); ++k)
-        channel.*fields.at(k).text = single ? coefficientText(floatAt(data, 4 * k), true)
-                                            : coefficientText(doubleAt(data, 8 * k));
+        channel.*fields.at(k).text = single ? ValueText::coefficient(floatAt(data, 4 * k))
+                                            : ValueText::coefficient(doubleAt(data, 8 * k));
     channel.gain = 1.0f;
     channel.offset = 0.0f;
 }

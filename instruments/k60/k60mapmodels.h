@@ -166,7 +166,7 @@ bool coefficientBlock(const MappedModel &model, const ChannelRecord &channel, Ma
 bool coefficientData(const MappedCoefficients &block, const ChannelRecord &channel, QByteArray &data,
                      QString &problem);
 // The registers read back into the record's seven coefficient texts (as
-// K60::coefficientText; those the block does not hold "0"), gain 1, offset 0.
+// ValueText::coefficient; those the block does not hold "0"), gain 1, offset 0.
 void applyCoefficients(const MappedCoefficients &block, const QByteArray &data, ChannelRecord &channel);
 
 } // namespace K60

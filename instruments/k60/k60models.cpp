@@ -1,6 +1,7 @@
 #include "instruments/k60/k60models.h"
 
 #include "instruments/k60/k60registers.h"
+#include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 #include "store/utilities.h"
 
@@ -312,20 +313,20 @@ void applyCoefficients(const ModuleModel &model, const QByteArray &data, Channel
     const QString zero = QStringLiteral("0");
     channel.a4_c5 = channel.b4_c6 = zero;
     if (model.coefficients == CoefficientSet::R0ABC) {
-        channel.r0_c4 = coefficientText(doubleAt(data, 0));
-        channel.a_c0 = coefficientText(doubleAt(data, 8));
-        channel.b_c1 = coefficientText(doubleAt(data, 16));
-        channel.c_c2 = coefficientText(doubleAt(data, 24));
+        channel.r0_c4 = ValueText::coefficient(doubleAt(data, 0));
+        channel.a_c0 = ValueText::coefficient(doubleAt(data, 8));
+        channel.b_c1 = ValueText::coefficient(doubleAt(data, 16));
+        channel.c_c2 = ValueText::coefficient(doubleAt(data, 24));
         channel.d_c3 = zero;
     } else if (data.size() >= 32) {
-        channel.a_c0 = coefficientText(doubleAt(data, 0));
-        channel.b_c1 = coefficientText(doubleAt(data, 8));
-        channel.c_c2 = coefficientText(doubleAt(data, 16));
-        channel.d_c3 = coefficientText(doubleAt(data, 24));
+        channel.a_c0 = ValueText::coefficient(doubleAt(data, 0));
+        channel.b_c1 = ValueText::coefficient(doubleAt(data, 8));
+        channel.c_c2 = ValueText::coefficient(doubleAt(data, 16));
+        channel.d_c3 = ValueText::coefficient(doubleAt(data, 24));
         channel.r0_c4 = zero;
     } else {
-        channel.a_c0 = coefficientText(floatAt(data, 0), true);
-        channel.b_c1 = coefficientText(floatAt(data, 4), true);
+        channel.a_c0 = ValueText::coefficient(floatAt(data, 0));
+        channel.b_c1 = ValueText::coefficient(floatAt(data, 4));
         channel.c_c2 = channel.d_c3 = channel.r0_c4 = zero;
     }
     channel.gain = 1.0f;

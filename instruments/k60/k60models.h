@@ -131,7 +131,7 @@ struct CoefficientBlock {
 };
 CoefficientBlock coefficientBlock(const ModuleModel &model, int index, const QString &function);
 // Puts the registers read from a coefficient block into the record (texts as
-// K60::coefficientText; the unused ones "0"; gain 1, offset 0).
+// ValueText::coefficient; the unused ones "0"; gain 1, offset 0).
 void applyCoefficients(const ModuleModel &model, const QByteArray &data, ChannelRecord &channel);
 
 // The index (channel number - 101) of a channel of the model, or -1.

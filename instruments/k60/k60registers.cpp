@@ -1,23 +1,9 @@
 #include "instruments/k60/k60registers.h"
 
 #include "instruments/modbushex.h"
-
-#include <QLocale>
-#include <charconv>
-#include <cmath>
+#include "instruments/valuetext.h"
 
 namespace K60 {
-
-namespace {
-
-QString shortestFloat(float value)
-{
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(end.ptr - buffer));
-}
-
-} // namespace
 
 QByteArray word(int value)
 {
@@ -66,13 +52,6 @@ double doubleAt(const QByteArray &bytes, int at)
     return hexLEToDouble(QString::fromLatin1(bytes.mid(at, 8).toHex()));
 }
 
-QString valueText(double value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(value, 'f', 10);
-}
-
 bool channelValues(const QList<ChannelRecord> &channels, const QList<double> &temperatures,
                    const QList<double> &resistances, QStringList &values)
 {
@@ -82,25 +61,9 @@ bool channelValues(const QList<ChannelRecord> &channels, const QList<double> &te
         const int index = ch.channelNo.toInt() - 101;
         if (index < 0 || index >= block.size())
             return false;
-        double value = block.at(index);
-        if (ch.unit == QStringLiteral("kΩ"))
-            value /= 1000.0;
-        else if (ch.unit == QStringLiteral("MΩ"))
-            value /= 1000000.0;
-        values << valueText(value);
+        values << ValueText::reading(block.at(index), ch.unit);
     }
     return true;
-}
-
-QString coefficientText(double value, bool single)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    const QString fixed = QString::number(value, 'f', 12);
-    const double back = QLocale::c().toDouble(fixed);
-    if (single ? float(back) == float(value) : back == value)
-        return fixed;
-    return single ? shortestFloat(float(value)) : QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace K60

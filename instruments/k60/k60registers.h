@@ -45,21 +45,13 @@ float floatAt(const QByteArray &bytes, int at);     // 0 when the bytes are not 
 double doubleAt(const QByteArray &bytes, int at);
 
 // --- texts handed on --------------------------------------------------------------------
-// A measured value: fixed-point with 10 decimals; a value that is no finite
-// number (a module's overrange or error marker) is handed on as "NaN", never
-// as a number.
-QString valueText(double value);
+// (The value and coefficient texts themselves: instruments/valuetext.h.)
 // The values of a configured channel table, one text per record in table
-// order (valueText): entry (channel number - 101) of `temperatures` for a
+// order (ValueText::reading): entry (channel number - 101) of `temperatures` for a
 // channel in "℃", else of `resistances` (ohms), scaled to the channel's unit
 // ("kΩ", "MΩ"). False when a channel has no entry in its list; the texts so
 // far stay in `values`.
 bool channelValues(const QList<ChannelRecord> &channels, const QList<double> &temperatures,
                    const QList<double> &resistances, QStringList &values);
-// A coefficient read back: fixed-point with 12 decimals wherever that text
-// reads back as the very same value, else the shortest text that does
-// (-4.183e-12 stays -4.183e-12 instead of -0.000000000004). `single`: the value
-// came from a float register, so the text need only give back that float.
-QString coefficientText(double value, bool single = false);
 
 } // namespace K60

@@ -1,7 +1,8 @@
 #include "instruments/k60/k60tcprotocol.h"
 
-#include "instruments/fluke/flukecommon.h"
+#include "instruments/channelrecord.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/logtext.h"
 #include "instruments/registerframe.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,7 @@ QStringList channelNumberList(int count)
 int channelIndex(const QString &channelNo)
 {
     int number = 0;
-    if (!Fluke::parseChannelNumber(channelNo, 3, &number))
+    if (!parseChannelNumber(channelNo, 3, &number))
         return -1;
     const int index = number - 101;
     return index >= 0 && index < ChannelCount ? index : -1;
@@ -146,7 +147,7 @@ bool plan(const QList<ChannelRecord> &channels, Blocks &blocks, QString &problem
     for (const ChannelRecord &ch : channels) {
         const int index = channelIndex(ch.channelNo);
         if (index < 0) {
-            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(Fluke::printable(ch.channelNo));
+            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(LogText::printable(ch.channelNo));
             blocks = Blocks();
             return false;
         }

@@ -1,6 +1,7 @@
 #include "instruments/k60/k90protocol.h"
 
-#include "instruments/fluke/flukecommon.h"
+#include "instruments/channelrecord.h"
+#include "instruments/logtext.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -33,7 +34,7 @@ bool number(const ChannelRecord &ch, const QString &text, const char *name, doub
     if (M580::coefficientValue(text, value))
         return true;
     problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
-                  .arg(Fluke::printable(ch.channelNo), QLatin1String(name), Fluke::printable(text));
+                  .arg(LogText::printable(ch.channelNo), QLatin1String(name), LogText::printable(text));
     return false;
 }
 

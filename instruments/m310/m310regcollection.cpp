@@ -220,10 +220,9 @@ bool CollectionM310_1::openImportFile(QString path, QList<ChannelRecord> channel
         return false;
     if (importFile.atEnd())
         return false;
-    const QByteArray header = importFile.readLine();
-    m_importEncoding = M310RegImport::detectEncoding(header);
-    m_importMatched =
-        M310RegImport::matchHeader(M310RegImport::decodeLine(header, m_importEncoding), wanted, m_importMap);
+    m_importEncoding = RecordBytes::detectEncoding(importFile);
+    m_importMatched = M310RegImport::matchHeader(RecordBytes::decodeLine(importFile.readLine(), m_importEncoding),
+                                                 wanted, m_importMap);
     importColumns = m_importMap.flags;
     return m_importMatched;
 }

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QIODevice>
-#include <QTextCodec>
 
 namespace M310RegImport {
 
@@ -16,34 +15,7 @@ constexpr int kChannelPos = 2;       // characters 3 and 4 of a title
 constexpr int kLatestSeconds = 10;
 constexpr int kWindowSeconds = 1;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray withoutLineEnd(QByteArray line)
-{
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
 } // namespace
-
-Encoding detectEncoding(const QByteArray &bytes)
-{
-    if (bytes.startsWith(kBom))
-        return Encoding::Utf8;
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0 ? Encoding::Utf8 : Encoding::Gb18030;
-}
-
-QString decodeLine(const QByteArray &line, Encoding encoding)
-{
-    QByteArray bytes = withoutLineEnd(line);
-    if (bytes.startsWith(kBom))
-        bytes.remove(0, kBom.size());
-    if (encoding == Encoding::Utf8)
-        return QString::fromUtf8(bytes);
-    return QTextCodec::codecForName("GB18030")->toUnicode(bytes);
-}
 
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
 {
@@ -123,7 +95,7 @@ bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, cons
 {
     values.clear();
     while (!file.atEnd()) {
-        const QString line = decodeLine(file.readLine(), encoding);
+        const QString line = RecordBytes::decodeLine(file.readLine(), encoding);
         QDateTime recordTime;
         QStringList fields;
         if (!parseRecord(line, columns.flags.size(), recordTime, fields))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/recordbytes.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -16,15 +18,11 @@ class QIODevice;
 //
 // Characters 3 and 4 of a channel title are the last two digits of its channel
 // number ("CH05..." is channel 105); a title shorter than 4 characters ends the
-// channel titles. Files written on Windows may be GB18030 rather than UTF-8.
+// channel titles. Files written on Windows may be GB18030 rather than UTF-8
+// (RecordBytes::detectEncoding).
 namespace M310RegImport {
 
-enum class Encoding { Utf8, Gb18030 };
-// UTF-8 when the bytes start with its byte-order mark or are valid UTF-8;
-// GB18030 otherwise.
-Encoding detectEncoding(const QByteArray &bytes);
-// One line of the file as text: without a byte-order mark and line end.
-QString decodeLine(const QByteArray &line, Encoding encoding);
+using Encoding = RecordBytes::Encoding;
 
 // Where the wanted channels are in the file.
 struct Columns {

@@ -2,9 +2,9 @@
 
 #include "store/decimaltext.h"
 #include "instruments/registerframe.h"
+#include "instruments/valuetext.h"
 #include "store/netaddress.h"
 
-#include <QLocale>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -91,19 +91,12 @@ Exchange valueRead(const QString &address, bool celsius, int channels)
     return readRegisters(address, celsius ? TemperatureRegister : RawRegister, 2 * channels, kValueTries);
 }
 
-QString valueText(float value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(double(value), 'f', 6);
-}
-
 QStringList decodeValues(const QByteArray &data, const QList<bool> &mask)
 {
     QStringList values;
     for (int j = 0; j < mask.size() && 4 * j + 4 <= data.size(); ++j)
         if (mask.at(j))
-            values << valueText(floatAt(data, 4 * j));
+            values << ValueText::reading(floatAt(data, 4 * j), 6);
     return values;
 }
 
@@ -388,22 +381,6 @@ bool parseCoefficient(const QString &text, float *value)
     return true;
 }
 
-QString coefficientText(float value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    const QString fixed = QString::number(double(value), 'f', 12);
-    if (QLocale::c().toFloat(fixed) == value)
-        return fixed;
-    // Nine significant digits give every float back; fewer often do.
-    for (int digits = 6; digits < 9; ++digits) {
-        const QString shorter = QString::number(double(value), 'g', digits);
-        if (QLocale::c().toFloat(shorter) == value)
-            return shorter;
-    }
-    return QString::number(double(value), 'g', 9);
-}
-
 namespace {
 
 QString *textField(ChannelRecord &record, Field field)
@@ -464,7 +441,7 @@ void storeIntoRecord(CoefficientSet set, const QVector<float> &values, ChannelRe
         else if (field == Field::Offset)
             record.offset = values.at(i);
         else
-            *textField(record, field) = coefficientText(values.at(i));
+            *textField(record, field) = ValueText::coefficient(values.at(i));
     }
 }
 

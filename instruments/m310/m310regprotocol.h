@@ -98,8 +98,6 @@ Exchange valueRead(const QString &address, bool celsius, int channels);
 // fixed-point text with 6 decimals. A register that holds no finite number
 // (an open or overranged input) gives the text "NaN", never a number.
 QStringList decodeValues(const QByteArray &data, const QList<bool> &mask);
-// One measured value as text ("NaN" when it is not finite).
-QString valueText(float value);
 
 // --- device information and settings ------------------------------------------------------
 
@@ -172,10 +170,8 @@ QVector<float> decodeFloats(const QByteArray &data);
 // plain decimal number (DecimalText::parse) that a float holds (finite, at most FLT_MAX in size).
 // A text that is no such number is refused, never sent as 0.
 bool parseCoefficient(const QString &text, float *value);
-// A coefficient read back: 12 decimals where those give the same float back,
-// else the shortest text that does ("-4.183e-12" instead of -0.000000000004).
-// A float that is no finite number gives "NaN".
-QString coefficientText(float value);
+// (A coefficient read back: ValueText::coefficient, 12 decimals where those
+// give the same float back, else the shortest text that does.)
 
 // The record's values for a set, in wire order; false (with a problem text)
 // when one does not parse. Gain and offset must be finite and the gain not 0.

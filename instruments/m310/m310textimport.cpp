@@ -9,7 +9,6 @@ namespace M310TextImport {
 namespace {
 
 constexpr int kMinHeaderFields = 3; // "Record", "Time" and at least one more
-constexpr int kDetectBytes = 64 * 1024;
 constexpr int kCheckDigits = 2;
 // How early and how late a line may be and still be the record asked for.
 constexpr qint64 kEarliestMs = -999;
@@ -35,17 +34,6 @@ void log(const QString &text)
 }
 
 } // namespace
-
-Encoding detectEncoding(QIODevice &file)
-{
-    QByteArray sample = file.peek(kDetectBytes);
-    if (sample.size() == kDetectBytes) {
-        const int end = sample.lastIndexOf('\n');
-        if (end >= 0)
-            sample.truncate(end + 1);
-    }
-    return M310RegImport::detectEncoding(sample);
-}
 
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
 {
@@ -117,7 +105,7 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
             }
             bytes.chop(kCheckDigits); // the check is no part of the data
         }
-        const QStringList fields = M310RegImport::decodeLine(bytes, encoding).split(QLatin1Char(','));
+        const QStringList fields = RecordBytes::decodeLine(bytes, encoding).split(QLatin1Char(','));
         const QDateTime lineTime = QDateTime::fromString(fields.value(1).trimmed(), format);
         // The summary rows after the data of an M310-HT file.
         if (ht && fields.at(0) == QLatin1String("Max") && !lineTime.isValid()) {

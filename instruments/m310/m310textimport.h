@@ -18,8 +18,8 @@ class QIODevice;
 //
 // A channel column is titled "Ch" + instrument channel number, optionally
 // followed by "(" and text that is not read ("Ch3(℃)" is channel 103). Files
-// written on Windows may be GB18030 rather than UTF-8 (detected as the
-// register family's files are: m310regimport.h).
+// written on Windows may be GB18030 rather than UTF-8
+// (RecordBytes::detectEncoding).
 //
 // Three readers walk the data lines:
 //   Shared  times "yyyy-MM-dd hh:mm:ss.zzz"; a line up to 999 ms early or up to
@@ -36,10 +36,6 @@ using Encoding = M310RegImport::Encoding;
 // flags: one per header field, true for a wanted channel's column;
 // forTable: per wanted channel, in table order, its field.
 using Columns = M310RegImport::Columns;
-
-// The encoding of a file from its first bytes (at most 64 KiB, cut at a line
-// end so that no character is split), looked at without reading them.
-Encoding detectEncoding(QIODevice &file);
 
 // Matches the header line (without its line end) against the wanted channel
 // numbers ("101" ...): at least 3 fields, the first beginning with "Record",

@@ -369,8 +369,8 @@ bool M310TextLink::openImportFile(QString path, QList<ChannelRecord> channels)
     // Read as bytes: the line check of the M310-VS files covers the bytes as written.
     if (!importFile.open(QIODevice::ReadOnly) || importFile.atEnd())
         return false;
-    m_importEncoding = M310TextImport::detectEncoding(importFile);
-    const QString header = M310RegImport::decodeLine(importFile.readLine(), m_importEncoding);
+    m_importEncoding = RecordBytes::detectEncoding(importFile);
+    const QString header = RecordBytes::decodeLine(importFile.readLine(), m_importEncoding);
     m_importMatched = M310TextImport::matchHeader(header, wanted, m_importMap);
     importColumns = m_importMap.flags;
     return m_importMatched;

@@ -1,5 +1,6 @@
 #include "instruments/m310/m310textprotocol.h"
 
+#include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 #include "store/netaddress.h"
 
@@ -88,11 +89,6 @@ QString formatCoefficient(double value)
 QString formatScale(double value)
 {
     return QString::number(value, 'g', 6);
-}
-
-QString formatReading(double value)
-{
-    return QString::number(value, 'f', 6);
 }
 
 QString formatReadBack(double value)
@@ -430,7 +426,7 @@ bool convertReadings(const QString &reply, const QStringList &units, bool scaleU
             x /= 1000.0;
         else if (scaleUnits && units.at(i) == QLatin1String("Pa"))
             x *= 1000.0;
-        values << formatReading(x);
+        values << ValueText::reading(x, 6);
     }
     return true;
 }

@@ -52,8 +52,6 @@ double numberOrZero(const QString &text);
 QString formatCoefficient(double value);
 // Gain and offset: general notation, 6 significant digits ("1", "0.5", "-2.5e-05").
 QString formatScale(double value);
-// A measured value: fixed-point with 6 decimals ("23.456000").
-QString formatReading(double value);
 // A coefficient read back: fixed-point with 12 decimals ("0.003900000000")
 // wherever that holds the value to 6 significant digits; values it would cut
 // short in the shortest general notation that reads back exactly ("-4.183e-12").

@@ -3,6 +3,7 @@
 #include "instruments/m320/m420import.h"
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m420registers.h"
+#include "instruments/valuetext.h"
 #include "store/delay.h"
 #include "store/timing.h"
 
@@ -137,9 +138,9 @@ bool CollectionM420::readChannelData(QStringList &values)
         if (readRegisters(M420::Reg::Values, M420::Reg::ValueRegisters, data)
             && M420::socketValues(data, socket1, socket2)) {
             if (m_enabled101)
-                values << M420::valueText(socket1);
+                values << ValueText::reading(socket1);
             if (m_enabled102)
-                values << M420::valueText(socket2);
+                values << ValueText::reading(socket2);
             return true;
         }
         if (!isOpen())

@@ -1,5 +1,7 @@
 #include "collectionm580.h"
 
+#include "instruments/valuetext.h"
+
 #include "store/delay.h"
 #include "store/timing.h"
 
@@ -128,7 +130,7 @@ bool CollectionM580::readChannelData(QStringList &values)
         const int index = channelIndex(ch.channelNo);
         if (index < 0 || index >= block.size())
             return false;
-        values << valueText(block.at(index), ch.unit);
+        values << ValueText::reading(block.at(index), ch.unit);
     }
     return true;
 }

@@ -1,8 +1,10 @@
 #include "instruments/m320/m320plans.h"
 
-#include "instruments/fluke/flukecommon.h"
-#include "store/decimaltext.h"
+#include "instruments/channelrecord.h"
+#include "instruments/logtext.h"
 #include "instruments/m320/m320model.h"
+#include "instruments/valuetext.h"
+#include "store/decimaltext.h"
 
 #include <cmath>
 
@@ -21,20 +23,20 @@ const QString kRt = QStringLiteral("R(T)");
 
 QString row(const ChannelRecord &c)
 {
-    return QStringLiteral("通道") + Fluke::printable(c.channelNo);
+    return QStringLiteral("通道") + LogText::printable(c.channelNo);
 }
 
 // A coefficient text of the record as a 32-bit float.
 bool coefficient(const ChannelRecord &c, int position, float &value, QString &problem)
 {
-    const QString text = Fluke::coefficient(c, position);
+    const QString text = c.coefficient(position);
     double v = 0;
     if (DecimalText::parse(text, &v) && std::isfinite(float(v))) {
         value = float(v);
         return true;
     }
     problem = QStringLiteral("%1：系数%2不是数字：“%3”")
-                  .arg(row(c), Fluke::coefficientTitle(position), Fluke::printable(text));
+                  .arg(row(c), ChannelRecord::coefficientTitle(position), LogText::printable(text));
     return false;
 }
 
@@ -56,7 +58,7 @@ bool index(const ChannelRecord &c, int &i, QString &problem)
     i = channelIndex(c.channelNo);
     if (i >= 0)
         return true;
-    problem = QStringLiteral("通道号无效：“%1”").arg(Fluke::printable(c.channelNo));
+    problem = QStringLiteral("通道号无效：“%1”").arg(LogText::printable(c.channelNo));
     return false;
 }
 
@@ -102,8 +104,8 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
         Exchange e;
         if (!channelConfigWrite(c, e)) {
             problem = QStringLiteral("%1：没有对应的配置字：%2，%3，%4，%5")
-                          .arg(row(c), Fluke::printable(c.type), Fluke::printable(c.function),
-                               Fluke::printable(c.wiring), Fluke::printable(c.compensation));
+                          .arg(row(c), LogText::printable(c.type), LogText::printable(c.function),
+                               LogText::printable(c.wiring), LogText::printable(c.compensation));
             return false;
         }
         out << e;
@@ -141,7 +143,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
         double t = 0;
         Exchange e;
         if (!DecimalText::parse(first.coldJunction, &t) || !coldJunctionWrite(float(t), e)) {
-            problem = QStringLiteral("冷端温度不是数字：“%1”").arg(Fluke::printable(first.coldJunction));
+            problem = QStringLiteral("冷端温度不是数字：“%1”").arg(LogText::printable(first.coldJunction));
             return false;
         }
         out << e;
@@ -208,10 +210,10 @@ void applyCoefficientRead(const QString &reply, const CoefficientRead &read, Cha
         else if (field == Offset)
             channel.offset = values.at(k);
         else
-            Fluke::setCoefficient(channel, field, coefficientText(values.at(k)));
+            channel.setCoefficient(field, ValueText::shortest(values.at(k)));
     }
     for (int field : read.zeroed)
-        Fluke::setCoefficient(channel, field, QStringLiteral("0"));
+        channel.setCoefficient(field, QStringLiteral("0"));
 }
 
 bool hardwareSettingsPlan(const QString &address, const QString &baudRate, const QString &ip, const QString &mask,
@@ -220,15 +222,15 @@ bool hardwareSettingsPlan(const QString &address, const QString &baudRate, const
     plan.clear();
     Exchange a, b, i, m, p;
     if (!moduleAddressWrite(address, a))
-        problem = QStringLiteral("模块地址无效：“%1”").arg(Fluke::printable(address));
+        problem = QStringLiteral("模块地址无效：“%1”").arg(LogText::printable(address));
     else if (!baudRateWrite(baudRate, b))
-        problem = QStringLiteral("波特率无效：“%1”").arg(Fluke::printable(baudRate));
+        problem = QStringLiteral("波特率无效：“%1”").arg(LogText::printable(baudRate));
     else if (!ipWrite(ip, i))
-        problem = QStringLiteral("IP地址无效：“%1”").arg(Fluke::printable(ip));
+        problem = QStringLiteral("IP地址无效：“%1”").arg(LogText::printable(ip));
     else if (!maskWrite(mask, m))
-        problem = QStringLiteral("子网掩码无效：“%1”").arg(Fluke::printable(mask));
+        problem = QStringLiteral("子网掩码无效：“%1”").arg(LogText::printable(mask));
     else if (!portWrite(port, p))
-        problem = QStringLiteral("端口无效：“%1”").arg(Fluke::printable(port));
+        problem = QStringLiteral("端口无效：“%1”").arg(LogText::printable(port));
     else {
         plan = {a, b, i, m, p};
         return true;

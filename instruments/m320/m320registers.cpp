@@ -3,9 +3,9 @@
 #include "instruments/m320/m320model.h"
 #include "instruments/modbushex.h"
 #include "instruments/registerframe.h"
+#include "instruments/valuetext.h"
 #include "store/netaddress.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace M320 {
@@ -377,13 +377,6 @@ float scaleMeasured(float value, const ChannelRecord &channel)
     return v;
 }
 
-QString measuredText(float value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(double(value), 'f', 6);
-}
-
 bool decodeMeasurement(const QString &reply, const QList<ChannelRecord> &table, QStringList &values)
 {
     if (reply.size() != 8 * table.size() + 6)
@@ -391,18 +384,9 @@ bool decodeMeasurement(const QString &reply, const QList<ChannelRecord> &table, 
     const QVector<float> raw = decodeFloats(reply, table.size());
     QStringList out;
     for (int k = 0; k < table.size(); ++k)
-        out << measuredText(scaleMeasured(raw.at(k), table.at(k)));
+        out << ValueText::reading(scaleMeasured(raw.at(k), table.at(k)), 6);
     values = out;
     return true;
-}
-
-QString coefficientText(float value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 } // namespace M320

@@ -134,14 +134,12 @@ float scaleByUnit(float value, const QString &unit);
 // A measured value: scaled by unit, and a current input that stands for a
 // temperature, humidity or pressure once more by 1000.
 float scaleMeasured(float value, const ChannelRecord &channel);
-// Fixed point with six decimals; "NaN" for a value that is not finite, so a
-// missing reading never becomes a number.
-QString measuredText(float value);
 // The values of a measurement reply (without its CRC), one per row of the
-// table, scaled. False when it does not carry exactly one float per row.
+// table, scaled, as ValueText::reading with six decimals ("NaN" for a value
+// that is not finite, so a missing reading never becomes a number). False
+// when it does not carry exactly one float per row.
 bool decodeMeasurement(const QString &reply, const QList<ChannelRecord> &table, QStringList &values);
-// A coefficient read back: the shortest text that reads back as the same
-// 32-bit value ("0.0039083", "-4.183e-12").
-QString coefficientText(float value);
+// (A coefficient read back: ValueText::shortest, the shortest text that
+// reads back as the same 32-bit value, "0.0039083", "-4.183e-12".)
 
 } // namespace M320

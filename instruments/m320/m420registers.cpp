@@ -54,13 +54,6 @@ bool socketValues(const QByteArray &data, float &socket1, float &socket2)
     return true;
 }
 
-QString valueText(float value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(double(value), 'f', 10);
-}
-
 ReplyCheck checkRegisterReply(const QByteArray &bytes, int unit)
 {
     ReplyCheck check;

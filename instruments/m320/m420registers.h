@@ -44,9 +44,7 @@ bool clockData(const QDateTime &time, QByteArray &data);
 // The two temperatures in the data bytes of the value registers: socket 1's
 // float at bytes 0-3, socket 2's at bytes 20-23. False for another length.
 bool socketValues(const QByteArray &data, float &socket1, float &socket2);
-// A measured value as the program records it: fixed point with ten decimals;
-// "NaN" for a value that is not finite (an open socket, an overrange).
-QString valueText(float value);
+// (A measured value as the program records it: ValueText::reading.)
 
 // --- register replies as the Device interface reads them ----------------------------
 // A reply is complete by its function code: 03 and 10 carry a byte count in

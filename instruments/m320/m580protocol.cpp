@@ -1,7 +1,9 @@
 #include "m580protocol.h"
 
-#include "instruments/fluke/flukecommon.h"
+#include "instruments/channelrecord.h"
+#include "instruments/logtext.h"
 #include "instruments/modbushex.h"
+#include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ const char *const kContext = "CollectionM580";
 int channelNumber(const QString &channelNo)
 {
     int number = 0;
-    return Fluke::parseChannelNumber(channelNo, 3, &number) ? number : -1;
+    return parseChannelNumber(channelNo, 3, &number) ? number : -1;
 }
 
 } // namespace
@@ -173,17 +175,6 @@ QVector<double> blockValues(const QByteArray &data)
     return out;
 }
 
-QString valueText(double value, const QString &unit)
-{
-    if (unit == QStringLiteral("kΩ"))
-        value /= 1000.0;
-    else if (unit == QStringLiteral("MΩ"))
-        value /= 1000000.0;
-    if (!std::isfinite(value))
-        return QStringLiteral("NaN");
-    return QString::number(value, 'f', 10);
-}
-
 // --- coefficients ----------------------------------------------------------------------
 
 bool coefficientValue(const QString &text, double &value)
@@ -193,14 +184,6 @@ bool coefficientValue(const QString &text, double &value)
         return true;
     }
     return DecimalText::parse(text, &value);
-}
-
-QString coefficientText(double value)
-{
-    const QString fixed = QString::number(value, 'f', 12);
-    if (fixed.toDouble() == value)
-        return fixed;
-    return Fluke::formatNumber(value);
 }
 
 CoefficientSet coefficientSet(const QString &function)
@@ -247,7 +230,7 @@ bool parseCoefficient(const ChannelRecord &ch, const QString &text, const char *
     if (coefficientValue(text, value))
         return true;
     problem = QStringLiteral("通道%1的系数%2不是有效的数字：“%3”")
-                  .arg(Fluke::printable(ch.channelNo), QLatin1String(field), Fluke::printable(text));
+                  .arg(LogText::printable(ch.channelNo), QLatin1String(field), LogText::printable(text));
     return false;
 }
 
@@ -267,7 +250,7 @@ bool setWrite(const ChannelRecord &ch, CoefficientSet set, int index, Write &wri
     } else {
         write.firstRegister = channelCoefficientRegister(index);
         if (write.firstRegister == 0) {
-            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(Fluke::printable(ch.channelNo));
+            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(LogText::printable(ch.channelNo));
             return false;
         }
     }
@@ -298,18 +281,18 @@ bool applyCoefficients(ChannelRecord &channel, CoefficientSet set, const QVector
             return false;
     const QString zero = QStringLiteral("0");
     if (set == CoefficientSet::Channel) {
-        channel.a_c0 = coefficientText(values.at(0));
-        channel.b_c1 = coefficientText(values.at(1));
-        channel.c_c2 = coefficientText(values.at(2));
-        channel.d_c3 = coefficientText(values.at(3));
+        channel.a_c0 = ValueText::coefficient(values.at(0));
+        channel.b_c1 = ValueText::coefficient(values.at(1));
+        channel.c_c2 = ValueText::coefficient(values.at(2));
+        channel.d_c3 = ValueText::coefficient(values.at(3));
         channel.r0_c4 = channel.a4_c5 = channel.b4_c6 = zero;
     } else {
-        channel.r0_c4 = coefficientText(values.at(0));
-        channel.a_c0 = coefficientText(values.at(1));
-        channel.b_c1 = coefficientText(values.at(2));
-        channel.c_c2 = coefficientText(values.at(3));
-        channel.a4_c5 = coefficientText(values.at(4));
-        channel.b4_c6 = coefficientText(values.at(5));
+        channel.r0_c4 = ValueText::coefficient(values.at(0));
+        channel.a_c0 = ValueText::coefficient(values.at(1));
+        channel.b_c1 = ValueText::coefficient(values.at(2));
+        channel.c_c2 = ValueText::coefficient(values.at(3));
+        channel.a4_c5 = ValueText::coefficient(values.at(4));
+        channel.b4_c6 = ValueText::coefficient(values.at(5));
         channel.d_c3 = zero;
     }
     return true;
@@ -338,7 +321,7 @@ bool configuration(const QList<ChannelRecord> &channels, Configuration &out, QSt
     for (const ChannelRecord &ch : channels) {
         const int index = channelIndex(ch.channelNo);
         if (index < 0) {
-            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(Fluke::printable(ch.channelNo));
+            problem = QStringLiteral("通道号不在本设备上：“%1”").arg(LogText::printable(ch.channelNo));
             return false;
         }
         indexes << index;

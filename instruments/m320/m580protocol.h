@@ -80,19 +80,14 @@ quint16 blockRegister(Block block, int first);
 constexpr int RegistersPerValue = 4;
 // The doubles of a block's data bytes, one per channel.
 QVector<double> blockValues(const QByteArray &data);
-// A value as the program records it: fixed point with 10 decimals, a
-// resistance in the channel's unit (Ω, kΩ, MΩ; ohms for any other unit), and
-// "NaN" for a value that is not finite.
-QString valueText(double value, const QString &unit);
+// (A value as the program records it: ValueText::reading(value, unit).)
 
 // --- coefficients ----------------------------------------------------------------------
 
 // A coefficient text: empty (or blanks) counts as 0, anything else must be a
 // finite decimal number; false otherwise.
 bool coefficientValue(const QString &text, double &value);
-// A coefficient read back: 12 decimals where they give the same double back,
-// else the shortest text that does.
-QString coefficientText(double value);
+// (A coefficient read back: ValueText::coefficient.)
 
 // The set of registers a channel function's coefficients live in.
 enum class CoefficientSet {

@@ -1,21 +1,5 @@
 #include "instruments/m320/recordfile.h"
 
-#include <QTextCodec>
-
-namespace {
-
-constexpr qint64 kSniffBytes = 64 * 1024;
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
-bool validUtf8(const QByteArray &bytes)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0;
-}
-
-} // namespace
-
 RecordFile::RecordFile() = default;
 RecordFile::~RecordFile() = default;
 
@@ -25,26 +9,11 @@ bool RecordFile::open(const QString &path)
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray head = m_file.peek(kSniffBytes);
-    if (head.isEmpty()) {
+    if (m_file.atEnd()) {
         m_file.close();
         return false;
     }
-    const char *name = "GB18030";
-    if (head.startsWith(kUtf8Bom)) {
-        name = "UTF-8";
-        m_file.read(kUtf8Bom.size());
-    } else {
-        // Judge whole lines only: a sequence cut at the end of the sample is no fault.
-        if (head.size() == kSniffBytes) {
-            const int lastLine = head.lastIndexOf('\n');
-            if (lastLine > 0)
-                head.truncate(lastLine);
-        }
-        if (validUtf8(head))
-            name = "UTF-8";
-    }
-    m_codec = QTextCodec::codecForName(name);
+    m_encoding = RecordBytes::detectEncoding(m_file);
     return true;
 }
 
@@ -52,7 +21,6 @@ void RecordFile::close()
 {
     if (m_file.isOpen())
         m_file.close();
-    m_codec = nullptr;
 }
 
 bool RecordFile::isOpen() const
@@ -69,10 +37,7 @@ bool RecordFile::readLine(QString &line)
 {
     if (atEnd())
         return false;
-    QByteArray bytes = m_file.readLine();
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
-    line = m_codec->toUnicode(bytes);
+    line = RecordBytes::decodeLine(m_file.readLine(), m_encoding);
     return true;
 }
 
@@ -87,7 +52,7 @@ bool RecordFile::readFields(QStringList &fields)
 
 QByteArray RecordFile::encoding() const
 {
-    return m_codec ? m_codec->name() : QByteArray();
+    return m_file.isOpen() ? RecordBytes::encodingName(m_encoding) : QByteArray();
 }
 
 // --- alignment -----------------------------------------------------------------------

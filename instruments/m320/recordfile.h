@@ -1,12 +1,12 @@
 #pragma once
 
+#include "instruments/recordbytes.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QTextCodec;
 
 // The record files that the scanners store on their own and the user copies to
 // the computer: comma-separated text, one line per scan, the scan's time
@@ -17,10 +17,8 @@ class QTextCodec;
 // request. The families differ only in their header and in how they turn a
 // row's fields into values.
 
-// A record file opened for reading, line by line. Files written on Chinese
-// Windows are often GB18030; the encoding is decided once when the file opens:
-// UTF-8 when it begins with a UTF-8 byte-order mark or its first lines are
-// valid UTF-8, GB18030 otherwise.
+// A record file opened for reading, line by line, in the encoding decided
+// when it opens (RecordBytes::detectEncoding: UTF-8 or GB18030).
 class RecordFile
 {
 public:
@@ -41,7 +39,7 @@ public:
 
 private:
     QFile m_file;
-    QTextCodec *m_codec = nullptr;
+    RecordBytes::Encoding m_encoding = RecordBytes::Encoding::Utf8;
 };
 
 // Which row an import run takes for each planned sample time. The first

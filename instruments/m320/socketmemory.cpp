@@ -2,6 +2,7 @@
 
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m580protocol.h"
+#include "instruments/valuetext.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -225,7 +226,7 @@ ReadOutcome readAnswer(const QByteArray &answer, int socket, ChannelRecord &chan
                 problem = QStringLiteral("探头系数不是有限数：") + hex(answer);
                 return ReadOutcome::Failed;
             }
-            read.*field(kind->doubles.at(i)) = M580::coefficientText(value);
+            read.*field(kind->doubles.at(i)) = ValueText::coefficient(value);
         }
     }
     read.gain = 1.0f;

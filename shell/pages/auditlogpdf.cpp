@@ -1,5 +1,7 @@
 #include "auditlogpdf.h"
 
+#include "reports/reportfont.h"
+
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
@@ -22,10 +24,10 @@ struct Columns {
 
 void drawHeader(QPainter &painter, int width, const Columns &c, const QString &title, const QStringList &headings)
 {
-    painter.setFont(QFont(QStringLiteral("宋体"), 18, 36));
+    painter.setFont(ReportFont::font(18));
     painter.setPen(pen(Qt::black, 8));
     painter.drawText(QRect(0, 10, width, 100), Qt::AlignCenter, title);
-    painter.setFont(QFont(QStringLiteral("宋体"), 14, 28));
+    painter.setFont(ReportFont::font(14));
     for (int i = 0; i < 3; ++i)
         painter.drawText(QRect(c.x[i], 160, c.w[i], 80), Qt::AlignCenter, headings.at(i));
     painter.setPen(pen(QColor(144, 166, 188), 8));
@@ -61,7 +63,7 @@ bool AuditLogPdf::write(const QString &path, const QList<AuditLogRecord> &rows, 
         const Columns c{{0, 7 * u, 12 * u}, {7 * u, 5 * u, 12 * u}};
 
         drawHeader(painter, W, c, title, headings);
-        const QFont rowFont(QStringLiteral("宋体"), 12, 20);
+        const QFont rowFont = ReportFont::font(12);
         int y = 300;
         for (const AuditLogRecord &row : rows) {
             if (y + 120 >= H) {

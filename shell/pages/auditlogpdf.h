@@ -7,7 +7,8 @@
 #include <QString>
 
 // The audit-log export: an A4 document at 300 dpi with a title and column
-// headings on every page and one row per entry, in the order given.
+// headings on every page and one row per entry, in the order given. It draws
+// with the reports' typeface, so its text layer reads back as written.
 class AuditLogPdf
 {
     Q_DECLARE_TR_FUNCTIONS(AuditLogPdf)

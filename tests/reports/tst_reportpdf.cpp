@@ -234,6 +234,10 @@ private slots:
             << QStringList{"1-101", "1-102", "1-103", "2-1", "2-2"} << QStringList{"℃", "℃", "℃", "mV", "mV"}
             << QList<int>{30} << QList<bool>{true, true, true, true, true} << 10
             << QStringList{"1.数据表", "2.温度横向表", "3.温度竖向表", "4.电压横向表", "5.电压竖向表"};
+        QTest::newRow("two groups of one quantity told apart by their units")
+            << QStringList{"1-101", "1-102", "2-1", "2-2"} << QStringList{"mV", "mV", "V", "V"}
+            << QList<int>{10} << QList<bool>{true, true, false, true, false} << 5
+            << QStringList{"1.数据表", "2.电压(mV)横向表", "3.电压(V)横向表"};
         QTest::newRow("analysis of an empty group left out")
             << channelIds(5) << repeated("℃", 5) << QList<int>{10} << QList<bool>{true, true, true, true, true} << 5
             << QStringList{"1.数据表", "2.温度横向表", "3.温度竖向表"};

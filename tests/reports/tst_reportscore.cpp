@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ReportTest;
 
@@ -260,6 +262,32 @@ private slots:
         QCOMPARE(first.value("last").toArray().at(1).toObject().value("v").toInt(), lastOfFirst);
         QCOMPARE(values(second, 1).value(1).toInt(), lastOfFirst + 1);
         QCOMPARE(second.value("last").toArray().at(1).toObject().value("v").toInt(), n - 1);
+    }
+
+    // Rows the library could not keep for the package (a full disk) fail the
+    // export: a file limit lets the sheet's temporary rows grow past it while
+    // the packed workbook would still fit.
+    void lostRowsFailTheExport()
+    {
+        const ProjectRecord p = project("Big", {"1-101"}, {"℃"});
+        QVERIFY(store(p));
+        QVERIFY(storeCountingRows("Big", 200000));
+        const QString path = QDir().absoluteFilePath("limited.xlsx");
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        sigaction(SIGXFSZ, &ignore, &previous);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = 4 << 20;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const SimpleExport::Result result = SimpleExport::write({p, {true}, 0, path});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &previous, nullptr);
+        QCOMPARE(result, SimpleExport::Result::WriteFailed);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(leftovers().isEmpty());
     }
 
     // A failed or cancelled export leaves an existing file as it was and no

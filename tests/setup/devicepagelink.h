@@ -1,23 +1,49 @@
 #pragma once
 
+#include "messageseam.h"
 #include "simkit.h"
 
 #include "setup/acquisitiondevice.h"
+#include "setup/parameterstemp.h"
 #include "store/configfile.h"
 #include "store/devicestore.h"
+#include "store/settingsrecord.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <memory>
+
+// Tests of the device page against a simulated instrument: every family's
+// device test opens the page through DevicePageTest::openPage.
+namespace SetupTest {
+
+// Offers the pseudo-terminal `pty` among the serial ports the pages list.
+inline void offerPort(const QString &pty)
+{
+    ConfigFile ini;
+    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
+}
 
 // The device page's editor set up for a device test against a simulated
 // instrument: the page's one channel configuration chosen, a scan interval,
 // and the link to the simulator over `transport` ("pty": its pseudo-terminal,
 // offered to the page's port list through "config.ini", at 9600 baud; "tcp":
-// 127.0.0.1 and its port). Call before the page is built; QVERIFY/QCOMPARE
-// failures end the calling test.
-namespace SetupTest {
+// 127.0.0.1 and its port). Build the link before the page; QVERIFY/QCOMPARE
+// failures in fill end fill only (QTest::currentTestFailed tells).
+// Chooses the page's one stored channel configuration and the scan interval.
+// A page without a configuration list (its devices carry their own channel
+// settings) gets the interval only.
+inline void chooseConfiguration(AcquisitionDevice *page, const QString &interval = QStringLiteral("10"))
+{
+    if (auto *configs = page->findChild<QTableWidget *>(QStringLiteral("tableWidget_ChannelList"))) {
+        QCOMPARE(configs->rowCount(), 1);
+        configs->selectRow(0);
+    }
+    page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Interval"))->setText(interval);
+}
 
 class SimulatedLink
 {
@@ -26,8 +52,7 @@ public:
     {
         if (transport == QLatin1String("pty")) {
             m_pty = sim.startPty();
-            ConfigFile ini;
-            ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{m_pty});
+            offerPort(m_pty);
         } else {
             m_tcp = sim.startTcp();
         }
@@ -38,11 +63,9 @@ public:
     void fill(AcquisitionDevice *page, const QString &interval = QStringLiteral("10")) const
     {
         auto w = [page](const char *name) { return page->findChild<QWidget *>(QLatin1String(name)); };
-        if (auto *configs = qobject_cast<QTableWidget *>(w("tableWidget_ChannelList"))) {
-            QCOMPARE(configs->rowCount(), 1);
-            configs->selectRow(0);
-        }
-        qobject_cast<QLineEdit *>(w("lineEdit_Interval"))->setText(interval);
+        chooseConfiguration(page, interval);
+        if (QTest::currentTestFailed())
+            return;
         auto *type = qobject_cast<QComboBox *>(w("comboBox_Communication"));
         if (!m_pty.isEmpty()) {
             type->setCurrentText(QStringLiteral("串口"));
@@ -52,6 +75,7 @@ public:
             qobject_cast<QComboBox *>(w("comboBox_BaudRate"))->setCurrentText(QStringLiteral("9600"));
         } else {
             type->setCurrentText(QStringLiteral("网络"));
+            QCOMPARE(type->currentText(), QStringLiteral("网络"));
             qobject_cast<QLineEdit *>(w("lineEdit_Com"))->setText(QStringLiteral("127.0.0.1"));
             qobject_cast<QLineEdit *>(w("lineEdit_BaudRate"))->setText(QString::number(m_tcp));
         }
@@ -69,5 +93,76 @@ inline QList<DeviceRecord> storedDevices()
     selectAcquisitionDevices(rows, QString());
     return rows;
 }
+
+// The requests the instrument received, without their line ends.
+inline QStringList requestTexts(const Sim::Simulator &sim)
+{
+    QStringList out;
+    for (const QByteArray &r : sim.requests())
+        out << QString::fromUtf8(r).trimmed();
+    return out;
+}
+
+// What a test of the device page against a simulated instrument holds: the
+// simulator, the settings the page works with, and the page. A test class
+// derives from QObject first and from this.
+class DevicePageTest
+{
+protected:
+    std::unique_ptr<Sim::Simulator> sim; // set by the test before openPage
+    SettingsRecord settings;
+    std::unique_ptr<AcquisitionDevice> page; // goes before the simulator
+
+    template <class T>
+    T *w(const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+
+    // A new page with the stored configuration chosen and the link to `sim`
+    // over `transport` in its editor (SimulatedLink); `model`, where given, is
+    // the model the page must offer. False where the page did not take it all;
+    // the test has failed then.
+    bool openPage(const QString &transport, const QString &model = QString())
+    {
+        const SimulatedLink link(*sim, transport);
+        page.reset(new AcquisitionDevice(nullptr));
+        page->setSettings(&settings);
+        fill(link, model);
+        return !QTest::currentTestFailed();
+    }
+
+    // Presses the device test, answers the channel confirmation and waits up
+    // to 30 s for the test to end; the rows the confirmation showed, as
+    // "name=value".
+    QStringList runDeviceTest()
+    {
+        QStringList rows;
+        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
+            for (int r = 0; r < d->table()->rowCount(); ++r)
+                rows << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
+            d->close();
+        });
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        AcquisitionDevice *p = page.get();
+        (void)QTest::qWaitFor([p] { return !p->workerRunning(); }, 30000);
+        return rows;
+    }
+
+    // The page first, then the simulator.
+    void closePage()
+    {
+        page.reset();
+        sim.reset();
+    }
+
+private:
+    void fill(const SimulatedLink &link, const QString &model)
+    {
+        if (!model.isEmpty())
+            QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), model);
+        link.fill(page.get());
+    }
+};
 
 } // namespace SetupTest

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+using SetupTest::requestTexts;
 using SetupTest::storedDevices;
 
 namespace {
@@ -66,44 +67,19 @@ ChannelConfigRecord scannerConfig()
     return c;
 }
 
-QStringList requestTexts(const Sim::Simulator &sim)
-{
-    QStringList out;
-    for (const QByteArray &r : sim.requests())
-        out << QString::fromUtf8(r).trimmed();
-    return out;
-}
-
 const QString kIdentity = QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
 
 } // namespace
 
 // The device test of the acquisition-device page against the simulated 1586A,
 // over a pseudo-terminal and over loopback TCP.
-class TstDeviceTest1586A : public QObject
+class TstDeviceTest1586A : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<FlukeSim::Scanner1586A> instrument;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
     QPushButton *indicator() const { return w<QPushButton>("pushButton_Connect"); }
-
-    // The page with the scanner's configuration chosen and the link of `transport` in the editor.
-    void openPage(const QString &transport)
-    {
-        const SetupTest::SimulatedLink link(*sim, transport);
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        link.fill(page.get());
-    }
 
 private slots:
     void initTestCase_data()
@@ -131,8 +107,7 @@ private slots:
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
-        page.reset();
-        sim.reset();
+        closePage();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
     }
@@ -141,7 +116,7 @@ private slots:
     {
         QFETCH_GLOBAL(QString, transport);
         instrument->setReadings("31.56,-0.5");
-        openPage(transport);
+        QVERIFY(openPage(transport));
 
         QStringList shown;
         QList<QColor> colours;
@@ -190,7 +165,7 @@ private slots:
     {
         QFETCH_GLOBAL(QString, transport);
         instrument->setReadings("21.0,22.0,23.0");
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("通道数不匹配！"));
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
@@ -244,7 +219,7 @@ private slots:
             Timing::override(Timing::Fluke1586FetchMargin, 100);
         } else if (fault == QLatin1String("drop-interval"))
             sim->setFaults(Sim::Faults::dropOn(3 + commands.size() + 2));
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
@@ -283,7 +258,7 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(QString, named);
         instrument->setReadings(readings.toUtf8());
-        openPage(transport);
+        QVERIFY(openPage(transport));
         QStringList shown;
         QList<QColor> colours;
         TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
@@ -317,7 +292,7 @@ private slots:
         QVERIFY(deleteChannelConfig(c.name));
         QVERIFY(insertChannelConfig(c));
         Timing::setScale(1.0);
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("通道配置中没有可测量的通道！"));
         QFile::remove(Logging::fileNameFor(QDate::currentDate()));
@@ -347,7 +322,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 closedPort = probe.serverPort();
         probe.close();
-        openPage(transport);
+        QVERIFY(openPage(transport));
         w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(closedPort));
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("设备连接失败！"));

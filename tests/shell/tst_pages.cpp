@@ -838,6 +838,37 @@ private slots:
         }
     }
 
+    // The document's text reads back as written: ideographs the typeface draws
+    // with the glyph of a lower radical (页, 大, 入, 长, 高), and digits and
+    // letters after Latin text.
+    void pdfExportReadsChineseBack()
+    {
+        clearAuditLog();
+        const QString type = QStringLiteral("长时间高温");
+        const QString content = QStringLiteral("通道102 M450 大于上限，入口页面已关闭");
+        insertEntry(QStringLiteral("2025-03-01 08:00:00"), type, content);
+        ViewLog page;
+        page.setSettings(&m_settings);
+        const QString file = QDir::current().absoluteFilePath(QStringLiteral("audit_chinese.pdf"));
+        {
+            MessageSeam seam;
+            seam.expectFile(file);
+            seam.expect(QStringLiteral("保存成功！"));
+            page.exportShownEntriesToPdf();
+            QVERIFY(seam.allSeen());
+        }
+        const QString text = run(QStringLiteral("pdftotext"), {file, "-"});
+        QVERIFY2(text.contains(type), qPrintable(text));
+        QVERIFY2(text.contains(content), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
+        // The typeface is embedded, so the document reads the same elsewhere.
+        const QString fonts = run(QStringLiteral("pdffonts"), {file});
+        QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));
+        for (const QString &line : fonts.split('\n').mid(2, -1))
+            if (!line.trimmed().isEmpty())
+                QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(fonts));
+    }
+
     void pdfExportToUnwritableTarget()
     {
         clearAuditLog();

@@ -292,7 +292,7 @@ private slots:
         read.offset = 3;
         QVERIFY(Sim::onWorker([&] { return d->readCoefficients(read); }));
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(number(Fluke::coefficient(read, i)), number(Fluke::coefficient(written, i)));
+            QCOMPARE(number(read.coefficient(i)), number(written.coefficient(i)));
         QCOMPARE(read.gain, 1.0f);
         QCOMPARE(read.offset, 0.0f);
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTest>
+#include <QTextCodec>
 
 namespace {
 // Every line the reader hands out for `bytes`, read from a file.
@@ -96,6 +97,47 @@ private slots:
             texts << f.text(i);
         QCOMPARE(texts, fields);
         QCOMPARE(f.text(f.count()), QString()); // past the last field
+    }
+
+    // Files from Chinese Windows may be GB18030: UTF-8 is recognised with or
+    // without its byte-order mark, from the first 64 KiB of a file.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("encoding");
+        QTextCodec *gb = QTextCodec::codecForName("GB18030");
+        const QString title = QStringLiteral("Time,通道01(℃),CH02,CH03,CH04,CH05,CH06,CH07,CH08\r\n");
+        QTest::newRow("UTF-8") << title.toUtf8() << QByteArray("UTF-8");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + title.toUtf8() << QByteArray("UTF-8");
+        QTest::newRow("GB18030") << gb->fromUnicode(title) << QByteArray("GB18030");
+        QTest::newRow("ASCII") << QByteArray("Time,CH01,CH02\n") << QByteArray("UTF-8");
+        // An ASCII header, and the overrange text of a data line in GB18030.
+        QTest::newRow("GB18030 after the header")
+            << QByteArray("Time,CH01\n") + gb->fromUnicode(QStringLiteral("2024-05-06 12:00:00,断线\n")) + "\n"
+            << QByteArray("GB18030");
+        // A character cut by the end of the 64 KiB looked at is no fault.
+        QByteArray cut = title.toUtf8();
+        while (cut.size() < 64 * 1024 - 1)
+            cut += "2024-05-06 12:00:00,1.5\n";
+        cut = cut.left(64 * 1024 - 1) + QStringLiteral("℃").toUtf8() + "\n";
+        QTest::newRow("UTF-8, a character cut by the sample") << cut << QByteArray("UTF-8");
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, encoding);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const RecordBytes::Encoding found = RecordBytes::detectEncoding(buffer);
+        QCOMPARE(RecordBytes::encodingName(found), encoding);
+        QCOMPARE(buffer.pos(), qint64(0)); // only looked at
+        const QString line = RecordBytes::decodeLine(buffer.readLine(), found);
+        QVERIFY(line.startsWith(QLatin1String("Time,")));
+        QVERIFY(!line.endsWith(QLatin1Char('\n')) && !line.endsWith(QLatin1Char('\r')));
+        if (line.contains(QStringLiteral("通道")))
+            QCOMPARE(line, QStringLiteral("Time,通道01(℃),CH02,CH03,CH04,CH05,CH06,CH07,CH08"));
+        if (encoding == "GB18030" && !line.contains(QStringLiteral("通道")))
+            QCOMPARE(RecordBytes::decodeLine(buffer.readLine(), found), QStringLiteral("2024-05-06 12:00:00,断线"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/collection.h"
@@ -17,18 +18,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
 namespace {
-
-void offerPort(const QString &pty)
-{
-    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-}
 
 // Two channels of a module: 101 in ℃ with coefficients and both limits on,
 // 103 in kΩ.
@@ -63,73 +56,29 @@ ChannelConfigRecord moduleConfig(const QString &model)
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 } // namespace
+
+using SetupTest::storedDevices;
 
 // The device page's device test of each K60-family model string against the
 // simulated module: over a pseudo-terminal (Modbus RTU) and over loopback TCP
 // (Modbus TCP framing, found by the driver at open).
-class TstK60DeviceTest : public QObject
+class TstK60DeviceTest : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<K60Sim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
+    // The module of `model` and its two-channel configuration, the only one stored.
     void makeModule(const QString &model, const QString &transport)
     {
+        SetupTest::enableModels({model});
+        QVERIFY(insertChannelConfig(moduleConfig(model)));
         module = K60Test::moduleOf(model)(0x0A, K60Test::framingOf(transport));
         module->setSerialNumber("K60B260042");
         module->setDouble(0x0019, 31.56);      // 101
         module->setDouble(0x0059 + 8, 2252.0); // 103: 2.252 kΩ
         sim.reset(new Sim::Simulator(module));
-    }
-
-    void openPage(const QString &transport, const QString &model)
-    {
-        SetupTest::enableModels({model});
-        QVERIFY(insertChannelConfig(moduleConfig(model)));
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            offerPort(pty);
-        } else {
-            tcp = sim->startTcp();
-        }
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), model);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            QCOMPARE(type->currentText(), QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
     }
 
 private slots:
@@ -143,8 +92,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         module.reset();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
@@ -165,16 +113,10 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, transport);
         makeModule(model, transport);
-        openPage(transport, model);
+        QVERIFY(openPage(transport, model));
 
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"CH101=31.56℃", "CH103=2.25kΩ"}));
         QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
@@ -202,11 +144,11 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         for (const char *transport : {"pty", "tcp"}) {
-            makeModule(QStringLiteral("K60"), QLatin1String(transport));
             QVERIFY(SetupTest::freshDatabase());
+            makeModule(QStringLiteral("K60"), QLatin1String(transport));
             if (fault == QLatin1String("silent"))
                 sim->setFaults(Sim::Faults::silence());
-            openPage(QLatin1String(transport), QStringLiteral("K60"));
+            QVERIFY(openPage(QLatin1String(transport), QStringLiteral("K60")));
             if (fault == QLatin1String("refuse"))
                 module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
             TestSupport::MessageSeam seam;
@@ -217,8 +159,7 @@ private slots:
             QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
             QVERIFY(!page->driver()->isOpen());
             QVERIFY(storedDevices().isEmpty());
-            page.reset();
-            sim.reset();
+            closePage();
         }
     }
 };

@@ -64,22 +64,14 @@ const char *const kModels[] = {"K60-32CH", "K60-RTD", "K60-NTC-36CH", "K60-RTD-3
 // The device page's device test of every model string with a register map of
 // its own against that model's simulated module: over a pseudo-terminal
 // (Modbus RTU) and loopback TCP (Modbus TCP framing, found at open).
-class TstK60MappedDeviceTest : public QObject
+class TstK60MappedDeviceTest : public QObject, DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<K60Sim::MappedModule> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
-    void openPage(const QString &model, const QString &transport)
+    // The module of `model` and its two-channel configuration, the only one stored.
+    void makeModule(const QString &model, const QString &transport)
     {
         module = K60Sim::MappedModule::of(model, 0x0A,
                                           transport == QLatin1String("tcp") ? K60Sim::Module::Framing::Tcp
@@ -90,10 +82,6 @@ class TstK60MappedDeviceTest : public QObject
         sim.reset(new Sim::Simulator(module));
         enableModels({model});
         QVERIFY(insertChannelConfig(moduleConfig(model)));
-        const SimulatedLink link(*sim, transport);
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        link.fill(page.get());
     }
 
 private slots:
@@ -106,8 +94,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         module.reset();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
@@ -127,15 +114,10 @@ private slots:
     {
         QFETCH(QString, model);
         QFETCH(QString, transport);
-        openPage(model, transport);
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        makeModule(model, transport);
+        QVERIFY(openPage(transport, model));
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"CH101=31.56℃", "CH103=2252.00Ω"}));
         QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
@@ -166,7 +148,8 @@ private slots:
     void refusedConfiguration()
     {
         QFETCH(QString, transport);
-        openPage(QStringLiteral("K70-RTD-32CH"), transport);
+        makeModule(QStringLiteral("K70-RTD-32CH"), transport);
+        QVERIFY(openPage(transport, QStringLiteral("K70-RTD-32CH")));
         module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("通道设置失败,请退出重试!"));

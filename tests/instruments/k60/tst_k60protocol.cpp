@@ -60,54 +60,6 @@ private slots:
         QCOMPARE(K60::floatAt(hex("0000803f"), 0), 1.0f);
         QCOMPARE(K60::doubleAt(hex("0000"), 0), 0.0); // not there
     }
-
-    void valueTexts_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("temperature") << 21.5 << "21.5000000000";
-        QTest::newRow("negative") << -0.125 << "-0.1250000000";
-        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "NaN";
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "NaN";
-    }
-    void valueTexts()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(K60::valueText(value), text);
-    }
-
-    // The 12-decimal form where it gives the value back; the shortest exact
-    // text where it would not.
-    void coefficientTexts_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("single");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("A") << 0.0039083 << false << "0.003908300000";
-        QTest::newRow("one") << 1.0 << false << "1.000000000000";
-        QTest::newRow("CVD B") << -5.775e-07 << false << "-0.000000577500";
-        QTest::newRow("CVD C") << -4.183e-12 << false << "-4.183e-12";
-        QTest::newRow("Steinhart-Hart") << 1.4051e-3 << false << "0.001405100000";
-        QTest::newRow("full double") << 1.0 / 3.0 << false << "0.3333333333333333";
-        QTest::newRow("float") << double(0.0012f) << true << "0.001200000057";
-        QTest::newRow("small float") << double(2.5e-13f) << true << "2.5e-13";
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << "NaN";
-    }
-    void coefficientTexts()
-    {
-        QFETCH(double, value);
-        QFETCH(bool, single);
-        QFETCH(QString, text);
-        const QString got = K60::coefficientText(value, single);
-        QCOMPARE(got, text);
-        if (std::isfinite(value)) {
-            if (single)
-                QCOMPARE(float(got.toDouble()), float(value));
-            else
-                QCOMPARE(got.toDouble(), value);
-        }
-    }
 };
 
 // The model table of the 16- and 4-channel modules: lists, validation and the

@@ -53,20 +53,11 @@ ChannelConfigRecord k60tcConfig()
 // The device page's device test of a K90 (over a pseudo-terminal) and of a
 // K60_TC (over a pseudo-terminal and over loopback TCP) against their
 // simulators: a user registers and tests either as any other model.
-class TstK90TcDeviceTest : public QObject
+class TstK90TcDeviceTest : public QObject, DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<K60Sim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
-
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
 
     void makeModule(const QString &model)
     {
@@ -86,14 +77,6 @@ class TstK90TcDeviceTest : public QObject
             module = tc;
         }
         sim.reset(new Sim::Simulator(module));
-    }
-
-    void openPage(const QString &transport)
-    {
-        const SimulatedLink link(*sim, transport);
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        link.fill(page.get());
     }
 
     static void addCases()
@@ -116,8 +99,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         module.reset();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
@@ -130,15 +112,9 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, transport);
         makeModule(model);
-        openPage(transport);
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QVERIFY(openPage(transport));
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         const DeviceRecord stored = storedDevices().first();
         QCOMPARE(stored.model, model);
@@ -172,7 +148,7 @@ private slots:
             module->setRefuseWrites(true);
         else
             static_cast<K60TcSim::Module *>(module.get())->setRefuseType(true);
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(QStringLiteral("通道设置失败,请退出重试!"));
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);

@@ -52,8 +52,8 @@ struct File {
     {
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        encoding = I::detectEncoding(buffer);
-        matched = I::matchHeader(M310RegImport::decodeLine(buffer.readLine(), encoding), channels, columns);
+        encoding = RecordBytes::detectEncoding(buffer);
+        matched = I::matchHeader(RecordBytes::decodeLine(buffer.readLine(), encoding), channels, columns);
     }
     bool read(I::Reader reader, const QString &time, QStringList &values)
     {

@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -49,20 +48,11 @@ const QString kIdentity = QStringLiteral("M310,TEXT,SN20240501,V2.1");
 
 // Every model of the family registered and tested by a user on the device
 // page, over a pseudo-terminal and over loopback TCP.
-class TstM310TextDevicePage : public QObject
+class TstM310TextDevicePage : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M310Sim::TextModule> instrument;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
-
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
 
     void start(const QString &model)
     {
@@ -70,12 +60,6 @@ class TstM310TextDevicePage : public QObject
         QVERIFY(insertChannelConfig(config(model, channelsOf(model))));
         instrument = std::make_shared<M310Sim::TextModule>(moduleChannels(model));
         sim.reset(new Sim::Simulator(instrument));
-    }
-
-    void openPage(const QString &transport)
-    {
-        page = openDevicePage(settings, *sim, transport);
-        QVERIFY(page);
     }
 
 private slots:
@@ -94,8 +78,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
     }
@@ -117,10 +100,10 @@ private slots:
         QFETCH(QStringList, shown);
         start(model);
         instrument->setReadingLine("21.5,10012.25");
-        openPage(transport);
+        QVERIFY(openPage(transport));
         w<QComboBox>("comboBox_Mode")->setCurrentText(model);
 
-        const QStringList rows = runDeviceTest(page.get());
+        const QStringList rows = runDeviceTest();
         QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(rows, shown);
@@ -161,7 +144,7 @@ private slots:
         QFETCH(QString, message);
         start(QStringLiteral("M310-NTC-V2"));
         instrument->overrideReply(prefix, reply);
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
@@ -224,7 +207,7 @@ private slots:
         QString pty;
         if (transport == QLatin1String("pty")) {
             pty = sim->startPty();
-            listPort(pty);
+            SetupTest::offerPort(pty);
         }
         const quint16 port = transport == QLatin1String("tcp") ? sim->startTcp() : 0;
 

@@ -84,8 +84,6 @@ private slots:
         QTest::newRow("offset zero") << "scale" << 0.0 << "0";
         QTest::newRow("gain long") << "scale" << 1.23456789 << "1.23457";
         QTest::newRow("offset small") << "scale" << -2.5e-5 << "-2.5e-05";
-        // Readings: 6 decimals.
-        QTest::newRow("reading") << "reading" << 23.456 << "23.456000";
         // Read-backs: 12 decimals where they hold 6 significant digits.
         QTest::newRow("back R0") << "readBack" << 100.0 << "100.000000000000";
         QTest::newRow("back A") << "readBack" << 0.0039 << "0.003900000000";
@@ -102,8 +100,6 @@ private slots:
             QCOMPARE(T::formatCoefficient(value), text);
         else if (kind == "scale")
             QCOMPARE(T::formatScale(value), text);
-        else if (kind == "reading")
-            QCOMPARE(T::formatReading(value), text);
         else
             QCOMPARE(T::formatReadBack(value), text);
     }

@@ -29,19 +29,15 @@ void chooseInCell(QTableWidget *table, int row, int column, const QString &text)
 
 // The M450 registered and tested by a user on the device page, and a
 // configuration made in the channel editor reaching the instrument.
-class TstM450Pages : public QObject
+class TstM450Pages : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M310Sim::M450Module> instrument;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
     void testDevice(const QString &transport)
     {
-        page = openDevicePage(settings, *sim, transport);
-        QVERIFY(page);
+        QVERIFY(openPage(transport));
         child<QComboBox>(page.get(), "comboBox_Mode")->setCurrentText(QStringLiteral("M450"));
     }
 
@@ -59,8 +55,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         TestSupport::closeAllConnections();
     }
 
@@ -96,7 +91,7 @@ private slots:
                                            QStringLiteral("固定冷端"), QStringLiteral("25"))));
         instrument->setReadingLine("21.5,110.25");
         testDevice(transport);
-        const QStringList rows = runDeviceTest(page.get());
+        const QStringList rows = runDeviceTest();
         QVERIFY(!page->workerRunning());
         QCOMPARE(rows, (QStringList{"CH101=21.50℃", "CH102=110.25Ω"}));
         QTRY_COMPARE(storedDevices().size(), 1);
@@ -166,7 +161,7 @@ private slots:
         QCOMPARE(stored.first().function, (QStringList{"K", "ITS90"}));
 
         testDevice(QStringLiteral("tcp"));
-        QCOMPARE(runDeviceTest(page.get()).size(), 2);
+        QCOMPARE(runDeviceTest().size(), 2);
         QTRY_COMPARE(storedDevices().size(), 1);
         for (int n : {1, 2}) {
             QCOMPARE(instrument->setting("TEMP:TC:COLDTYPE", n), QByteArray("1"));

@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/collection.h"
@@ -15,19 +16,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
 namespace {
-
-// The pty the test opens, offered to the page's port list.
-void offerPort(const QString &pty)
-{
-    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-}
 
 // Two thermistor channels of a module, both limits on for the first.
 ChannelConfigRecord thermistorConfig(const QString &model)
@@ -59,63 +51,24 @@ ChannelConfigRecord thermistorConfig(const QString &model)
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 } // namespace
+
+using SetupTest::storedDevices;
 
 // The device page's device test against the simulated module, for a model
 // string as the user picks it (a bare "M310-NTC" included), over a
 // pseudo-terminal and over loopback TCP.
-class TstM310RegDeviceTest : public QObject
+class TstM310RegDeviceTest : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M310RegSim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
-    void openPage(const QString &transport, const QString &model)
+    // The two-channel configuration of `model`, the only one stored.
+    void storeConfig(const QString &model)
     {
         SetupTest::enableModels({model});
         QVERIFY(insertChannelConfig(thermistorConfig(model)));
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            offerPort(pty);
-        } else {
-            tcp = sim->startTcp();
-        }
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), model);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
     }
 
 private slots:
@@ -137,8 +90,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
     }
@@ -156,16 +108,11 @@ private slots:
         QFETCH(QString, model);
         module->setTemperature(0, 31.5f);
         module->setTemperature(2, 22.25f);
-        openPage(transport, model);
+        storeConfig(model);
+        QVERIFY(openPage(transport, model));
 
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"CH101=31.50℃", "CH103=22.25℃"}));
         QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
@@ -194,7 +141,8 @@ private slots:
             sim->setFaults(Sim::Faults::silence());
         else
             module->setRefuseWrites(true);
-        openPage(transport, QStringLiteral("M310-NTC-V1"));
+        storeConfig(QStringLiteral("M310-NTC-V1"));
+        QVERIFY(openPage(transport, QStringLiteral("M310-NTC-V1")));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QTest>
-#include <QTextCodec>
 
 using namespace M310RegImport;
 
@@ -117,7 +116,7 @@ private slots:
         QBuffer buffer(&file);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         Columns columns;
-        QVERIFY(matchHeader(decodeLine(buffer.readLine(), Encoding::Utf8), {"101"}, columns));
+        QVERIFY(matchHeader(RecordBytes::decodeLine(buffer.readLine(), Encoding::Utf8), {"101"}, columns));
         for (int i = 0; i < requests.size(); ++i) {
             QStringList values;
             const bool ok = readRecord(buffer, Encoding::Utf8, columns, kT0.addSecs(requests[i]), values);
@@ -144,7 +143,7 @@ private slots:
         QBuffer buffer(&file);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         Columns columns;
-        QVERIFY(matchHeader(decodeLine(buffer.readLine(), Encoding::Utf8), {"101"}, columns));
+        QVERIFY(matchHeader(RecordBytes::decodeLine(buffer.readLine(), Encoding::Utf8), {"101"}, columns));
         QStringList values;
         QVERIFY(!readRecord(buffer, Encoding::Utf8, columns, kT0, values));
         QVERIFY(readRecord(buffer, Encoding::Utf8, columns, kT0, values)); // the broken line is used up
@@ -169,30 +168,6 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QCOMPARE(valueText(field), value);
-    }
-
-    // Files from Windows may be GB18030: the header decodes either way.
-    void encodings_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("encoding");
-        const QString title = QStringLiteral("Time,通道01(℃),CH02,CH03,CH04,CH05,CH06,CH07,CH08");
-        QTest::newRow("UTF-8") << title.toUtf8() << int(Encoding::Utf8);
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + title.toUtf8() << int(Encoding::Utf8);
-        QTest::newRow("GB18030") << QTextCodec::codecForName("GB18030")->fromUnicode(title)
-                                 << int(Encoding::Gb18030);
-        QTest::newRow("ASCII") << QByteArray("Time,CH01,CH02") << int(Encoding::Utf8);
-    }
-    void encodings()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, encoding);
-        const Encoding found = detectEncoding(bytes);
-        QCOMPARE(int(found), encoding);
-        const QString line = decodeLine(bytes + "\r\n", found);
-        QVERIFY(line.startsWith(QLatin1String("Time,")));
-        if (line.contains(QStringLiteral("通道")))
-            QVERIFY(line.contains(QStringLiteral("通道01(℃)")));
     }
 };
 

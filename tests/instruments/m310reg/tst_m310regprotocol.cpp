@@ -2,6 +2,7 @@
 
 #include "instruments/m310/m310regprotocol.h"
 #include "instruments/modbushex.h"
+#include "instruments/valuetext.h"
 #include "m310regrecords.h"
 #include "pymodbuscrc.h"
 
@@ -253,26 +254,6 @@ private slots:
             QCOMPARE(v, text.trimmed().isEmpty() ? 0.0f : float(text.toDouble()));
     }
 
-    // Read-backs keep the float's value: 12 decimals where they do, else the
-    // shortest text that does.
-    void coefficientReadBack_data()
-    {
-        QTest::addColumn<float>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("R0") << 100.0f << "100.000000000000";
-        QTest::newRow("zero") << 0.0f << "0.000000000000";
-        QTest::newRow("A") << 3.9083e-3f << "0.003908299841";
-        QTest::newRow("B") << -5.775e-7f << "-0.000000577500";
-        QTest::newRow("B, more digits") << -5.7751234e-7f << "-5.7751237e-07";
-        QTest::newRow("C") << -4.183e-12f << "-4.183e-12";
-        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << "NaN";
-    }
-    void coefficientReadBack()
-    {
-        QFETCH(float, value);
-        QFETCH(QString, text);
-        QCOMPARE(coefficientText(value), text);
-    }
     void coefficientTextsRoundTrip()
     {
         quint32 seed = 4100;
@@ -283,7 +264,7 @@ private slots:
             if (!std::isfinite(v))
                 continue;
             float back = 0.0f;
-            QVERIFY2(parseCoefficient(coefficientText(v), &back) && back == v, qPrintable(coefficientText(v)));
+            QVERIFY2(parseCoefficient(ValueText::coefficient(v), &back) && back == v, qPrintable(ValueText::coefficient(v)));
         }
     }
 

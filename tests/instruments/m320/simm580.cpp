@@ -8,9 +8,6 @@
 #include "simkit.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <QTimer>
-#include <csignal>
 
 int main(int argc, char *argv[])
 {
@@ -22,23 +19,6 @@ int main(int argc, char *argv[])
         module->setResistance(i, 10000.0 + i);
     }
     Sim::Simulator sim(module);
-    const quint16 port = sim.startTcp();
-    const QString pty = sim.startPty();
-    QTextStream out(stdout);
-    out << "M580 simulator (module address 01)\n  TCP: 127.0.0.1 port " << port << "\n  serial: " << pty << "\n"
-        << "Ctrl-C ends it; every request is printed.\n";
-    out.flush();
-
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    int shown = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QList<QByteArray> requests = sim.requests();
-        for (; shown < requests.size(); ++shown)
-            out << "  <- " << requests.at(shown).toHex() << "\n";
-        out.flush();
-    });
-    poll.start(100);
-    return app.exec();
+    return Sim::serveByHand(sim, QStringLiteral("M580 simulator (module address 01)"),
+                            [](const QByteArray &request) { return QString::fromLatin1(request.toHex()); });
 }

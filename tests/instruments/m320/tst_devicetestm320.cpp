@@ -20,28 +20,11 @@ using namespace SetupTest;
 // The device test of the acquisition-device page against the simulated M320,
 // over a pseudo-terminal and over loopback TCP: a user registers and tests an
 // M320 as any other model.
-class TstDeviceTestM320 : public QObject
+class TstDeviceTestM320 : public QObject, DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M320Sim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
-
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
-    void openPage(const QString &transport)
-    {
-        const SimulatedLink link(*sim, transport);
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        link.fill(page.get());
-    }
 
 private slots:
     void initTestCase_data()
@@ -68,8 +51,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
     }
@@ -78,15 +60,9 @@ private slots:
     void passedTestSavesTheDevice()
     {
         QFETCH_GLOBAL(QString, transport);
-        openPage(transport);
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QVERIFY(openPage(transport));
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
 
         QCOMPARE(shown, (QStringList{"CH101=21.50℃", "CH102=250.25℃"}));
@@ -121,7 +97,7 @@ private slots:
         } else {
             module->answerScansWithCount(0, 2); // two scans without values
         }
-        openPage(transport);
+        QVERIFY(openPage(transport));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);

@@ -247,17 +247,6 @@ private slots:
         QCOMPARE(untouched, QStringList{"x"});
     }
 
-    void coefficientTexts()
-    {
-        QCOMPARE(M320::coefficientText(-4.183e-12f), QStringLiteral("-4.183e-12"));
-        QCOMPARE(M320::coefficientText(0.0039083f), QStringLiteral("0.0039083"));
-        QCOMPARE(M320::coefficientText(100.0f), QStringLiteral("100"));
-        QCOMPARE(M320::coefficientText(std::nanf("")), QStringLiteral("NaN"));
-        // Every text reads back as the same 32-bit value.
-        for (float v : {-5.775e-07f, 3.9083e-3f, 1.0f / 3.0f, 1e-38f})
-            QCOMPARE(M320::coefficientText(v).toFloat(), v);
-    }
-
     // The requests are standard Modbus RTU frames: an independent decoder reads
     // the same function, register, count and values out of the bytes.
     void requestsDecodeAsModbus()

@@ -60,41 +60,33 @@ ChannelConfigRecord m420Config()
 // The device page's device test of an M420 against the simulated module, over
 // a pseudo-terminal and over Bluetooth LE (the shared link on the scripted
 // back-end, the name chosen from the page's own scan).
-class TstM420DeviceTest : public QObject
+class TstM420DeviceTest : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M420Sim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
     std::shared_ptr<BleBackend> platform;
     std::shared_ptr<FakeBleBackend> fake;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
 
-    template <class T>
-    T *w(const char *name) const
+    // The page with the link of `transport`: a pseudo-terminal as for every
+    // family, or Bluetooth LE with the module's name from the page's own scan.
+    bool openM420Page(const QString &transport)
     {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
-    void openPage(const QString &transport)
-    {
-        if (transport == QLatin1String("pty")) {
-            const SetupTest::SimulatedLink link(*sim, transport);
-            page.reset(new AcquisitionDevice(nullptr));
-            page->setSettings(&settings);
-            link.fill(page.get());
-            return;
-        }
+        if (transport == QLatin1String("pty"))
+            return openPage(transport, QStringLiteral("M420"));
         fake->addDevice(kDeviceId, FakeBleBackend::serialServices());
         fake->setResponder(kDeviceId, BleSim::responder(module));
         fake->setAdverts({{kDeviceName, kDeviceId}});
         page.reset(new AcquisitionDevice(nullptr));
         page->setSettings(&settings);
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
+        chooseBleLink();
+        return !QTest::currentTestFailed();
+    }
+    void chooseBleLink()
+    {
+        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M420"));
+        SetupTest::chooseConfiguration(page.get());
+        QVERIFY(!QTest::currentTestFailed());
         w<QComboBox>("comboBox_Communication")->setCurrentText(QStringLiteral("蓝牙"));
         QTRY_VERIFY(!page->findChild<QWaiting *>()); // the page's name scan ran
         QComboBox *names = w<QComboBox>("comboBox_Com");
@@ -139,8 +131,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         BleLink::shared().setBackend(platform);
         fake.reset();
         Timing::resetOverrides();
@@ -150,16 +141,9 @@ private slots:
     void passedTest()
     {
         QFETCH_GLOBAL(QString, transport);
-        openPage(transport);
-        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M420"));
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        QVERIFY(openM420Page(transport));
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(SetupTest::storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"探头1=36.63℃", "探头2=180.50℃"}));
         const DeviceRecord stored = SetupTest::storedDevices().first();
@@ -189,7 +173,7 @@ private slots:
             module->answerMemoryRequests({QByteArray::fromHex("040b0200ff")});
         else
             module->setRefuseRegister(0x004B);
-        openPage(transport);
+        QVERIFY(openM420Page(transport));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);

@@ -148,9 +148,6 @@ private slots:
         QCOMPARE(a, one);
         QCOMPARE(b, two);
         QVERIFY(!M420::socketValues(values.left(20), a, b));
-        QCOMPARE(M420::valueText(21.5f), QString("21.5000000000"));
-        QCOMPARE(M420::valueText(std::numeric_limits<float>::quiet_NaN()), QString("NaN"));
-        QCOMPARE(M420::valueText(std::numeric_limits<float>::infinity()), QString("NaN"));
     }
 
     // A register reply is complete by its function's layout, whatever the chunks.

@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
 #include "instruments/collection.h"
@@ -16,19 +17,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
 namespace {
-
-// The pty the test opens, offered to the page's port list.
-void offerPort(const QString &pty)
-{
-    QSettings ini(QStringLiteral("config.ini"), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    ini.setValue(QStringLiteral("/Serial/ExtraPorts"), QStringList{pty});
-}
 
 // The reference thermometer and two thermistors, one read as a resistance;
 // the first channel's limits on.
@@ -63,61 +55,17 @@ ChannelConfigRecord m580Config()
     return c;
 }
 
-QList<DeviceRecord> storedDevices()
-{
-    QList<DeviceRecord> rows;
-    selectAcquisitionDevices(rows, QString());
-    return rows;
-}
-
 } // namespace
+
+using SetupTest::storedDevices;
 
 // The device page's device test of an M580 against the simulated module, over
 // a pseudo-terminal and over loopback TCP.
-class TstM580DeviceTest : public QObject
+class TstM580DeviceTest : public QObject, SetupTest::DevicePageTest
 {
     Q_OBJECT
 
     std::shared_ptr<M580Sim::Module> module;
-    std::unique_ptr<Sim::Simulator> sim;
-    SettingsRecord settings;
-    std::unique_ptr<AcquisitionDevice> page;
-
-    template <class T>
-    T *w(const char *name) const
-    {
-        return page->findChild<T *>(QLatin1String(name));
-    }
-
-    void openPage(const QString &transport)
-    {
-        QString pty;
-        quint16 tcp = 0;
-        if (transport == QLatin1String("pty")) {
-            pty = sim->startPty();
-            offerPort(pty);
-        } else {
-            tcp = sim->startTcp();
-        }
-        page.reset(new AcquisitionDevice(nullptr));
-        page->setSettings(&settings);
-        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M580"));
-        QTableWidget *configs = w<QTableWidget>("tableWidget_ChannelList");
-        QCOMPARE(configs->rowCount(), 1);
-        configs->selectRow(0);
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
-        QComboBox *type = w<QComboBox>("comboBox_Communication");
-        if (!pty.isEmpty()) {
-            type->setCurrentText(QStringLiteral("串口"));
-            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
-            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
-            w<QComboBox>("comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
-        } else {
-            type->setCurrentText(QStringLiteral("网络"));
-            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
-            w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(tcp));
-        }
-    }
 
 private slots:
     void initTestCase_data()
@@ -140,8 +88,7 @@ private slots:
     }
     void cleanup()
     {
-        page.reset();
-        sim.reset();
+        closePage();
         Timing::resetOverrides();
         TestSupport::closeAllConnections();
     }
@@ -152,16 +99,10 @@ private slots:
         module->setTemperature(0, 0.01);
         module->setTemperature(1, 25.5);
         module->setResistance(2, 12345.6789);
-        openPage(transport);
+        QVERIFY(openPage(transport, QStringLiteral("M580")));
 
-        QStringList shown;
-        TestSupport::serveDialog<ParametersTemp>([&](ParametersTemp *d) {
-            for (int r = 0; r < d->table()->rowCount(); ++r)
-                shown << d->table()->item(r, 0)->text() + "=" + d->table()->item(r, 1)->text();
-            d->close();
-        });
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->workerRunning(), 30000);
+        const QStringList shown = runDeviceTest();
+        QVERIFY(!page->workerRunning());
         QTRY_COMPARE(storedDevices().size(), 1);
         QCOMPARE(shown, (QStringList{"参考=0.01℃", "CH101=25.50℃", "CH102=12.35kΩ"}));
         QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
@@ -194,7 +135,7 @@ private slots:
             module->setRefuseWrites(true);
         else
             module->shortenBlocks(3);
-        openPage(transport);
+        QVERIFY(openPage(transport, QStringLiteral("M580")));
         TestSupport::MessageSeam seam;
         seam.expect(message);
         QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);

@@ -183,47 +183,6 @@ private slots:
         QVERIFY(!problem.isEmpty());
     }
 
-    void values_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("unit");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("℃") << 25.123456789012 << "℃" << "25.1234567890";
-        QTest::newRow("Ω") << 100.5 << "Ω" << "100.5000000000";
-        QTest::newRow("kΩ") << 10000.123 << "kΩ" << "10.0001230000";
-        QTest::newRow("MΩ") << 2500000.0 << "MΩ" << "2.5000000000";
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "℃" << "NaN";
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "kΩ" << "NaN";
-    }
-    void values()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, unit);
-        QFETCH(QString, text);
-        QCOMPARE(valueText(value, unit), text);
-    }
-
-    // Read-backs keep the double: 12 decimals where they hold it, else the
-    // shortest text that does.
-    void coefficientTexts_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0.0 << "0.000000000000";
-        QTest::newRow("A") << 3.9083e-3 << "0.003908300000";
-        QTest::newRow("B") << -5.775e-7 << "-0.000000577500";
-        QTest::newRow("R0") << 25.5 << "25.500000000000";
-        QTest::newRow("tiny") << -4.183e-12 << "-4.183e-12";
-        QTest::newRow("many digits") << 1.0 / 3.0 << "0.3333333333333333";
-    }
-    void coefficientTexts()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(coefficientText(value), text);
-        QCOMPARE(text.toDouble(), value);
-    }
-
     void coefficientWrites_data()
     {
         QTest::addColumn<ChannelRecord>("record");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/benchsupport.h"
 #include "instruments/collection.h"
 #include "m310textsim.h"
 #include "simkit.h"
@@ -29,13 +30,6 @@ struct BenchRun {
     int values = 0;              // the reading's expected number of values
 };
 
-inline qint64 benchThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
 // Runs and prints one benchmark; true when it stays within its budget.
 inline bool runBench(const BenchRun &run, TextModule &instrument, Sim::Simulator &sim, Collection &driver, int baud)
 {
@@ -55,9 +49,9 @@ inline bool runBench(const BenchRun &run, TextModule &instrument, Sim::Simulator
     QElapsedTimer wall;
     wall.start();
     const bool ok = Sim::onWorker([&] {
-        const qint64 cpu0 = benchThreadCpuNs();
+        const qint64 cpu0 = Bench::threadCpuNs();
         const bool done = driver.configureChannels(run.rate, run.table) && driver.readChannelData(values);
-        cpuNs = benchThreadCpuNs() - cpu0;
+        cpuNs = Bench::threadCpuNs() - cpu0;
         return done;
     });
     const qint64 elapsedMs = wall.elapsed();

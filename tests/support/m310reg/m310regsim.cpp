@@ -72,10 +72,10 @@ Module::Module(quint8 address)
         m_raws[i] = 100.0f + float(i);
     }
     // Factory settings: 9600 baud, port 502, 127.0.0.1 / 255.0.0.0.
-    m_sets.insert({0x0002, 1}, QByteArray::fromHex("0002"));
-    m_sets.insert({0x0003, 1}, QByteArray::fromHex("01f6"));
-    m_sets.insert({0x0004, 2}, QByteArray::fromHex("7f000001"));
-    m_sets.insert({0x0006, 2}, QByteArray::fromHex("ff000000"));
+    m_sets.preset(0x0002, 1, QByteArray::fromHex("0002"));
+    m_sets.preset(0x0003, 1, QByteArray::fromHex("01f6"));
+    m_sets.preset(0x0004, 2, QByteArray::fromHex("7f000001"));
+    m_sets.preset(0x0006, 2, QByteArray::fromHex("ff000000"));
 }
 
 int Module::requestLength(const QByteArray &pending)
@@ -174,7 +174,7 @@ QByteArray Module::handle(const QByteArray &pdu, bool broadcast)
             return exception(function, 2);
         if (m_refuseWrites)
             return exception(function, 4);
-        m_sets.insert({start, count}, data);
+        m_sets.write(start, count, data);
         m_writes << Write{function, start, count, data};
         if (start == kAddressRegister)
             m_pendingAddress = quint8(data.at(1));
@@ -194,9 +194,9 @@ QByteArray Module::read(quint16 start, quint16 count)
 {
     if (count == 0 || count > 125)
         return {};
-    const auto kept = m_sets.constFind({start, count});
-    if (kept != m_sets.constEnd())
-        return kept.value();
+    const QByteArray kept = m_sets.get(start, count);
+    if (!kept.isEmpty())
+        return kept;
     const bool temperatures = start == kTemperatureBlock;
     if ((temperatures || start == kRawBlock) && count % 2 == 0 && count <= 2 * kChannels) {
         QByteArray out;
@@ -258,14 +258,12 @@ void Module::setRaw(int channelIndex, float value)
 
 QByteArray Module::registerSet(quint16 start, quint16 count) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_sets.value({start, count});
+    return m_sets.get(start, count);
 }
 
 void Module::putSet(quint16 start, quint16 count, const QByteArray &data)
 {
-    QMutexLocker lock(&m_mutex);
-    m_sets.insert({start, count}, data);
+    m_sets.preset(start, count, data);
 }
 
 int Module::setting(quint16 reg) const
@@ -276,17 +274,7 @@ int Module::setting(quint16 reg) const
 
 QVector<float> Module::floats(quint16 start, quint16 count) const
 {
-    const QByteArray data = registerSet(start, count);
-    QVector<float> out;
-    for (int at = 0; at + 4 <= data.size(); at += 4) {
-        quint32 bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= quint32(quint8(data.at(at + i))) << (8 * i);
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        out << v;
-    }
-    return out;
+    return Sim::RegisterSets::floatsLE(registerSet(start, count));
 }
 
 QList<Module::Write> Module::writes() const

@@ -4,9 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QMutex>
-#include <QPair>
 #include <QVector>
 
 // A simulated module of the M310 register family for the driver tests, on the
@@ -99,7 +97,7 @@ private:
     QByteArray m_serial;
     float m_temperatures[16];
     float m_raws[16];
-    QMap<QPair<quint16, quint16>, QByteArray> m_sets;
+    Sim::RegisterSets m_sets; // guarded by its own lock
     QList<Write> m_writes;
     bool m_crcLowFirst = false;
     int m_replyAddress = -1;

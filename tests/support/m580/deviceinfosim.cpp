@@ -35,19 +35,19 @@ Module::Module(quint8 address, Framing framing, const Registers &registers)
     addSet(registers.filterCount, 1);
     addSet(registers.serialNumber, 5, false);
     addSet(registers.version, 1, false);
-    m_sets.insert({registers.baudRate, 1}, bytes({0x03, 0x00}));
-    m_sets.insert({registers.ip, 2}, bytes({192, 0, 2, 10}));
-    m_sets.insert({registers.mask, 2}, bytes({255, 255, 255, 0}));
-    m_sets.insert({registers.port, 1}, bytes({0xf6, 0x01}));
-    m_sets.insert({registers.filterCount, 1}, bytes({0x04, 0x00}));
-    m_sets.insert({registers.version, 1}, bytes({0x01, 0x02}));
+    m_sets.preset(registers.baudRate, 1, bytes({0x03, 0x00}));
+    m_sets.preset(registers.ip, 2, bytes({192, 0, 2, 10}));
+    m_sets.preset(registers.mask, 2, bytes({255, 255, 255, 0}));
+    m_sets.preset(registers.port, 1, bytes({0xf6, 0x01}));
+    m_sets.preset(registers.filterCount, 1, bytes({0x04, 0x00}));
+    m_sets.preset(registers.version, 1, bytes({0x01, 0x02}));
     setSerialNumber("DI00000001");
 }
 
 void Module::addSet(quint16 start, int count, bool writable)
 {
     QMutexLocker lock(&m_mutex);
-    m_sets.insert({start, count}, QByteArray(2 * count, '\0'));
+    m_sets.preset(start, count, QByteArray(2 * count, '\0'));
     if (writable)
         m_writable.insert({start, count});
     else
@@ -79,9 +79,9 @@ QByteArray Module::readReply(quint16 start, int count)
     QByteArray data;
     if (start == m_registers.address && count == 1)
         data = bytes({address(), 0});
-    else if (m_sets.contains({start, count}))
-        data = m_sets.value({start, count});
     else
+        data = m_sets.get(start, count); // a set of the map is never empty
+    if (data.isEmpty())
         data = readOther(start, count);
     if (data.isEmpty())
         return exception(3, 2);
@@ -105,8 +105,7 @@ QByteArray Module::writeReply(const QByteArray &pdu)
         return exception(16, 4);
     if (!m_writable.contains({start, count}))
         return exception(16, 2);
-    m_sets.insert({start, count}, data);
-    m_log << Set(start, count);
+    m_sets.write(start, count, data);
     onWrite(start, count, data);
     QByteArray out;
     out.append(char(16));
@@ -126,26 +125,22 @@ void Module::onWrite(quint16, int, const QByteArray &)
 
 QByteArray Module::written(quint16 start, int count) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_sets.value({start, count});
+    return m_sets.get(start, count);
 }
 
 QList<Set> Module::writeLog() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_log;
+    return m_sets.log();
 }
 
 void Module::clearWriteLog()
 {
-    QMutexLocker lock(&m_mutex);
-    m_log.clear();
+    m_sets.clearLog();
 }
 
 void Module::preset(quint16 start, int count, const QByteArray &data)
 {
-    QMutexLocker lock(&m_mutex);
-    m_sets.insert({start, count}, data.leftJustified(2 * count, '\0', true));
+    m_sets.preset(start, count, data.leftJustified(2 * count, '\0', true));
 }
 
 void Module::setSerialNumber(const QByteArray &text)
@@ -160,8 +155,7 @@ void Module::setVersion(quint8 first, quint8 second)
 
 void Module::restart()
 {
-    QMutexLocker lock(&m_mutex);
-    const QByteArray data = m_sets.value({m_registers.address, 1});
+    const QByteArray data = m_sets.get(m_registers.address, 1);
     if (!data.isEmpty() && quint8(data.at(0)) != 0)
         setAddress(quint8(data.at(0)));
 }

@@ -4,9 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QMutex>
-#include <QPair>
 #include <QSet>
 
 // A simulated module with the device-information registers (address, baud-rate
@@ -37,7 +35,7 @@ struct Registers {
     quint16 version = 0x0016;
 };
 
-using Set = QPair<quint16, int>; // start register, register count
+using Set = Sim::RegisterSets::Key; // start register, register count
 
 class Module : public Sim::ModbusInstrument
 {
@@ -82,9 +80,8 @@ private:
     QByteArray writeReply(const QByteArray &pdu);
 
     Registers m_registers;
-    QMap<Set, QByteArray> m_sets;
+    Sim::RegisterSets m_sets; // guarded by its own lock
     QSet<Set> m_writable;
-    QList<Set> m_log;
     bool m_refuseWrites = false;
     quint16 m_refusedRegister = 0xFFFF;
 };
