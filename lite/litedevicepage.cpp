@@ -95,19 +95,13 @@ bool AcquisitionDevice::loadChannelsForSave()
 void AcquisitionDevice::startTest(DeviceTest::Job job)
 {
     job.steps = DeviceTest::Steps::Device;
-    Collection *driver = m_driver;
-    m_work.start([driver, job] { return DeviceTest::run(*driver, job); },
-                 [this](const DeviceTest::Result &result) { SetChsnnel_slots(result); });
+    runTest(job, [this](const DeviceTest::Result &result) { SetChsnnel_slots(result); });
 }
 
 void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
 {
-    m_waitBox.reset();
-    pushButton_Test->setEnabled(m_driver != nullptr);
-    if (!result.passed()) {
-        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+    if (!endTest(result))
         return;
-    }
     const QString serial = result.serialNumber;
     m_loading = true;
     lineEdit_SerialNumber->setText(serial);
@@ -141,19 +135,13 @@ void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
     showWaitBox(tr("参数设置中，请稍等..."));
     pushButton_Test->setEnabled(false);
     m_testing = editorSettings();
-    Collection *driver = m_driver;
-    m_work.start([driver, job] { return DeviceTest::run(*driver, job); },
-                 [this](const DeviceTest::Result &written) { SetDialog_slots(written); });
+    runTest(job, [this](const DeviceTest::Result &written) { SetDialog_slots(written); });
 }
 
 void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
 {
-    m_waitBox.reset();
-    pushButton_Test->setEnabled(m_driver != nullptr);
-    if (!result.passed()) {
-        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+    if (!endTest(result))
         return;
-    }
     // The device counts as connected with the settings it was written with,
     // once its reading has one number per channel.
     m_tested = m_testing;

@@ -836,9 +836,23 @@ void AcquisitionDevice::startTest(DeviceTest::Job job)
 {
     loadSelectedConfig();
     buildChannelRecords(job.channels);
+    runTest(job, [this](const DeviceTest::Result &result) { SetDialog_slots(result); });
+}
+
+void AcquisitionDevice::runTest(const DeviceTest::Job &job, std::function<void(const DeviceTest::Result &)> done)
+{
     Collection *driver = m_driver;
-    m_work.start([driver, job] { return DeviceTest::run(*driver, job); },
-                 [this](const DeviceTest::Result &result) { SetDialog_slots(result); });
+    m_work.start([driver, job] { return DeviceTest::run(*driver, job); }, std::move(done));
+}
+
+bool AcquisitionDevice::endTest(const DeviceTest::Result &result)
+{
+    m_waitBox.reset();
+    pushButton_Test->setEnabled(m_driver != nullptr);
+    if (result.passed())
+        return true;
+    Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+    return false;
 }
 
 bool AcquisitionDevice::passMeasurement(const QStringList &values)
@@ -874,22 +888,17 @@ bool AcquisitionDevice::passMeasurement(const QStringList &values)
 
 void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
 {
-    m_waitBox.reset();
-    pushButton_Test->setEnabled(m_driver != nullptr);
-
-    if (result.passed()) {
-        m_tested = m_testing;
-        m_tested.serial = result.serialNumber;
-        m_loading = true;
-        lineEdit_SerialNumber->setText(result.serialNumber);
-        lineEdit_SerialNumber->setCursorPosition(0);
-        m_loading = false;
-    }
-    if (!result.passed() || result.values.isEmpty()) {
-        if (result.passed()) {
-            setIndicator(true);
-            connectionChanged();
-        }
+    if (!endTest(result))
+        return;
+    m_tested = m_testing;
+    m_tested.serial = result.serialNumber;
+    m_loading = true;
+    lineEdit_SerialNumber->setText(result.serialNumber);
+    lineEdit_SerialNumber->setCursorPosition(0);
+    m_loading = false;
+    if (result.values.isEmpty()) {
+        setIndicator(true);
+        connectionChanged();
         Messages::inform(this, m_hintTitle, testMessage(result.outcome));
         return;
     }

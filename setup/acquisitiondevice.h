@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class BleNameScan;
@@ -104,6 +105,13 @@ protected:
     virtual bool hasChannelSettings() const;
     // The name of those settings, stored in the device's row.
     virtual QString channelSettingsName() const;
+
+    // Runs `job` with the page's driver on a worker; `done` gets its result on
+    // the GUI thread while the page lives.
+    void runTest(const DeviceTest::Job &job, std::function<void(const DeviceTest::Result &)> done);
+    // A test's result has arrived: closes the busy box and enables the test
+    // again; a failed step is told (false).
+    bool endTest(const DeviceTest::Result &result);
 
     // The one measurement of a passed test against m_currentConfig: a reading
     // per channel, each a number. Shows the readings for confirmation and

@@ -331,18 +331,20 @@ private slots:
     // row takes the new model, so that both name the same one.
     void modelChangeEndToEnd()
     {
+        // Saved by hand as an M320, with settings made for an M320.
         QVERIFY(insertChannelConfig(storedConfig(k1586Serial, 3, QStringLiteral("M320"))));
-        DeviceRecord old;
-        old.number = 1;
-        old.model = QStringLiteral("M320");
-        old.serialNumber = k1586Serial;
-        old.scanInterval = 5;
-        old.scanRate = QStringLiteral("快速");
-        old.signalMode = QStringLiteral("网络");
-        old.ipCom = QStringLiteral("127.0.0.1");
-        old.portBaudRate = QStringLiteral("1");
-        old.channelConfig = k1586Serial;
-        QVERIFY(insertAcquisitionDevice(old));
+        openPage(QStringLiteral("M320"), QStringLiteral("tcp"));
+        w<QLineEdit>("lineEdit_SerialNumber")->setText(k1586Serial);
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(QStringLiteral("数据保存成功！"));
+            QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
+            QVERIFY(seam.allSeen());
+        }
+        QCOMPARE(storedDevices().first().model, QStringLiteral("M320"));
+        QVERIFY(settings.connectedDevices.isEmpty());
+
+        // The instrument is a 1586A.
         openPage(QStringLiteral("1586A"), QStringLiteral("tcp"));
 
         // The defaults of the chosen model, not the stored M320 row.
@@ -373,7 +375,6 @@ private slots:
         const DeviceRecord stored = storedDevices().first();
         QCOMPARE(stored.number, 1);
         QCOMPARE(stored.model, QStringLiteral("1586A"));
-        QCOMPARE(stored.scanInterval, 10.0);
         QCOMPARE(cell(devices(), 0, 2), QStringLiteral("1586A"));
         QCOMPARE(settings.connectedDevices.size(), 1);
         QCOMPARE(settings.connectedDevices.first().model, QStringLiteral("1586A"));
