@@ -3,6 +3,7 @@
 #include "parameterschannel.h"
 #include "parametersimport.h"
 #include "parametersmode.h"
+#include "parametersonline.h"
 
 #include "store/settingsrecord.h"
 
@@ -12,7 +13,13 @@ Steps standardSteps(Acquisition::Edition edition)
 {
     Steps steps;
     steps.edition = edition;
-    // The online run and the import dialog join here, one assignment each.
+    // The last step of each mode: the online run and the import dialog.
+    steps.online = [edition](SettingsRecord *s) {
+        ParametersOnLine d(nullptr, edition);
+        d.startAcquisition(s);
+        d.open();
+        d.exec();
+    };
     steps.import = [](SettingsRecord *s) {
         ParametersImport d;
         d.setSettings(s);

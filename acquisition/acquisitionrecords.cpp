@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cmath>
+
 namespace Acquisition {
 
 namespace {
@@ -59,6 +61,16 @@ QList<ProjectChannel> channelsOfProject(const QList<ProjectChannel> &channels, i
     return out;
 }
 
+qint64 intervalMs(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    const double ms = seconds * 1000.0;
+    if (ms < 1.0 || ms > 365.0 * 24 * 3600 * 1000)
+        return 0;
+    return qint64(std::llround(ms));
+}
+
 QString intervalText(double seconds) { return QString::number(seconds, 'g', 6); }
 
 QList<ProjectRecord> buildProjectRecords(const SettingsRecord &settings)
@@ -73,7 +85,11 @@ QList<ProjectRecord> buildProjectRecords(const SettingsRecord &settings)
         shared.signalModes << d.signalMode;
         shared.ipComs << d.ipCom;
         shared.portBaudRates << d.portBaudRate;
-        shared.channelConfigs << d.channelConfig;
+        // The column joins names with commas, and daqstation-lite names a device's
+        // settings after its serial number, which for the text instruments is the
+        // identity line with its commas: those become semicolons so that the row
+        // is stored and reads back one name per device.
+        shared.channelConfigs << QString(d.channelConfig).replace(QLatin1Char(','), QLatin1Char(';'));
     }
     if (!settings.selectedDevices.isEmpty()) {
         shared.interval = intervalText(settings.selectedDevices.first().scanInterval);

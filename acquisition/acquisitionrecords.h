@@ -47,6 +47,11 @@ ProjectChannel projectChannel(const ChannelConfigRecord &config, int channel, in
 // The entries of `channels` that belong to project `projectIndex`, in order.
 QList<ProjectChannel> channelsOfProject(const QList<ProjectChannel> &channels, int projectIndex);
 
+// A scan interval in seconds as whole milliseconds, rounded (2.01 s gives
+// 2010 ms); 0 when it is under 1 ms, beyond a year or not a number: no run is
+// paced or stepped by such an interval.
+qint64 intervalMs(double seconds);
+
 // A scan interval in seconds as the Interval column holds it: 'g' with six
 // significant digits (0.25 gives "0.25", 2.0 gives "2").
 QString intervalText(double seconds);

@@ -144,12 +144,7 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
 
 qint64 stepMs(double intervalSeconds)
 {
-    if (!std::isfinite(intervalSeconds))
-        return 0;
-    const double ms = std::round(intervalSeconds * 1000.0);
-    if (ms < 1.0 || ms > 1e15)
-        return 0;
-    return qint64(ms);
+    return Acquisition::intervalMs(intervalSeconds);
 }
 
 qint64 stepCount(const QDateTime &start, const QDateTime &end, qint64 stepMs)

@@ -4,8 +4,24 @@
 
 #include "store/configfile.h"
 
+#include <atomic>
+
 // Filled by the build from the families named with daq_driver_family().
 QVector<DriverModel> daqDriverFamilies();
+
+namespace {
+std::atomic<DriverEdition> g_edition{DriverEdition::Full};
+} // namespace
+
+void setDriverEdition(DriverEdition edition)
+{
+    g_edition.store(edition);
+}
+
+DriverEdition driverEdition()
+{
+    return g_edition.load();
+}
 
 const QVector<DriverModel> &driverModels()
 {
@@ -35,6 +51,6 @@ Collection *createCollection(QString model)
         model = resolveModelVersion(model);
     for (const DriverModel &row : driverModels())
         if (row.model == model)
-            return row.create();
+            return row.create(driverEdition());
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "litereportpage.h"
 
 #include "acquisition/acquisitionchain.h"
+#include "instruments/factory.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/pagekinds.h"
 
@@ -31,6 +32,9 @@ WindowEdition windowEdition()
 
 void registerPages(KWD4100 &window)
 {
+    // Every driver the lite program builds, on any page, dialog or run, is
+    // the lite edition's (the M450 sets up one channel at a time).
+    setDriverEdition(DriverEdition::Lite);
     window.registerPage(SystemSetPage, window.systemSetPage());
     window.registerPage(AcquisitionDevicePage, devicePage(HardwareDialogSize));
     window.registerPage(ViewLogPage, viewLogPage());

@@ -24,7 +24,8 @@ inline constexpr QSize HardwareDialogSize{731, 425}; // hardware-settings dialog
 // as soon as start-up has succeeded. Its pages are registered by registerPages.
 WindowEdition windowEdition();
 
-// The lite program's pages and acquisition chain.
+// The lite program's pages, acquisition chain and drivers (the factory's lite
+// edition).
 void registerPages(KWD4100 &window);
 
 } // namespace Lite

@@ -56,7 +56,8 @@ struct WindowEdition {
     bool translatedDirectoryCaption = false;
     // The page shown once start-up has succeeded (100: none).
     int startPage = 100;
-    // Registers the program's pages and acquisition chain; runs in the
+    // Registers the program's pages and acquisition chain and chooses the
+    // drivers' edition (setDriverEdition, instruments/factory.h); runs in the
     // constructor before start-up, so that the start page can be shown.
     std::function<void(KWD4100 &window)> registerPages;
 

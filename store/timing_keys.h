@@ -19,6 +19,12 @@ DAQ_TIMING(WorkerShutdownWait, 10000) // program end: longest wait for running w
 // --- acquisition: alarm e-mail ----------------------------------------------
 DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an alarm mail that failed
 
+// --- acquisition: online run -------------------------------------------------
+DAQ_TIMING(OnlineDevicePause, 100)        // set-up: pause after each device's channel configuration
+DAQ_TIMING(OnlineReconnectWait, 25000)    // reconnection: devices closed this long before they are opened again
+DAQ_TIMING(OnlineDisplayMinPeriod, 1000)  // shortest period of the run's display timer
+DAQ_TIMING(OnlineStopCheck, 500)          // longest sleep of a run's wait between two looks at the program's end
+
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
 DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt

@@ -4,8 +4,8 @@
 
 namespace T = M310Text;
 
-CollectionM450::CollectionM450(const M450::Edition &edition)
-    : m_edition(edition)
+CollectionM450::CollectionM450(DriverEdition edition)
+    : m_edition(M450::edition(edition))
 {
     options.rates = M450::rates();
     options.compensations = M450::compensations();

@@ -14,13 +14,14 @@
 // wiring and cold junction, and each thermocouple's type; writing or reading
 // one channel's coefficients first tells the instrument that channel's sensor
 // type. Which type commands go out, and with which thermistor codes, is the
-// edition's (m450models.h); the lite program passes its own.
+// edition's (M450::edition): the factory builds every M450 of the lite
+// program in the lite edition.
 class CollectionM450 : public M310TextLink
 {
     Q_OBJECT
 
 public:
-    explicit CollectionM450(const M450::Edition &edition = M450::fullEdition());
+    explicit CollectionM450(DriverEdition edition = DriverEdition::Full);
 
     QStringList unitList(QString channelType) override;
     QList<bool> coefficientMask(QString channelFunction) override;

@@ -174,6 +174,12 @@ const T::CodeTable &ntcTypeCodes()
     return table;
 }
 
+const T::CodeTable &liteNtcTypeCodes()
+{
+    static const T::CodeTable table{{{QStringLiteral("R(T)"), 2}, {QStringLiteral("T(R)"), 1}}, 0};
+    return table;
+}
+
 const T::CodeTable &thermocoupleCodes()
 {
     static const T::CodeTable table{{{"B", 0}, {"E", 1}, {"J", 2}, {"K", 3}, {"N", 4}, {"R", 5}, {"S", 6}, {"T", 7},
@@ -199,10 +205,13 @@ ColdJunction coldJunctionOf(const QString &compensation)
 
 // --- editions ------------------------------------------------------------------------------
 
-const Edition &fullEdition()
+const Edition &edition(DriverEdition which)
 {
-    static const Edition edition{&ntcTypeCodes(), true, false, false};
-    return edition;
+    // Per edition: its thermistor codes, one table-wide platinum-resistance
+    // curve, each row's own curve, the thermocouple type for the other types.
+    static const Edition full{&ntcTypeCodes(), true, false, false};     // daqstation
+    static const Edition lite{&liteNtcTypeCodes(), false, true, true};  // daqstation-lite
+    return which == DriverEdition::Lite ? lite : full;
 }
 
 // --- the configuration ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/driveredition.h"
 #include "instruments/m310/m310textmodels.h"
 #include "instruments/m310/m310textprotocol.h"
 
@@ -16,7 +17,7 @@
 //
 // The program and the lite program drive the M450 in two editions that differ
 // only in which sensor-type commands go out and with which thermistor codes;
-// an `Edition` row says which.
+// an `Edition` row says which (edition()).
 namespace M450 {
 
 constexpr int kChannels = 4;
@@ -47,6 +48,9 @@ const M310Text::CodeTable &rtdTypeCodes();
 // "TEMP:NTC:TYPE" as the program's edition sends it: "R(T)" 0, "2.252kΩ" 1,
 // "5kΩ" 2, "10kΩ" 3, anything else ("T(R)" and "Other" included) 4.
 const M310Text::CodeTable &ntcTypeCodes();
+// "TEMP:NTC:TYPE" as the lite program's edition sends it: "R(T)" 2, "T(R)" 1,
+// anything else ("Other" included) 0.
+const M310Text::CodeTable &liteNtcTypeCodes();
 // "TEMP:TC:TYPE code,(@n)": one type per channel. "B" 0, "E" 1, "J" 2, "K" 3,
 // "N" 4, "R" 5, "S" 6, "T" 7, "Au-Pt" 8, anything else 0.
 const M310Text::CodeTable &thermocoupleCodes();
@@ -73,9 +77,16 @@ struct Edition {
     // "TEMP:TC:TYPE"; otherwise only thermocouple rows do.
     bool thermocoupleTypeForOtherTypes;
 };
-// The program's edition: the table's platinum-resistance curves in one
-// command, the thermocouple type per thermocouple row.
-const Edition &fullEdition();
+// The row of a program's edition:
+//   Full: thermistor codes of ntcTypeCodes(); the table's platinum-resistance
+//         curves in one command; the thermocouple type per thermocouple row;
+//         one channel's thermistor or platinum-resistance curve before its
+//         coefficients.
+//   Lite: thermistor codes of liteNtcTypeCodes(); no table-wide curve; every
+//         row's own curve or thermocouple type, channel by channel, before its
+//         coefficients; a channel of any other type (also "空") written or
+//         read on its own gets the thermocouple type first.
+const Edition &edition(DriverEdition which);
 
 // --- the configuration ------------------------------------------------------------------
 // The commands of a configuration after "*RST", for `rows` (the table with

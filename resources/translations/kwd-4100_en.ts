@@ -2224,29 +2224,6 @@
     </message>
 </context>
 <context>
-    <name>Lite::AcquisitionDevice</name>
-    <message>
-        <source>未设置通道信息！</source>
-        <translation>No channel settings for this device!</translation>
-    </message>
-    <message>
-        <source>获取通道信息失败！</source>
-        <translation>Failed to get the channel settings!</translation>
-    </message>
-    <message>
-        <source>参数设置中，请稍等...</source>
-        <translation>Applying settings, please wait...</translation>
-    </message>
-    <message>
-        <source>请先输入序列号！</source>
-        <translation>Please enter the serial number first!</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>Failed to save the data!</translation>
-    </message>
-</context>
-<context>
     <name>Lite::ChannelConfigAdd</name>
     <message>
         <source>提示</source>
@@ -2761,6 +2738,177 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>The acquisition settings of the first device apply to all devices!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersOnLine</name>
+    <message>
+        <source>采集设备信息设置中...</source>
+        <translation>Setting up the acquisition devices...</translation>
+    </message>
+    <message>
+        <source>开始等待中...</source>
+        <translation>Waiting for the start...</translation>
+    </message>
+    <message>
+        <source> 采集中...</source>
+        <translation> acquiring...</translation>
+    </message>
+    <message>
+        <source>采集结束。</source>
+        <translation>Acquisition finished.</translation>
+    </message>
+    <message>
+        <source>写通道数据失败!</source>
+        <translation>Failed to trigger the channel reading!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败!</source>
+        <translation>Failed to read the channel data!</translation>
+    </message>
+    <message>
+        <source>数据获取失败。</source>
+        <translation>Data acquisition failed.</translation>
+    </message>
+    <message>
+        <source>设备重新连接。</source>
+        <translation>Reconnecting the devices.</translation>
+    </message>
+    <message>
+        <source>设备连接成功。</source>
+        <translation>Devices connected.</translation>
+    </message>
+    <message>
+        <source>进入手动重连模式！</source>
+        <translation>Entering manual reconnection mode!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>通讯异常，请设备关机重试！</source>
+        <translation>Communication fault: please switch the devices off and on, then continue!</translation>
+    </message>
+    <message>
+        <source>手动重连成功！</source>
+        <translation>Manual reconnection succeeded!</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>Data acquisition</translation>
+    </message>
+    <message>
+        <source>消息：</source>
+        <translation>Message:</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>没有选择采集设备！</source>
+        <translation>No acquisition device is selected!</translation>
+    </message>
+    <message>
+        <source>没有分配了通道的项目！</source>
+        <translation>No project has channels assigned!</translation>
+    </message>
+    <message>
+        <source>第一台设备的扫描间隔无效（至少1毫秒）！</source>
+        <translation>The scan interval of the first device is not valid (at least 1 ms)!</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>No driver is available for the device model: </translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project </translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation> results</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation> statistics</translation>
+    </message>
+    <message>
+        <source>设备设置成功！</source>
+        <translation>Devices set up successfully!</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation>Device connection failed, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>Channel setup failed, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>手动停止采集！</source>
+        <translation>Acquisition stopped by hand!</translation>
+    </message>
+    <message>
+        <source>项目保存失败,请退出重试！</source>
+        <translation>The projects could not be saved, please exit and try again!</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Failed to open the database!</translation>
+    </message>
+    <message>
+        <source>通讯异常</source>
+        <translation>Communication fault</translation>
+    </message>
+    <message>
+        <source>样本未能保存：</source>
+        <translation>Sample not saved: </translation>
+    </message>
+    <message>
+        <source>存储异常</source>
+        <translation>Storage fault</translation>
+    </message>
+    <message>
+        <source>是否停止数据采集？</source>
+        <translation>Stop the data acquisition?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提前终止采集。</source>
+        <translation>Acquisition ended early.</translation>
+    </message>
+    <message>
+        <source>是否终止项目？</source>
+        <translation>End the project?</translation>
+    </message>
+    <message>
+        <source>终止</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>正在采集中，请先结束！</source>
+        <translation>Acquisition is running, please finish it first!</translation>
     </message>
 </context>
 <context>

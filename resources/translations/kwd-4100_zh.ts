@@ -2224,29 +2224,6 @@
     </message>
 </context>
 <context>
-    <name>Lite::AcquisitionDevice</name>
-    <message>
-        <source>未设置通道信息！</source>
-        <translation>未设置通道信息！</translation>
-    </message>
-    <message>
-        <source>获取通道信息失败！</source>
-        <translation>获取通道信息失败！</translation>
-    </message>
-    <message>
-        <source>参数设置中，请稍等...</source>
-        <translation>参数设置中，请稍等...</translation>
-    </message>
-    <message>
-        <source>请先输入序列号！</source>
-        <translation>请先输入序列号！</translation>
-    </message>
-    <message>
-        <source>数据保存失败！</source>
-        <translation>数据保存失败！</translation>
-    </message>
-</context>
-<context>
     <name>Lite::ChannelConfigAdd</name>
     <message>
         <source>提示</source>
@@ -2761,6 +2738,177 @@
     <message>
         <source>采集设备参数将以第一台设备为准！</source>
         <translation>采集设备参数将以第一台设备为准！</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersOnLine</name>
+    <message>
+        <source>采集设备信息设置中...</source>
+        <translation>采集设备信息设置中...</translation>
+    </message>
+    <message>
+        <source>开始等待中...</source>
+        <translation>开始等待中...</translation>
+    </message>
+    <message>
+        <source> 采集中...</source>
+        <translation> 采集中...</translation>
+    </message>
+    <message>
+        <source>采集结束。</source>
+        <translation>采集结束。</translation>
+    </message>
+    <message>
+        <source>写通道数据失败!</source>
+        <translation>写通道数据失败!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败!</source>
+        <translation>获取通道数据失败!</translation>
+    </message>
+    <message>
+        <source>数据获取失败。</source>
+        <translation>数据获取失败。</translation>
+    </message>
+    <message>
+        <source>设备重新连接。</source>
+        <translation>设备重新连接。</translation>
+    </message>
+    <message>
+        <source>设备连接成功。</source>
+        <translation>设备连接成功。</translation>
+    </message>
+    <message>
+        <source>进入手动重连模式！</source>
+        <translation>进入手动重连模式！</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>通讯异常，请设备关机重试！</source>
+        <translation>通讯异常，请设备关机重试！</translation>
+    </message>
+    <message>
+        <source>手动重连成功！</source>
+        <translation>手动重连成功！</translation>
+    </message>
+    <message>
+        <source>数据采集</source>
+        <translation>数据采集</translation>
+    </message>
+    <message>
+        <source>消息：</source>
+        <translation>消息：</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>结束</translation>
+    </message>
+    <message>
+        <source>没有选择采集设备！</source>
+        <translation>没有选择采集设备！</translation>
+    </message>
+    <message>
+        <source>没有分配了通道的项目！</source>
+        <translation>没有分配了通道的项目！</translation>
+    </message>
+    <message>
+        <source>第一台设备的扫描间隔无效（至少1毫秒）！</source>
+        <translation>第一台设备的扫描间隔无效（至少1毫秒）！</translation>
+    </message>
+    <message>
+        <source>设备型号没有可用的驱动：</source>
+        <translation>设备型号没有可用的驱动：</translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>参数设置中，请稍等...</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>设备设置成功！</source>
+        <translation>设备设置成功！</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation>设备连接失败,请退出重试！</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>通道设置失败,请退出重试!</translation>
+    </message>
+    <message>
+        <source>手动停止采集！</source>
+        <translation>手动停止采集！</translation>
+    </message>
+    <message>
+        <source>项目保存失败,请退出重试！</source>
+        <translation>项目保存失败,请退出重试！</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>通讯异常</source>
+        <translation>通讯异常</translation>
+    </message>
+    <message>
+        <source>样本未能保存：</source>
+        <translation>样本未能保存：</translation>
+    </message>
+    <message>
+        <source>存储异常</source>
+        <translation>存储异常</translation>
+    </message>
+    <message>
+        <source>是否停止数据采集？</source>
+        <translation>是否停止数据采集？</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>提前终止采集。</source>
+        <translation>提前终止采集。</translation>
+    </message>
+    <message>
+        <source>是否终止项目？</source>
+        <translation>是否终止项目？</translation>
+    </message>
+    <message>
+        <source>终止</source>
+        <translation>终止</translation>
+    </message>
+    <message>
+        <source>正在采集中，请先结束！</source>
+        <translation>正在采集中，请先结束！</translation>
     </message>
 </context>
 <context>

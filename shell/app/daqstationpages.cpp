@@ -2,6 +2,7 @@
 
 #include "acquisition/acquisitionchain.h"
 #include "calibration/pagekinds.h"
+#include "instruments/factory.h"
 #include "reports/pagekinds.h"
 #include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
@@ -9,6 +10,7 @@
 
 void registerDaqstationPages(KWD4100 &window)
 {
+    setDriverEdition(DriverEdition::Full);
     window.registerPage(KWD4100::SystemSetPage, window.systemSetPage());
     window.registerPage(KWD4100::ChannelConfigPage, channelConfigPage());
     window.registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());

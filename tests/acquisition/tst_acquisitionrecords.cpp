@@ -136,13 +136,16 @@ private slots:
     }
 
     // The built rows are stored as they are: a serial number with a comma, a
-    // name with a quote, the interval text and the channel lists come back.
+    // name with a quote, the interval text and the channel lists come back. A
+    // settings name with commas (the lite program names them after the serial
+    // number) is stored with semicolons instead of refusing the whole run.
     void projectRecordsRoundTrip()
     {
         TestSupport::installDatabase();
         QVERIFY(Database::openDefault());
-        const QList<ProjectRecord> built =
-            Acquisition::buildProjectRecords(twoDeviceRun({"O'Brien, run 1", "B"}, {0, 0, 1, 0, 1}));
+        SettingsRecord run = twoDeviceRun({"O'Brien, run 1", "B"}, {0, 0, 1, 0, 1});
+        run.selectedDevices[0].channelConfig = "FLUKE,1586A,39";
+        const QList<ProjectRecord> built = Acquisition::buildProjectRecords(run);
         for (const ProjectRecord &p : built)
             QVERIFY(insertProject(p));
         QList<ProjectRecord> read;
@@ -151,6 +154,7 @@ private slots:
         for (int j = 0; j < read.size(); ++j) {
             QCOMPARE(read.at(j).name, built.at(j).name);
             QCOMPARE(read.at(j).serialNumbers, (QStringList{"FLUKE,1586A,39", "SN5"}));
+            QCOMPARE(read.at(j).channelConfigs, (QStringList{"FLUKE;1586A;39", "cfgB"}));
             QCOMPARE(read.at(j).interval, QString("0.25"));
             QCOMPARE(read.at(j).channelIds, built.at(j).channelIds);
             QCOMPARE(read.at(j).channelUnits, built.at(j).channelUnits);

@@ -180,11 +180,18 @@ private slots:
         QCOMPARE(std::isnan(first.values().at(0)), std::isnan(values.value(0)));
     }
 
+    void bothTablesKeepTheNewest1200_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("program") << int(Acquisition::Edition::Full);
+        QTest::newRow("lite program") << int(Acquisition::Edition::Lite);
+    }
     void bothTablesKeepTheNewest1200()
     {
+        QFETCH(int, edition);
         SettingsRecord s = settings(1);
         const QList<ProjectChannel> channels{channel("1-CH1", "℃"), channel("1-CH2", "%RH")};
-        auto view = chartTab(s, channels);
+        auto view = chartTab(s, channels, Acquisition::Edition(edition));
         ParametersStatistics stats;
         stats.setChannels(1, {"1-CH1", "1-CH2"}, {"℃", "%RH"});
         const QDateTime t0(QDate(2026, 5, 1), QTime(9, 0));

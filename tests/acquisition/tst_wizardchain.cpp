@@ -6,6 +6,7 @@
 #include "acquisition/acquisitionchain.h"
 #include "acquisition/parameterschannel.h"
 #include "acquisition/parametersmode.h"
+#include "acquisition/parametersonline.h"
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"
@@ -266,21 +267,34 @@ private slots:
         QVERIFY(!wizardDialogsLeft());
     }
 
-    // The chain the program installs: without the runs in the build it ends
-    // after the channel step with the record filled.
-    void programChainEndsAfterTheChannelStep()
+    // The chain the program installs runs the online dialog after the channel
+    // step, with the record filled (here its device does not answer).
+    void programChainRunsTheOnlineDialog()
     {
         prepare("中文");
+        TestSupport::MessageSeam seam;
+        seam.expect("设备连接失败,请退出重试！");
         KWD4100 window;
         registerDaqstationPages(window);
         window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
         DialogScript script;
         script.then("ParametersMode", fillMode(0));
         script.then("ParametersChannel", pressOK);
+        script.then("ParametersOnLine", [](QDialog *d) {
+            auto *run = qobject_cast<ParametersOnLine *>(d);
+            auto *poll = new QTimer(run);
+            QObject::connect(poll, &QTimer::timeout, run, [run] {
+                if (run->state() == Online::RunState::Over)
+                    run->stateButton()->click();
+            });
+            poll->start(20);
+        });
         script.start();
         window.pt_Parameters_clicked();
         QVERIFY(script.finished());
-        QCOMPARE(script.seen().size(), 2);
+        QVERIFY(!script.stuck());
+        QCOMPARE(script.seen(), QStringList({"ParametersMode", "ParametersChannel", "ParametersOnLine"}));
+        QVERIFY(seam.allSeen());
         const SettingsRecord *s = window.settings();
         QCOMPARE(s->acquisitionMode, QString("在线"));
         QCOMPARE(s->projectChannels.size(), 2);

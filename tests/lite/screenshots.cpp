@@ -1,14 +1,19 @@
 // A tour of daqstation-lite as a user sees it, saved as pictures named
-// "lite-...": its window on each ribbon tab and with each page, its About box
-// and the hardware-settings dialog at its size, in Chinese and in English.
+// "lite-...": its window on each ribbon tab and with each page, its About box,
+// the hardware-settings dialog at its size and an online run on a simulated
+// M450 (its project and statistics tabs), in Chinese and in English.
 // Not a test: ctest does not run it.
 //
 //   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
 
 #include "fixtures.h"
+#include "liteacquisitionfixtures.h"
+#include "m450sim.h"
 #include "screenshot.h"
+#include "simkit.h"
 #include "testregistry.h"
 
+#include "acquisition/parametersonline.h"
 #include "lite/litewindow.h"
 #include "setup/acquisitionset.h"
 #include "shell/aboutus.h"
@@ -82,6 +87,31 @@ private slots:
             AboutUs about(w.edition().product);
             about.setVersion(w.settings()->version);
             TestSupport::saveScreenshot(&about, prefix + "-about");
+        }
+        {
+            // Three seconds on an M450 whose channels read apart; the upper
+            // alarm of the first channel, switched on, is not raised.
+            // The waits that end on an answer at their own length.
+            for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
+                                    Timing::CommCloseWait, Timing::TextReplyWait, Timing::DatabaseBusyTimeout})
+                Timing::override(key, Timing::defaultMs(key));
+            auto instrument = std::make_shared<M310Sim::M450Module>();
+            instrument->setReading(1, "25.125");
+            instrument->setReading(2, "24.875");
+            instrument->setReading(3, "26.500");
+            Sim::Simulator sim(instrument);
+            const DeviceRecord device = LiteAcquisitionFixtures::liteDevice(sim.startTcp());
+            const QDateTime start = QDateTime::currentDateTime();
+            SettingsRecord s = LiteAcquisitionFixtures::runSettings(device, start, start.addSecs(3));
+            ParametersOnLine run(nullptr, Acquisition::Edition::Lite);
+            run.startAcquisition(&s);
+            run.show();
+            QTRY_VERIFY_WITH_TIMEOUT(run.state() == Online::RunState::Over, 20000);
+            QTest::qWait(200);
+            TestSupport::saveScreenshot(&run, prefix + "-run");
+            run.tabs()->setCurrentIndex(1);
+            TestSupport::saveScreenshot(&run, prefix + "-run-statistics");
+            Timing::resetOverrides();
         }
     }
 };

@@ -14,6 +14,7 @@
 #include "simkit.h"
 
 #include "lite/channelconfigset.h"
+#include "instruments/factory.h"
 #include "lite/coefficientexchange.h"
 #include "store/timing.h"
 #include "store/utilities.h"
@@ -182,9 +183,15 @@ class TstCoefficientDialog : public QObject
     }
 
 private slots:
-    void initTestCase() { Timing::setScale(0.05); }
+    // The drivers as the lite program builds them.
+    void initTestCase()
+    {
+        Timing::setScale(0.05);
+        setDriverEdition(DriverEdition::Lite);
+    }
     void cleanupTestCase()
     {
+        setDriverEdition(DriverEdition::Full);
         Timing::resetOverrides();
         Timing::setScale(1.0);
     }
@@ -229,6 +236,12 @@ private slots:
                                                  "0.00000000,0.00000000,(@3)",
                                                  "CALC:SCAL:GAIN 1.25,(@3)", "CALC:SCAL:OFFS -0.5,(@3)"}
                                   << true;
+        // The lite program's thermistor code.
+        QTest::newRow("M450 R(T)") << "M450" << QStringList{"102", "热敏电阻", "R(T)"}
+                                   << QStringList{"TEMP:NTC:TYPE 2,(@2)",
+                                                  "TEMP:NTC:COEF 1.50000000,-2.25000000,0.12500000,3.75000000,(@2)",
+                                                  "CALC:SCAL:GAIN 1.25,(@2)", "CALC:SCAL:OFFS -0.5,(@2)"}
+                                   << true;
         // Register frames as hex without their CRC: unit, function, start, count, bytes, data.
         QTest::newRow("M310 register R(T)") << "M310-NTC-V1.1" << QStringList{"102", "热敏电阻", "R(T)"}
                                             << QStringList{"051000120008100000c03f000010c00000003e00007040"} << true;

@@ -3,6 +3,7 @@
 #include "m310textrecords.h"
 #include "m310textrig.h"
 #include "m450sim.h"
+#include "instruments/factory.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
@@ -11,13 +12,34 @@ using namespace M310TextTest;
 
 namespace {
 
-// "M450" from the factory against a simulated M450.
-struct M450Rig : Rig {
-    M450Rig()
-        : Rig(QStringLiteral("M450"), std::make_shared<M310Sim::M450Module>())
+// The edition the factory builds for while this lives.
+struct DriverEditionScope {
+    explicit DriverEditionScope(DriverEdition edition)
+        : previous(driverEdition())
+    {
+        setDriverEdition(edition);
+    }
+    ~DriverEditionScope() { setDriverEdition(previous); }
+    DriverEdition previous;
+};
+
+// "M450" from the factory, in the program's or the lite program's edition,
+// against a simulated M450.
+struct M450Rig : DriverEditionScope, Rig {
+    explicit M450Rig(DriverEdition edition = DriverEdition::Full)
+        : DriverEditionScope(edition)
+        , Rig(QStringLiteral("M450"), std::make_shared<M310Sim::M450Module>())
     {
     }
 };
+
+int indexOf(const QStringList &requests, const QString &prefix)
+{
+    for (int i = 0; i < requests.size(); ++i)
+        if (requests.at(i).startsWith(prefix))
+            return i;
+    return -1;
+}
 
 QList<ChannelRecord> fixedColdJunction(QList<ChannelRecord> table, const QString &temperature)
 {
@@ -61,7 +83,9 @@ QStringList coefficientTexts(const ChannelRecord &r)
 } // namespace
 
 // The M450 through the factory against the simulated instrument, over a pty
-// and over loopback TCP.
+// and over loopback TCP; in the lite program's edition each channel gets its
+// own sensor type before its coefficients, and gain and offset go out one
+// channel at a time.
 class TstM450Driver : public QObject
 {
     Q_OBJECT
@@ -155,16 +179,24 @@ private slots:
 
     // A table that cannot be sent as it stands goes out not at all; an empty
     // table is still answered with the reset.
+    void unsendableAndEmptyTables_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("program") << int(DriverEdition::Full);
+        QTest::newRow("lite program") << int(DriverEdition::Lite);
+    }
     void unsendableAndEmptyTables()
     {
         QFETCH_GLOBAL(QString, transport);
-        M450Rig rig;
+        QFETCH(int, edition);
+        M450Rig rig{DriverEdition(edition)};
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const QList<ChannelRecord> coldJunction = fixedColdJunction({thermocouple("101")}, "25,(@1)\r\n*RST");
         QVERIFY(!rig.run([=] { return d->configureChannels("快速", coldJunction); }));
-        // A gain of 0 or a channel that is no number: its coefficients neither.
-        for (const ChannelRecord &row : {withScale(platinum("101"), 0, 0), thermocouple("101),(@2")}) {
+        // A gain of 0 or a channel that is no number (or none): its coefficients neither.
+        for (const ChannelRecord &row :
+             {withScale(platinum("101"), 0, 0), thermocouple("101),(@2"), thermistor(""), empty("")}) {
             QVERIFY(!rig.run([=] { return d->configureChannels("快速", {row}); }));
             QVERIFY(!rig.run([=] { return d->writeCoefficients(row); }));
         }
@@ -216,6 +248,7 @@ private slots:
     // instrument the channel's sensor type; what is written reads back.
     void coefficientsGoWithTheirType_data()
     {
+        QTest::addColumn<int>("edition");
         QTest::addColumn<ChannelRecord>("channel");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("read");
@@ -224,18 +257,20 @@ private slots:
         const QStringList scaleQueries{"CALC:SCAL:GAIN?(@N)\r\n", "CALC:SCAL:OFFS?(@N)\r\n"};
         const QStringList zeros{"0", "0", "0", "0", "0", "0", "0"};
         QTest::newRow("thermistor R(T), A 0")
+            << int(DriverEdition::Full)
             << withCoefficients(thermistor("102", "R(T)"), {"0", "0.00023391", "0", "8.7e-8"})
             << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF 0.00000000,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
                    + scale
             << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.000000000000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
         QTest::newRow("thermistor T(R)")
-            << withCoefficients(thermistor("101", "T(R)"), {"0.0011303"})
+            << int(DriverEdition::Full) << withCoefficients(thermistor("101", "T(R)"), {"0.0011303"})
             << QStringList{"TEMP:NTC:TYPE 4,(@N)\r\n", "TEMP:NTC:COEF 0.00113030,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
                    + scale
             << QStringList{"TEMP:NTC:TYPE 4,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.001130300000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
         QTest::newRow("platinum CVD")
+            << int(DriverEdition::Full)
             << withCoefficients(platinum("104", "CVD"), {"0.0039083", "-5.775e-7", "-4.183e-12", "0", "100.0215"})
             << QStringList{"TEMP:RTD:TYPE 1,(@N)\r\n",
                            "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,-4.183e-12,0.00000000,0.00000000,(@N)\r\n"}
@@ -243,26 +278,72 @@ private slots:
             << QStringList{"TEMP:RTD:TYPE 1,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
             << QStringList{"0.003908300000", "-0.000000577500", "-4.183e-12", "0", "100.021500000000", "0.000000000000",
                            "0.000000000000"};
-        QTest::newRow("thermocouple Au-Pt") << thermocouple("103", "Au-Pt")
+        QTest::newRow("thermocouple Au-Pt") << int(DriverEdition::Full) << thermocouple("103", "Au-Pt")
                                             << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
                                             << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
-        QTest::newRow("空") << empty("103") << QStringList{} << scaleQueries << zeros;
+        QTest::newRow("空") << int(DriverEdition::Full) << empty("103") << QStringList{} << scaleQueries << zeros;
+        // The lite program: its thermistor codes, the thermocouple type for "空".
+        QTest::newRow("lite, thermistor R(T)")
+            << int(DriverEdition::Lite)
+            << withCoefficients(thermistor("102", "R(T)"), {"0.0011303", "0.00023391", "0", "8.7e-8"})
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00113030,0.00023391,0.00000000,8.7e-08,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 2,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001130300000", "0.000233910000", "0.000000000000", "0.000000087000", "0", "0", "0"};
+        QTest::newRow("lite, thermistor T(R)")
+            << int(DriverEdition::Lite)
+            << withCoefficients(thermistor("101", "T(R)"), {"0.001"})
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 1,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.001000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("lite, thermistor Other")
+            << int(DriverEdition::Lite)
+            << thermistor("104", "Other")
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n",
+                           "TEMP:NTC:COEF 0.00000000,0.00000000,0.00000000,0.00000000,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:NTC:TYPE 0,(@N)\r\n", "TEMP:NTC:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.000000000000", "0.000000000000", "0.000000000000", "0.000000000000", "0", "0", "0"};
+        QTest::newRow("lite, platinum ITS90")
+            << int(DriverEdition::Lite)
+            << withCoefficients(platinum("103", "ITS90"), {"0.0039083", "-5.775e-7", "0", "0", "100.0215", "1e-5", "2e-6"})
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n",
+                           "TEMP:RTD:COEF 100.02150000,0.00390830,-5.775e-07,0.00000000,0.00001000,0.00000200,(@N)\r\n"}
+                   + scale
+            << QStringList{"TEMP:RTD:TYPE 2,(@N)\r\n", "TEMP:RTD:COEF?(@N)\r\n"} + scaleQueries
+            << QStringList{"0.003908300000", "-0.000000577500", "0.000000000000", "0", "100.021500000000",
+                           "0.000010000000", "0.000002000000"};
+        QTest::newRow("lite, thermocouple Au-Pt") << int(DriverEdition::Lite) << thermocouple("103", "Au-Pt")
+                                                  << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scale
+                                                  << QStringList{"TEMP:TC:TYPE 8,(@N)\r\n"} + scaleQueries << zeros;
+        QTest::newRow("lite, 空") << int(DriverEdition::Lite) << empty("104")
+                                 << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"}
+                                 << QStringList{"TEMP:TC:TYPE 0,(@N)\r\n"} + scaleQueries << zeros;
     }
     void coefficientsGoWithTheirType()
     {
         QFETCH_GLOBAL(QString, transport);
+        QFETCH(int, edition);
         QFETCH(ChannelRecord, channel);
         QFETCH(QStringList, written);
         QFETCH(QStringList, read);
         QFETCH(QStringList, coefficients);
         const QString n = QString::number(channel.channelNo.toInt() - 100);
-        M450Rig rig;
+        written.replaceInStrings("@N", "@" + n);
+        M450Rig rig{DriverEdition(edition)};
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         const ChannelRecord record = withScale(channel, 1.00125f, -0.0125f);
         QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
         QTest::qWait(20);
-        QCOMPARE(rig.requests(written.size()), written.replaceInStrings("@N", "@" + n));
+        QCOMPARE(rig.requests(written.size()), written);
+        // Gain and offset a pause apart.
+        const int gain = indexOf(written, "CALC:SCAL:GAIN");
+        if (gain >= 0)
+            QVERIFY(rig.instrument->msBetween(gain, gain + 1) >= Timing::ms(Timing::M310TextGainOffsetPause) - 1);
         rig.sim.clearRequests();
         ChannelRecord back = withScale(withCoefficients(channel, {"9", "9", "9", "9", "9", "9", "9"}), 3, 4);
         QVERIFY(rig.run([&] { return d->readCoefficients(back); }));
@@ -327,6 +408,71 @@ private slots:
         QCOMPARE(message, QStringLiteral("设置失败。"));
         QTest::qWait(50);
         QCOMPARE(rig.requests(), QStringList{});
+    }
+
+    // --- the lite program's M450 (the coefficient transcripts are rows above) ---
+
+    // A gain not set: neither gain nor offset goes out, and the type and
+    // coefficients decide.
+    void liteGainNotSetSkipsBoth()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        M450Rig rig(DriverEdition::Lite);
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        const ChannelRecord record = withScale(withCoefficients(thermistor("102", "R(T)"), {"0.001"}),
+                                               ChannelRecord::GainNotSet, 5);
+        QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
+        QTest::qWait(50);
+        QCOMPARE(rig.requests(), (QStringList{"TEMP:NTC:TYPE 2,(@2)\r\n",
+                                              "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@2)\r\n"}));
+    }
+
+    // Any reply other than exactly "SET OK" ends the write there.
+    void liteRefusalEndsTheWrite_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("type refused") << QByteArray("TEMP:NTC:TYPE") << QByteArray("ERR") << 1;
+        QTest::newRow("coefficients, trailing blank") << QByteArray("TEMP:NTC:COEF") << QByteArray("SET OK ") << 2;
+        QTest::newRow("gain, lower case") << QByteArray("CALC:SCAL:GAIN") << QByteArray("set ok") << 3;
+        QTest::newRow("offset unanswered") << QByteArray("CALC:SCAL:OFFS") << QByteArray() << 4;
+    }
+    void liteRefusalEndsTheWrite()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, sent);
+        M450Rig rig(DriverEdition::Lite);
+        QVERIFY(rig.open(transport));
+        rig.instrument->overrideReply(prefix, reply);
+        Collection *d = rig.driver.get();
+        const ChannelRecord record = withScale(thermistor("102", "R(T)"), 2, 1);
+        QVERIFY(!rig.run([=] { return d->writeCoefficients(record); }));
+        QTest::qWait(50);
+        QCOMPARE(rig.requests().size(), sent);
+    }
+
+    // The configuration through the link: each row's own curve, a platinum
+    // resistance with R0 0 without coefficients, and the instrument holds them.
+    void liteConfiguration()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        M450Rig rig(DriverEdition::Lite);
+        QVERIFY(rig.open(transport));
+        Collection *d = rig.driver.get();
+        const QList<ChannelRecord> table{platinum("101", "ITS90"), thermistor("102", "T(R)"),
+                                         thermocouple("103", "Au-Pt")};
+        QVERIFY(rig.run([=] { return d->configureChannels("中速", table); }));
+        const QStringList sent = rig.requests();
+        QCOMPARE(sent.mid(sent.indexOf("WIRE 4,2,2,(@1,2,3)\r\n") + 1),
+                 (QStringList{"TEMP:RTD:TYPE 2,(@1)\r\n", "TEMP:NTC:TYPE 1,(@2)\r\n", "TEMP:TC:TYPE 8,(@3)\r\n",
+                              "ROUT:CHAN:STAT 1,1,1,(@1,2,3)\r\n"}));
+        QCOMPARE(indexOf(sent, "TEMP:RTD:TYPE 2,0,"), -1); // no table-wide curve
+        QCOMPARE(rig.instrument->setting("TEMP:NTC:TYPE", 2), QByteArray("1"));
+        QCOMPARE(rig.instrument->enabledChannels(), (QList<int>{1, 2, 3}));
     }
 };
 

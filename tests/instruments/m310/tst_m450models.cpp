@@ -71,9 +71,8 @@ const QStringList kBefore{"RATE MED\r\n",
 const QStringList kAfter{"TEMP:TC:TYPE 3,(@1)\r\n", "TEMP:TC:TYPE 3,(@2)\r\n", "TEMP:TC:TYPE 3,(@3)\r\n",
                          "TEMP:TC:TYPE 3,(@4)\r\n", "ROUT:CHAN:STAT 1,1,1,1,(@1,2,3,4)\r\n|on"};
 
-// The lite program's edition, as its table row would read (for the hooks).
-const T::CodeTable kLiteNtcCodes{{{"R(T)", 2}, {"T(R)", 1}}, 0};
-const M450::Edition kLite{&kLiteNtcCodes, false, true, true};
+const M450::Edition &kFull = M450::edition(DriverEdition::Full);
+const M450::Edition &kLite = M450::edition(DriverEdition::Lite);
 
 } // namespace
 
@@ -250,7 +249,7 @@ private slots:
         QFETCH(QStringList, expected);
         QList<T::Setting> settings;
         QString problem;
-        QVERIFY2(M450::configurationSettings(M450::fullEdition(), "中速", instrumentRows(table), settings, problem),
+        QVERIFY2(M450::configurationSettings(kFull, "中速", instrumentRows(table), settings, problem),
                  qPrintable(problem));
         QCOMPARE(commands(settings), expected);
     }
@@ -269,7 +268,7 @@ private slots:
         QFETCH(QList<ChannelRecord>, table);
         QList<T::Setting> settings{T::Setting{"kept"}};
         QString problem;
-        QVERIFY(!M450::configurationSettings(M450::fullEdition(), "中速", instrumentRows(table), settings, problem));
+        QVERIFY(!M450::configurationSettings(kFull, "中速", instrumentRows(table), settings, problem));
         QVERIFY(!problem.isEmpty());
         QCOMPARE(settings.size(), 1);
     }
@@ -299,32 +298,51 @@ private slots:
         QFETCH(QStringList, lite);
         QList<T::Setting> settings;
         QString problem;
-        QVERIFY(M450::probeTypeSettings(M450::fullEdition(), row, settings, problem));
+        QVERIFY(M450::probeTypeSettings(kFull, row, settings, problem));
         QCOMPARE(commands(settings), full);
         settings.clear();
         QVERIFY(M450::probeTypeSettings(kLite, row, settings, problem));
         QCOMPARE(commands(settings), lite);
     }
 
-    // The lite program's edition drops in as a row: no table-wide curve, each
-    // row's own type before its coefficients.
+    // The lite program's configuration: no table-wide curve; each row's own
+    // curve or thermocouple type before its coefficients (a platinum
+    // resistance with R0 0 gets none); a first row "空" leaves out the
+    // table-wide settings, and "空" rows get nothing of their own.
+    void liteEditionConfiguration_data()
+    {
+        QTest::addColumn<QList<ChannelRecord>>("table");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ITS90 and R(T)")
+            << QList<ChannelRecord>{platinum("101", "ITS90"),
+                                    withCoefficients(thermistor("102", "R(T)"), {"0.001", "0.0002", "0", "0"})}
+            << QStringList{"RATE SLOW\r\n",
+                           "CALC:SCAL:GAIN 1,1,(@1,2)\r\n|gain",
+                           "CALC:SCAL:OFFS 0,0,(@1,2)\r\n",
+                           "TEMP:VOLT 0,0,(@1,2)\r\n",
+                           "TEMP:TYPE 0,1,(@1,2)\r\n",
+                           "WIRE 4,2,(@1,2)\r\n",
+                           "TEMP:RTD:TYPE 2,(@1)\r\n",
+                           "TEMP:NTC:TYPE 2,(@2)\r\n",
+                           "TEMP:NTC:COEF 0.00100000,0.00020000,0.00000000,0.00000000,(@2)\r\n",
+                           "ROUT:CHAN:STAT 1,1,(@1,2)\r\n|on"};
+        QTest::newRow("first row 空")
+            << QList<ChannelRecord>{empty("101"), thermocouple("102", "Au-Pt"),
+                                    withCoefficients(platinum("103", "PT"), {"0.0039083", "-5.775e-7", "0", "0", "100"})}
+            << QStringList{"RATE SLOW\r\n",
+                           "TEMP:TC:TYPE 8,(@2)\r\n",
+                           "TEMP:RTD:TYPE 0,(@3)\r\n",
+                           "TEMP:RTD:COEF 100.00000000,0.00390830,-5.775e-07,0.00000000,0.00000000,0.00000000,(@3)\r\n",
+                           "ROUT:CHAN:STAT 1,1,1,(@1,2,3)\r\n|on"};
+    }
     void liteEditionConfiguration()
     {
-        const QList<ChannelRecord> table{platinum("101", "ITS90"),
-                                         withCoefficients(thermistor("102", "R(T)"), {"0.001", "0.0002", "0", "0"})};
+        QFETCH(QList<ChannelRecord>, table);
+        QFETCH(QStringList, expected);
         QList<T::Setting> settings;
         QString problem;
-        QVERIFY(M450::configurationSettings(kLite, "慢速", instrumentRows(table), settings, problem));
-        QCOMPARE(commands(settings), (QStringList{"RATE SLOW\r\n",
-                                                  "CALC:SCAL:GAIN 1,1,(@1,2)\r\n|gain",
-                                                  "CALC:SCAL:OFFS 0,0,(@1,2)\r\n",
-                                                  "TEMP:VOLT 0,0,(@1,2)\r\n",
-                                                  "TEMP:TYPE 0,1,(@1,2)\r\n",
-                                                  "WIRE 4,2,(@1,2)\r\n",
-                                                  "TEMP:RTD:TYPE 2,(@1)\r\n",
-                                                  "TEMP:NTC:TYPE 2,(@2)\r\n",
-                                                  "TEMP:NTC:COEF 0.00100000,0.00020000,0.00000000,0.00000000,(@2)\r\n",
-                                                  "ROUT:CHAN:STAT 1,1,(@1,2)\r\n|on"}));
+        QVERIFY2(M450::configurationSettings(kLite, "慢速", instrumentRows(table), settings, problem), qPrintable(problem));
+        QCOMPARE(commands(settings), expected);
     }
 };
 

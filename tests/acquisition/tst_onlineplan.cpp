@@ -1,0 +1,229 @@
+#include "onlinefixtures.h"
+#include "testregistry.h"
+
+#include "acquisition/onlineplan.h"
+#include "acquisition/runcontrol.h"
+#include "store/timing.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+using namespace OnlineFixtures;
+
+// The run's plan and timing: interval, planned count, display period, the
+// sample grid and the waits.
+class TstOnlinePlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Timing::resetOverrides();
+        Timing::setScale(1.0);
+    }
+
+    void interval_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("1 s") << 1.0 << qint64(1000);
+        QTest::newRow("2.01 s is rounded, not truncated") << 2.01 << qint64(2010);
+        QTest::newRow("0.1 s") << 0.1 << qint64(100);
+        QTest::newRow("1 ms") << 0.001 << qint64(1);
+        QTest::newRow("under 1 ms") << 0.0009 << qint64(0);
+        QTest::newRow("zero (the empty driver's minimum)") << 0.0 << qint64(0);
+        QTest::newRow("negative") << -1.0 << qint64(0);
+        QTest::newRow("not a number") << std::nan("") << qint64(0);
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(0);
+    }
+    void interval()
+    {
+        QFETCH(double, seconds);
+        QFETCH(qint64, ms);
+        QCOMPARE(Acquisition::intervalMs(seconds), ms);
+    }
+
+    void plannedCount_data()
+    {
+        QTest::addColumn<qint64>("spanSeconds");
+        QTest::addColumn<qint64>("intervalMs");
+        QTest::addColumn<qint64>("samples");
+        const qint64 day = 24 * 3600;
+        QTest::newRow("60 s at 1 s") << qint64(60) << qint64(1000) << qint64(61);
+        QTest::newRow("60 s at 7 s") << qint64(60) << qint64(7000) << qint64(10);
+        QTest::newRow("60 s at 2.01 s") << qint64(60) << qint64(2010) << qint64(31);
+        QTest::newRow("no span: until stopped") << qint64(0) << qint64(1000) << Online::Unlimited;
+        QTest::newRow("negative span: until stopped") << qint64(-60) << qint64(1000) << Online::Unlimited;
+        // 32-bit milliseconds end at about 24.8 days.
+        QTest::newRow("30 days at 1 s") << 30 * day << qint64(1000) << 30 * day + 1;
+        QTest::newRow("400 days at 1 ms") << 400 * day << qint64(1) << 400 * day * 1000 + 1;
+        QTest::newRow("interval 0 is never divided by") << qint64(60) << qint64(0) << Online::Unlimited;
+    }
+    void plannedCount()
+    {
+        QFETCH(qint64, spanSeconds);
+        QFETCH(qint64, intervalMs);
+        QFETCH(qint64, samples);
+        const QDateTime start = QDateTime::fromString("2026-03-01 08:00:00", TimeFormat);
+        QCOMPARE(Online::plannedSamples(start, start.addSecs(spanSeconds), intervalMs), samples);
+    }
+
+    void displayPeriod()
+    {
+        QCOMPARE(Online::displayPeriodMs(500), qint64(1000));
+        QCOMPARE(Online::displayPeriodMs(4000), qint64(4000));
+    }
+
+    // Sample k starts at k intervals after the first whatever the wake-up
+    // latency; an overrun starts the next sample at once and the grid anew.
+    void grid_data()
+    {
+        QTest::addColumn<QList<qint64>>("ends");   // when each sample ended
+        QTest::addColumn<QList<qint64>>("starts"); // when the next one starts
+        QTest::newRow("on time") << QList<qint64>{30, 101, 250, 399} << QList<qint64>{100, 200, 300, 400};
+        QTest::newRow("an overrun re-anchors without catching up")
+            << QList<qint64>{30, 450, 460, 549, 700} << QList<qint64>{100, 450, 550, 650, 750};
+        QTest::newRow("ending exactly on the next point") << QList<qint64>{100, 200} << QList<qint64>{100, 200};
+    }
+    void grid()
+    {
+        QFETCH(QList<qint64>, ends);
+        QFETCH(QList<qint64>, starts);
+        Online::SampleGrid grid(100);
+        grid.start(0);
+        QList<qint64> got;
+        for (qint64 end : ends)
+            got << grid.next(end);
+        QCOMPARE(got, starts);
+    }
+
+    void planFromTheSettings()
+    {
+        const QDateTime start = QDateTime::fromString("2026-03-01 08:00:00", TimeFormat);
+        const DeviceRecord a = device(3, "1586A", "网络", "127.0.0.1", "3490", 2.01);
+        DeviceRecord b = device(5, "159XA", "串口", "/dev/null", "9600", 0.5);
+        b.scanRate = "慢速";
+        const SettingsRecord s = settings({a, b}, {FlukePair::scannerConfig(), FlukePair::readoutConfig()},
+                                          {"P1", "P2"}, {0, 1, 1, 0}, start, start.addSecs(60));
+        Online::RunPlan plan;
+        QCOMPARE(Online::makeRunPlan(s, plan), Online::PlanProblem::None);
+        QCOMPARE(plan.intervalMs, qint64(2010)); // the first device's
+        QCOMPARE(plan.rate, QString("快速"));
+        QCOMPARE(plan.plannedSamples, qint64(31));
+        QCOMPARE(plan.deviceChannels.size(), 2);
+        QCOMPARE(plan.deviceChannels.at(1).first().channelNo, QString("2"));
+        QCOMPARE(plan.projects.size(), 2);
+        QCOMPARE(plan.projects.at(1).channelIds, QStringList({"1-102", "2-2"}));
+        QCOMPARE(plan.plannedStart, start);
+    }
+
+    void planRefusals_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<bool>("withDevice");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("interval 0") << 0.0 << true << int(Online::PlanProblem::BadInterval);
+        QTest::newRow("interval under 1 ms") << 0.0004 << true << int(Online::PlanProblem::BadInterval);
+        QTest::newRow("no device") << 1.0 << false << int(Online::PlanProblem::NoDevice);
+    }
+    void planRefusals()
+    {
+        QFETCH(double, interval);
+        QFETCH(bool, withDevice);
+        QFETCH(int, problem);
+        const QDateTime start = QDateTime::currentDateTime();
+        QList<DeviceRecord> devices;
+        QList<ChannelConfigRecord> configs;
+        if (withDevice) {
+            devices << device(1, "1586A", "网络", "127.0.0.1", "3490", interval);
+            configs << FlukePair::scannerConfig();
+        }
+        Online::RunPlan plan;
+        QCOMPARE(int(Online::makeRunPlan(settings(devices, configs, {"P"}, {0, 0}, start, start), plan)), problem);
+    }
+
+    // Waits sleep until their time or a stop, which ends them at once; the
+    // external stop (the program's end) is seen within the stop check.
+    void waitsEndOnStop_data()
+    {
+        QTest::addColumn<int>("wait"); // 0 steady, 1 wall clock, 2 manual continue
+        QTest::addColumn<bool>("external");
+        for (int w = 0; w < 3; ++w) {
+            const char *names[] = {"sleepUntil", "sleepUntilLater", "waitForContinue"};
+            QTest::newRow(QByteArray(names[w]).append(" / stop").constData()) << w << false;
+            QTest::newRow(QByteArray(names[w]).append(" / program end").constData()) << w << true;
+        }
+    }
+    void waitsEndOnStop()
+    {
+        QFETCH(int, wait);
+        QFETCH(bool, external);
+        RunControl control;
+        std::atomic<bool> programEnds{false};
+        std::atomic<bool> result{true};
+        std::atomic<qint64> endedAt{0};
+        QScopedPointer<QThread> worker(QThread::create([&] {
+            RunControl::External attach(control, [&] { return programEnds.load(); });
+            if (wait == 0)
+                result = control.sleepFor(3600 * 1000);
+            else if (wait == 1)
+                result = control.sleepUntilLater(QDateTime::currentDateTime().addSecs(3600));
+            else {
+                control.beginManualWait();
+                result = control.waitForContinue();
+            }
+            endedAt = RunControl::steadyMs();
+        }));
+        worker->start();
+        QTest::qWait(100);
+        QVERIFY(worker->isRunning());
+        const qint64 asked = RunControl::steadyMs();
+        if (external)
+            programEnds = true;
+        else
+            control.requestStop();
+        QVERIFY(worker->wait(2000));
+        QVERIFY(!result);
+        // The run's own stop wakes the wait at once; the program's end is
+        // looked at once per stop check.
+        const qint64 limit = external ? Timing::ms(Timing::OnlineStopCheck) + 100 : 100;
+        QVERIFY2(endedAt - asked < limit, qPrintable(QString::number(endedAt - asked)));
+    }
+
+    void continueEndsTheManualWait()
+    {
+        RunControl control;
+        control.beginManualWait();
+        std::atomic<bool> result{false};
+        QScopedPointer<QThread> worker(QThread::create([&] { result = control.waitForContinue(); }));
+        worker->start();
+        QTest::qWait(50);
+        QVERIFY(control.manualWaiting());
+        control.continueManual();
+        QVERIFY(worker->wait(1000));
+        QVERIFY(result);
+    }
+
+    // A wait for a start in the past ends at once; one for a near start ends on it.
+    void startWait()
+    {
+        RunControl control;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(control.sleepUntilLater(QDateTime::currentDateTime().addSecs(-10)));
+        QVERIFY(control.sleepUntilLater(QDateTime()));
+        QVERIFY(clock.elapsed() < 50);
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
+        QVERIFY(control.sleepUntilLater(soon));
+        QVERIFY(QDateTime::currentDateTime() > soon);
+        QVERIFY(clock.elapsed() < 1000);
+    }
+};
+
+DAQ_TEST_CLASS(TstOnlinePlan)
+#include "tst_onlineplan.moc"
