@@ -1,32 +1,14 @@
 #include "litewindow.h"
 
+#include "litedevicepage.h"
 #include "litereportpage.h"
 
 #include "acquisition/acquisitionchain.h"
 #include "instruments/factory.h"
-#include "setup/acquisitiondevice.h"
-#include "setup/pagekinds.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/pagekinds.h"
 
 namespace Lite {
-
-namespace {
-
-// The shared device page, opening the hardware-settings dialog at the lite size;
-// it stands in until the lite edition has a device page of its own.
-PageKind sharedDevicePage()
-{
-    PageKind kind = acquisitionDevicePage();
-    kind.create = [] {
-        auto *page = new AcquisitionDevice;
-        page->setHardwareDialogSize(HardwareDialogSize);
-        return page;
-    };
-    return kind;
-}
-
-} // namespace
 
 WindowEdition windowEdition()
 {
@@ -54,7 +36,7 @@ void registerPages(KWD4100 &window)
     // the lite edition's (the M450 sets up one channel at a time).
     setDriverEdition(DriverEdition::Lite);
     window.registerPage(SystemSetPage, window.systemSetPage());
-    window.registerPage(AcquisitionDevicePage, sharedDevicePage());
+    window.registerPage(AcquisitionDevicePage, devicePage(HardwareDialogSize));
     window.registerPage(ViewLogPage, viewLogPage());
     window.registerPage(VerificationReportPage, liteReportPage());
     window.setAcquisitionChain(AcquisitionChain::forEdition(Acquisition::Edition::Lite));

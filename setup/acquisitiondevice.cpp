@@ -39,16 +39,27 @@ namespace {
 
 const char *const kRed = "background-color:rgb(255, 0, 0)";
 const char *const kGreen = "background-color:rgb(0, 255, 0)";
+// The device table's column of the configuration name (pages with a configuration list).
+const int ConfigColumn = 6;
 
 } // namespace
 
 AcquisitionDevice::AcquisitionDevice(QWidget *parent)
+    : AcquisitionDevice(Variant{true,
+                                {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                                 QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                                 QStringLiteral("57600"), QStringLiteral("115200")},
+                                false},
+                        parent)
+{
+}
+
+AcquisitionDevice::AcquisitionDevice(const Variant &variant, QWidget *parent)
     : QWidget(parent)
+    , m_variant(variant)
 {
     m_stateTexts << tr("已连接") << tr("未连接");
-    m_baudRates << QStringLiteral("1200") << QStringLiteral("2400") << QStringLiteral("4800") << QStringLiteral("9600")
-                << QStringLiteral("19200") << QStringLiteral("38400") << QStringLiteral("57600")
-                << QStringLiteral("115200");
+    m_baudRates = variant.baudRates;
     m_hintTitle = tr("提示");
     m_warningTitle = tr("警告");
 
@@ -73,7 +84,8 @@ AcquisitionDevice::AcquisitionDevice(QWidget *parent)
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
     for (QLineEdit *edit : {lineEdit_SerialNumber, lineEdit_Com, lineEdit_BaudRate})
         connect(edit, &QLineEdit::textChanged, this, changed);
-    connect(tableWidget_ChannelList, &QTableWidget::itemSelectionChanged, this, changed);
+    if (tableWidget_ChannelList)
+        connect(tableWidget_ChannelList, &QTableWidget::itemSelectionChanged, this, changed);
 }
 
 // The driver goes with m_work (or with a test still running, once it ends).
@@ -160,15 +172,20 @@ void AcquisitionDevice::setupUi()
     m_buttonLayout->addWidget(pushButton_Save);
     gridLayout->addLayout(m_buttonLayout, 7, 0, 1, 3);
 
-    tableWidget_ChannelList = Form::make<QTableWidget>(groupBox, "tableWidget_ChannelList");
-    tableWidget_ChannelList->setMinimumWidth(400);
-    tableWidget_ChannelList->setStyleSheet(
-        QStringLiteral("QTableWidget::item:selected { background-color: rgb(0, 255, 0) }"));
     tableWidget_AcquisitionList = Form::make<QTableWidget>(groupBox, "tableWidget_AcquisitionList");
     tableWidget_AcquisitionList->setMinimumHeight(150);
 
     m_groupLayout->addLayout(gridLayout, 0, 0);
-    m_groupLayout->addWidget(tableWidget_ChannelList, 0, 1);
+    if (m_variant.configurationList) {
+        tableWidget_ChannelList = Form::make<QTableWidget>(groupBox, "tableWidget_ChannelList");
+        tableWidget_ChannelList->setMinimumWidth(400);
+        tableWidget_ChannelList->setStyleSheet(
+            QStringLiteral("QTableWidget::item:selected { background-color: rgb(0, 255, 0) }"));
+        m_groupLayout->addWidget(tableWidget_ChannelList, 0, 1);
+    } else {
+        // The form keeps its own width; the device table below takes the rest.
+        m_groupLayout->setColumnStretch(1, 1);
+    }
     m_groupLayout->addWidget(tableWidget_AcquisitionList, 1, 0, 1, 2);
     m_pageLayout->addWidget(groupBox);
 
@@ -210,20 +227,24 @@ void AcquisitionDevice::retranslateUi()
 
 void AcquisitionDevice::setupTables()
 {
-    QTableWidget *configs = tableWidget_ChannelList;
-    configs->setColumnCount(2);
-    configs->setHorizontalHeaderLabels({tr("名称"), tr("时间")});
-    configs->verticalHeader()->setVisible(false);
-    configs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    configs->setSelectionBehavior(QAbstractItemView::SelectRows);
-    configs->setSelectionMode(QAbstractItemView::SingleSelection);
-    configs->horizontalHeader()->setStretchLastSection(true);
+    if (QTableWidget *configs = tableWidget_ChannelList) {
+        configs->setColumnCount(2);
+        configs->setHorizontalHeaderLabels({tr("名称"), tr("时间")});
+        configs->verticalHeader()->setVisible(false);
+        configs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        configs->setSelectionBehavior(QAbstractItemView::SelectRows);
+        configs->setSelectionMode(QAbstractItemView::SingleSelection);
+        configs->horizontalHeader()->setStretchLastSection(true);
+    }
 
     QTableWidget *devices = tableWidget_AcquisitionList;
-    devices->setColumnCount(10);
-    devices->setHorizontalHeaderLabels({tr("序号"), tr("连接状态"), tr("设备型号"), tr("序列号"), tr("扫描间隔"),
-                                        tr("采集速率"), tr("配置文件"), tr("通讯类型"), QStringLiteral("IP/Com"),
-                                        QStringLiteral("Baud/Port")});
+    QStringList headers{tr("序号"),     tr("连接状态"), tr("设备型号"),          tr("序列号"),
+                        tr("扫描间隔"), tr("采集速率"), tr("通讯类型"),          QStringLiteral("IP/Com"),
+                        QStringLiteral("Baud/Port")};
+    if (m_variant.configurationList)
+        headers.insert(ConfigColumn, tr("配置文件"));
+    devices->setColumnCount(headers.size());
+    devices->setHorizontalHeaderLabels(headers);
     devices->verticalHeader()->setVisible(false);
     devices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     devices->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -291,7 +312,7 @@ AcquisitionDevice::Tested AcquisitionDevice::editorSettings() const
         t.address = comboBox_Com->currentText();
         t.param = comboBox_BaudRate->currentText();
     }
-    t.config = selectedConfigName();
+    t.config = channelSettingsName();
     return t;
 }
 
@@ -410,16 +431,17 @@ void AcquisitionDevice::refreshDeviceTable()
     for (int i = 0; i < m_deviceRows.size(); ++i) {
         const DeviceRecord &d = m_deviceRows.at(i);
         t->insertRow(i);
-        const QStringList cells{QString::number(d.number),
+        QStringList cells{QString::number(d.number),
                                 m_stateTexts.at(isInUse(d.number) ? 0 : 1),
                                 d.model,
                                 d.serialNumber,
                                 QString::number(d.scanInterval, 'g', 6),
                                 toDisplay(d.scanRate),
-                                d.channelConfig,
                                 toDisplay(d.signalMode),
                                 d.ipCom,
                                 d.portBaudRate};
+        if (m_variant.configurationList)
+            cells.insert(ConfigColumn, d.channelConfig);
         for (int c = 0; c < cells.size(); ++c)
             t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
     }
@@ -430,6 +452,8 @@ void AcquisitionDevice::refreshDeviceTable()
 void AcquisitionDevice::refreshConfigTable(const QString &model)
 {
     QTableWidget *t = tableWidget_ChannelList;
+    if (!t)
+        return;
     t->setRowCount(0);
     QList<ChannelConfigRecord> any, own;
     selectChannelConfigsByMode(any, QStringLiteral("空"));
@@ -451,6 +475,8 @@ void AcquisitionDevice::refreshConfigTable(const QString &model)
 
 int AcquisitionDevice::selectedConfigRow() const
 {
+    if (!tableWidget_ChannelList)
+        return -1;
     const QModelIndexList rows = tableWidget_ChannelList->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= m_configRows.size())
         return -1;
@@ -466,6 +492,31 @@ QString AcquisitionDevice::selectedConfigName() const
 bool AcquisitionDevice::hasSelectedConfig() const
 {
     return selectedConfigRow() >= 0;
+}
+
+bool AcquisitionDevice::hasChannelSettings() const
+{
+    return hasSelectedConfig();
+}
+
+QString AcquisitionDevice::channelSettingsName() const
+{
+    return selectedConfigName();
+}
+
+bool AcquisitionDevice::loadChannelsForSave()
+{
+    if (!hasSelectedConfig()) {
+        Messages::warn(this, m_warningTitle, tr("请先选择配置文件！"));
+        return false;
+    }
+    loadSelectedConfig();
+    QList<ChannelRecord> records;
+    if (!buildChannelRecords(records)) {
+        Messages::warn(this, m_warningTitle, tr("请先选择配置文件！"));
+        return false;
+    }
+    return true;
 }
 
 void AcquisitionDevice::loadSelectedConfig()
@@ -510,7 +561,7 @@ void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
             m_loadingScan = m_loadingScan && m_waitBox; // a scan runs and fills the box later
         }
     }
-    for (int r = 0; r < m_configRows.size(); ++r) {
+    for (int r = 0; tableWidget_ChannelList && r < m_configRows.size(); ++r) {
         if (m_configRows.at(r).name == d.channelConfig) {
             tableWidget_ChannelList->selectRow(r);
             break;
@@ -542,7 +593,7 @@ DeviceRecord AcquisitionDevice::editorRecord(const DeviceRecord &base) const
         d.ipCom = comboBox_Com->currentText();
         d.portBaudRate = comboBox_BaudRate->currentText();
     }
-    d.channelConfig = selectedConfigName();
+    d.channelConfig = channelSettingsName();
     return d;
 }
 
@@ -580,7 +631,7 @@ bool AcquisitionDevice::insertDevice()
     for (const DeviceRecord &row : m_deviceRows)
         largest = qMax(largest, row.number);
     d.number = largest + 1;
-    if (!hasSelectedConfig())
+    if (!hasChannelSettings())
         return false;
     if (!insertAcquisitionDevice(d))
         return false;
@@ -592,10 +643,12 @@ bool AcquisitionDevice::updateDevice(int row)
 {
     if (row < 0 || row >= m_deviceRows.size())
         return false;
-    const DeviceRecord d = editorRecord(m_deviceRows.at(row));
-    if (!hasSelectedConfig())
+    DeviceRecord d = editorRecord(m_deviceRows.at(row));
+    if (m_variant.updateWritesModel)
+        d.model = comboBox_Mode->currentText();
+    if (!hasChannelSettings())
         return false;
-    if (!updateAcquisitionDevice(d))
+    if (!updateAcquisitionDevice(d, m_variant.updateWritesModel ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel))
         return false;
     updateInUse(d);
     return true;
@@ -647,6 +700,8 @@ bool AcquisitionDevice::checkMinimumInterval(bool tellUser)
 // A stored device keeps its model; saving its serial number under another model is refused.
 bool AcquisitionDevice::checkModelOfStoredSerial()
 {
+    if (m_variant.updateWritesModel)
+        return true;
     const int row = lastRowWithSerial(lineEdit_SerialNumber->text());
     if (row < 0 || m_deviceRows.at(row).model == comboBox_Mode->currentText())
         return true;
@@ -667,16 +722,8 @@ void AcquisitionDevice::pt_Save_clicked()
         Messages::warn(this, m_warningTitle, tr("请先输入序列号！"));
         return;
     }
-    if (!hasSelectedConfig()) {
-        Messages::warn(this, m_warningTitle, tr("请先选择配置文件！"));
+    if (!loadChannelsForSave())
         return;
-    }
-    loadSelectedConfig();
-    QList<ChannelRecord> records;
-    if (!buildChannelRecords(records)) {
-        Messages::warn(this, m_warningTitle, tr("请先选择配置文件！"));
-        return;
-    }
     if (!m_driver) {
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;
@@ -757,86 +804,106 @@ void AcquisitionDevice::pt_Test_clicked()
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;
     }
-    showWaitBox(tr("参数设置中，请稍等..."));
-
-    loadSelectedConfig();
-    pushButton_Test->setEnabled(false);
-    setIndicator(false);
-
-    m_testRate = toCanonical(comboBox_Rate->currentText());
-    m_testInterval = lineEdit_Interval->text().toDouble();
+    // Refused before the busy box opens: the page stays as it was.
     QString address, param, type;
     const bool usable = checkEditorAddress(&address, &param, &type);
-    m_testCommType = type;
-    if (CommType::isKnown(type)) {
-        m_testAddress = toCanonical(address);
-        m_testParam = toCanonical(param);
-    }
-    if (!usable || m_testAddress.isEmpty() || m_testParam.isEmpty()) {
-        m_waitBox.reset();
-        pushButton_Test->setEnabled(true);
+    const bool known = CommType::isKnown(type);
+    if (!usable || !known || toCanonical(address).isEmpty() || toCanonical(param).isEmpty()) {
         Messages::warn(this, m_warningTitle, tr("连接信息错误！"));
         return;
     }
+    m_testCommType = type;
+    m_testAddress = toCanonical(address);
+    m_testParam = toCanonical(param);
+    m_testRate = toCanonical(comboBox_Rate->currentText());
+    m_testInterval = lineEdit_Interval->text().toDouble();
 
+    showWaitBox(tr("参数设置中，请稍等..."));
+    pushButton_Test->setEnabled(false);
+    setIndicator(false);
     m_testing = editorSettings();
+
     DeviceTest::Job job;
     job.commType = m_testCommType;
     job.address = m_testAddress;
     job.param = m_testParam;
     job.rate = m_testRate;
     job.interval = m_testInterval;
-    buildChannelRecords(job.channels);
-    Collection *driver = m_driver;
-    m_work.start([driver, job] { return DeviceTest::run(*driver, job); },
-                 [this](const DeviceTest::Result &result) { SetDialog_slots(result); });
+    startTest(job);
 }
 
-void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
+void AcquisitionDevice::startTest(DeviceTest::Job job)
+{
+    loadSelectedConfig();
+    buildChannelRecords(job.channels);
+    runTest(job, [this](const DeviceTest::Result &result) { SetDialog_slots(result); });
+}
+
+void AcquisitionDevice::runTest(const DeviceTest::Job &job, std::function<void(const DeviceTest::Result &)> done)
+{
+    Collection *driver = m_driver;
+    m_work.start([driver, job] { return DeviceTest::run(*driver, job); }, std::move(done));
+}
+
+bool AcquisitionDevice::endTest(const DeviceTest::Result &result)
 {
     m_waitBox.reset();
     pushButton_Test->setEnabled(m_driver != nullptr);
+    if (result.passed())
+        return true;
+    Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+    return false;
+}
 
-    if (result.passed()) {
-        m_tested = m_testing;
-        m_tested.serial = result.serialNumber;
-        m_loading = true;
-        lineEdit_SerialNumber->setText(result.serialNumber);
-        lineEdit_SerialNumber->setCursorPosition(0);
-        m_loading = false;
-        setIndicator(true);
-        connectionChanged();
-    }
-    if (!result.passed() || result.values.isEmpty()) {
-        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
-        return;
-    }
-    if (result.values.size() != m_currentConfig.channelCount) {
+bool AcquisitionDevice::passMeasurement(const QStringList &values)
+{
+    if (values.size() != m_currentConfig.channelCount) {
         // The instrument does not measure the configured channels: not usable as tested.
         setIndicator(false);
         Messages::inform(this, m_hintTitle, tr("通道数不匹配！"));
-        return;
+        return false;
     }
     // A channel whose reading is not a number (an overload text, an open
     // sensor, line noise) was not measured: the device does not pass as tested.
     QStringList unmeasured;
-    for (int i = 0; i < result.values.size(); ++i)
-        if (!DecimalText::parse(result.values.at(i))) {
+    for (int i = 0; i < values.size(); ++i)
+        if (!DecimalText::parse(values.at(i))) {
             const QString label = m_currentConfig.label.value(i);
             unmeasured << (label.isEmpty() ? m_currentConfig.channelNo.value(i) : label);
         }
-    if (!unmeasured.isEmpty())
-        setIndicator(false);
+    setIndicator(unmeasured.isEmpty());
+    connectionChanged();
     {
         ParametersTemp confirm(this);
-        confirm.setChannelData(m_settings ? m_settings->dataAccuracy : 0, m_currentConfig, result.values);
+        confirm.setChannelData(m_settings ? m_settings->dataAccuracy : 0, m_currentConfig, values);
         confirm.open();
         confirm.exec();
     }
     if (!unmeasured.isEmpty()) {
         Messages::inform(this, m_hintTitle, tr("以下通道没有有效的测量值：%1").arg(unmeasured.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
+}
+
+void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
+{
+    if (!endTest(result))
+        return;
+    m_tested = m_testing;
+    m_tested.serial = result.serialNumber;
+    m_loading = true;
+    lineEdit_SerialNumber->setText(result.serialNumber);
+    lineEdit_SerialNumber->setCursorPosition(0);
+    m_loading = false;
+    if (result.values.isEmpty()) {
+        setIndicator(true);
+        connectionChanged();
+        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
         return;
     }
+    if (!passMeasurement(result.values))
+        return;
 
     // Automatic save of the tested device.
     if (lineEdit_SerialNumber->text().isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class BleNameScan;
@@ -29,6 +30,12 @@ struct SettingsRecord;
 // The acquisition-device page: registers, tests and saves acquisition
 // instruments and keeps the list of devices in use (those saved right after a
 // passed test) in the shared settings record.
+//
+// The page picks a named channel configuration for each device from the list
+// beside its form and runs the whole test in one worker. An edition whose
+// devices carry channel settings of their own (the lite edition) derives from
+// it: its form has no configuration list (Variant), and it splits the test and
+// finds the channel settings through the virtual steps below.
 class AcquisitionDevice : public QWidget
 {
     Q_OBJECT
@@ -36,6 +43,18 @@ class AcquisitionDevice : public QWidget
 public:
     explicit AcquisitionDevice(QWidget *parent = nullptr);
     ~AcquisitionDevice() override;
+
+    // What an edition's page does differently in the shared form.
+    struct Variant {
+        // The configuration list beside the form and its column in the device table.
+        bool configurationList = true;
+        // The baud rates the serial link offers.
+        QStringList baudRates;
+        // An update of a stored device writes the chosen model into its row
+        // (else a stored device keeps its model and saving its serial number
+        // under another model is refused).
+        bool updateWritesModel = false;
+    };
 
     void setSettings(SettingsRecord *settings);
     // The initial size of the hardware-settings dialog the page opens (the
@@ -61,7 +80,7 @@ public:
     bool isInUse(int number) const;
 
     // The device test's result, on the GUI thread.
-    void SetDialog_slots(const DeviceTest::Result &result);
+    virtual void SetDialog_slots(const DeviceTest::Result &result);
 
 public slots:
     void pt_Set_clicked();
@@ -73,9 +92,33 @@ public slots:
     void tw_Acquisition_doubleClicked(int row, int column);
 
 protected:
+    AcquisitionDevice(const Variant &variant, QWidget *parent);
+
     void closeEvent(QCloseEvent *event) override;
 
-private:
+    // The steps an edition's page does its own way.
+    // Starts the test of `job` (connection and scan settings filled in) on a worker.
+    virtual void startTest(DeviceTest::Job job);
+    // Loads the channel settings the device is saved with; tells the user when there are none.
+    virtual bool loadChannelsForSave();
+    // True when the device has channel settings to be saved with.
+    virtual bool hasChannelSettings() const;
+    // The name of those settings, stored in the device's row.
+    virtual QString channelSettingsName() const;
+
+    // Runs `job` with the page's driver on a worker; `done` gets its result on
+    // the GUI thread while the page lives.
+    void runTest(const DeviceTest::Job &job, std::function<void(const DeviceTest::Result &)> done);
+    // A test's result has arrived: closes the busy box and enables the test
+    // again; a failed step is told (false).
+    bool endTest(const DeviceTest::Result &result);
+
+    // The one measurement of a passed test against m_currentConfig: a reading
+    // per channel, each a number. Shows the readings for confirmation and
+    // tells what is wrong; the indicator turns green only when all is well
+    // (the return value).
+    bool passMeasurement(const QStringList &values);
+
     // The editor's connection settings; a device counts as connected only while
     // these are the ones that passed the test.
     struct Tested {
@@ -116,6 +159,7 @@ private:
     QString testMessage(DeviceTest::Outcome outcome) const;
 
     // Members.
+    Variant m_variant;
     QStringList m_stateTexts;
     QStringList m_baudRates;
     QString m_hintTitle;

@@ -28,10 +28,14 @@ Outcome steps(Collection &driver, const Job &job, Result &r)
 {
     if (!driver.open(job.commType, job.address, job.param))
         return Outcome::OpenFailed;
-    if (!driver.readSerialNumber(r.serialNumber))
-        return Outcome::SerialNumberFailed;
-    if (!driver.syncTime(QDateTime::currentDateTime()))
-        return Outcome::ClockFailed;
+    if (job.steps != Steps::Channels) {
+        if (!driver.readSerialNumber(r.serialNumber))
+            return Outcome::SerialNumberFailed;
+        if (!driver.syncTime(QDateTime::currentDateTime()))
+            return Outcome::ClockFailed;
+    }
+    if (job.steps == Steps::Device)
+        return driver.setScanInterval(job.interval, 0) ? Outcome::Passed : Outcome::ScanIntervalFailed;
     if (job.channels.isEmpty())
         return Outcome::Passed;
     if (!driver.configureChannels(job.rate, job.channels))
@@ -40,7 +44,7 @@ Outcome steps(Collection &driver, const Job &job, Result &r)
         r.values.clear();
         return Outcome::MeasurementFailed;
     }
-    if (!driver.setScanInterval(job.interval, 0))
+    if (job.steps == Steps::All && !driver.setScanInterval(job.interval, 0))
         return Outcome::ScanIntervalFailed;
     return Outcome::Passed;
 }

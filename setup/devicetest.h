@@ -12,6 +12,11 @@ class Collection;
 // read the serial number, set the clock, program the channels, measure once,
 // program the scan interval, disconnect. The first step that fails ends it and
 // the link is closed in every case. Runs on a worker thread.
+//
+// A page that sets up the channels apart from the device (the lite edition)
+// runs it in two passes: the device steps (identity, clock, scan interval),
+// then, once the user has edited the channels, the channel steps (program the
+// channels, measure once).
 namespace DeviceTest {
 
 // How the test ended: passed, or the step that failed.
@@ -26,8 +31,16 @@ enum class Outcome {
     ScanIntervalFailed,
 };
 
+// Which steps a pass runs; every pass connects first and disconnects last.
+enum class Steps {
+    All,      // serial number, clock, channels, measurement, scan interval
+    Device,   // serial number, clock, scan interval
+    Channels, // channels and measurement (no channels: nothing more)
+};
+
 // Everything the test needs, copied from the page before it starts.
 struct Job {
+    Steps steps = Steps::All;
     QString commType;           // canonical word
     QString address;            // serial port, IP address or Bluetooth device name
     QString param;              // baud rate or TCP port

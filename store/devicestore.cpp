@@ -124,13 +124,20 @@ bool insertAcquisitionDevice(DeviceRecord d)
     return true;
 }
 
-bool updateAcquisitionDevice(DeviceRecord d)
+bool updateAcquisitionDevice(DeviceRecord d, DeviceUpdate columns)
 {
-    const Sql::Statement st{
-        QStringLiteral("UPDATE AcquisitionDevice SET ScanInterval = ?, ScanRate = ?, ChannelConfig = ?, "
-                       "SignalMode = ?, IP_COM = ?, Port_BaudRate = ? WHERE SerialNumber = ?"),
-        {intervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode, d.ipCom, d.portBaudRate,
-         d.serialNumber}};
+    const Sql::Statement st =
+        columns == DeviceUpdate::ModelToo
+            ? Sql::Statement{QStringLiteral("UPDATE AcquisitionDevice SET Model = ?, ScanInterval = ?, ScanRate = ?, "
+                                            "ChannelConfig = ?, SignalMode = ?, IP_COM = ?, Port_BaudRate = ? "
+                                            "WHERE SerialNumber = ?"),
+                             {d.model, intervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode,
+                              d.ipCom, d.portBaudRate, d.serialNumber}}
+            : Sql::Statement{QStringLiteral("UPDATE AcquisitionDevice SET ScanInterval = ?, ScanRate = ?, "
+                                            "ChannelConfig = ?, SignalMode = ?, IP_COM = ?, Port_BaudRate = ? "
+                                            "WHERE SerialNumber = ?"),
+                             {intervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode, d.ipCom,
+                              d.portBaudRate, d.serialNumber}};
     QSqlQuery q = Sql::query();
     if (!Sql::execOnce(q, st))
         return false;

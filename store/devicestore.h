@@ -10,8 +10,10 @@
 // Rows come back in the order they were written.
 
 bool insertAcquisitionDevice(DeviceRecord device);
-// Changes every column but Number, Model and SerialNumber of the device's row.
-bool updateAcquisitionDevice(DeviceRecord device);
+// Changes every column but Number, Model and SerialNumber of the device's row;
+// with ModelToo the Model column as well.
+enum class DeviceUpdate { KeepModel, ModelToo };
+bool updateAcquisitionDevice(DeviceRecord device, DeviceUpdate columns = DeviceUpdate::KeepModel);
 bool deleteAcquisitionDevice(QString serialNumber);
 // `number` empty lists every device; otherwise the devices with that number.
 bool selectAcquisitionDevices(QList<DeviceRecord> &out, QString number);

@@ -36,8 +36,10 @@ public:
     // "*RST", the rate and every channel; a number in the table that does not
     // parse refuses the whole table before anything is sent.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
-    // The coefficients the channel's function uses; a read first resets the
-    // record's coefficients, gain and offset.
+    // The coefficients the channel's function uses, then its gain and offset
+    // (unless the gain is not set). A read first resets the record's
+    // coefficients, gain and offset; the scanner is not asked for its scaling
+    // nor for thermocouple polynomials, so those read back as reset.
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
     // Record files exported by the scanner: the header's columns matched to

@@ -237,6 +237,38 @@ bool thermistorCoefCommand(const ChannelRecord &channel, const QString &prefix, 
     return true;
 }
 
+// The correction polynomial of a thermocouple that has one (S, R, POLY),
+// without channel list; nothing for the other thermocouple types.
+bool thermocoupleCoefCommand(const ChannelRecord &channel, QStringList &list, QString &problem)
+{
+    for (const ThermocoupleCoefRow &row : kThermocoupleCoefs) {
+        if (channel.function != QString::fromLatin1(row.function))
+            continue;
+        QString values;
+        if (!coefficientValues(channel, row.coefficients, values, problem))
+            return false;
+        list << QStringLiteral("TEMP:TC:") + QString::fromLatin1(row.commandPart) + values;
+    }
+    return true;
+}
+
+// The channel's Mx+B scaling, without channel list. A gain of -1000 marks a
+// channel whose gain and offset are not set: nothing is sent for it, and it
+// keeps the instrument's own (after "*RST": off).
+bool scalingCommands(const ChannelRecord &channel, QStringList &list, QString &problem)
+{
+    if (channel.gain == ChannelRecord::GainNotSet)
+        return true;
+    if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
+        problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(LogText::printable(channel.channelNo));
+        return false;
+    }
+    list << QStringLiteral("CALC:SCAL:STAT ON,");
+    list << QStringLiteral("CALC:SCAL:GAIN ") + QString::number(double(channel.gain), 'g', 6) + QLatin1Char(',');
+    list << QStringLiteral("CALC:SCAL:OFFS ") + QString::number(double(channel.offset), 'g', 6) + QLatin1Char(',');
+    return true;
+}
+
 // The commands of a channel's type, without channel list.
 bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, QString &problem)
 {
@@ -249,14 +281,8 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
             return false;
         }
         list << QStringLiteral("TEMP:TC:TYPE ") + function + QLatin1Char(',');
-        for (const ThermocoupleCoefRow &row : kThermocoupleCoefs) {
-            if (function != QString::fromLatin1(row.function))
-                continue;
-            QString values;
-            if (!coefficientValues(channel, row.coefficients, values, problem))
-                return false;
-            list << QStringLiteral("TEMP:TC:") + QString::fromLatin1(row.commandPart) + values;
-        }
+        if (!thermocoupleCoefCommand(channel, list, problem))
+            return false;
         // Channel 001 (the front input) has no reference junction of its own.
         if (number != 1) {
             if (channel.compensation == QStringLiteral("内部补偿")) {
@@ -554,17 +580,9 @@ bool channelCommands(const ChannelRecord &channel, QStringList &commands, QStrin
         return false;
     }
 
-    // Mx+B scaling. A gain of -1000 marks a channel whose gain and offset are
-    // not set: it keeps the instrument's own (after "*RST": off).
-    if (channel.gain != ChannelRecord::GainNotSet) {
-        if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
-            problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(LogText::printable(channel.channelNo));
-            commands.clear();
-            return false;
-        }
-        list << QStringLiteral("CALC:SCAL:STAT ON,");
-        list << QStringLiteral("CALC:SCAL:GAIN ") + QString::number(double(channel.gain), 'g', 6) + QLatin1Char(',');
-        list << QStringLiteral("CALC:SCAL:OFFS ") + QString::number(double(channel.offset), 'g', 6) + QLatin1Char(',');
+    if (!scalingCommands(channel, list, problem)) {
+        commands.clear();
+        return false;
     }
 
     const QString suffix = channelSuffix(number);
@@ -624,19 +642,28 @@ bool scanIntervalCommands(double seconds, int count, QStringList &commands)
 bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
 {
     commands.clear();
-    const bool thermistor = channel.type == QStringLiteral("热敏电阻");
-    const bool prt = channel.type == QStringLiteral("铂电阻");
-    if (!thermistor && !prt)
-        return true;
     QStringList list;
-    if (thermistor) {
-        if (channel.function != QStringLiteral("R(T)"))
-            return true;
-        if (!thermistorCoefCommand(channel, thermistorPrefix(channel.wiring), list, problem))
+    if (channel.type == QStringLiteral("热敏电阻")) {
+        if (channel.function == QStringLiteral("R(T)")
+            && !thermistorCoefCommand(channel, thermistorPrefix(channel.wiring), list, problem))
             return false;
-    } else if (!prtCommands(channel, list, problem)) {
-        return false;
+    } else if (channel.type == QStringLiteral("铂电阻")) {
+        if (!prtCommands(channel, list, problem))
+            return false;
+    } else if (channel.type == QStringLiteral("热电偶")) {
+        // Only a thermocouple with a correction polynomial has coefficients
+        // to write; its type goes first, as in the configuration.
+        QStringList polynomial;
+        if (!thermocoupleCoefCommand(channel, polynomial, problem))
+            return false;
+        if (!polynomial.isEmpty())
+            list << QStringLiteral("TEMP:TC:TYPE ") + channel.function + QLatin1Char(',') << polynomial;
     }
+    // Gain and offset, which the coefficient dialog offers for every function.
+    if (!scalingCommands(channel, list, problem))
+        return false;
+    if (list.isEmpty())
+        return true;
     int number = 0;
     if (!channelNumber(channel, &number, problem))
         return false;

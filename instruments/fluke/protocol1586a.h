@@ -63,8 +63,11 @@ bool configurationCommands(const QString &rate, const QList<ChannelRecord> &chan
 int scanIntervalSeconds(double seconds);
 bool scanIntervalCommands(double seconds, int count, QStringList &commands);
 
-// Probe coefficients of one channel: thermistor "R(T)" and the platinum
-// resistance curves. Thermocouple coefficients go only with the configuration.
+// What the coefficient dialog writes for one channel: the probe coefficients
+// of thermistor "R(T)", of the platinum resistance curves and of the
+// thermocouples with a correction polynomial (S, R, POLY; type first), then
+// the channel's Mx+B scaling unless its gain is not set (-1000). These are the
+// values the coefficient mask offers; every one of them is sent.
 bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
 
 // One coefficient query and the coefficient positions its reply fills, in order.

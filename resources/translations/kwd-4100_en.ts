@@ -2224,6 +2224,29 @@
     </message>
 </context>
 <context>
+    <name>Lite::AcquisitionDevice</name>
+    <message>
+        <source>未设置通道信息！</source>
+        <translation>No channel settings for this device!</translation>
+    </message>
+    <message>
+        <source>获取通道信息失败！</source>
+        <translation>Failed to get the channel settings!</translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Applying settings, please wait...</translation>
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation>Please enter the serial number first!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Failed to save the data!</translation>
+    </message>
+</context>
+<context>
     <name>Lite::ChannelConfigAdd</name>
     <message>
         <source>提示</source>

@@ -2224,6 +2224,29 @@
     </message>
 </context>
 <context>
+    <name>Lite::AcquisitionDevice</name>
+    <message>
+        <source>未设置通道信息！</source>
+        <translation>未设置通道信息！</translation>
+    </message>
+    <message>
+        <source>获取通道信息失败！</source>
+        <translation>获取通道信息失败！</translation>
+    </message>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>参数设置中，请稍等...</translation>
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation>请先输入序列号！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+</context>
+<context>
     <name>Lite::ChannelConfigAdd</name>
     <message>
         <source>提示</source>

@@ -12,10 +12,9 @@
 // its screenshots.
 namespace LiteAcquisitionFixtures {
 
-// The serial number as the user keeps it on the device page. (The identity
-// line the instrument gives holds commas, which a project's list of channel
-// settings cannot store.)
-inline const QString kSerial = QStringLiteral("SN45020240501");
+// The serial number as the device page keeps it: the instrument's identity
+// line, commas included.
+inline const QString kSerial = QStringLiteral("M450,TEXT,SN45020240501,V2.1");
 
 // The lite device's own channel settings (named after its serial number): a
 // platinum resistance whose upper alarm is switched on below the reading, a

@@ -5,6 +5,7 @@
 
 #include "acquisition/chartview.h"
 #include "acquisition/parametersmode.h"
+#include "lite/litedevicepage.h"
 #include "lite/litereportpage.h"
 #include "lite/litewindow.h"
 #include "reports/verificationreport.h"
@@ -104,7 +105,7 @@ private slots:
         LiteWindow w;
         QVERIFY(w.databaseOpen());
         QCOMPARE(w.pageId(), int(Lite::AcquisitionDevicePage));
-        QVERIFY(qobject_cast<AcquisitionDevice *>(w.currentPage()));
+        QVERIFY(qobject_cast<Lite::AcquisitionDevice *>(w.currentPage()));
         QCOMPARE(w.findChild<QTabWidget *>("tabWidget")->currentIndex(), 1);
         QCOMPARE(w.windowTitle(), QString("Quorvex Temp"));
         QCOMPARE(button(w, "toolButton_AboutUs")->text(), QString("About"));

@@ -34,11 +34,14 @@ inline void offerPort(const QString &pty)
 // 127.0.0.1 and its port). Build the link before the page; QVERIFY/QCOMPARE
 // failures in fill end fill only (QTest::currentTestFailed tells).
 // Chooses the page's one stored channel configuration and the scan interval.
+// A page without a configuration list (its devices carry their own channel
+// settings) gets the interval only.
 inline void chooseConfiguration(AcquisitionDevice *page, const QString &interval = QStringLiteral("10"))
 {
-    auto *configs = page->findChild<QTableWidget *>(QStringLiteral("tableWidget_ChannelList"));
-    QCOMPARE(configs->rowCount(), 1);
-    configs->selectRow(0);
+    if (auto *configs = page->findChild<QTableWidget *>(QStringLiteral("tableWidget_ChannelList"))) {
+        QCOMPARE(configs->rowCount(), 1);
+        configs->selectRow(0);
+    }
     page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Interval"))->setText(interval);
 }
 
@@ -55,7 +58,8 @@ public:
         }
     }
 
-    // Chooses the configuration, the interval and the link in the page's editor.
+    // Chooses the configuration (on a page that has a configuration list), the
+    // interval and the link in the page's editor.
     void fill(AcquisitionDevice *page, const QString &interval = QStringLiteral("10")) const
     {
         auto w = [page](const char *name) { return page->findChild<QWidget *>(QLatin1String(name)); };

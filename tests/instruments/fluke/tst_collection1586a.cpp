@@ -314,6 +314,52 @@ private slots:
         QTest::qWait(30);
         QVERIFY(rig.requests().isEmpty());
     }
+
+    // A gain and offset typed into the coefficient dialog reach the scanner:
+    // its readings of a channel configured without scaling (gain not set, as
+    // the lite editor stores it) follow them. The scanner is not asked for
+    // its scaling, so a read gives gain 1 and offset 0 as before.
+    void gainAndOffsetReachTheScanner()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        Rig1586 rig;
+        rig.instrument->setMeasure([](int channel) { return channel == 101 ? 10.0 : 20.0; });
+        QVERIFY(rig.open(transport));
+        Collection1586A *d = rig.driver.get();
+        ChannelRecord k = thermocouple("101");
+        k.gain = ChannelRecord::GainNotSet;
+        ChannelRecord v = channel("102", "直流电压", "自动", "二线制", "V");
+        v.gain = ChannelRecord::GainNotSet;
+        QVERIFY(Sim::onWorker([&] { return d->configureChannels("快速", {k, v}); }));
+        QStringList values;
+        QVERIFY(Sim::onWorker([&] { return d->readChannelData(values); }));
+        QCOMPARE(values, QStringList({"10.00000", "20.00000"}));
+        QVERIFY(!rig.instrument->scaling(101).on);
+
+        ChannelRecord scaled = k;
+        scaled.gain = 2.0f;
+        scaled.offset = -0.5f;
+        QVERIFY(Sim::onWorker([&] { return d->writeCoefficients(scaled); }));
+        // The scanner answers no setting: wait until the last one has arrived.
+        QTRY_COMPARE(rig.instrument->scaling(101).offset, -0.5);
+        const FlukeSim::Scanner1586A::Scaling s = rig.instrument->scaling(101);
+        QVERIFY(s.on);
+        QCOMPARE(s.gain, 2.0);
+        QVERIFY(Sim::onWorker([&] { return d->readChannelData(values); }));
+        QCOMPARE(values, QStringList({"19.50000", "20.00000"}));
+
+        // Not set: nothing is sent and the scanner keeps what it has.
+        rig.sim.clearRequests();
+        QVERIFY(Sim::onWorker([&] { return d->writeCoefficients(k); }));
+        QTest::qWait(30);
+        QVERIFY(rig.requests().isEmpty());
+        QCOMPARE(rig.instrument->scaling(101).gain, 2.0);
+
+        ChannelRecord back = k;
+        QVERIFY(Sim::onWorker([&] { return d->readCoefficients(back); }));
+        QCOMPARE(back.gain, 1.0f);
+        QCOMPARE(back.offset, 0.0f);
+    }
 };
 
 // Record files exported by the scanner (no link needed).

@@ -420,21 +420,66 @@ private slots:
         QCOMPARE(c.a4_c5, QString("0"));
     }
 
+    // Every value the coefficient dialog offers for a function is sent: the
+    // probe coefficients, a thermocouple's polynomial after its type, then the
+    // scaling unless the gain is not set.
+    void coefficientWrites_data()
+    {
+        QTest::addColumn<ChannelRecord>("record");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("ok");
+        const QStringList scaling{"CALC:SCAL:STAT ON,", "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"};
+        auto notSet = [](ChannelRecord c) {
+            c.gain = ChannelRecord::GainNotSet;
+            return c;
+        };
+        auto scaled = [](ChannelRecord c, float gain, float offset) {
+            c.gain = gain;
+            c.offset = offset;
+            return c;
+        };
+        QTest::newRow("fixed thermistor curve: scaling only")
+            << channel("105", "热敏电阻", "5kΩ") << suffixed("(@105)\r\n", scaling) << true;
+        QTest::newRow("gain not set: nothing") << notSet(channel("105", "热敏电阻", "5kΩ")) << QStringList() << true;
+        QTest::newRow("thermocouple K: scaling")
+            << scaled(thermocouple("101"), 2.5f, -0.125f)
+            << suffixed("(@101)\r\n", {"CALC:SCAL:STAT ON,", "CALC:SCAL:GAIN 2.5,", "CALC:SCAL:OFFS -0.125,"}) << true;
+        QTest::newRow("gain with more digits than sent")
+            << scaled(thermocouple("101"), 0.000123456789f, 1e-7f)
+            << suffixed("(@101)\r\n", {"CALC:SCAL:STAT ON,", "CALC:SCAL:GAIN 0.000123457,", "CALC:SCAL:OFFS 1e-07,"})
+            << true;
+        QTest::newRow("thermocouple S: type, polynomial, scaling")
+            << withCoefficients(channel("103", "热电偶", "S"), {"1", "2.5", "-3", "4e-9"})
+            << suffixed("(@103)\r\n", QStringList{"TEMP:TC:TYPE S,", "TEMP:TC:S:COEF 1,2.5,-3,4e-09,"} + scaling)
+            << true;
+        QTest::newRow("thermocouple POLY, gain not set")
+            << notSet(withCoefficients(channel("104", "热电偶", "POLY"), {"1", "2", "3", "4", "5", "6", "7"}))
+            << suffixed("(@104)\r\n", {"TEMP:TC:TYPE POLY,", "TEMP:TC:POLY:COEF 1,2,3,4,5,6,7,"}) << true;
+        QTest::newRow("ITS-90") << notSet(its90("102"))
+                                << suffixed("(@102)\r\n", {"TEMP:FRTD:TYPE SPRT,", "TEMP:FRTD:SPRT:RTPW 25.5,",
+                                                            "TEMP:FRTD:SPRT:COEF:HIGH -0.00012,3.5e-05,0,0,",
+                                                            "TEMP:FRTD:SPRT:COEF:LOW -0.0002,1e-05,"})
+                                << true;
+        QTest::newRow("R(T) with scaling")
+            << withCoefficients(channel("105", "热敏电阻", "R(T)", "四线制"), {"1.1", "2.2", "3.3", "4.4"})
+            << suffixed("(@105)\r\n", QStringList{"TEMP:FTH:RPOL:COEF 1.1,2.2,3.3,4.4,"} + scaling) << true;
+        QTest::newRow("coefficient no number")
+            << withCoefficients(channel("105", "热敏电阻", "R(T)"), {"1", "2", "3", "4;*RST"}) << QStringList() << false;
+        QTest::newRow("thermocouple polynomial no number")
+            << withCoefficients(channel("103", "热电偶", "R"), {"1", "x"}) << QStringList() << false;
+        QTest::newRow("gain not a number") << scaled(thermocouple("101"), qQNaN(), 0) << QStringList() << false;
+        QTest::newRow("offset infinite") << scaled(thermocouple("101"), 1, qInf()) << QStringList() << false;
+    }
     void coefficientWrites()
     {
+        QFETCH(ChannelRecord, record);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, ok);
         QStringList commands{"stale"};
         QString problem;
-        QVERIFY(Fluke1586::coefficientWriteCommands(channel("105", "热敏电阻", "5kΩ"), commands, problem));
-        QVERIFY(commands.isEmpty());
-        QVERIFY(Fluke1586::coefficientWriteCommands(thermocouple("101"), commands, problem));
-        QVERIFY(commands.isEmpty());
-        QVERIFY(Fluke1586::coefficientWriteCommands(its90("102"), commands, problem));
-        QCOMPARE(commands, suffixed("(@102)\r\n", {"TEMP:FRTD:TYPE SPRT,", "TEMP:FRTD:SPRT:RTPW 25.5,",
-                                                    "TEMP:FRTD:SPRT:COEF:HIGH -0.00012,3.5e-05,0,0,",
-                                                    "TEMP:FRTD:SPRT:COEF:LOW -0.0002,1e-05,"}));
-        ChannelRecord poly = withCoefficients(channel("105", "热敏电阻", "R(T)"), {"1", "2", "3", "4;*RST"});
-        QVERIFY(!Fluke1586::coefficientWriteCommands(poly, commands, problem));
-        QVERIFY(commands.isEmpty());
+        QCOMPARE(Fluke1586::coefficientWriteCommands(record, commands, problem), ok);
+        QCOMPARE(commands, expected);
+        QCOMPARE(problem.isEmpty(), ok);
     }
 
     void readings()

@@ -52,6 +52,22 @@ QByteArray Scanner1586A::setting(const QByteArray &header, const QByteArray &cha
     return m_settings.value(header + "(@" + channel + ")");
 }
 
+Scanner1586A::Scaling Scanner1586A::scaling(int channel) const
+{
+    QMutexLocker lock(&m_mutex);
+    return scalingOf(m_settings, "(@" + QByteArray::number(channel).rightJustified(3, '0') + ")");
+}
+
+Scanner1586A::Scaling Scanner1586A::scalingOf(const QMap<QByteArray, QByteArray> &settings,
+                                              const QByteArray &channelList)
+{
+    Scaling s;
+    s.on = settings.value("CALC:SCAL:STAT" + channelList) == "ON";
+    s.gain = settings.value("CALC:SCAL:GAIN" + channelList, "1").toDouble();
+    s.offset = settings.value("CALC:SCAL:OFFS" + channelList, "0").toDouble();
+    return s;
+}
+
 int Scanner1586A::resets() const
 {
     QMutexLocker lock(&m_mutex);
@@ -75,9 +91,9 @@ QByteArray Scanner1586A::measuredLine(const Measure &measure, const QMap<QByteAr
         const QByteArray list = it.key().mid(state.size() - 2); // "(@nnn)"
         const int channel = list.mid(2, list.size() - 3).toInt();
         double value = measure(channel);
-        if (settings.value("CALC:SCAL:STAT" + list) == "ON")
-            value = settings.value("CALC:SCAL:GAIN" + list, "1").toDouble() * value
-                    + settings.value("CALC:SCAL:OFFS" + list, "0").toDouble();
+        const Scaling scaling = scalingOf(settings, list);
+        if (scaling.on)
+            value = scaling.gain * value + scaling.offset;
         values << QByteArray::number(value, 'f', 5);
     }
     return values.join(',');

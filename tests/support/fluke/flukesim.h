@@ -31,6 +31,14 @@ public:
     void setQueryReply(const QByteArray &query, const QByteArray &line);
     // The value last set with "HEADER value,(@channel)"; empty when none.
     QByteArray setting(const QByteArray &header, const QByteArray &channel) const;
+    // A channel's Mx+B scaling as the scanner applies it to its readings: on
+    // once "CALC:SCAL:STAT ON" was sent, gain 1 and offset 0 until set.
+    struct Scaling {
+        bool on = false;
+        double gain = 1;
+        double offset = 0;
+    };
+    Scaling scaling(int channel) const;
     int resets() const;
 
     // Readings that follow what the inputs measure (a calibration source, for
@@ -55,6 +63,7 @@ private:
 
     // The reading line from `measure` for the channels on in `settings`.
     static QByteArray measuredLine(const Measure &measure, const QMap<QByteArray, QByteArray> &settings);
+    static Scaling scalingOf(const QMap<QByteArray, QByteArray> &settings, const QByteArray &channelList);
 };
 
 // A 159x readout. It keeps a probe database (a list of names walked with
