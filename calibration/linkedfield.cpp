@@ -146,31 +146,13 @@ bool LinkedField::readReply(QString &reply)
     if (!connected.load())
         return false;
     delayMs(quint32(Timing::ms(Timing::FieldReplyFirstWait)));
-    const qint64 step = Timing::ms(Timing::FieldReplyPoll);
-    const qint64 limit = Timing::ms(Timing::FieldReplyWait);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        {
-            QMutexLocker lock(&m_lock);
-            // Until the command has gone out, what arrives belongs to an
-            // earlier one.
-            if (m_writesHandled >= m_writesAsked && !m_replyQueue.isEmpty()) {
-                reply = m_replyQueue.last();
-                m_replyQueue.clear();
-                m_replyOwed = false;
-                return true;
-            }
-        }
-        if (!connected.load())
-            return false;
-        if (waited.elapsed() >= limit) {
-            QMutexLocker lock(&m_lock);
-            m_replyOwed = true;
-            return false;
-        }
-        delayMs(quint32(step));
-    }
+    const QStringList lines = takeLines();
+    QMutexLocker lock(&m_lock);
+    m_replyOwed = lines.isEmpty() && connected.load();
+    if (lines.isEmpty())
+        return false;
+    reply = lines.last();
+    return true;
 }
 
 void LinkedField::awaitOwedReply()
@@ -181,6 +163,13 @@ void LinkedField::awaitOwedReply()
             return;
         m_replyOwed = false;
     }
+    const QStringList late = takeLines();
+    if (!late.isEmpty())
+        qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + late.join(QLatin1Char(' '));
+}
+
+QStringList LinkedField::takeLines()
+{
     const qint64 step = Timing::ms(Timing::FieldReplyPoll);
     const qint64 limit = Timing::ms(Timing::FieldReplyWait);
     QElapsedTimer waited;
@@ -188,14 +177,16 @@ void LinkedField::awaitOwedReply()
     for (;;) {
         {
             QMutexLocker lock(&m_lock);
-            if (!m_replyQueue.isEmpty()) {
-                qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + m_replyQueue.join(QLatin1Char(' '));
-                m_replyQueue.clear();
-                return;
+            // Until the last command has gone out, what arrives belongs to an
+            // earlier one.
+            if (m_writesHandled >= m_writesAsked && !m_replyQueue.isEmpty()) {
+                QStringList lines;
+                lines.swap(m_replyQueue);
+                return lines;
             }
         }
         if (!connected.load() || waited.elapsed() >= limit)
-            return;
+            return {};
         delayMs(quint32(step));
     }
 }

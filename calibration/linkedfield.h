@@ -116,6 +116,10 @@ private:
     // Worker: waits up to FieldReplyWait for the line owed by a read that gave
     // up, and drops it.
     void awaitOwedReply();
+    // Worker: waits up to FieldReplyWait for complete lines received after
+    // the last command went out and takes them; empty when none came or the
+    // link went down.
+    QStringList takeLines();
 
     const QStringList m_commTypes;
     const QStringList m_models;
