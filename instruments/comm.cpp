@@ -281,7 +281,10 @@ void Comm::releaseLink()
 {
     if (serialPort) {
         disconnect(serialPort, nullptr, this, nullptr);
-        serialPort->clear(QSerialPort::AllDirections);
+        // A command written just before the close (a scanner's stop) still goes
+        // out; only what came in and was not read is dropped.
+        serialPort->flush();
+        serialPort->clear(QSerialPort::Input);
         serialPort->close();
         delete serialPort;
         serialPort = nullptr;

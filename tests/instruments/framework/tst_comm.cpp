@@ -165,6 +165,21 @@ private slots:
             QTRY_VERIFY(!sim.clientConnected());
     }
 
+    // A command sent right before close (a scanner's stop, say) still reaches
+    // the instrument: closing drops stale input, never output not yet sent.
+    void lastCommandBeforeCloseIsSent_data() { roundTrip_data(); }
+    void lastCommandBeforeCloseIsSent()
+    {
+        QFETCH(QString, kind);
+        Timing::override(Timing::TextCommandPause, 0);
+        Sim::Simulator sim(meter());
+        const QStringList t = target(sim, kind);
+        LineDriver driver;
+        QVERIFY(openOnWorker(driver, t));
+        QVERIFY(Sim::onWorker([&] { return driver.sendCommand(QStringLiteral("STOP\r\n")) && driver.close(); }));
+        QTRY_COMPARE(sim.requests(), (QList<QByteArray>{"STOP\r\n"}));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("type");
