@@ -4,6 +4,7 @@
 #include "messageseam.h"
 #include "setuptesthelpers.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include "setup/acquisitiondevice.h"
 #include "setup/parameterstemp.h"
@@ -47,15 +48,6 @@ inline void chooseConfiguration(AcquisitionDevice *page, const QString &interval
         configs->selectRow(0);
     }
     page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Interval"))->setText(interval);
-}
-
-// The rows of the global "transport" column of a test class that runs every
-// test over each of these links (its initTestCase_data).
-inline void addTransportRows(std::initializer_list<const char *> transports = {"pty", "tcp"})
-{
-    QTest::addColumn<QString>("transport");
-    for (const char *t : transports)
-        QTest::newRow(t) << QString::fromLatin1(t);
 }
 
 // A stored channel configuration of `model` with the channels `numbers`, each

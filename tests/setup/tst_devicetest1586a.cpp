@@ -69,7 +69,7 @@ class TstDeviceTest1586A : public QObject, SetupTest::DevicePageTest
     QPushButton *indicator() const { return w<QPushButton>("pushButton_Connect"); }
 
 private slots:
-    void initTestCase_data() { SetupTest::addTransportRows(); }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase()
     {
         Timing::setScale(0.05);

@@ -44,11 +44,7 @@ class TstCollection1586A : public QObject
 private slots:
     void initTestCase_data() { addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     void identity_data()

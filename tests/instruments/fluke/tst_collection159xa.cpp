@@ -52,11 +52,7 @@ class TstCollection159XA : public QObject
 private slots:
     void initTestCase_data() { addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
 
     void openAddsOnlyMissingProbes_data()
     {

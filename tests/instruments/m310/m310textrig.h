@@ -4,6 +4,7 @@
 #include "instruments/factory.h"
 #include "m310textsim.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QTest>
 #include <memory>
@@ -13,12 +14,7 @@
 // global data ("pty": the pty's slave as serial port, "tcp": loopback).
 namespace M310TextTest {
 
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
+inline void addTransports() { TransportTest::addRows(); }
 
 inline int channelsOf(const QString &model)
 {

@@ -120,11 +120,7 @@ class TstM310TextDriver : public QObject
 private slots:
     void initTestCase_data() { addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     void openLocksAndCloseUnlocks()

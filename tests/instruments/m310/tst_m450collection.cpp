@@ -93,11 +93,7 @@ class TstM450Driver : public QObject
 private slots:
     void initTestCase_data() { addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
 
     void openIdentityClockClose()
     {

@@ -138,11 +138,7 @@ class TstM310RegCollection : public QObject
 private slots:
     void initTestCase_data() { addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     void openLearnsTheAddress()

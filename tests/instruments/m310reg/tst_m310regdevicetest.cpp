@@ -56,7 +56,7 @@ class TstM310RegDeviceTest : public QObject, SetupTest::DevicePageTest
     }
 
 private slots:
-    void initTestCase_data() { SetupTest::addTransportRows(); }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {

@@ -2,6 +2,7 @@
 
 #include "instruments/collection.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QStringList>
 #include <QTest>
@@ -11,12 +12,7 @@
 // slave as the serial port) or loopback TCP ("tcp").
 namespace M580Test {
 
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
+inline void addTransports() { TransportTest::addRows(); }
 
 template <class Module>
 struct Rig {

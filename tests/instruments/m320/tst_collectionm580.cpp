@@ -47,11 +47,7 @@ class TstCollectionM580 : public QObject
 private slots:
     void initTestCase_data() { M580Test::addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     // What the model offers, and the operations it does not have.

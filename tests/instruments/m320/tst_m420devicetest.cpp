@@ -80,7 +80,7 @@ class TstM420DeviceTest : public QObject, SetupTest::DevicePageTest
     }
 
 private slots:
-    void initTestCase_data() { SetupTest::addTransportRows({"pty", "ble"}); }
+    void initTestCase_data() { TransportTest::addRows({"pty", "ble"}); }
     void initTestCase()
     {
         Timing::setScale(0.05);

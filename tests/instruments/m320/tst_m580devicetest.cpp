@@ -55,7 +55,7 @@ class TstM580DeviceTest : public QObject, SetupTest::DevicePageTest
     std::shared_ptr<M580Sim::Module> module;
 
 private slots:
-    void initTestCase_data() { SetupTest::addTransportRows(); }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
