@@ -2,6 +2,7 @@
 
 #include "store/timing.h"
 
+#include <QObject>
 #include <QString>
 #include <QTest>
 #include <initializer_list>
@@ -25,5 +26,20 @@ inline void restoreTiming()
     Timing::resetOverrides();
     Timing::setScale(1.0);
 }
+
+// The base of a test class whose every test runs over a pseudo-terminal and
+// over loopback TCP (the global "transport" column) with the timing scaled
+// down: overrides are dropped after each test, the full scale is back after
+// the class. A class that needs more of these steps writes its own.
+class TestClass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addRows(); }
+    void initTestCase() { Timing::setScale(0.05); }
+    void cleanupTestCase() { restoreTiming(); }
+    void cleanup() { Timing::resetOverrides(); }
+};
 
 } // namespace TransportTest

@@ -12,8 +12,6 @@
 // test's global data ("pty": the pty's slave as serial port, "tcp": loopback).
 namespace FlukeTest {
 
-inline void addTransports() { TransportTest::addRows(); }
-
 template <class Driver, class Instrument>
 struct Rig {
     std::shared_ptr<Instrument> instrument = std::make_shared<Instrument>();

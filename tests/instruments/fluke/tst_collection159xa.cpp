@@ -45,15 +45,11 @@ ChannelRecord its90(const QString &no)
 } // namespace
 
 // The 159x driver against the simulated readout, over a pty and over TCP.
-class TstCollection159XA : public QObject
+class TstCollection159XA : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase() { TransportTest::restoreTiming(); }
-
     void openAddsOnlyMissingProbes_data()
     {
         QTest::addColumn<QStringList>("stored");

@@ -14,8 +14,6 @@
 // global data ("pty": the pty's slave as serial port, "tcp": loopback).
 namespace M310TextTest {
 
-inline void addTransports() { TransportTest::addRows(); }
-
 inline int channelsOf(const QString &model)
 {
     if (model == QLatin1String("M310-VS"))

@@ -14,8 +14,6 @@
 // slave as serial port, "tcp": loopback).
 namespace M310RegTest {
 
-inline void addTransports() { TransportTest::addRows(); }
-
 struct Rig {
     std::shared_ptr<M310RegSim::Module> module = std::make_shared<M310RegSim::Module>(0x05);
     Sim::Simulator sim{module};

@@ -12,8 +12,6 @@
 // slave as the serial port) or loopback TCP ("tcp").
 namespace M580Test {
 
-inline void addTransports() { TransportTest::addRows(); }
-
 template <class Module>
 struct Rig {
     std::shared_ptr<Module> module;
