@@ -5,6 +5,7 @@
 #include "store/timing.h"
 #include "store/utilities.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -127,7 +128,13 @@ bool LinkedField::sendCommand(QString command)
 {
     if (!connected.load())
         return false;
-    clearReceived();
+    awaitOwedReply();
+    {
+        QMutexLocker lock(&m_lock);
+        m_pending.clear();
+        m_replyQueue.clear();
+        ++m_writesAsked;
+    }
     emit Write_signals(command + QStringLiteral("\r\n"));
     delayMs(quint32(Timing::ms(Timing::FieldCommandPause)));
     return true;
@@ -139,6 +146,30 @@ bool LinkedField::readReply(QString &reply)
     if (!connected.load())
         return false;
     delayMs(quint32(Timing::ms(Timing::FieldReplyFirstWait)));
+    const QStringList lines = takeLines();
+    QMutexLocker lock(&m_lock);
+    m_replyOwed = lines.isEmpty() && connected.load();
+    if (lines.isEmpty())
+        return false;
+    reply = lines.last();
+    return true;
+}
+
+void LinkedField::awaitOwedReply()
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_replyOwed)
+            return;
+        m_replyOwed = false;
+    }
+    const QStringList late = takeLines();
+    if (!late.isEmpty())
+        qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + late.join(QLatin1Char(' '));
+}
+
+QStringList LinkedField::takeLines()
+{
     const qint64 step = Timing::ms(Timing::FieldReplyPoll);
     const qint64 limit = Timing::ms(Timing::FieldReplyWait);
     QElapsedTimer waited;
@@ -146,14 +177,16 @@ bool LinkedField::readReply(QString &reply)
     for (;;) {
         {
             QMutexLocker lock(&m_lock);
-            if (!m_replyQueue.isEmpty()) {
-                reply = m_replyQueue.last();
-                m_replyQueue.clear();
-                return true;
+            // Until the last command has gone out, what arrives belongs to an
+            // earlier one.
+            if (m_writesHandled >= m_writesAsked && !m_replyQueue.isEmpty()) {
+                QStringList lines;
+                lines.swap(m_replyQueue);
+                return lines;
             }
         }
         if (!connected.load() || waited.elapsed() >= limit)
-            return false;
+            return {};
         delayMs(quint32(step));
     }
 }
@@ -180,6 +213,7 @@ void LinkedField::clearReceived()
     QMutexLocker lock(&m_lock);
     m_pending.clear();
     m_replyQueue.clear();
+    m_replyOwed = false; // a new link owes nothing
 }
 
 // --- GUI thread side ----------------------------------------------------------------
@@ -305,6 +339,13 @@ void LinkedField::linkDropped()
 
 void LinkedField::Write_slots(QString Data)
 {
+    {
+        // Whatever came before this write is no answer to it.
+        QMutexLocker lock(&m_lock);
+        m_pending.clear();
+        m_replyQueue.clear();
+        ++m_writesHandled;
+    }
     if (!connected.load())
         return;
     const QByteArray bytes = Data.toLatin1();

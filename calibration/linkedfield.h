@@ -24,8 +24,14 @@ class QTimer;
 // through the receive slots into a line queue guarded by a lock.
 //
 // Replies are text lines ending with "\n". A command clears whatever was
-// received before it, so a late reply to an earlier command never mixes into
-// the next one; a read takes the last complete line received since the command.
+// received before it went out (the clearing happens on the GUI thread just
+// before the write, so nothing that arrives while the write is queued counts),
+// and a read looks only at lines received after its command was written; it
+// takes the last complete line. A read that gave up leaves its reply owed: the
+// instrument answers one request after the other, so that reply may still come
+// and would otherwise be read as the answer to the next command. The next
+// command therefore first waits, at most FieldReplyWait, for the owed line and
+// throws it away.
 //
 // An open has one deadline (FieldOpenWait): the TCP connect runs without
 // blocking the GUI thread and is aborted when the deadline passes, and an
@@ -45,13 +51,14 @@ public:
     // the source was not open. The source counts as closed from the call on.
     bool close() override;
     bool isOpen() override;
-    // Waits FieldReplyFirstWait, then up to FieldReplyWait for a complete line;
-    // the reply is the last line received, without its line end. False when
-    // nothing came, or at once when the link is not (or no longer) open.
+    // Waits FieldReplyFirstWait, then up to FieldReplyWait for a complete line
+    // received after the last command was written; the reply is the last such
+    // line, without its line end. False when nothing came (the reply is then
+    // owed, see above), or at once when the link is not (or no longer) open.
     bool readReply(QString &reply) override;
-    // Clears what was received, writes the command followed by "\r\n" as
-    // Latin-1 and pauses FieldCommandPause; false when not open (the result
-    // does not tell whether the bytes left).
+    // Waits for an owed reply (see above), clears what was received, writes
+    // the command followed by "\r\n" as Latin-1 and pauses FieldCommandPause;
+    // false when not open (the result does not tell whether the bytes left).
     bool sendCommand(QString command) override;
 
     // --- Field ----------------------------------------------------------------
@@ -106,6 +113,13 @@ private:
     // Frees the port or socket (and a connect in progress) without reporting.
     void releaseLink();
     void clearReceived();
+    // Worker: waits up to FieldReplyWait for the line owed by a read that gave
+    // up, and drops it.
+    void awaitOwedReply();
+    // Worker: waits up to FieldReplyWait for complete lines received after
+    // the last command went out and takes them; empty when none came or the
+    // link went down.
+    QStringList takeLines();
 
     const QStringList m_commTypes;
     const QStringList m_models;
@@ -125,6 +139,9 @@ private:
     QMutex m_lock;
     QByteArray m_pending;     // received bytes not yet ended by "\n"
     QStringList m_replyQueue; // complete lines, oldest first, without line ends
+    quint64 m_writesAsked = 0;   // commands handed to the GUI thread
+    quint64 m_writesHandled = 0; // commands the GUI thread has written (or dropped)
+    bool m_replyOwed = false;    // the last read gave up while the link was open
     struct Attempt {
         quint64 ticket;
         QDeadlineTimer deadline;

@@ -110,11 +110,21 @@ private slots:
     }
 
     // A reply that comes after its read gave up is not read as, or mixed
-    // into, the answer to the next command.
-    void lateReplyStaysWithItsCommand_data() { addRows(); }
+    // into, the answer to the next command: neither when the next answer
+    // follows it at once nor when the late reply arrives alone first.
+    void lateReplyStaysWithItsCommand_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<int>("nextDelay"); // ms before the next command's reply
+        for (const char *transport : {"pty", "tcp"}) {
+            QTest::addRow("%s, next reply at once", transport) << QString(transport) << 0;
+            QTest::addRow("%s, next reply slow", transport) << QString(transport) << 200;
+        }
+    }
     void lateReplyStaysWithItsCommand()
     {
         QFETCH(QString, transport);
+        QFETCH(int, nextDelay);
         DryRig rig;
         int count = 0;
         rig.instrument->setHandler([&count](const QByteArray &) -> QByteArray {
@@ -124,11 +134,10 @@ private slots:
         double first = 0, second = 0;
         bool firstOk = true, secondOk = false;
         rig.run([&](FieldDry &s) {
-            // Due 450 ms after the command: after the read gave up (about 325 ms)
-            // and after the next command went out.
+            // Due 450 ms after the command: after the read gave up (about 325 ms).
             rig.sim.setFaults(Sim::Faults::late(450));
             firstOk = s.readTemperature(first);
-            rig.sim.setFaults(Sim::Faults());
+            rig.sim.setFaults(nextDelay > 0 ? Sim::Faults::late(nextDelay) : Sim::Faults());
             secondOk = s.readTemperature(second);
             return true;
         });

@@ -42,6 +42,15 @@ ChannelRecord its90(const QString &no)
                             {"-1.2e-4", "3.5e-5", "0", "0", "25.5", "-2e-4", "1e-5"});
 }
 
+// Opens the driver and waits until the readout has the open's last command:
+// the probe assignments expect no reply, so the open returns while they may
+// still be on their way.
+bool openSettled(Rig159x &rig, const QString &transport)
+{
+    const QByteArray last("INP14:PROB:IDEN \"CH14\"\r\n");
+    return rig.open(transport) && QTest::qWaitFor([&] { return rig.sim.requests().contains(last); }, 5000);
+}
+
 } // namespace
 
 // The 159x driver against the simulated readout, over a pty and over TCP.
@@ -66,7 +75,7 @@ private slots:
         QFETCH(QStringList, added);
         Rig159x rig;
         rig.instrument->setProbes(stored);
-        QVERIFY(rig.open(transport));
+        QVERIFY(openSettled(rig, transport));
         const QStringList requests = rig.requests();
         QCOMPARE(matching(requests, "INP:PROB:FIRS?").size(), 1);
         QCOMPARE(matching(requests, "INP:PROB:NEXT?").size(), stored.size());
@@ -82,7 +91,7 @@ private slots:
     {
         QFETCH_GLOBAL(QString, transport);
         Rig159x rig;
-        QVERIFY(rig.open(transport));
+        QVERIFY(openSettled(rig, transport));
         Collection159XA *d = rig.driver.get();
         QString serial, version;
         QVERIFY(Sim::onWorker([&] { return d->readSerialNumber(serial); }));
@@ -99,7 +108,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig159x rig;
         rig.instrument->setProbes(probeNames(1, 14));
-        QVERIFY(rig.open(transport));
+        QVERIFY(openSettled(rig, transport));
         rig.sim.clearRequests();
         Collection159XA *d = rig.driver.get();
         QVERIFY(Sim::onWorker([&] { return d->configureChannels("中速", {thermistor("2"), its90("3")}); }));
@@ -133,7 +142,7 @@ private slots:
 
         // Closing stops continuous measurement; the next open starts it again.
         QVERIFY(Sim::onWorker([&] { return d->close(); }));
-        QVERIFY(!rig.instrument->continuous());
+        QTRY_VERIFY(!rig.instrument->continuous());
     }
 
     void refusedTableSendsNothing()
@@ -141,7 +150,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig159x rig;
         rig.instrument->setProbes(probeNames(1, 14));
-        QVERIFY(rig.open(transport));
+        QVERIFY(openSettled(rig, transport));
         rig.sim.clearRequests();
         ChannelRecord bad = thermistor("2");
         bad.b_c1 = "1\r\nINP:PROB:ADD \"X\"";
@@ -160,7 +169,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig159x rig;
         rig.instrument->setProbes(probeNames(1, 14));
-        QVERIFY(rig.open(transport));
+        QVERIFY(openSettled(rig, transport));
         Collection159XA *d = rig.driver.get();
         QVERIFY(Sim::onWorker([&] { return d->writeCoefficients(its90("3")); }));
         ChannelRecord read = channel("3", "铂电阻", "ITS90", "四线制");

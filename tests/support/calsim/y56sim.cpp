@@ -67,8 +67,10 @@ void Y56Thermometer::run()
             continue;
         const QByteArray frame = y56Frame(float(m_reading));
         lock.unlock();
-        m_fake->notify(m_id, frame);
+        // Counted before it is handed on: a reader may have it as soon as
+        // notify() returns.
         ++m_sent;
+        m_fake->notify(m_id, frame);
         lock.lock();
     }
 }

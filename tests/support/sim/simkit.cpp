@@ -676,6 +676,15 @@ void SimHost::forget(int endpoint)
 void SimHost::dropLink(bool reset)
 {
     closePty();
+    // A connection the system has completed but this thread has not taken up
+    // yet is a client the peer already sees as open: take it up, so that it
+    // is dropped too.
+    if (m_server && m_server->isListening()) {
+        bool timedOut = false;
+        while (m_server->waitForNewConnection(0, &timedOut) && !timedOut) {
+        }
+        acceptClients();
+    }
     const auto clients = m_clients;
     m_clients.clear();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
