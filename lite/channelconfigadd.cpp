@@ -4,8 +4,6 @@
 #include "channelconfigset.h"
 
 #include "instruments/collection.h"
-#include "setup/channelcelleditor.h"
-#include "setup/numerictext.h"
 #include "setup/setupwidgets.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
@@ -19,14 +17,13 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace Lite {
 
 using SetupWidgets::cellText;
 
 ChannelConfigAdd::ChannelConfigAdd(QWidget *parent)
-    : QDialog(parent)
+    : ChannelTableDialog(parent)
 {
     setupUi();
     hintTitle = tr("提示");
@@ -36,63 +33,23 @@ ChannelConfigAdd::~ChannelConfigAdd() = default;
 
 void ChannelConfigAdd::setupUi()
 {
-    SetupWidgets::prepareDialog(this, "ChannelConfigAdd", 751, 527);
-
-    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
-    groupBox = Form::make<QGroupBox>(this, "groupBox");
-    verticalLayout_2 = Form::make<QVBoxLayout>(groupBox, "verticalLayout_2");
-
-    horizontalLayout_Name = new QHBoxLayout();
-    horizontalLayout_Name->setObjectName(QStringLiteral("horizontalLayout_Name"));
-    horizontalLayout_Name->setSpacing(0);
-    horizontalLayout_Name->setContentsMargins(4, 4, 4, 4);
+    beginFrame("ChannelConfigAdd", 751, 527);
     label_Number = Form::make<QLabel>(groupBox, "label_Number");
     comboBox_Number = Form::make<QComboBox>(groupBox, "comboBox_Number");
     horizontalLayout_Name->addWidget(label_Number);
     horizontalLayout_Name->addWidget(comboBox_Number);
     horizontalLayout_Name->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    verticalLayout_2->addLayout(horizontalLayout_Name);
-
-    tableWidget_List = Form::make<QTableWidget>(groupBox, "tableWidget_List");
-    verticalLayout_2->addWidget(tableWidget_List);
-
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(5);
-    horizontalLayout->setContentsMargins(5, 5, 5, 5);
-    pushButton_All = Form::make<QPushButton>(groupBox, "pushButton_All");
-    pushButton_Batch = Form::make<QPushButton>(groupBox, "pushButton_Batch");
-    pushButton_Set = Form::make<QPushButton>(groupBox, "pushButton_Set");
-    pushButton_Cancel = Form::make<QPushButton>(groupBox, "pushButton_Cancel");
-    pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
-    horizontalLayout->addWidget(pushButton_All);
-    horizontalLayout->addWidget(pushButton_Batch);
-    horizontalLayout->addWidget(pushButton_Set);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    horizontalLayout->addWidget(pushButton_Cancel);
-    horizontalLayout->addWidget(pushButton_Save);
-    verticalLayout_2->addLayout(horizontalLayout);
-    verticalLayout->addWidget(groupBox);
+    pushButton_Set = finishFrame({ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColUnit}, "pushButton_Set");
 
     const QStringList headers = {tr("选中"),     tr("序号"),     tr("通道编号"), tr("通道标签"),
                                  tr("通道类型"), tr("通道功能"), tr("接线线制"), tr("单位")};
     SetupWidgets::prepareTable(tableWidget_List, headers);
-    ChannelCellEditor::Columns roles;
-    roles.number = ColNumber;
-    roles.label = ColLabel;
-    roles.type = ColType;
-    roles.function = ColFunction;
-    roles.wiring = ColWiring;
-    roles.unit = ColUnit;
-    cellEditor = std::make_unique<ChannelCellEditor>(tableWidget_List, roles);
 
     retranslateUi();
-    Form::reserveWidth(pushButton_All, {tr("全选"), tr("取消全选")});
+    reserveSelectAllWidth();
 
-    connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Cancel_clicked);
     connect(pushButton_Save, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Save_clicked);
     connect(tableWidget_List, &QTableWidget::cellClicked, this, &ChannelConfigAdd::tw_cellClicked);
-    connect(pushButton_All, &QPushButton::clicked, this, &ChannelConfigAdd::pt_All_clicked);
     connect(pushButton_Batch, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Batch_clicked);
     connect(comboBox_Number, &QComboBox::currentTextChanged, this, &ChannelConfigAdd::cb_ChannelNum_clicked);
     connect(pushButton_Set, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Set_clicked);
@@ -100,13 +57,8 @@ void ChannelConfigAdd::setupUi()
 
 void ChannelConfigAdd::retranslateUi()
 {
-    setWindowTitle(tr("添加配置文件"));
-    groupBox->setTitle(tr("通道配置"));
     label_Number->setText(tr("通道个数："));
-    pushButton_All->setText(tr("全选"));
-    pushButton_Batch->setText(tr("批量设置"));
     pushButton_Set->setText(tr("参数设置"));
-    pushButton_Cancel->setText(tr("取消"));
     pushButton_Save->setText(tr("确定"));
 }
 
@@ -200,24 +152,12 @@ void ChannelConfigAdd::tw_cellClicked(int row, int column)
         cellEditor->openChoice(row, column, cellEditor->choices(row, column));
 }
 
-void ChannelConfigAdd::pt_All_clicked()
-{
-    allChecked = !allChecked;
-    pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
-    SetupWidgets::setAllChecked(tableWidget_List, ColSelect, allChecked);
-}
-
 void ChannelConfigAdd::pt_Batch_clicked()
 {
     commitCellEditor(-1, -1);
-    checkedRows.clear();
-    for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        if (SetupWidgets::isChecked(tableWidget_List, row, ColSelect))
-            checkedRows << cellText(tableWidget_List, row, ColIndex).toInt();
-    if (checkedRows.isEmpty()) {
-        Messages::inform(this, hintTitle, tr("请先选择通道！"));
+    checkedRows = checkedPositions(hintTitle);
+    if (checkedRows.isEmpty())
         return;
-    }
     ChannelConfigBatch batch;
     batch.setDriver(driver);
     if (batch.exec() != QDialog::Accepted)
@@ -247,13 +187,9 @@ void ChannelConfigAdd::pt_Set_clicked()
 bool ChannelConfigAdd::checkTexts()
 {
     for (int row = 0; row < tableWidget_List->rowCount(); ++row) {
-        for (int column : {int(ColLabel), int(ColUnit)}) {
-            if (NumericText::hasListSeparator(cellText(tableWidget_List, row, column))) {
-                const QString header = tableWidget_List->horizontalHeaderItem(column)->text();
-                Messages::inform(this, hintTitle, tr("第%1行“%2”不能包含逗号！").arg(row + 1).arg(header));
+        for (int column : {int(ColLabel), int(ColUnit)})
+            if (!checkNoSeparator(row, column, hintTitle))
                 return false;
-            }
-        }
     }
     return true;
 }
@@ -272,7 +208,5 @@ void ChannelConfigAdd::pt_Save_clicked()
     }
     accept();
 }
-
-void ChannelConfigAdd::pt_Cancel_clicked() { close(); }
 
 } // namespace Lite

@@ -2,22 +2,16 @@
 
 #include "channelsettings.h"
 
+#include "setup/channeltabledialog.h"
 #include "store/records.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
-#include <memory>
 
-class ChannelCellEditor;
 class Collection;
 class QComboBox;
-class QGroupBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QTableWidget;
-class QVBoxLayout;
 
 namespace Lite {
 
@@ -36,12 +30,12 @@ namespace Lite {
 //     editor.setCommParams(commType, address, portOrBaud);
 //     if (editor.exec() == QDialog::Accepted) ...  // the settings are stored
 // The driver is borrowed (the page's) and must outlive the dialog.
-class ChannelConfigAdd : public QDialog
+class ChannelConfigAdd : public ChannelTableDialog
 {
     Q_OBJECT
 
 public:
-    enum Column { ColSelect = 0, ColIndex, ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColUnit, ColumnCount };
+    enum Column { ColSelect = SelectColumn, ColIndex, ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColUnit, ColumnCount };
 
     explicit ChannelConfigAdd(QWidget *parent = nullptr);
     ~ChannelConfigAdd() override;
@@ -54,11 +48,9 @@ public:
     void commitCellEditor(int row, int column);
 
 public slots:
-    void pt_All_clicked();
     void pt_Set_clicked();
     void pt_Save_clicked();
     void pt_Batch_clicked();
-    void pt_Cancel_clicked();
     void tw_cellClicked(int row, int column);
     void cb_ChannelNum_clicked(QString count);
 
@@ -72,28 +64,16 @@ private:
 
     QString hintTitle;
     bool loading = true;
-    bool allChecked = false; // the select-all button last checked every row
     QString commType;
     QString address;
     QString portOrBaud;
     QList<int> checkedRows;
     ChannelConfigRecord channelSettings;
     Collection *driver = nullptr;
-    std::unique_ptr<ChannelCellEditor> cellEditor;
 
-    QVBoxLayout *verticalLayout = nullptr;
-    QGroupBox *groupBox = nullptr;
-    QVBoxLayout *verticalLayout_2 = nullptr;
-    QHBoxLayout *horizontalLayout_Name = nullptr;
     QLabel *label_Number = nullptr;
     QComboBox *comboBox_Number = nullptr;
-    QTableWidget *tableWidget_List = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QPushButton *pushButton_All = nullptr;
-    QPushButton *pushButton_Batch = nullptr;
     QPushButton *pushButton_Set = nullptr;
-    QPushButton *pushButton_Cancel = nullptr;
-    QPushButton *pushButton_Save = nullptr;
 };
 
 } // namespace Lite

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 // Table column of each exchange-file quantity.
@@ -34,7 +33,7 @@ constexpr int ReportedEntries = 20;
 } // namespace
 
 ChannelConfigAdd::ChannelConfigAdd(QWidget *parent)
-    : QDialog(parent)
+    : ChannelTableDialog(parent)
 {
     setupUi();
     hintTitle = tr("提示");
@@ -46,16 +45,7 @@ ChannelConfigAdd::~ChannelConfigAdd() = default;
 
 void ChannelConfigAdd::setupUi()
 {
-    SetupWidgets::prepareDialog(this, "ChannelConfigAdd", 880, 527);
-
-    verticalLayout = Form::make<QVBoxLayout>(this, "verticalLayout");
-    groupBox = Form::make<QGroupBox>(this, "groupBox");
-    verticalLayout_Group = Form::make<QVBoxLayout>(groupBox, "verticalLayout_2");
-
-    horizontalLayout_Name = new QHBoxLayout();
-    horizontalLayout_Name->setObjectName(QStringLiteral("horizontalLayout_Name"));
-    horizontalLayout_Name->setSpacing(0);
-    horizontalLayout_Name->setContentsMargins(4, 4, 4, 4);
+    beginFrame("ChannelConfigAdd", 880, 527);
     label_Name = Form::make<QLabel>(groupBox, "label_Name");
     lineEdit_Name = Form::make<QLineEdit>(groupBox, "lineEdit_Name");
     lineEdit_Name->setEnabled(false);
@@ -76,59 +66,24 @@ void ChannelConfigAdd::setupUi()
     horizontalLayout_Name->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     horizontalLayout_Name->addWidget(label_Number);
     horizontalLayout_Name->addWidget(lineEdit_Number);
-    verticalLayout_Group->addLayout(horizontalLayout_Name);
-
-    tableWidget_List = Form::make<QTableWidget>(groupBox, "tableWidget_List");
-    verticalLayout_Group->addWidget(tableWidget_List);
-    ChannelCellEditor::Columns roles;
-    roles.number = ColNumber;
-    roles.label = ColLabel;
-    roles.type = ColType;
-    roles.function = ColFunction;
-    roles.wiring = ColWiring;
-    roles.unit = ColUnit;
-    cellEditor = std::make_unique<ChannelCellEditor>(tableWidget_List, roles);
-
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(5);
-    horizontalLayout->setContentsMargins(5, 5, 5, 5);
-    pushButton_All = Form::make<QPushButton>(groupBox, "pushButton_All");
-    pushButton_Batch = Form::make<QPushButton>(groupBox, "pushButton_Batch");
-    pushButton_Import = Form::make<QPushButton>(groupBox, "pushButton_Import");
-    pushButton_Cancel = Form::make<QPushButton>(groupBox, "pushButton_Cancel");
-    pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
-    horizontalLayout->addWidget(pushButton_All);
-    horizontalLayout->addWidget(pushButton_Batch);
-    horizontalLayout->addWidget(pushButton_Import);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    horizontalLayout->addWidget(pushButton_Cancel);
-    horizontalLayout->addWidget(pushButton_Save);
-    verticalLayout_Group->addLayout(horizontalLayout);
-    verticalLayout->addWidget(groupBox);
+    pushButton_Import =
+        finishFrame({ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColUnit}, "pushButton_Import");
 
     retranslateUi();
 
-    connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Cancel_clicked);
     connect(pushButton_Save, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Save_clicked);
     connect(tableWidget_List, &QTableWidget::cellClicked, this, &ChannelConfigAdd::tw_cellClicked);
     connect(tableWidget_List, &QTableWidget::cellDoubleClicked, this, &ChannelConfigAdd::tw_cellDoubleClicked);
-    connect(pushButton_All, &QPushButton::clicked, this, &ChannelConfigAdd::pt_All_clicked);
     connect(pushButton_Batch, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Batch_clicked);
     connect(pushButton_Import, &QPushButton::clicked, this, &ChannelConfigAdd::pt_Import_clicked);
 }
 
 void ChannelConfigAdd::retranslateUi()
 {
-    setWindowTitle(tr("添加配置文件"));
-    groupBox->setTitle(tr("通道配置"));
     label_Name->setText(tr("名称："));
     label_Mode->setText(tr("采集设备型号："));
     label_Number->setText(tr("通道个数："));
-    pushButton_All->setText(tr("全选"));
-    pushButton_Batch->setText(tr("批量设置"));
     pushButton_Import->setText(tr("参数导入"));
-    pushButton_Cancel->setText(tr("取消"));
     pushButton_Save->setText(tr("新建文件"));
 }
 
@@ -146,12 +101,6 @@ void ChannelConfigAdd::setupTableHeader()
 void ChannelConfigAdd::fitColumns() { tableWidget_List->resizeColumnsToContents(); }
 
 QString ChannelConfigAdd::firstOf(const QStringList &list) { return list.isEmpty() ? QString() : list.first(); }
-
-QString ChannelConfigAdd::headerText(int column) const
-{
-    const QTableWidgetItem *h = tableWidget_List->horizontalHeaderItem(column);
-    return h ? h->text() : QString();
-}
 
 QString ChannelConfigAdd::cellText(int row, int column) const
 {
@@ -237,23 +186,11 @@ void ChannelConfigAdd::tw_cellClicked(int row, int column) { closeCellEditor(row
 
 void ChannelConfigAdd::closeCellEditor(int row, int column) { cellEditor->commit(row, column); }
 
-void ChannelConfigAdd::pt_All_clicked()
-{
-    allChecked = !allChecked;
-    pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
-    SetupWidgets::setAllChecked(tableWidget_List, ColSelect, allChecked);
-}
-
 void ChannelConfigAdd::pt_Batch_clicked()
 {
-    selectedRows.clear();
-    for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        if (isChecked(row, ColSelect))
-            selectedRows << cellText(row, ColIndex).toInt();
-    if (selectedRows.isEmpty()) {
-        Messages::inform(this, warningTitle, tr("请先选择通道！"));
+    selectedRows = checkedPositions(warningTitle);
+    if (selectedRows.isEmpty())
         return;
-    }
     ChannelConfigBatch batch;
     batch.setCollection(collection);
     if (batch.exec() == QDialog::Accepted)
@@ -344,11 +281,8 @@ bool ChannelConfigAdd::checkCells()
                                  tr("第%1行“%2”的值“%3”不是有效的数字！").arg(row + 1).arg(headerText(column), text));
                 return false;
             }
-            if ((column == ColLabel || column == ColUnit) && NumericText::hasListSeparator(text)) {
-                Messages::inform(this, warningTitle,
-                                 tr("第%1行“%2”不能包含逗号！").arg(row + 1).arg(headerText(column)));
+            if ((column == ColLabel || column == ColUnit) && !checkNoSeparator(row, column, warningTitle))
                 return false;
-            }
         }
     }
     return true;
@@ -395,5 +329,3 @@ void ChannelConfigAdd::pt_Save_clicked()
     Messages::inform(this, hintTitle, tr("添加成功！"));
     accept();
 }
-
-void ChannelConfigAdd::pt_Cancel_clicked() { close(); }

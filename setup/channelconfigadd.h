@@ -1,24 +1,17 @@
 #pragma once
 
-#include "channelcelleditor.h"
+#include "channeltabledialog.h"
 
 #include "store/records.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class Collection;
-class QGroupBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
-class QVBoxLayout;
 
 // Channel-table editor of a new channel configuration. It proposes one row per
 // channel from the driver's option lists, lets the user change cells with
@@ -27,14 +20,14 @@ class QVBoxLayout;
 // validate it and stores the configuration as a new row.
 //
 // Cells show display words; the configuration stores canonical words.
-class ChannelConfigAdd : public QDialog
+class ChannelConfigAdd : public ChannelTableDialog
 {
     Q_OBJECT
 
 public:
     // Columns of the channel table.
     enum Column {
-        ColSelect = 0, ColIndex, ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColGainM, ColOffsetB,
+        ColSelect = SelectColumn, ColIndex, ColNumber, ColLabel, ColType, ColFunction, ColWiring, ColGainM, ColOffsetB,
         ColUnit, ColA_C0, ColB_C1, ColC_C2, ColD_C3, ColR0_C4, ColA4_C5, ColB4_C6, ColLowerOn, ColLower,
         ColUpperOn, ColUpper, ColumnCount
     };
@@ -48,10 +41,8 @@ public:
     void setChannelConfig(Collection *collection, ChannelConfigRecord config);
 
 public slots:
-    void pt_All_clicked();
     void pt_Save_clicked();
     void pt_Batch_clicked();
-    void pt_Cancel_clicked();
     void pt_Import_clicked();
     void tw_cellClicked(int row, int column);
     void tw_cellDoubleClicked(int row, int column);
@@ -64,7 +55,6 @@ private:
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString &text);
     bool isChecked(int row, int column) const;
-    QString headerText(int column) const;
     void closeCellEditor(int row, int column);
     void applyBatchValues(const QStringList &values);
     // Strict checks of the cells before anything is stored; the message names the row and column.
@@ -75,26 +65,14 @@ private:
     QString hintTitle;
     QString warningTitle;
     QList<int> selectedRows;
-    bool allChecked = false; // the select-all button last checked every row
     ChannelConfigRecord config;
     Collection *collection = nullptr;
 
-    QVBoxLayout *verticalLayout = nullptr;
-    QGroupBox *groupBox = nullptr;
-    QVBoxLayout *verticalLayout_Group = nullptr;
-    QHBoxLayout *horizontalLayout_Name = nullptr;
     QLabel *label_Name = nullptr;
     QLineEdit *lineEdit_Name = nullptr;
     QLabel *label_Mode = nullptr;
     QLineEdit *lineEdit_Mode = nullptr;
     QLabel *label_Number = nullptr;
     QLineEdit *lineEdit_Number = nullptr;
-    QTableWidget *tableWidget_List = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QPushButton *pushButton_All = nullptr;
-    QPushButton *pushButton_Batch = nullptr;
     QPushButton *pushButton_Import = nullptr;
-    QPushButton *pushButton_Cancel = nullptr;
-    QPushButton *pushButton_Save = nullptr;
-    std::unique_ptr<ChannelCellEditor> cellEditor;
 };

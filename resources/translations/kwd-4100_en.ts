@@ -948,14 +948,6 @@
         <translation>Warning</translation>
     </message>
     <message>
-        <source>添加配置文件</source>
-        <translation>Add Configuration</translation>
-    </message>
-    <message>
-        <source>通道配置</source>
-        <translation>Channel Configuration</translation>
-    </message>
-    <message>
         <source>名称：</source>
         <translation>Name:</translation>
     </message>
@@ -968,20 +960,8 @@
         <translation>Channels:</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>批量设置</source>
-        <translation>Batch Settings</translation>
-    </message>
-    <message>
         <source>参数导入</source>
         <translation>Import Values</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
     </message>
     <message>
         <source>新建文件</source>
@@ -1036,14 +1016,6 @@
         <translation>Upper Alarm</translation>
     </message>
     <message>
-        <source>取消全选</source>
-        <translation>Unselect All</translation>
-    </message>
-    <message>
-        <source>请先选择通道！</source>
-        <translation>Please select channels first!</translation>
-    </message>
-    <message>
         <source>打开文件</source>
         <translation>Open File</translation>
     </message>
@@ -1070,10 +1042,6 @@
     <message>
         <source>第%1行“%2”的值“%3”不是有效的数字！</source>
         <translation>Row %1 "%2": the value "%3" is not a valid number!</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”不能包含逗号！</source>
-        <translation>Row %1 "%2" must not contain a comma!</translation>
     </message>
     <message>
         <source>通道编号不能重复！</source>
@@ -1395,6 +1363,41 @@
     <message>
         <source>下一步</source>
         <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelTableDialog</name>
+    <message>
+        <source>添加配置文件</source>
+        <translation>Add Configuration</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Configuration</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Unselect All</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>Please select channels first!</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”不能包含逗号！</source>
+        <translation>Row %1 "%2" must not contain a comma!</translation>
     </message>
 </context>
 <context>
@@ -2285,48 +2288,16 @@
         <translation>Unit</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>Unselect All</translation>
-    </message>
-    <message>
-        <source>添加配置文件</source>
-        <translation>Channel Settings</translation>
-    </message>
-    <message>
-        <source>通道配置</source>
-        <translation>Channel Configuration</translation>
-    </message>
-    <message>
         <source>通道个数：</source>
         <translation>Channels:</translation>
-    </message>
-    <message>
-        <source>批量设置</source>
-        <translation>Batch Settings</translation>
     </message>
     <message>
         <source>参数设置</source>
         <translation>Coefficients</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
-    </message>
-    <message>
-        <source>请先选择通道！</source>
-        <translation>Please select channels first!</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”不能包含逗号！</source>
-        <translation>Row %1 "%2" must not contain a comma!</translation>
     </message>
     <message>
         <source>添加数据失败！</source>

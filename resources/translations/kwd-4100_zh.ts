@@ -948,14 +948,6 @@
         <translation>警告</translation>
     </message>
     <message>
-        <source>添加配置文件</source>
-        <translation>添加配置文件</translation>
-    </message>
-    <message>
-        <source>通道配置</source>
-        <translation>通道配置</translation>
-    </message>
-    <message>
         <source>名称：</source>
         <translation>名称：</translation>
     </message>
@@ -968,20 +960,8 @@
         <translation>通道个数：</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>批量设置</source>
-        <translation>批量设置</translation>
-    </message>
-    <message>
         <source>参数导入</source>
         <translation>参数导入</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>取消</translation>
     </message>
     <message>
         <source>新建文件</source>
@@ -1036,14 +1016,6 @@
         <translation>上限警告</translation>
     </message>
     <message>
-        <source>取消全选</source>
-        <translation>取消全选</translation>
-    </message>
-    <message>
-        <source>请先选择通道！</source>
-        <translation>请先选择通道！</translation>
-    </message>
-    <message>
         <source>打开文件</source>
         <translation>打开文件</translation>
     </message>
@@ -1070,10 +1042,6 @@
     <message>
         <source>第%1行“%2”的值“%3”不是有效的数字！</source>
         <translation>第%1行“%2”的值“%3”不是有效的数字！</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”不能包含逗号！</source>
-        <translation>第%1行“%2”不能包含逗号！</translation>
     </message>
     <message>
         <source>通道编号不能重复！</source>
@@ -1395,6 +1363,41 @@
     <message>
         <source>下一步</source>
         <translation>下一步</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelTableDialog</name>
+    <message>
+        <source>添加配置文件</source>
+        <translation>添加配置文件</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>通道配置</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>批量设置</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>取消全选</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>请先选择通道！</translation>
+    </message>
+    <message>
+        <source>第%1行“%2”不能包含逗号！</source>
+        <translation>第%1行“%2”不能包含逗号！</translation>
     </message>
 </context>
 <context>
@@ -2285,48 +2288,16 @@
         <translation>单位</translation>
     </message>
     <message>
-        <source>全选</source>
-        <translation>全选</translation>
-    </message>
-    <message>
-        <source>取消全选</source>
-        <translation>取消全选</translation>
-    </message>
-    <message>
-        <source>添加配置文件</source>
-        <translation>添加配置文件</translation>
-    </message>
-    <message>
-        <source>通道配置</source>
-        <translation>通道配置</translation>
-    </message>
-    <message>
         <source>通道个数：</source>
         <translation>通道个数：</translation>
-    </message>
-    <message>
-        <source>批量设置</source>
-        <translation>批量设置</translation>
     </message>
     <message>
         <source>参数设置</source>
         <translation>参数设置</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>取消</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>确定</translation>
-    </message>
-    <message>
-        <source>请先选择通道！</source>
-        <translation>请先选择通道！</translation>
-    </message>
-    <message>
-        <source>第%1行“%2”不能包含逗号！</source>
-        <translation>第%1行“%2”不能包含逗号！</translation>
     </message>
     <message>
         <source>添加数据失败！</source>

@@ -1,5 +1,6 @@
 #include "caltest.h"
 #include "testregistry.h"
+#include "transporttest.h"
 
 #include "calibration/fielddry.h"
 
@@ -8,14 +9,7 @@
 
 using DryRig = CalTest::Rig<FieldDry, CalSim::DryWell>;
 
-namespace {
-void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
-} // namespace
+using TransportTest::addRows;
 
 // The dry well against its simulator over a pty and loopback TCP.
 class TstFieldDry : public QObject
@@ -25,7 +19,7 @@ class TstFieldDry : public QObject
 private slots:
     void init() { CalTest::shortSourceTiming(); }
 
-    void identifiesAndStarts_data() { addTransports(); }
+    void identifiesAndStarts_data() { addRows(); }
     void identifiesAndStarts()
     {
         QFETCH(QString, transport);
@@ -43,7 +37,7 @@ private slots:
         QCOMPARE(rig.instrument->unit(), QByteArray("C"));
     }
 
-    void openIsRefusedWhileOpen_data() { addTransports(); }
+    void openIsRefusedWhileOpen_data() { addRows(); }
     void openIsRefusedWhileOpen()
     {
         QFETCH(QString, transport);
@@ -210,7 +204,7 @@ private slots:
     // A set point followed by stability questions as the run asks them: not
     // stable while the well heats, stable once it has settled at the set
     // point, with readings near it.
-    void settlesAtTheSetpoint_data() { addTransports(); }
+    void settlesAtTheSetpoint_data() { addRows(); }
     void settlesAtTheSetpoint()
     {
         QFETCH(QString, transport);
@@ -231,7 +225,7 @@ private slots:
         QVERIFY(qAbs(reading - 60.0) <= 0.031);
     }
 
-    void builtInReferenceReads_data() { addTransports(); }
+    void builtInReferenceReads_data() { addRows(); }
     void builtInReferenceReads()
     {
         QFETCH(QString, transport);

@@ -1,5 +1,6 @@
 #include "caltest.h"
 #include "testregistry.h"
+#include "transporttest.h"
 
 #include "calibration/fielddry.h"
 #include "calibration/fieldtank.h"
@@ -110,12 +111,7 @@ private slots:
 
     // The peer goes away: the source notices, its queries fail at once, and it
     // opens again onto the peer.
-    void droppedPeerThenReopen_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void droppedPeerThenReopen_data() { TransportTest::addRows(); }
     void droppedPeerThenReopen()
     {
         QFETCH(QString, transport);

@@ -1,3 +1,4 @@
+#include "channeleditortest.h"
 #include "messageseam.h"
 #include "setuptesthelpers.h"
 #include "testregistry.h"
@@ -35,41 +36,22 @@ QList<ChannelConfigRecord> stored()
     return rows;
 }
 
-QCheckBox *selectBox(QTableWidget *t, int row)
-{
-    QWidget *w = t->cellWidget(row, Col::ColSelect);
-    return w ? w->findChild<QCheckBox *>() : nullptr;
-}
-
 } // namespace
 
 // The lite channel editor against the 1586A's lists: rows, in-cell editors,
 // channel count, batch, the coefficient dialog's rows, and the stored row.
-class TstLiteChannelEditor : public QObject
+class TstLiteChannelEditor : public QObject, ChannelEditorTest<Lite::ChannelConfigAdd>
 {
     Q_OBJECT
 
-    std::unique_ptr<Collection> m_driver;
-    std::unique_ptr<Lite::ChannelConfigAdd> m_editor;
-    QTableWidget *m_table = nullptr;
-
     void open(const ChannelConfigRecord &s)
     {
-        m_editor.reset();
-        m_driver = driver(s.mode);
-        QVERIFY(m_driver);
-        m_editor = std::make_unique<Lite::ChannelConfigAdd>();
-        m_editor->setChannelSettings(m_driver.get(), s);
-        m_editor->setCommParams("网络", "127.0.0.1", "5025");
-        m_editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
-        m_table = m_editor->findChild<QTableWidget *>("tableWidget_List");
-        QVERIFY(m_table);
+        openWith(s.mode, [&](Lite::ChannelConfigAdd &editor, Collection *d) {
+            editor.setChannelSettings(d, s);
+            editor.setCommParams("网络", "127.0.0.1", "5025");
+        });
     }
     QComboBox *countBox() const { return m_editor->findChild<QComboBox *>("comboBox_Number"); }
-    QComboBox *comboEditor() const { return m_table->findChild<QComboBox *>("comboBox_CellEditor"); }
-    QLineEdit *lineEditor() const { return m_table->findChild<QLineEdit *>("lineEdit_CellEditor"); }
-    void press(const char *button) { QTest::mouseClick(m_editor->findChild<QPushButton *>(button), Qt::LeftButton); }
     void choose(int row, int column, const QString &text)
     {
         clickCell(m_table, row, column);
@@ -94,8 +76,7 @@ private slots:
     void init() { QVERIFY(freshDatabase()); }
     void cleanup()
     {
-        m_editor.reset();
-        m_driver.reset();
+        closeEditor();
         TestSupport::closeAllConnections();
     }
 
@@ -123,7 +104,7 @@ private slots:
         QVERIFY(toDisplay("四线制") != QString("四线制"));
         QCOMPARE(cell(m_table, 1, Col::ColWiring), toDisplay("四线制"));
         QCOMPARE(columnTexts(m_table, Col::ColUnit), QStringList({"℃", "℃", "℉"}));
-        QVERIFY(!selectBox(m_table, 0)->isChecked());
+        QVERIFY(!checkBox(0, Col::ColSelect)->isChecked());
 
         open(settings(m_driver->maxChannelCount() + 2));
         QCOMPARE(m_table->rowCount(), m_driver->maxChannelCount() + 2);
@@ -200,25 +181,12 @@ private slots:
     void selectAllAndBatch()
     {
         open(settings(4));
-        {
-            TestSupport::MessageSeam seam;
-            seam.expect("请先选择通道！");
-            press("pushButton_Batch");
-            QVERIFY(seam.allSeen());
-            QCOMPARE(seam.shown().first().title, QString("提示"));
-        }
-        auto *all = m_editor->findChild<QPushButton *>("pushButton_All");
-        press("pushButton_All");
-        QCOMPARE(all->text(), QString("取消全选"));
-        for (int row = 0; row < 4; ++row)
-            QVERIFY(selectBox(m_table, row)->isChecked());
-        press("pushButton_All");
-        QCOMPARE(all->text(), QString("全选"));
-        for (int row = 0; row < 4; ++row)
-            QVERIFY(!selectBox(m_table, row)->isChecked());
+        checkSelectAll(4, QString("提示"));
+        if (QTest::currentTestFailed())
+            return;
 
-        selectBox(m_table, 1)->setChecked(true);
-        selectBox(m_table, 3)->setChecked(true);
+        checkBox(1, Col::ColSelect)->setChecked(true);
+        checkBox(3, Col::ColSelect)->setChecked(true);
         const QStringList row0 = {cell(m_table, 0, Col::ColType), cell(m_table, 0, Col::ColFunction),
                                   cell(m_table, 0, Col::ColWiring), cell(m_table, 0, Col::ColUnit)};
         TestSupport::serveDialog<Lite::ChannelConfigBatch>([](Lite::ChannelConfigBatch *batch) {

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "fixtures.h"
 #include "messageseam.h"
+#include "setuptesthelpers.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include "setup/acquisitiondevice.h"
 #include "setup/parameterstemp.h"
 #include "store/configfile.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
+#include "store/timing.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -43,6 +48,36 @@ inline void chooseConfiguration(AcquisitionDevice *page, const QString &interval
         configs->selectRow(0);
     }
     page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Interval"))->setText(interval);
+}
+
+// A stored channel configuration of `model` with the channels `numbers`, each
+// labelled "CH" + number, two-wire, gain empty, offset 0, every coefficient
+// "0", in ℃, with its limits off (lower 0, upper 30); internal compensation.
+// A test sets what its instrument needs on top.
+inline ChannelConfigRecord pageConfig(const QString &name, const QString &model, const QStringList &numbers)
+{
+    ChannelConfigRecord c;
+    c.name = name;
+    c.createTime = QStringLiteral("2026-12-01 08:00:00");
+    c.mode = model;
+    c.channelCount = numbers.size();
+    c.compensation = QStringLiteral("内部补偿");
+    c.coldJunction = QStringLiteral("0");
+    c.channelNo = numbers;
+    for (const QString &n : numbers) {
+        c.label << QStringLiteral("CH") + n;
+        c.wiring << QStringLiteral("二线制");
+        c.gainM << QString();
+        c.offsetB << QStringLiteral("0");
+        for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
+            *l << QStringLiteral("0");
+        c.unit << QStringLiteral("℃");
+        c.lowerAlarmOn << false;
+        c.lowerAlarm << QStringLiteral("0");
+        c.upperAlarmOn << false;
+        c.upperAlarm << QStringLiteral("30");
+    }
+    return c;
 }
 
 class SimulatedLink
@@ -156,7 +191,56 @@ protected:
         sim.reset();
     }
 
+    // Before a test: a fresh database, no "config.ini", the settings the page
+    // works with at two decimals.
+    void freshStore()
+    {
+        QVERIFY(freshDatabase());
+        QFile::remove(QStringLiteral("config.ini"));
+        settings = SettingsRecord();
+        settings.dataAccuracy = 2;
+    }
+
+    // After a test: the page and the simulator closed, timing and database
+    // connections as before.
+    void closeAll()
+    {
+        closePage();
+        Timing::resetOverrides();
+        TestSupport::closeAllConnections();
+    }
+
+    // After runDeviceTest: the test ended, saved one device and left the page
+    // connected. False where not; the test has failed then.
+    bool deviceSaved()
+    {
+        checkSaved();
+        return !QTest::currentTestFailed();
+    }
+
+    // Presses the device test of a page whose instrument fails it: the user is
+    // told `message` (waited for up to `timeoutMs`), the test ends with the
+    // page not connected and its link closed, and nothing is saved.
+    void expectFailedTest(const QString &message, int timeoutMs = 30000)
+    {
+        TestSupport::MessageSeam seam;
+        seam.expect(message);
+        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), timeoutMs);
+        QTRY_VERIFY(!page->workerRunning());
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
+        QTRY_VERIFY(!page->driver()->isOpen());
+        QVERIFY(storedDevices().isEmpty());
+    }
+
 private:
+    void checkSaved()
+    {
+        QVERIFY(!page->workerRunning());
+        QTRY_COMPARE(storedDevices().size(), 1);
+        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
+    }
+
     void fill(const SimulatedLink &link, const QString &model)
     {
         if (!model.isEmpty())

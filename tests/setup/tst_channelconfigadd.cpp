@@ -1,3 +1,4 @@
+#include "channeleditortest.h"
 #include "messageseam.h"
 #include "setuptesthelpers.h"
 #include "testregistry.h"
@@ -28,12 +29,6 @@ ChannelConfigRecord newRecord(const QString &model, int count, const QString &na
     return r;
 }
 
-QCheckBox *checkBox(QTableWidget *t, int row, int column)
-{
-    QWidget *w = t->cellWidget(row, column);
-    return w ? w->findChild<QCheckBox *>() : nullptr;
-}
-
 QList<ChannelConfigRecord> stored(const QString &name)
 {
     QList<ChannelConfigRecord> list;
@@ -43,28 +38,14 @@ QList<ChannelConfigRecord> stored(const QString &name)
 } // namespace
 
 // The editor against a driver: rows, cell editors, batch, import and save.
-class TstChannelConfigAdd : public QObject
+class TstChannelConfigAdd : public QObject, ChannelEditorTest<ChannelConfigAdd>
 {
     Q_OBJECT
 
-    std::unique_ptr<Collection> m_driver;
-    std::unique_ptr<ChannelConfigAdd> m_add;
-    QTableWidget *m_table = nullptr;
-
     void openEditor(const QString &model, int count, const QString &name = QStringLiteral("cfg"))
     {
-        m_add.reset();
-        m_driver = driver(model);
-        QVERIFY(m_driver);
-        m_add = std::make_unique<ChannelConfigAdd>();
-        m_add->setChannelConfig(m_driver.get(), newRecord(model, count, name));
-        m_add->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_add.get()));
-        m_table = m_add->findChild<QTableWidget *>("tableWidget_List");
-        QVERIFY(m_table);
+        openWith(model, [&](ChannelConfigAdd &add, Collection *d) { add.setChannelConfig(d, newRecord(model, count, name)); });
     }
-    QComboBox *comboEditor() const { return m_table->findChild<QComboBox *>("comboBox_CellEditor"); }
-    QLineEdit *lineEditor() const { return m_table->findChild<QLineEdit *>("lineEdit_CellEditor"); }
     void chooseInCell(int row, int column, const QString &text, int thenClickColumn = Col::ColIndex)
     {
         doubleClickCell(m_table, row, column);
@@ -74,14 +55,12 @@ class TstChannelConfigAdd : public QObject
         clickCell(m_table, row, thenClickColumn);
         QVERIFY(!comboEditor());
     }
-    void press(const char *button) { QTest::mouseClick(m_add->findChild<QPushButton *>(button), Qt::LeftButton); }
 
 private slots:
     void init() { QVERIFY(freshDatabase()); }
     void cleanup()
     {
-        m_add.reset();
-        m_driver.reset();
+        closeEditor();
         TestSupport::closeAllConnections();
     }
 
@@ -107,8 +86,8 @@ private slots:
         QCOMPARE(m_table->columnCount(), 21);
         QCOMPARE(m_table->rowCount(), count);
         QCOMPARE(columnTexts(m_table, Col::ColNumber), numbers);
-        QCOMPARE(m_add->findChild<QLineEdit *>("lineEdit_Number")->text(), QString::number(count));
-        QCOMPARE(m_add->findChild<QLineEdit *>("lineEdit_Mode")->text(), model);
+        QCOMPARE(m_editor->findChild<QLineEdit *>("lineEdit_Number")->text(), QString::number(count));
+        QCOMPARE(m_editor->findChild<QLineEdit *>("lineEdit_Mode")->text(), model);
         for (int row = 0; row < count; ++row) {
             QCOMPARE(cell(m_table, row, Col::ColIndex), QString::number(row + 1));
             QCOMPARE(m_table->item(row, Col::ColIndex)->flags(), Qt::ItemFlags(Qt::ItemIsEditable));
@@ -120,7 +99,7 @@ private slots:
             QCOMPARE(cell(m_table, row, Col::ColLower), QString("0"));
             QCOMPARE(cell(m_table, row, Col::ColUpper), QString("100"));
             for (int c : {int(Col::ColSelect), int(Col::ColLowerOn), int(Col::ColUpperOn)})
-                QVERIFY(!checkBox(m_table, row, c)->isChecked());
+                QVERIFY(!checkBox(row, c)->isChecked());
             QVERIFY(!(m_table->item(row, Col::ColLabel)->flags() & Qt::ItemIsEditable));
         }
     }
@@ -154,7 +133,7 @@ private slots:
         openEditor("1586A", 4);
         // Check boxes and the position open nothing.
         for (int column : {int(Col::ColIndex), int(Col::ColSelect), int(Col::ColLowerOn), int(Col::ColUpperOn)}) {
-            m_add->tw_cellDoubleClicked(1, column);
+            m_editor->tw_cellDoubleClicked(1, column);
             QVERIFY(!comboEditor() && !lineEditor());
         }
         doubleClickCell(m_table, 1, Col::ColLabel);
@@ -165,7 +144,7 @@ private slots:
         QCOMPARE(label->text(), QString("ovenleft")); // the list separator is refused
         clickCell(m_table, 1, Col::ColLabel);           // a click in the edited cell keeps it open
         QVERIFY(lineEditor());
-        m_add->tw_cellDoubleClicked(2, Col::ColGainM);  // no second editor while one is open
+        m_editor->tw_cellDoubleClicked(2, Col::ColGainM);  // no second editor while one is open
         QCOMPARE(m_table->findChildren<QLineEdit *>("lineEdit_CellEditor").size(), 1);
         clickCell(m_table, 3, Col::ColUnit);
         QVERIFY(!lineEditor());
@@ -190,7 +169,7 @@ private slots:
         press("pushButton_Save");
         QVERIFY(seam.allSeen());
         QCOMPARE(seam.shown().first().title, QString("提示"));
-        QCOMPARE(m_add->result(), int(QDialog::Accepted));
+        QCOMPARE(m_editor->result(), int(QDialog::Accepted));
         const auto rows = stored("cfg");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().upperAlarm.first(), QString("250"));
@@ -237,28 +216,15 @@ private slots:
     void selectAllAndBatch()
     {
         openEditor("1586A", 4);
-        {
-            TestSupport::MessageSeam seam;
-            seam.expect("请先选择通道！");
-            press("pushButton_Batch");
-            QVERIFY(seam.allSeen());
-            QCOMPARE(seam.shown().first().title, QString("警告"));
-        }
-        auto *all = m_add->findChild<QPushButton *>("pushButton_All");
-        press("pushButton_All");
-        QCOMPARE(all->text(), QString("取消全选"));
-        for (int row = 0; row < 4; ++row)
-            QVERIFY(checkBox(m_table, row, Col::ColSelect)->isChecked());
-        press("pushButton_All");
-        QCOMPARE(all->text(), QString("全选"));
-        for (int row = 0; row < 4; ++row)
-            QVERIFY(!checkBox(m_table, row, Col::ColSelect)->isChecked());
+        checkSelectAll(4, QString("警告"));
+        if (QTest::currentTestFailed())
+            return;
 
         m_table->item(0, Col::ColA_C0)->setText("7");
         m_table->item(2, Col::ColA_C0)->setText("8");
-        checkBox(m_table, 0, Col::ColSelect)->setChecked(true);
-        checkBox(m_table, 2, Col::ColSelect)->setChecked(true);
-        checkBox(m_table, 2, Col::ColLowerOn)->setChecked(true);
+        checkBox(0, Col::ColSelect)->setChecked(true);
+        checkBox(2, Col::ColSelect)->setChecked(true);
+        checkBox(2, Col::ColLowerOn)->setChecked(true);
         const QStringList before1 = [&] {
             QStringList r;
             for (int c = Col::ColType; c < Col::ColumnCount; ++c)
@@ -286,8 +252,8 @@ private slots:
             QCOMPARE(cell(m_table, row, Col::ColUnit), QString("℉"));
             QCOMPARE(cell(m_table, row, Col::ColA_C0), QString(row == 0 ? "7" : "8")); // "0" keeps a coefficient
             QCOMPARE(cell(m_table, row, Col::ColB_C1), QString("2.5"));
-            QVERIFY(!checkBox(m_table, row, Col::ColLowerOn)->isChecked()); // switches are set in every case
-            QVERIFY(checkBox(m_table, row, Col::ColUpperOn)->isChecked());
+            QVERIFY(!checkBox(row, Col::ColLowerOn)->isChecked()); // switches are set in every case
+            QVERIFY(checkBox(row, Col::ColUpperOn)->isChecked());
             QCOMPARE(cell(m_table, row, Col::ColUpper), QString("0"));
         }
         QStringList after1;
@@ -342,8 +308,8 @@ private slots:
         QCOMPARE(seam.shown().size(), 1);
         QCOMPARE(seam.shown().first().text, message);
         QCOMPARE(seam.shown().first().title, QString("警告"));
-        QCOMPARE(m_add->result(), int(QDialog::Rejected));
-        QVERIFY(m_add->isVisible());
+        QCOMPARE(m_editor->result(), int(QDialog::Rejected));
+        QVERIFY(m_editor->isVisible());
         if (faults.contains("database"))
             QVERIFY(QSqlQuery().exec("alter table Moved rename to ChannelConfig"));
         QVERIFY(stored(QString()).isEmpty());
@@ -358,7 +324,7 @@ private slots:
         QCOMPARE(cell(m_table, 0, Col::ColType), toDisplay("热电偶"));
         chooseInCell(1, Col::ColType, toDisplay("铂电阻"));
         chooseInCell(1, Col::ColWiring, toDisplay("四线制"));
-        checkBox(m_table, 1, Col::ColLowerOn)->setChecked(true);
+        checkBox(1, Col::ColLowerOn)->setChecked(true);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         TestSupport::MessageSeam seam;
         seam.expect(QCoreApplication::translate("ChannelConfigAdd", "添加成功！"));
@@ -431,7 +397,7 @@ private slots:
         doubleClickCell(m_table, 0, Col::ColLabel);
         lineEditor()->setText("changed");
         press("pushButton_Cancel");
-        QCOMPARE(m_add->result(), int(QDialog::Rejected));
+        QCOMPARE(m_editor->result(), int(QDialog::Rejected));
         QVERIFY(stored(QString()).isEmpty());
     }
 };

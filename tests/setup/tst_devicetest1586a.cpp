@@ -43,27 +43,14 @@ void writeIni(const QString &key, const QVariant &value)
 // Two channels of a 1586A: a thermocouple with both limits on, a voltage with its lower limit on.
 ChannelConfigRecord scannerConfig()
 {
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("scanner");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = QStringLiteral("1586A");
-    c.channelCount = 2;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"101", "102"};
+    ChannelConfigRecord c = SetupTest::pageConfig(QStringLiteral("scanner"), QStringLiteral("1586A"), {"101", "102"});
     c.label = QStringList{"炉温", "电源"};
     c.type = QStringList{"热电偶", "直流电压"};
     c.function = QStringList{"K", "10V"};
-    c.wiring = QStringList{"二线制", "二线制"};
     c.gainM = QStringList{"1", "1"};
-    c.offsetB = QStringList{"0", "0"};
-    for (QStringList *l : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
-        *l = QStringList{"0", "0"};
-    c.unit = QStringList{"℃", "V"};
+    c.unit[1] = QStringLiteral("V");
     c.lowerAlarmOn = QList<bool>{true, true};
-    c.lowerAlarm = QStringList{"0", "0"};
-    c.upperAlarmOn = QList<bool>{true, false};
-    c.upperAlarm = QStringList{"30", "30"};
+    c.upperAlarmOn[0] = true;
     return c;
 }
 
@@ -82,12 +69,7 @@ class TstDeviceTest1586A : public QObject, SetupTest::DevicePageTest
     QPushButton *indicator() const { return w<QPushButton>("pushButton_Connect"); }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase()
     {
         Timing::setScale(0.05);
@@ -107,9 +89,7 @@ private slots:
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
-        closePage();
-        Timing::resetOverrides();
-        TestSupport::closeAllConnections();
+        closeAll();
     }
 
     void passedTestShowsCheckedValuesAndSavesTheDevice()
@@ -166,14 +146,8 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         instrument->setReadings("21.0,22.0,23.0");
         QVERIFY(openPage(transport));
-        TestSupport::MessageSeam seam;
-        seam.expect(QStringLiteral("通道数不匹配！"));
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
-        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
-        QVERIFY(storedDevices().isEmpty());
+        expectFailedTest(QStringLiteral("通道数不匹配！"));
         QVERIFY(settings.connectedDevices.isEmpty());
-        QVERIFY(!page->driver()->isOpen());
     }
 
     void failedStepsCloseTheLink_data()

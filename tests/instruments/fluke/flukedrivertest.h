@@ -3,6 +3,7 @@
 #include "flukesim.h"
 #include "instruments/collection.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QTest>
 #include <memory>
@@ -10,13 +11,6 @@
 // A driver connected to a simulated instrument over the transport named in the
 // test's global data ("pty": the pty's slave as serial port, "tcp": loopback).
 namespace FlukeTest {
-
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
 
 template <class Driver, class Instrument>
 struct Rig {

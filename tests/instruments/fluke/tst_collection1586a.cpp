@@ -37,20 +37,11 @@ double number(const QString &text)
 } // namespace
 
 // The 1586A driver against the simulated scanner, over a pty and over TCP.
-class TstCollection1586A : public QObject
+class TstCollection1586A : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-    void cleanup() { Timing::resetOverrides(); }
-
     void identity_data()
     {
         QTest::addColumn<QByteArray>("line");

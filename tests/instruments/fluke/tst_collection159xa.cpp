@@ -54,19 +54,11 @@ bool openSettled(Rig159x &rig, const QString &transport)
 } // namespace
 
 // The 159x driver against the simulated readout, over a pty and over TCP.
-class TstCollection159XA : public QObject
+class TstCollection159XA : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-
     void openAddsOnlyMissingProbes_data()
     {
         QTest::addColumn<QStringList>("stored");

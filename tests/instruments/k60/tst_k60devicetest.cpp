@@ -28,31 +28,17 @@ namespace {
 ChannelConfigRecord moduleConfig(const QString &model)
 {
     const bool rtd = model == QLatin1String("QV27R");
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("module");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = model;
-    c.channelCount = 2;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"101", "103"};
-    c.label = QStringList{"CH101", "CH103"};
+    ChannelConfigRecord c = SetupTest::pageConfig(QStringLiteral("module"), model, {"101", "103"});
     c.type = rtd ? QStringList{"铂电阻", "铂电阻"} : QStringList{"热敏电阻", "热敏电阻"};
     c.function = rtd ? QStringList{"CVD", "CVD"} : QStringList{"R(T)", "R(T)"};
     c.wiring = QStringList{"四线制", "四线制"};
-    c.gainM = QStringList{"", ""};
-    c.offsetB = QStringList{"0", "0"};
-    c.a_c0 = QStringList{rtd ? "0.0039083" : "1.28e-3", "0"};
-    c.b_c1 = QStringList{rtd ? "-5.775e-07" : "2.36e-4", "0"};
-    c.c_c2 = QStringList{rtd ? "-4.183e-12" : "9.31e-8", "0"};
-    c.d_c3 = QStringList{"0", "0"};
-    c.r0_c4 = QStringList{rtd ? "100" : "0", "0"};
-    c.a4_c5 = c.b4_c6 = QStringList{"0", "0"};
-    c.unit = QStringList{"℃", "kΩ"};
-    c.lowerAlarmOn = QList<bool>{true, false};
-    c.lowerAlarm = QStringList{"21", "0"};
-    c.upperAlarmOn = QList<bool>{true, false};
-    c.upperAlarm = QStringList{"30", "30"};
+    c.a_c0[0] = rtd ? "0.0039083" : "1.28e-3";
+    c.b_c1[0] = rtd ? "-5.775e-07" : "2.36e-4";
+    c.c_c2[0] = rtd ? "-4.183e-12" : "9.31e-8";
+    c.r0_c4[0] = rtd ? "100" : "0";
+    c.unit[1] = QStringLiteral("kΩ");
+    c.lowerAlarmOn[0] = c.upperAlarmOn[0] = true;
+    c.lowerAlarm[0] = QStringLiteral("21");
     return c;
 }
 
@@ -83,19 +69,11 @@ class TstK60DeviceTest : public QObject, SetupTest::DevicePageTest
 
 private slots:
     void initTestCase() { Timing::setScale(0.05); }
-    void init()
-    {
-        QVERIFY(SetupTest::freshDatabase());
-        QFile::remove(QStringLiteral("config.ini"));
-        settings = SettingsRecord();
-        settings.dataAccuracy = 2;
-    }
+    void init() { freshStore(); }
     void cleanup()
     {
-        closePage();
+        closeAll();
         module.reset();
-        Timing::resetOverrides();
-        TestSupport::closeAllConnections();
     }
 
     void passedTest_data()
@@ -116,10 +94,8 @@ private slots:
         QVERIFY(openPage(transport, model));
 
         const QStringList shown = runDeviceTest();
-        QVERIFY(!page->workerRunning());
-        QTRY_COMPARE(storedDevices().size(), 1);
+        QVERIFY(deviceSaved());
         QCOMPARE(shown, (QStringList{"CH101=31.56℃", "CH103=2.25kΩ"}));
-        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
         const DeviceRecord stored = storedDevices().first();
         QCOMPARE(stored.serialNumber, QStringLiteral("K60B260042"));
         QCOMPARE(stored.model, model);
@@ -151,14 +127,9 @@ private slots:
             QVERIFY(openPage(QLatin1String(transport), QStringLiteral("K60")));
             if (fault == QLatin1String("refuse"))
                 module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
-            TestSupport::MessageSeam seam;
-            seam.expect(message);
-            QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
-            QTRY_VERIFY(!page->workerRunning());
-            QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
-            QVERIFY(!page->driver()->isOpen());
-            QVERIFY(storedDevices().isEmpty());
+            expectFailedTest(message);
+            if (QTest::currentTestFailed())
+                return;
             closePage();
         }
     }

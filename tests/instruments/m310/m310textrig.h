@@ -4,6 +4,7 @@
 #include "instruments/factory.h"
 #include "m310textsim.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QTest>
 #include <memory>
@@ -12,13 +13,6 @@
 // connected to a simulated instrument over the transport named in the test's
 // global data ("pty": the pty's slave as serial port, "tcp": loopback).
 namespace M310TextTest {
-
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
 
 inline int channelsOf(const QString &model)
 {

@@ -113,20 +113,11 @@ private slots:
 };
 
 // The drivers against the simulated instrument, over a pty and over TCP.
-class TstM310TextDriver : public QObject
+class TstM310TextDriver : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-    void cleanup() { Timing::resetOverrides(); }
-
     void openLocksAndCloseUnlocks()
     {
         QFETCH_GLOBAL(QString, transport);

@@ -86,19 +86,11 @@ QStringList coefficientTexts(const ChannelRecord &r)
 // and over loopback TCP; in the lite program's edition each channel gets its
 // own sensor type before its coefficients, and gain and offset go out one
 // channel at a time.
-class TstM450Driver : public QObject
+class TstM450Driver : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-
     void openIdentityClockClose()
     {
         QFETCH_GLOBAL(QString, transport);

@@ -77,12 +77,7 @@ private slots:
         }
     }
 
-    void deviceTest_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void deviceTest_data() { TransportTest::addRows(); }
     void deviceTest()
     {
         QFETCH(QString, transport);

@@ -4,6 +4,7 @@
 #include "instruments/m310/m310regcollection.h"
 #include "m310regsim.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QTest>
 #include <memory>
@@ -12,13 +13,6 @@
 // module over the transport named in the test's global data ("pty": the pty's
 // slave as serial port, "tcp": loopback).
 namespace M310RegTest {
-
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
 
 struct Rig {
     std::shared_ptr<M310RegSim::Module> module = std::make_shared<M310RegSim::Module>(0x05);

@@ -131,20 +131,11 @@ private slots:
 };
 
 // The drivers against the simulated module, over a pty and over TCP.
-class TstM310RegCollection : public QObject
+class TstM310RegCollection : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-    void cleanup() { Timing::resetOverrides(); }
-
     void openLearnsTheAddress()
     {
         QFETCH_GLOBAL(QString, transport);

@@ -24,30 +24,14 @@ namespace {
 // Two thermistor channels of a module, both limits on for the first.
 ChannelConfigRecord thermistorConfig(const QString &model)
 {
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("ntc");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = model;
-    c.channelCount = 2;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"101", "103"};
-    c.label = QStringList{"CH101", "CH103"};
+    ChannelConfigRecord c = SetupTest::pageConfig(QStringLiteral("ntc"), model, {"101", "103"});
     c.type = QStringList{"热敏电阻", "热敏电阻"};
     c.function = QStringList{"R(T)", "R(T)"};
-    c.wiring = QStringList{"二线制", "二线制"};
-    c.gainM = QStringList{"", ""};
-    c.offsetB = QStringList{"0", "0"};
-    c.a_c0 = QStringList{"1.28e-3", "0"};
-    c.b_c1 = QStringList{"2.36e-4", "0"};
-    c.c_c2 = QStringList{"9.31e-8", "0"};
-    for (QStringList *l : {&c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
-        *l = QStringList{"0", "0"};
-    c.unit = QStringList{"℃", "℃"};
-    c.lowerAlarmOn = QList<bool>{true, false};
-    c.lowerAlarm = QStringList{"21", "0"};
-    c.upperAlarmOn = QList<bool>{true, false};
-    c.upperAlarm = QStringList{"30", "30"};
+    c.a_c0[0] = QStringLiteral("1.28e-3");
+    c.b_c1[0] = QStringLiteral("2.36e-4");
+    c.c_c2[0] = QStringLiteral("9.31e-8");
+    c.lowerAlarmOn[0] = c.upperAlarmOn[0] = true;
+    c.lowerAlarm[0] = QStringLiteral("21");
     return c;
 }
 
@@ -72,28 +56,15 @@ class TstM310RegDeviceTest : public QObject, SetupTest::DevicePageTest
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
-        QVERIFY(SetupTest::freshDatabase());
-        QFile::remove(QStringLiteral("config.ini"));
-        settings = SettingsRecord();
-        settings.dataAccuracy = 2;
+        freshStore();
         module = std::make_shared<M310RegSim::Module>(0x05);
         sim.reset(new Sim::Simulator(module));
     }
-    void cleanup()
-    {
-        closePage();
-        Timing::resetOverrides();
-        TestSupport::closeAllConnections();
-    }
+    void cleanup() { closeAll(); }
 
     void passedTest_data()
     {
@@ -112,10 +83,8 @@ private slots:
         QVERIFY(openPage(transport, model));
 
         const QStringList shown = runDeviceTest();
-        QVERIFY(!page->workerRunning());
-        QTRY_COMPARE(storedDevices().size(), 1);
+        QVERIFY(deviceSaved());
         QCOMPARE(shown, (QStringList{"CH101=31.50℃", "CH103=22.25℃"}));
-        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
         QCOMPARE(storedDevices().first().serialNumber, QStringLiteral("M310260001"));
         QCOMPARE(storedDevices().first().model, model);
         // The module got the speed, the clock and channel 101's coefficients.
@@ -143,13 +112,7 @@ private slots:
             module->setRefuseWrites(true);
         storeConfig(QStringLiteral("M310-NTC-V1"));
         QVERIFY(openPage(transport, QStringLiteral("M310-NTC-V1")));
-        TestSupport::MessageSeam seam;
-        seam.expect(message);
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
-        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
-        QVERIFY(!page->driver()->isOpen());
-        QVERIFY(storedDevices().isEmpty());
+        expectFailedTest(message);
     }
 };
 

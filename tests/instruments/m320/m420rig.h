@@ -3,6 +3,7 @@
 #include "bleinstrument.h"
 #include "m420sim.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include "instruments/ble/blelink.h"
 #include "instruments/collection.h"
@@ -18,12 +19,7 @@
 // behind device "M420-BT", notifying in chunks of `notifyBytes`).
 namespace M420Test {
 
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("ble") << QStringLiteral("ble");
-}
+inline void addTransports() { TransportTest::addRows({"pty", "ble"}); }
 
 struct Rig {
     static constexpr const char *DeviceId = "m420-ble-id";

@@ -2,6 +2,7 @@
 
 #include "instruments/collection.h"
 #include "simkit.h"
+#include "transporttest.h"
 
 #include <QStringList>
 #include <QTest>
@@ -10,13 +11,6 @@
 // A driver connected to a simulated module over a pseudo-terminal ("pty", its
 // slave as the serial port) or loopback TCP ("tcp").
 namespace M580Test {
-
-inline void addTransports()
-{
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("pty") << QStringLiteral("pty");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-}
 
 template <class Module>
 struct Rig {

@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "transporttest.h"
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
@@ -105,18 +106,9 @@ class TstCollectionM320 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     // Every open learns the address from the probe, so a module whose address

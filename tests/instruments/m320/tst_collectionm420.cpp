@@ -54,11 +54,7 @@ class TstCollectionM420 : public QObject
 private slots:
     void initTestCase_data() { M420Test::addTransports(); }
     void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
     void cleanup() { Timing::resetOverrides(); }
 
     // What the model offers.

@@ -40,20 +40,11 @@ const QStringList kPt{"3.9083e-3", "-5.775e-7", "-4.183e-12", "0", "25.5", "1.5e
 
 // The M580 driver as the factory builds it ("M580"), against the simulated
 // module over a pty and over loopback TCP.
-class TstCollectionM580 : public QObject
+class TstCollectionM580 : public TransportTest::TestClass
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase_data() { M580Test::addTransports(); }
-    void initTestCase() { Timing::setScale(0.05); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
-    void cleanup() { Timing::resetOverrides(); }
-
     // What the model offers, and the operations it does not have.
     void model()
     {

@@ -130,11 +130,7 @@ class TstDeviceInfoRegisters : public QObject
 
 private slots:
     void initTestCase() { Timing::setScale(0.02); }
-    void cleanupTestCase()
-    {
-        Timing::resetOverrides();
-        Timing::setScale(1.0);
-    }
+    void cleanupTestCase() { TransportTest::restoreTiming(); }
 
     void readsEverySetting_data() { addVariants(); }
     void readsEverySetting()

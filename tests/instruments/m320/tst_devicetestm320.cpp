@@ -27,12 +27,7 @@ class TstDeviceTestM320 : public QObject, DevicePageTest
     std::shared_ptr<M320Sim::Module> module;
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase()
     {
         Timing::setScale(0.05);

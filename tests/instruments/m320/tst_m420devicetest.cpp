@@ -31,27 +31,11 @@ const QString kDeviceName = QStringLiteral("M420-BT");
 // Socket 1 as the probe says; socket 2 written as a type K thermocouple.
 ChannelConfigRecord m420Config()
 {
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("m420");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = QStringLiteral("M420");
-    c.channelCount = 2;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"101", "102"};
+    ChannelConfigRecord c = SetupTest::pageConfig(QStringLiteral("m420"), QStringLiteral("M420"), {"101", "102"});
     c.label = QStringList{"探头1", "探头2"};
     c.type = QStringList{"自动", "热电偶"};
     c.function = QStringList{"自动", "K"};
     c.wiring = QStringList{"自动", "自动"};
-    c.gainM = QStringList{"", ""};
-    c.offsetB = QStringList{"0", "0"};
-    for (QStringList *list : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
-        *list = QStringList{"0", "0"};
-    c.unit = QStringList{"℃", "℃"};
-    c.lowerAlarmOn = QList<bool>{false, false};
-    c.lowerAlarm = QStringList{"0", "0"};
-    c.upperAlarmOn = QList<bool>{false, false};
-    c.upperAlarm = QStringList{"30", "30"};
     return c;
 }
 
@@ -96,12 +80,7 @@ class TstM420DeviceTest : public QObject, SetupTest::DevicePageTest
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("ble") << QStringLiteral("ble");
-    }
+    void initTestCase_data() { TransportTest::addRows({"pty", "ble"}); }
     void initTestCase()
     {
         Timing::setScale(0.05);
@@ -114,13 +93,10 @@ private slots:
     }
     void init()
     {
-        QVERIFY(SetupTest::freshDatabase());
-        QFile::remove(QStringLiteral("config.ini"));
+        freshStore();
         QFile::remove(QStringLiteral("BLE.ini"));
         SetupTest::enableModels({QStringLiteral("M420")});
         QVERIFY(insertChannelConfig(m420Config()));
-        settings = SettingsRecord();
-        settings.dataAccuracy = 2;
         module = std::make_shared<M420Sim::Module>(0x03);
         module->setValue(1, 36.625f);
         module->setValue(2, 180.5f);
@@ -131,11 +107,9 @@ private slots:
     }
     void cleanup()
     {
-        closePage();
+        closeAll();
         BleLink::shared().setBackend(platform);
         fake.reset();
-        Timing::resetOverrides();
-        TestSupport::closeAllConnections();
     }
 
     void passedTest()
@@ -143,8 +117,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         QVERIFY(openM420Page(transport));
         const QStringList shown = runDeviceTest();
-        QVERIFY(!page->workerRunning());
-        QTRY_COMPARE(SetupTest::storedDevices().size(), 1);
+        QVERIFY(deviceSaved());
         QCOMPARE(shown, (QStringList{"探头1=36.63℃", "探头2=180.50℃"}));
         const DeviceRecord stored = SetupTest::storedDevices().first();
         QCOMPARE(stored.serialNumber, QStringLiteral("M420A00001"));
@@ -174,13 +147,7 @@ private slots:
         else
             module->setRefuseRegister(0x004B);
         QVERIFY(openM420Page(transport));
-        TestSupport::MessageSeam seam;
-        seam.expect(message);
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 60000);
-        QVERIFY(!page->workerRunning());
-        QVERIFY(!page->driver()->isOpen());
-        QVERIFY(SetupTest::storedDevices().isEmpty());
+        expectFailedTest(message, 60000);
         if (fault == QLatin1String("damaged"))
             QCOMPARE(module->imageOf(2).left(2), QByteArray::fromHex("0102")); // nothing copied back
     }

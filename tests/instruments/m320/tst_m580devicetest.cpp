@@ -26,32 +26,19 @@ namespace {
 // the first channel's limits on.
 ChannelConfigRecord m580Config()
 {
-    ChannelConfigRecord c;
-    c.name = QStringLiteral("m580");
-    c.createTime = QStringLiteral("2026-12-01 08:00:00");
-    c.mode = QStringLiteral("M580");
-    c.channelCount = 3;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.channelNo = QStringList{"001", "101", "102"};
-    c.label = QStringList{"参考", "CH101", "CH102"};
+    ChannelConfigRecord c = SetupTest::pageConfig(QStringLiteral("m580"), QStringLiteral("M580"), {"001", "101", "102"});
+    c.label[0] = QStringLiteral("参考");
     c.type = QStringList{"铂电阻", "热敏电阻", "热敏电阻"};
     c.function = QStringList{"ITS90", "R(T)", "R(T)"};
     c.wiring = QStringList{"四线制", "四线制", "四线制"};
-    c.gainM = QStringList{"", "", ""};
-    c.offsetB = QStringList{"0", "0", "0"};
     c.a_c0 = QStringList{"3.9083e-3", "1.28e-3", "0"};
     c.b_c1 = QStringList{"-5.775e-7", "2.36e-4", "0"};
-    c.c_c2 = QStringList{"0", "9.31e-8", "0"};
-    c.d_c3 = QStringList{"0", "-4.183e-12", "0"};
-    c.r0_c4 = QStringList{"25.5", "0", "0"};
-    c.a4_c5 = QStringList{"0", "0", "0"};
-    c.b4_c6 = QStringList{"0", "0", "0"};
-    c.unit = QStringList{"℃", "℃", "kΩ"};
-    c.lowerAlarmOn = QList<bool>{true, false, false};
-    c.lowerAlarm = QStringList{"1", "0", "0"};
-    c.upperAlarmOn = QList<bool>{true, false, false};
-    c.upperAlarm = QStringList{"30", "30", "30"};
+    c.c_c2[1] = QStringLiteral("9.31e-8");
+    c.d_c3[1] = QStringLiteral("-4.183e-12");
+    c.r0_c4[0] = QStringLiteral("25.5");
+    c.unit[2] = QStringLiteral("kΩ");
+    c.lowerAlarmOn[0] = c.upperAlarmOn[0] = true;
+    c.lowerAlarm[0] = QStringLiteral("1");
     return c;
 }
 
@@ -68,30 +55,17 @@ class TstM580DeviceTest : public QObject, SetupTest::DevicePageTest
     std::shared_ptr<M580Sim::Module> module;
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("transport");
-        QTest::newRow("pty") << QStringLiteral("pty");
-        QTest::newRow("tcp") << QStringLiteral("tcp");
-    }
+    void initTestCase_data() { TransportTest::addRows(); }
     void initTestCase() { Timing::setScale(0.05); }
     void init()
     {
-        QVERIFY(SetupTest::freshDatabase());
-        QFile::remove(QStringLiteral("config.ini"));
+        freshStore();
         SetupTest::enableModels({QStringLiteral("M580")});
         QVERIFY(insertChannelConfig(m580Config()));
-        settings = SettingsRecord();
-        settings.dataAccuracy = 2;
         module = std::make_shared<M580Sim::Module>(0x07);
         sim.reset(new Sim::Simulator(module));
     }
-    void cleanup()
-    {
-        closePage();
-        Timing::resetOverrides();
-        TestSupport::closeAllConnections();
-    }
+    void cleanup() { closeAll(); }
 
     void passedTest()
     {
@@ -102,10 +76,8 @@ private slots:
         QVERIFY(openPage(transport, QStringLiteral("M580")));
 
         const QStringList shown = runDeviceTest();
-        QVERIFY(!page->workerRunning());
-        QTRY_COMPARE(storedDevices().size(), 1);
+        QVERIFY(deviceSaved());
         QCOMPARE(shown, (QStringList{"参考=0.01℃", "CH101=25.50℃", "CH102=12.35kΩ"}));
-        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("已连接"));
         const DeviceRecord stored = storedDevices().first();
         QCOMPARE(stored.serialNumber, QStringLiteral("M580A00001"));
         QCOMPARE(stored.model, QStringLiteral("M580"));
@@ -136,13 +108,7 @@ private slots:
         else
             module->shortenBlocks(3);
         QVERIFY(openPage(transport, QStringLiteral("M580")));
-        TestSupport::MessageSeam seam;
-        seam.expect(message);
-        QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
-        QCOMPARE(w<QPushButton>("pushButton_Connect")->text(), QStringLiteral("未连接"));
-        QTRY_VERIFY(!page->driver()->isOpen());
-        QVERIFY(storedDevices().isEmpty());
+        expectFailedTest(message);
     }
 };
 
