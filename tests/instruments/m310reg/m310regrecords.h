@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channelrecords.h"
 #include "instruments/channelrecord.h"
 
 #include <QList>
@@ -12,28 +13,12 @@ namespace M310RegTest {
 inline ChannelRecord channel(const QString &no, const QString &type, const QString &function,
                              const QString &wiring = QStringLiteral("二线制"), const QString &unit = QStringLiteral("℃"))
 {
-    ChannelRecord c;
-    c.channelNo = no;
-    c.type = type;
-    c.function = function;
-    c.wiring = wiring;
-    c.unit = unit;
-    c.compensation = QStringLiteral("内部补偿");
-    c.coldJunction = QStringLiteral("0");
-    c.a_c0 = c.b_c1 = c.c_c2 = c.d_c3 = c.r0_c4 = c.a4_c5 = c.b4_c6 = QStringLiteral("0");
+    ChannelRecord c = TestRecords::channel(no, type, function, wiring, unit);
     c.gain = ChannelRecord::GainNotSet;
-    c.offset = 0.0f;
     return c;
 }
 
-// The seven coefficient texts in the order A, B, C, D, R0, A4, B4.
-inline ChannelRecord withCoefficients(ChannelRecord c, const QStringList &coefficients)
-{
-    QString *fields[] = {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6};
-    for (int i = 0; i < coefficients.size() && i < 7; ++i)
-        *fields[i] = coefficients.at(i);
-    return c;
-}
+using TestRecords::withCoefficients;
 
 inline ChannelRecord withGain(ChannelRecord c, float gain, float offset)
 {
