@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
@@ -38,6 +39,19 @@ inline qint64 threadCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Runs `work` on the calling thread and gives its wall time and that thread's
+// processor time; a benchmark calls it on the driver's worker.
+template <typename F>
+bool timed(F &&work, qint64 &wallNs, qint64 &cpuNs)
+{
+    const auto w0 = std::chrono::steady_clock::now();
+    const qint64 c0 = threadCpuNs();
+    const bool done = work();
+    wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();
+    cpuNs = threadCpuNs() - c0;
+    return done;
 }
 
 } // namespace Bench

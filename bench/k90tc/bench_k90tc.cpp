@@ -184,11 +184,7 @@ int full(const QString &model)
     qint64 wallNs = 0, cpuNs = 0;
     QStringList values;
     const bool ok = Sim::onWorker([&] {
-        const qint64 w0 = Sim::monotonicNs(), c0 = threadCpuNs();
-        const bool done = d->configureChannels(QStringLiteral("标准"), table) && d->readChannelData(values);
-        wallNs = Sim::monotonicNs() - w0;
-        cpuNs = threadCpuNs() - c0;
-        return done;
+        return Bench::timed([&] { return d->configureChannels(QStringLiteral("标准"), table) && d->readChannelData(values); }, wallNs, cpuNs);
     });
     const int exchanges = sim.requestCount();
     const qint64 bytes = sim.received().size() + module->repliedBytes() - repliedBefore;
