@@ -64,6 +64,19 @@ bool Shared::isConfirmed(quint64 ticket) const
     return m_closed.load() >= ticket;
 }
 
+QList<ChannelRecord> rawChannels(QList<ChannelRecord> records)
+{
+    for (ChannelRecord &record : records) {
+        if (record.type == Thermistor || record.type == Platinum)
+            record.unit = QStringLiteral("Ohm");
+        else if (record.type == Thermocouple)
+            record.unit = QStringLiteral("℃");
+        record.gain = 1.0f;
+        record.offset = 0.0f;
+    }
+    return records;
+}
+
 // --- Steps -------------------------------------------------------------------------------
 
 Steps::Steps(Job job, DeviceWork::Token token)
@@ -130,16 +143,7 @@ bool Steps::configureRawChannels()
         Collection *device = in.devices.at(i);
         if (!device)
             continue;
-        QList<ChannelRecord> records = plan.channelRecords.value(i);
-        for (ChannelRecord &record : records) {
-            if (record.type == Thermistor || record.type == Platinum)
-                record.unit = QStringLiteral("Ohm");
-            else if (record.type == Thermocouple)
-                record.unit = QStringLiteral("℃");
-            record.gain = 1.0f;
-            record.offset = 0.0f;
-        }
-        if (!device->configureChannels(plan.calibrationDevices.value(i).scanRate, records))
+        if (!device->configureChannels(plan.calibrationDevices.value(i).scanRate, rawChannels(plan.channelRecords.value(i))))
             return false;
     }
     log(QCoreApplication::translate("ChannelCalibration", "通道参数设置成功！"));

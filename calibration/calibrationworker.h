@@ -117,6 +117,11 @@ struct Point {
     QStringList batches;   // per batch, the readings joined ","
 };
 
+// The channels as a run programs them for raw readings: unit "Ohm" for
+// resistance thermometers (thermistors, platinum), "℃" for thermocouples,
+// every channel with gain 1 and offset 0.
+QList<ChannelRecord> rawChannels(QList<ChannelRecord> records);
+
 // The steps of a run, as one worker uses them.
 class Steps
 {
@@ -129,8 +134,7 @@ public:
     // Opens the devices, then the source (and starts it), then the standard
     // (and sets up its probe); false at the first failure.
     bool connectDevices();
-    // Programs the chosen channels for raw readings: unit "Ohm" for
-    // resistance thermometers, "℃" for thermocouples, gain 1 and offset 0.
+    // Programs the chosen channels for raw readings (rawChannels).
     bool configureRawChannels();
     // Writes the set point, then asks the source every stability period
     // whether it is stable. False when the source fails or on a stop.

@@ -632,6 +632,14 @@ bool ChannelCalibration::checkChannels()
         inform(conflict);
         return false;
     }
+    // Every device must be able to read its chosen channels raw.
+    for (int i = 0; i < SlotCount; ++i) {
+        QString problem;
+        if (devices.at(i) && !devices.at(i)->validateRawChannels(CalibrationWorker::rawChannels(channelRecords.value(i)), problem)) {
+            inform(problem);
+            return false;
+        }
+    }
     channelLabels = CalibrationState::channelLabels(m_state.channelNumbers);
 
     const int count = setPoints.size();

@@ -118,6 +118,11 @@ int Collection::maxChannelCount()
     return options.maxChannels;
 }
 
+bool Collection::validateRawChannels(QList<ChannelRecord>, QString &)
+{
+    return true;
+}
+
 // --- instrument operations a model may not have ---------------------------------------
 
 bool Collection::syncTime(QDateTime)

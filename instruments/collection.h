@@ -39,6 +39,7 @@ class QThread;
 //   listPorts            the serial ports, sorted
 //   close                the generic close (closeAndWait)
 //   option lists         the lists in `options`; the argument is ignored
+//   validateRawChannels  every table can be read raw: true
 //   syncTime             no clock: true, nothing sent
 //   setScanInterval      no timed scan: true, nothing sent
 //   triggerRead          measures on request: true, nothing sent
@@ -111,6 +112,11 @@ public:
     virtual int maxChannelCount();
     virtual bool validateChannels(QList<ChannelRecord> channels, QString &error) = 0;
     virtual double minScanInterval(QString rate, QList<ChannelRecord> channels) = 0;
+    // Whether the instrument can measure a table as a calibration run programs
+    // it for raw readings (resistance thermometers with the unit "Ohm", gain 1,
+    // offset 0); false with a translated message naming the first channel it
+    // cannot measure that way.
+    virtual bool validateRawChannels(QList<ChannelRecord> channels, QString &error);
 
     // --- instrument operations (worker threads, between open and close) ------
     virtual bool syncTime(QDateTime now);

@@ -47,8 +47,12 @@ QString resolveModelVersion(QString model)
 
 Collection *createCollection(QString model)
 {
-    if (model == QLatin1String("M310-NTC") || model == QLatin1String("M310-RTD"))
-        model = resolveModelVersion(model);
+    if (model == QLatin1String("M310-NTC") || model == QLatin1String("M310-RTD")) {
+        // A version that leaves the bare string as it is names the text
+        // dialect, as its "-V2" string does.
+        const QString version = resolveModelVersion(model);
+        model = version == model ? model + QStringLiteral("-V2") : version;
+    }
     for (const DriverModel &row : driverModels())
         if (row.model == model)
             return row.create(driverEdition());

@@ -11,7 +11,8 @@ class Collection;
 
 // A new driver for the model string, or null when no driver serves it. Model
 // strings compare exactly (case and blanks count). A bare "M310-NTC" or
-// "M310-RTD" is first replaced by its stored version (resolveModelVersion).
+// "M310-RTD" is first replaced by its stored version (resolveModelVersion); a
+// version that is the bare string itself builds the text dialect, as "-V2" does.
 // The driver is built for the program's edition (driverEdition()).
 // Call on the GUI thread; the caller owns the driver (close it before deleting).
 Collection *createCollection(QString model);

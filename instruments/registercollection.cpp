@@ -169,10 +169,10 @@ bool RegisterCollection::transact(const QString &requestHex, const ReplyShape &s
         const Reply end = readFrame(expect, reply, waitMs, &refused);
         if (end == Reply::Complete)
             return true;
-        if (refused) {
+        // A refusal ends its try at once; a busy module's request gets its
+        // next try like an unanswered one.
+        if (refused)
             qDebug().noquote() << QStringLiteral("设备拒绝请求：") + requestHex;
-            return false;
-        }
         if (end == Reply::LinkDown)
             return false;
     }

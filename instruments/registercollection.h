@@ -30,10 +30,11 @@
 //   transact(request, shape, reply, tries)
 //                            sends the request (hex text, starting with the
 //                            address) and waits for the reply of that shape from
-//                            the module; a refusal (function | 0x80) ends it at
-//                            once, a reply of another shape or none sends again
-//                            up to `tries` times (after `retryPauseMs` where the
-//                            family pauses between tries); `reply` holds address,
+//                            the module; a refusal (function | 0x80) ends the
+//                            try at once, and a refusal, a reply of another shape
+//                            or none sends again up to `tries` times (after
+//                            `retryPauseMs` where the family pauses between
+//                            tries); `reply` holds address,
 //                            function and data (no CRC, no header). Use it for
 //                            every read and every write: a write counts only on
 //                            the reply its shape describes.

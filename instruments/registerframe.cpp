@@ -41,6 +41,20 @@ quint8 byteAt(const QByteArray &bytes, int i)
     return quint8(bytes.at(i));
 }
 
+// Whether a function code is one the reply may carry.
+bool expectedFunction(int function, const Expect &expect)
+{
+    return expect.function < 0 || function == expect.function
+           || (expect.otherFunction >= 0 && function == expect.otherFunction);
+}
+
+// Whether a function code refuses the request (an expected function | 0x80).
+bool refusal(int function, const Expect &expect)
+{
+    return (expect.function >= 0 && function == (expect.function | 0x80))
+           || (expect.otherFunction >= 0 && function == (expect.otherFunction | 0x80));
+}
+
 // A complete frame ahead of the reply: its CRC closes at `k` bytes and the
 // bytes after it start the next frame (the expected address and function).
 int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
@@ -59,7 +73,7 @@ int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
         const int nextFunction = byteAt(bytes, end + 1);
         if (byteAt(bytes, end) != address)
             continue;
-        if (expect.function >= 0 && nextFunction != expect.function && nextFunction != (expect.function | 0x80))
+        if (!expectedFunction(nextFunction, expect) && !refusal(nextFunction, expect))
             continue;
         return end;
     }
@@ -95,7 +109,7 @@ Found scanTcp(const QByteArray &bytes, const Expect &expect)
     const QByteArray frame = bytes.mid(6, length);
     if (expect.address >= 0 && byteAt(frame, 0) != expect.address)
         return found(Found::Foreign, 6 + length, frame);
-    if (expect.function >= 0 && byteAt(frame, 1) == (expect.function | 0x80))
+    if (refusal(byteAt(frame, 1), expect))
         return found(Found::Refused, 6 + length, frame);
     return judge(frame, 6 + length, expect);
 }
@@ -176,7 +190,7 @@ bool matches(const QByteArray &frame, const Expect &expect)
 {
     if (frame.size() < 2)
         return false;
-    if (expect.function >= 0 && byteAt(frame, 1) != expect.function)
+    if (!expectedFunction(byteAt(frame, 1), expect))
         return false;
     if (expect.length >= 0 && frame.size() != expect.length)
         return false;
@@ -197,7 +211,7 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
         return found(Found::NeedMore, 0);
     if (expect.address >= 0 && byteAt(bytes, 0) != expect.address)
         return found(Found::Foreign, n);
-    if (expect.function >= 0 && byteAt(bytes, 1) == (expect.function | 0x80)) {
+    if (refusal(byteAt(bytes, 1), expect)) {
         // Address, function | 0x80, exception code, CRC.
         if (n < 5)
             return found(Found::NeedMore, 0);

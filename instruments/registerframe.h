@@ -50,6 +50,7 @@ QByteArray withCrc(const QByteArray &frame, Crc order);
 struct Expect {
     int address = -1;    // unit address; -1: any (the address probe)
     int function = -1;   // function code; -1: any. function | 0x80 is a refusal
+    int otherFunction = -1; // a second function code the reply may carry (and its refusal); -1: none
     int length = -1;     // exact length; -1: any length the CRC closes
     bool byteCount = false; // byte 2 counts the bytes after it (the read-reply layout)
     QByteArray echo;     // bytes 1.. of the reply repeat these (an echoed request, its address left out)

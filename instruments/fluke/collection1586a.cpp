@@ -58,6 +58,11 @@ double Collection1586A::minScanInterval(QString rate, QList<ChannelRecord> chann
     return Fluke1586::minScanInterval(rate, channels);
 }
 
+bool Collection1586A::validateRawChannels(QList<ChannelRecord> channels, QString &error)
+{
+    return Fluke1586::validateRawChannels(channels, error);
+}
+
 // --- scans and readings ----------------------------------------------------------------
 
 bool Collection1586A::setScanInterval(double seconds, int count)

@@ -25,8 +25,11 @@ public:
     QStringList channelNumberList(int count) override;
     bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
     double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    // A channel read raw ("Ohm") is measured as a resistance, two- or four-wire.
+    bool validateRawChannels(QList<ChannelRecord> channels, QString &error) override;
 
-    // The instrument's own timed scan, in whole seconds rounded up (never 0).
+    // The instrument's own timed scan, in whole seconds (the interval
+    // truncated toward zero).
     bool setScanInterval(double seconds, int count) override;
     bool readChannelData(QStringList &values) override;
     bool triggerRead() override;
@@ -37,7 +40,8 @@ public:
     // parse refuses the whole table before anything is sent.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     // The coefficients the channel's function uses, then its gain and offset
-    // (unless the gain is not set). A read first resets the record's
+    // (unless the gain is not set); a gain of 0 is refused before anything is
+    // sent. A read first resets the record's
     // coefficients, gain and offset; the scanner is not asked for its scaling
     // nor for thermocouple polynomials, so those read back as reset.
     bool writeCoefficients(ChannelRecord channel) override;

@@ -16,6 +16,9 @@ namespace Fluke1586 {
 namespace {
 
 const QString kEmptyType = QStringLiteral("空");
+// The unit of a channel read raw, as a resistance in ohms (the calibration run
+// gives resistance thermometers this unit).
+const QString kOhmUnit = QStringLiteral("Ohm");
 const QString kTwoWire = QStringLiteral("二线制");
 const QString kThreeWire = QStringLiteral("三线制");
 const QString kFourWire = QStringLiteral("四线制");
@@ -151,6 +154,17 @@ QString thermistorPrefix(const QString &wiring)
     return QString();
 }
 
+// The header of a resistance measurement by wiring; empty for a wiring the
+// scanner cannot measure a resistance with.
+QString resistanceHeader(const QString &wiring)
+{
+    if (wiring == kTwoWire)
+        return QStringLiteral("RES:RANG");
+    if (wiring == kFourWire)
+        return QStringLiteral("FRES:RANG");
+    return QString();
+}
+
 QString prtPrefix(const QString &wiring)
 {
     if (wiring == kTwoWire)
@@ -269,11 +283,28 @@ bool scalingCommands(const ChannelRecord &channel, QStringList &list, QString &p
     return true;
 }
 
+// A channel read raw (unit "Ohm"): its input measured as a resistance,
+// autoranging, whatever sensor the channel describes: no sensor curve, no
+// probe coefficients, so the readings are ohms.
+bool rawResistanceCommand(const ChannelRecord &channel, QStringList &list, QString &problem)
+{
+    const QString header = resistanceHeader(channel.wiring);
+    if (header.isEmpty()) {
+        problem = QStringLiteral("通道%1：接线“%2”无法测量电阻").arg(LogText::printable(channel.channelNo),
+                                                                 LogText::printable(channel.wiring));
+        return false;
+    }
+    list << header + QStringLiteral(":AUTO ON,");
+    return true;
+}
+
 // The commands of a channel's type, without channel list.
 bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, QString &problem)
 {
     const QString &type = channel.type;
     const QString &function = channel.function;
+    if (channel.unit == kOhmUnit)
+        return rawResistanceCommand(channel, list, problem);
     if (type == QStringLiteral("热电偶")) {
         // The thermocouple letter goes into the command, so only the listed ones do.
         if (!thermocoupleTypes().contains(function)) {
@@ -322,10 +353,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
         header = type == QStringLiteral("直流电流") ? QStringLiteral("CURR:RANG") : QStringLiteral("CURR:AC:RANG");
         range = findRange(kCurrentRanges, function);
     } else if (type == QStringLiteral("电阻")) {
-        if (channel.wiring == kTwoWire)
-            header = QStringLiteral("RES:RANG");
-        else if (channel.wiring == kFourWire)
-            header = QStringLiteral("FRES:RANG");
+        header = resistanceHeader(channel.wiring);
         range = findRange(kResistanceRanges, function);
     } else if (type == QStringLiteral("频率")) {
         list << QStringLiteral("CONF:FREQ ");
@@ -619,11 +647,11 @@ int scanIntervalSeconds(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         return -1;
-    // A hair of tolerance so that 2.0000000001 (a float round trip) stays 2.
-    const double whole = std::ceil(seconds - 1e-9);
+    // A hair of tolerance so that 2.9999999999 (a float round trip of 3) stays 3.
+    const double whole = std::floor(seconds + 1e-9);
     if (whole > double(std::numeric_limits<int>::max()))
         return -1;
-    return qMax(1, int(whole));
+    return int(whole);
 }
 
 bool scanIntervalCommands(double seconds, int count, QStringList &commands)
@@ -642,6 +670,11 @@ bool scanIntervalCommands(double seconds, int count, QStringList &commands)
 bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
 {
     commands.clear();
+    // A gain of 0 would turn every reading of the channel into its offset.
+    if (channel.gain == 0.0f) {
+        problem = QStringLiteral("通道%1：增益为0").arg(LogText::printable(channel.channelNo));
+        return false;
+    }
     QStringList list;
     if (channel.type == QStringLiteral("热敏电阻")) {
         if (channel.function == QStringLiteral("R(T)")
@@ -728,6 +761,18 @@ void resetCoefficients(ChannelRecord &channel)
         channel.setCoefficient(i, QStringLiteral("0"));
     channel.gain = 1.0f;
     channel.offset = 0.0f;
+}
+
+bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error)
+{
+    for (const ChannelRecord &ch : channels) {
+        if (ch.type == kEmptyType || ch.unit != kOhmUnit || !resistanceHeader(ch.wiring).isEmpty())
+            continue;
+        error = QCoreApplication::translate("Collection1586A", "通道%1：%2无法测量电阻，不能校准！")
+                    .arg(ch.channelNo, toDisplay(ch.wiring));
+        return false;
+    }
+    return true;
 }
 
 QStringList splitReadings(const QString &reply)

@@ -49,16 +49,19 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error);
 // "(@101)\r\n": the channel list that ends every per-channel command.
 QString channelSuffix(int channelNumber);
 QString rateCommand(const QString &rate);
-// The commands of one channel, unit command first. False (with a problem text
-// for the log) when a number the commands need does not parse.
+// The commands of one channel, unit command first. A channel with the unit
+// "Ohm" (read raw, as a calibration run asks for it) is measured as a
+// resistance, two- or four-wire, with its scaling and nothing of its sensor.
+// False (with a problem text for the log) when a number the commands need does
+// not parse, or an "Ohm" channel's wiring measures no resistance.
 bool channelCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
 // "*RST", the rate, then every channel that is not "空", in table order. A
 // table without any channel in use is refused: nothing would be measured.
 bool configurationCommands(const QString &rate, const QList<ChannelRecord> &channels,
                            QStringList &commands, QString &problem);
 
-// Whole seconds for the instrument's timed scan: rounded up, at least 1, so the
-// instrument never scans faster than asked. -1 for a negative, infinite or
+// Whole seconds for the instrument's timed scan: the interval truncated toward
+// zero (2.9 s gives 2, 0.5 s gives 0). -1 for a negative, infinite or
 // unrepresentable interval.
 int scanIntervalSeconds(double seconds);
 bool scanIntervalCommands(double seconds, int count, QStringList &commands);
@@ -67,7 +70,8 @@ bool scanIntervalCommands(double seconds, int count, QStringList &commands);
 // of thermistor "R(T)", of the platinum resistance curves and of the
 // thermocouples with a correction polynomial (S, R, POLY; type first), then
 // the channel's Mx+B scaling unless its gain is not set (-1000). These are the
-// values the coefficient mask offers; every one of them is sent.
+// values the coefficient mask offers; every one of them is sent. A gain of 0
+// refuses the channel: nothing is sent.
 bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
 
 // One coefficient query and the coefficient positions its reply fills, in order.
@@ -85,6 +89,11 @@ bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &q
 bool applyCoefficientReply(const QString &reply, const QVector<int> &fields, ChannelRecord &channel);
 // The values a coefficient read starts from: seven "0", gain 1, offset 0.
 void resetCoefficients(ChannelRecord &channel);
+
+// Whether every "Ohm" channel of the table (read raw, as a resistance) has a
+// wiring the scanner measures a resistance with (two- or four-wire); false
+// with a translated message naming the first that has not.
+bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error);
 
 // A measurement line split at ","; empty parts are values too.
 QStringList splitReadings(const QString &reply);

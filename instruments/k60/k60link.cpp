@@ -100,8 +100,9 @@ bool K60Link::readBlock(quint16 first, int count, QByteArray &data, int tries)
             data = frame.mid(3);
             return true;
         }
+        // A refusal ends the try at once; the next follows after the pause.
         if (refused)
-            return false;
+            qDebug().noquote() << QStringLiteral("设备拒绝请求：") + upperHex(request);
     }
     return false;
 }

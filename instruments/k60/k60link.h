@@ -49,7 +49,8 @@
 //                              K60BlockReplyWait), K60BlockRetryPause between tries
 //   haveAddress(), moduleAddress, rtuFraming()
 // Every helper fails at once, sending nothing, while no module address is
-// known; a refusal (function | 0x80) ends it without further tries.
+// known; a refusal (function | 0x80) ends its try at once and counts as a
+// failed try.
 //
 // Register data and the texts drivers hand on: k60registers.h. A driver's
 // model table (option lists and register map per model) lives beside it, one

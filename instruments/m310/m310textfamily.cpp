@@ -1,6 +1,6 @@
 // The M310 text family's rows of the driver factory's model table. The bare
 // "M310-NTC" and "M310-RTD" reach these rows when "config.ini" maps them to
-// their "-V2" strings (resolveModelVersion).
+// their "-V2" strings or to themselves (resolveModelVersion, createCollection).
 #include "instruments/factory.h"
 #include "instruments/m310/m310textcollection.h"
 

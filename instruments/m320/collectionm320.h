@@ -15,7 +15,9 @@
 // probe; every register operation needs it.
 //
 // A measurement is one trigger (register 0x101A := 1) whose reply carries one
-// float per channel of the last configured table.
+// float per channel of the last configured table, behind function 06 or in the
+// layout of a read reply (function 03); a reply is taken by its address, CRC
+// and length.
 class CollectionM320 : public RegisterCollection
 {
     Q_OBJECT

@@ -61,7 +61,8 @@
 //                                  layout with two data bytes per register)
 // Replies are judged by the link (RegisterCollection::transact): the module's
 // address, the function, a closing CRC (none over Modbus TCP), the read
-// layout and its exact length; a refusal ends an operation at once. The same
+// layout and its exact length; a refusal ends its try at once, and a write
+// is sent again up to its attempts. The same
 // table therefore serves the framings with and without CRC: lengths count the
 // frame from the address to the last data byte.
 class DeviceInfoCollection : public RegisterCollection

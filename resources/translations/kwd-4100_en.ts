@@ -1464,6 +1464,10 @@
         <source>不能同时设置两个温度单位！</source>
         <translation>Two temperature units cannot be set at the same time!</translation>
     </message>
+    <message>
+        <source>通道%1：%2无法测量电阻，不能校准！</source>
+        <translation>Channel %1: a %2 input cannot measure a resistance; the channel cannot be calibrated!</translation>
+    </message>
 </context>
 <context>
     <name>Collection159XA</name>

@@ -1464,6 +1464,10 @@
         <source>不能同时设置两个温度单位！</source>
         <translation>不能同时设置两个温度单位！</translation>
     </message>
+    <message>
+        <source>通道%1：%2无法测量电阻，不能校准！</source>
+        <translation>通道%1：%2无法测量电阻，不能校准！</translation>
+    </message>
 </context>
 <context>
     <name>Collection159XA</name>

@@ -93,13 +93,20 @@ struct Bench {
     }
 
     // The sensor on each channel (by number) of the first or the second
-    // scanner; a channel without one reads 0.
+    // scanner; a channel without one reads 0. A resistance thermometer's
+    // channel set up as a temperature sensor reads the well's temperature
+    // (the scanner converts with the probe's curve); set up for resistance it
+    // reads the curve's ohms.
     void setSensors(const QMap<int, Curve> &sensors, bool second = false)
     {
         std::shared_ptr<CalSim::DryWell> source = well;
-        (second ? scanner2 : scanner)->setMeasure([source, sensors](int channel) {
+        FlukeSim::Scanner1586A &s = *(second ? scanner2 : scanner);
+        s.setMeasure([source, sensors](int channel) {
             const Curve curve = sensors.value(channel);
             return curve ? curve(source->model().trueTemperature()) : 0.0;
+        });
+        s.setSensorTemperature([source, sensors](int channel) {
+            return sensors.contains(channel) ? source->model().trueTemperature() : 0.0;
         });
     }
 

@@ -10,6 +10,7 @@
 #include "calibration/channelbatch.h"
 #include "calibration/channelcalibration.h"
 #include "calibration/channelset.h"
+#include "calibration/its90.h"
 #include "store/calibrationstore.h"
 #include "store/decimaltext.h"
 #include "store/devicestore.h"
@@ -92,6 +93,25 @@ double number(const QString &text)
     double v = qQNaN();
     DecimalText::parse(text, &v);
     return v;
+}
+
+// A platinum resistance thermometer on the ITS-90: R0 at the triple point of
+// water and the deviation coefficients of the two sub-ranges.
+struct PlatinumSensor {
+    double r0, a, b, a4, b4;
+};
+Curve platinum(const PlatinumSensor &s)
+{
+    return [s](double t) {
+        // W - Wr(t) is the deviation function of W: solved by iteration.
+        const double wr = Its90::reference(t);
+        double w = wr;
+        for (int i = 0; i < 20; ++i) {
+            const double d = w - 1.0;
+            w = wr + (t < Its90::TriplePointOfWater ? s.a4 * d + s.b4 * d * std::log(w) : s.a * d + s.b * d * d);
+        }
+        return s.r0 * w;
+    };
 }
 
 } // namespace
@@ -224,6 +244,10 @@ private slots:
                                                  << "热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!";
         QTest::newRow("four platinum points") << "cfgPRT" << QStringList{"-40", "0", "50", "100"} << "2" << false
                                               << "铂电阻" << "铂电阻校准需要5个温度点";
+        // The 1586A measures a resistance two- or four-wire only.
+        QTest::newRow("three-wire platinum on the 1586A")
+            << "cfgPRT3" << QStringList{"-40", "-20", "0", "50", "100"} << "2" << false << "铂电阻"
+            << "通道101：三线制无法测量电阻，不能校准！";
         QTest::newRow("batch size 0") << "cfgTC" << QStringList{"0", "100"} << "" << false << "热电偶"
                                       << "最大分批数不能小于0!";
         QTest::newRow("missing configuration") << "gone" << QStringList{"0", "100"} << "2" << false << ""
@@ -241,6 +265,9 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(insertChannelConfig(config("cfgNTC", channels("热敏电阻", "R(T)", 2))));
         QVERIFY(insertChannelConfig(config("cfgPRT", channels("铂电阻", "ITS90", 2))));
+        ChannelConfigRecord threeWire = config("cfgPRT3", channels("铂电阻", "PT385", 2));
+        threeWire.wiring[0] = QStringLiteral("三线制");
+        QVERIFY(insertChannelConfig(threeWire));
         const QString config = configName;
         Bench bench;
         Saved s = automaticSetup(bench, config, points, 0, 2);
@@ -326,6 +353,56 @@ private slots:
         QCOMPARE(p.start()->text(), QString("开始"));
         if (scannerAway)
             QVERIFY(bench.setpointsWritten().isEmpty());
+    }
+
+    // A platinum calibration through the 1586A: its channels are measured as
+    // resistances (two- and four-wire inputs, no scaling) although their
+    // configuration describes temperature sensors with coefficients, and the
+    // ITS-90 fit recovers each sensor's R0 and deviation coefficients from
+    // those readings.
+    void platinumRunRecoversItsCoefficients()
+    {
+        ChannelConfigRecord stored = skewedConfig("cfgPRT", channels("铂电阻", "ITS90", 2));
+        stored.wiring[1] = QStringLiteral("四线制");
+        QVERIFY(insertChannelConfig(stored));
+        const QMap<int, PlatinumSensor> sensors{{101, {100.0213, -2.1e-4, 1.8e-5, -1.5e-4, 2.5e-5}},
+                                                {102, {99.9871, 1.2e-4, -6e-6, 8e-5, -1.2e-5}}};
+        Bench bench(quickWell(0.0));
+        bench.setSensors({{101, platinum(sensors.value(101))}, {102, platinum(sensors.value(102))}});
+        QVERIFY(CalibrationState::save(automaticSetup(bench, "cfgPRT", {"-80", "-40", "0", "100", "200"}, 0, 2)));
+        Page p({bench.device(1, "cfgPRT")});
+        TestSupport::MessageSeam seam;
+        seam.expect(Finished);
+        serveStartDialogs("铂电阻", {"cfgPRT:101", "cfgPRT:102"});
+        p.start()->click();
+        QVERIFY(waitIdle(p, 30000));
+        QVERIFY(seam.allSeen());
+        QCOMPARE(historyRows(), 1);
+
+        // Resistance, autoranging, raw; no sensor curve on either input.
+        QCOMPARE(bench.scanner->setting("RES:RANG:AUTO", "101"), QByteArray("ON"));
+        QCOMPARE(bench.scanner->setting("FRES:RANG:AUTO", "102"), QByteArray("ON"));
+        for (const QByteArray &header : {"TEMP:RTD:TYPE", "TEMP:FRTD:TYPE", "TEMP:RTD:SPRT:RTPW", "TEMP:FRTD:SPRT:RTPW"})
+            for (const QByteArray &channel : {"101", "102"})
+                QCOMPARE(bench.scanner->setting(header, channel), QByteArray());
+        QCOMPARE(bench.scanner->setting("CALC:SCAL:GAIN", "102"), QByteArray("1"));
+        QCOMPARE(bench.scanner->setting("CALC:SCAL:OFFS", "101"), QByteArray("0"));
+
+        // The readings carry five decimals of an ohm; the coefficients come
+        // back within what that resolution allows over these spans (the
+        // deviation function below 0 °C is the least determined).
+        const ChannelConfigRecord c = storedConfig("cfgPRT");
+        for (int i = 0; i < 2; ++i) {
+            const PlatinumSensor s = sensors.value(101 + i);
+            const QString got = QStringList{c.r0_c4.at(i), c.a_c0.at(i), c.b_c1.at(i), c.a4_c5.at(i), c.b4_c6.at(i)}.join(' ');
+            QVERIFY2(std::fabs(number(c.r0_c4.at(i)) - s.r0) < 2e-6, qPrintable(got));
+            QVERIFY2(std::fabs(number(c.a_c0.at(i)) - s.a) < 1e-6, qPrintable(got));
+            QVERIFY2(std::fabs(number(c.b_c1.at(i)) - s.b) < 1e-6, qPrintable(got));
+            QVERIFY2(std::fabs(number(c.a4_c5.at(i)) - s.a4) < 2e-6, qPrintable(got));
+            QVERIFY2(std::fabs(number(c.b4_c6.at(i)) - s.b4) < 4e-6, qPrintable(got));
+            QCOMPARE(c.c_c2.at(i), QString("0"));
+            QCOMPARE(c.d_c3.at(i), QString("0"));
+        }
     }
 
     // A liquid change after point 2 of 4 ends the run there; the next start

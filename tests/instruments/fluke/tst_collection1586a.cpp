@@ -258,9 +258,14 @@ private slots:
         Rig1586 rig;
         QVERIFY(rig.open(transport));
         Collection1586A *d = rig.driver.get();
+        // Whole seconds, truncated toward zero.
         QVERIFY(Sim::onWorker([&] { return d->setScanInterval(0.5, 0); }));
         QCOMPARE(rig.requests(4),
-                 QStringList({"TRIG:SOUR TIM\r\n", "TRIG:TIM 1\r\n", "TRIG:COUN 0\r\n", "DATA:CLE\r\n"}));
+                 QStringList({"TRIG:SOUR TIM\r\n", "TRIG:TIM 0\r\n", "TRIG:COUN 0\r\n", "DATA:CLE\r\n"}));
+        rig.sim.clearRequests();
+        QVERIFY(Sim::onWorker([&] { return d->setScanInterval(2.9, 5); }));
+        QCOMPARE(rig.requests(4),
+                 QStringList({"TRIG:SOUR TIM\r\n", "TRIG:TIM 2\r\n", "TRIG:COUN 5\r\n", "DATA:CLE\r\n"}));
         rig.sim.clearRequests();
         QVERIFY(!Sim::onWorker([&] { return d->setScanInterval(qQNaN(), 0); }));
         const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
@@ -306,6 +311,55 @@ private slots:
         QVERIFY(rig.requests().isEmpty());
     }
 
+    // Resistance thermometers read raw (unit "Ohm", as a calibration run asks
+    // for them) are measured as resistances, two- or four-wire, with the
+    // scaling of the record and none of the sensor's curve or coefficients:
+    // the scanner reports ohms, not the temperature its sensor setting would
+    // give. A wiring that measures no resistance is refused before anything
+    // is sent, and named by the raw check.
+    void resistanceThermometersReadOhms()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        Rig1586 rig;
+        rig.instrument->setMeasure([](int channel) { return channel == 101 ? 10532.25 : 109.73451; });
+        rig.instrument->setSensorTemperature([](int) { return 25.0; });
+        QVERIFY(rig.open(transport));
+        Collection1586A *d = rig.driver.get();
+        ChannelRecord thermistor = withCoefficients(channel("101", "热敏电阻", "R(T)", "二线制", "Ohm"),
+                                                    {"1.1e-3", "2.4e-4", "0", "9.8e-8"});
+        ChannelRecord prt = its90("102");
+        prt.unit = "Ohm";
+        const QList<ChannelRecord> table{thermistor, prt};
+        QString error;
+        QVERIFY(d->validateRawChannels(table, error));
+        QVERIFY(Sim::onWorker([&] { return d->configureChannels("快速", table); }));
+        const QStringList expected{
+            "*RST\r\n", "RATE FAST\r\n",
+            "ROUT:CHAN:STAT ON,(@101)\r\n", "RES:RANG:AUTO ON,(@101)\r\n", "CALC:SCAL:STAT ON,(@101)\r\n",
+            "CALC:SCAL:GAIN 1,(@101)\r\n", "CALC:SCAL:OFFS 0,(@101)\r\n",
+            "ROUT:CHAN:STAT ON,(@102)\r\n", "FRES:RANG:AUTO ON,(@102)\r\n", "CALC:SCAL:STAT ON,(@102)\r\n",
+            "CALC:SCAL:GAIN 1,(@102)\r\n", "CALC:SCAL:OFFS 0,(@102)\r\n"};
+        QCOMPARE(rig.requests(expected.size()), expected);
+        QStringList values;
+        QVERIFY(Sim::onWorker([&] { return d->readChannelData(values); }));
+        QCOMPARE(values, QStringList({"10532.25000", "109.73451"}));
+
+        // Read as temperature sensors, the same inputs give the sensors' temperature.
+        ChannelRecord asSensor = prt;
+        asSensor.unit = "℃";
+        QVERIFY(Sim::onWorker([&] { return d->configureChannels("快速", {asSensor}); }));
+        QVERIFY(Sim::onWorker([&] { return d->readChannelData(values); }));
+        QCOMPARE(values, QStringList({"25.00000"}));
+
+        ChannelRecord threeWire = withCoefficients(channel("103", "铂电阻", "PT385", "三线制", "Ohm"), {"0", "0", "0", "0", "100"});
+        QVERIFY(!d->validateRawChannels({thermistor, threeWire}, error));
+        QCOMPARE(error, QString("通道103：三线制无法测量电阻，不能校准！"));
+        rig.sim.clearRequests();
+        QVERIFY(!Sim::onWorker([&] { return d->configureChannels("快速", {thermistor, threeWire}); }));
+        QTest::qWait(30);
+        QVERIFY(rig.requests().isEmpty());
+    }
+
     // A gain and offset typed into the coefficient dialog reach the scanner:
     // its readings of a channel configured without scaling (gain not set, as
     // the lite editor stores it) follow them. The scanner is not asked for
@@ -339,9 +393,13 @@ private slots:
         QVERIFY(Sim::onWorker([&] { return d->readChannelData(values); }));
         QCOMPARE(values, QStringList({"19.50000", "20.00000"}));
 
-        // Not set: nothing is sent and the scanner keeps what it has.
+        // Not set: nothing is sent and the scanner keeps what it has. A gain
+        // of 0, which would zero the readings, is refused before anything goes.
         rig.sim.clearRequests();
         QVERIFY(Sim::onWorker([&] { return d->writeCoefficients(k); }));
+        ChannelRecord zero = withCoefficients(channel("102", "热敏电阻", "R(T)"), {"1", "2", "3", "4"});
+        zero.gain = 0.0f;
+        QVERIFY(!Sim::onWorker([&] { return d->writeCoefficients(zero); }));
         QTest::qWait(30);
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(rig.instrument->scaling(101).gain, 2.0);

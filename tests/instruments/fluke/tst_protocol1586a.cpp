@@ -225,6 +225,29 @@ private slots:
             << head + suffixed("(@103)\r\n", {"ROUT:CHAN:STAT ON,", "VOLT:RANG 0.1,", "CALC:SCAL:STAT ON,",
                                               "CALC:SCAL:GAIN 0.000123457,", "CALC:SCAL:OFFS 1e-07,"});
 
+        // Raw resistance of resistance thermometers (the calibration run's
+        // unit "Ohm"): measured as a resistance, autoranging, with the scaling
+        // the run sets, never with the sensor's curve or coefficients.
+        ChannelRecord rawPrt = its90("102");
+        rawPrt.unit = "Ohm";
+        ChannelRecord rawThermistor = withCoefficients(channel("103", "热敏电阻", "R(T)", "二线制", "Ohm"),
+                                                       {"1.1", "2.2", "3.3", "4.4"});
+        ChannelRecord rawPt100 = channel("104", "铂电阻", "PT385", "二线制", "Ohm");
+        rawPt100.r0_c4 = "100";
+        rawPt100.gain = 1.0f;
+        rawPt100.offset = 0.0f;
+        QTest::newRow("resistance thermometers in ohms")
+            << "快速" << QList<ChannelRecord>{thermocouple("101"), rawPrt, rawThermistor, rawPt100}
+            << head + QStringList{"UNIT:TEMP C\r\n"}
+                   + suffixed(at101, {"ROUT:CHAN:STAT ON,", "TEMP:TC:TYPE K,", "TEMP:TC:RJUN:TYPE INT,",
+                                      "CALC:SCAL:STAT ON,", "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"})
+                   + suffixed("(@102)\r\n", {"ROUT:CHAN:STAT ON,", "FRES:RANG:AUTO ON,", "CALC:SCAL:STAT ON,",
+                                             "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"})
+                   + suffixed("(@103)\r\n", {"ROUT:CHAN:STAT ON,", "RES:RANG:AUTO ON,", "CALC:SCAL:STAT ON,",
+                                             "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"})
+                   + suffixed("(@104)\r\n", {"ROUT:CHAN:STAT ON,", "RES:RANG:AUTO ON,", "CALC:SCAL:STAT ON,",
+                                             "CALC:SCAL:GAIN 1,", "CALC:SCAL:OFFS 0,"});
+
         QList<ChannelRecord> mixed{
             withCoefficients(channel("101", "热电偶", "S"), {"1", "2.5", "-3", "4e-9"}),
             withCoefficients(channel("102", "热敏电阻", "R(T)", "四线制"), {"1.1", "2.2", "3.3", "4.4"}),
@@ -319,6 +342,8 @@ private slots:
         c = thermocouple("101");
         c.gain = std::nanf("");
         QTest::newRow("gain not a number") << c;
+        c = channel("103", "铂电阻", "PT385", "三线制", "Ohm");
+        QTest::newRow("three-wire resistance in ohms") << c;
     }
     void refusedTexts()
     {
@@ -342,11 +367,13 @@ private slots:
     {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<int>("whole");
-        QTest::newRow("half second") << 0.5 << 1;
-        QTest::newRow("zero") << 0.0 << 1;
-        QTest::newRow("2.9") << 2.9 << 3;
+        QTest::newRow("half second") << 0.5 << 0;
+        QTest::newRow("zero") << 0.0 << 0;
+        QTest::newRow("2.5") << 2.5 << 2;
+        QTest::newRow("2.9") << 2.9 << 2;
         QTest::newRow("exact") << 2.0 << 2;
         QTest::newRow("float round trip") << double(2.0f) + 1e-12 << 2;
+        QTest::newRow("a hair below a whole second") << 3.0 - 1e-12 << 3;
         QTest::newRow("hour") << 3600.0 << 3600;
         QTest::newRow("negative") << -1.0 << -1;
         QTest::newRow("not a number") << double(std::nan("")) << -1;
@@ -358,8 +385,8 @@ private slots:
         QFETCH(int, whole);
         QCOMPARE(Fluke1586::scanIntervalSeconds(seconds), whole);
         QStringList commands;
-        QCOMPARE(Fluke1586::scanIntervalCommands(seconds, 0, commands), whole > 0);
-        if (whole > 0)
+        QCOMPARE(Fluke1586::scanIntervalCommands(seconds, 0, commands), whole >= 0);
+        if (whole >= 0)
             QCOMPARE(commands, QStringList({"TRIG:SOUR TIM\r\n", QString("TRIG:TIM %1\r\n").arg(whole),
                                             "TRIG:COUN 0\r\n", "DATA:CLE\r\n"}));
     }
@@ -468,6 +495,11 @@ private slots:
         QTest::newRow("thermocouple polynomial no number")
             << withCoefficients(channel("103", "热电偶", "R"), {"1", "x"}) << QStringList() << false;
         QTest::newRow("gain not a number") << scaled(thermocouple("101"), qQNaN(), 0) << QStringList() << false;
+        // A gain of 0 would zero every reading of the channel.
+        QTest::newRow("gain 0") << scaled(thermocouple("101"), 0, 0) << QStringList() << false;
+        QTest::newRow("gain 0 after coefficients")
+            << scaled(withCoefficients(channel("105", "热敏电阻", "R(T)"), {"1", "2", "3", "4"}), 0, 1) << QStringList()
+            << false;
         QTest::newRow("offset infinite") << scaled(thermocouple("101"), 1, qInf()) << QStringList() << false;
     }
     void coefficientWrites()

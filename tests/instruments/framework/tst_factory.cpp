@@ -2,6 +2,7 @@
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
+#include "instruments/m310/m310textcollection.h"
 
 #include <QFile>
 #include <QSet>
@@ -26,6 +27,17 @@ void store(const QString &model, const QString &value)
 {
     std::unique_ptr<QSettings> s(config());
     s->setValue("/Name/" + model, value);
+}
+// The driver's class; the text-family models share one Qt class, told apart here.
+QString driverName(const Collection *driver)
+{
+    if (!driver)
+        return QString();
+    if (dynamic_cast<const CollectionM310_NTC *>(driver))
+        return QStringLiteral("CollectionM310_NTC");
+    if (dynamic_cast<const CollectionM310_RTD *>(driver))
+        return QStringLiteral("CollectionM310_RTD");
+    return QString::fromLatin1(driver->metaObject()->className());
 }
 } // namespace
 
@@ -116,6 +128,49 @@ private slots:
         else
             QCOMPARE(s->value("/Name/" + model).toString(), storedAfter);
         QCOMPARE(s->value("/Acquisition/Mode").toString(), QStringLiteral("空,M310-NTC"));
+    }
+
+    // The driver each model string builds, by what "config.ini" holds for the
+    // two instruments with two firmware generations: the bare strings, also
+    // when mapped to themselves, speak the text dialect unless the file says
+    // "-V1"; a missing key stores "-V1" and builds that.
+    void driversByStoredVersion_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("storedBefore"); // "<none>" for no key
+        QTest::addColumn<QString>("driverClass");  // "" for none
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("NTC mapped to itself") << "M310-NTC" << "M310-NTC" << "CollectionM310_NTC" << "M310-NTC";
+        QTest::newRow("RTD mapped to itself") << "M310-RTD" << "M310-RTD" << "CollectionM310_RTD" << "M310-RTD";
+        QTest::newRow("NTC to V2") << "M310-NTC" << "M310-NTC-V2" << "CollectionM310_NTC" << "M310-NTC-V2";
+        QTest::newRow("RTD to V2") << "M310-RTD" << "M310-RTD-V2" << "CollectionM310_RTD" << "M310-RTD-V2";
+        QTest::newRow("NTC to V1") << "M310-NTC" << "M310-NTC-V1" << "CollectionM310_NTC_1" << "M310-NTC-V1";
+        QTest::newRow("NTC to V1.1") << "M310-NTC" << "M310-NTC-V1.1" << "CollectionM310_NTC_1_1" << "M310-NTC-V1.1";
+        QTest::newRow("RTD to V1") << "M310-RTD" << "M310-RTD-V1" << "CollectionM310_RTD_1" << "M310-RTD-V1";
+        QTest::newRow("NTC absent") << "M310-NTC" << "<none>" << "CollectionM310_NTC_1" << "M310-NTC-V1";
+        QTest::newRow("RTD absent") << "M310-RTD" << "<none>" << "CollectionM310_RTD_1" << "M310-RTD-V1";
+        QTest::newRow("NTC mapped to the other bare name") << "M310-NTC" << "M310-RTD" << "" << "M310-RTD";
+        QTest::newRow("bare name in lower case") << "M310-NTC" << "m310-ntc" << "" << "m310-ntc";
+        QTest::newRow("V2 passed directly") << "M310-NTC-V2" << "<none>" << "CollectionM310_NTC" << "<none>";
+        QTest::newRow("V1 passed directly") << "M310-RTD-V1" << "<none>" << "CollectionM310_RTD_1" << "<none>";
+    }
+    void driversByStoredVersion()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, driverClass);
+        QFETCH(QString, storedAfter);
+        if (storedBefore != "<none>")
+            store(model, storedBefore);
+        for (int call = 0; call < 2; ++call) { // the same driver on every call of the run
+            std::unique_ptr<Collection> driver(createCollection(model));
+            QCOMPARE(driverName(driver.get()), driverClass);
+        }
+        std::unique_ptr<QSettings> s(config());
+        if (storedAfter == "<none>")
+            QVERIFY(!s->contains("/Name/" + model));
+        else
+            QCOMPARE(s->value("/Name/" + model).toString(), storedAfter);
     }
 
     // A stored value that names no model gives no driver.

@@ -165,6 +165,22 @@ private slots:
         QTest::newRow("any length") << rtu("0506000a0001") << false << low << any << QStringList{"Reply:8"};
         QTest::newRow("any length: two frames") << rtu("05030200ff") + rtu("0506000a0001") << false << low << any
                                                 << QStringList{"Stale:7", "Reply:8"};
+        // A reply that may come behind either of two function codes (the
+        // M320's scan: 06 as triggered, or 03 in the read layout).
+        Expect either;
+        either.address = 5;
+        either.function = 6;
+        either.otherFunction = 3;
+        QTest::newRow("either function: the first") << rtu("050604000a0014") << false << low << either
+                                                    << QStringList{"Reply:9"};
+        QTest::newRow("either function: the second") << reply << false << low << either << QStringList{"Reply:9"};
+        QTest::newRow("either function: a third") << rtu("050404000a0014") << false << low << either
+                                                  << QStringList{"Stale:9", "NeedMore:0"};
+        QTest::newRow("either function: refusal of the second") << rtu("058304") << false << low << either
+                                                                << QStringList{"Refused:5"};
+        QTest::newRow("either function: late answer ahead") << rtu("0506000a0001") + reply << false << low << either
+                                                            << QStringList{"Stale:8", "Reply:9"};
+
         Expect probe;
         probe.function = 3;
         probe.length = 5;
@@ -239,6 +255,24 @@ protected:
 
 using Shape = RegisterCollection::ReplyShape;
 
+// The kit's Modbus instrument, busy for a while: it answers the next `busy`
+// requests with exception 06 (server busy).
+class BusyModule : public Sim::ModbusInstrument
+{
+public:
+    using Sim::ModbusInstrument::ModbusInstrument;
+    std::atomic<int> busy{0};
+
+    QByteArray handle(const QByteArray &pdu) override
+    {
+        if (busy.load() > 0 && !pdu.isEmpty()) {
+            --busy;
+            return exception(quint8(pdu.at(0)), 6);
+        }
+        return Sim::ModbusInstrument::handle(pdu);
+    }
+};
+
 } // namespace
 
 // The register link against the kit's Modbus instrument (unit 5).
@@ -246,13 +280,13 @@ class TstRegisterLink : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<Sim::ModbusInstrument> module;
+    std::shared_ptr<BusyModule> module;
     std::unique_ptr<Sim::Simulator> sim;
     std::unique_ptr<RegisterDriver> driver;
 
     void makeModule(Crc crc, bool tcpFraming)
     {
-        module = std::make_shared<Sim::ModbusInstrument>(
+        module = std::make_shared<BusyModule>(
             5, crc == Crc::LowFirst ? Sim::ModbusInstrument::CrcOrder::LowFirst : Sim::ModbusInstrument::CrcOrder::HighFirst,
             tcpFraming ? Sim::ModbusInstrument::Framing::Tcp : Sim::ModbusInstrument::Framing::Rtu);
         module->registers().set(0x0001, 0x0500); // the address, low byte first
@@ -368,7 +402,7 @@ private slots:
             << "050600200007" << twoIgnored << 3 << "050600200007" << 3;
         QTest::newRow("unanswered every time") << "050600200007" << Sim::Faults::silence() << 3 << "-" << 3;
         QTest::newRow("wrong CRC every time") << "050300100002" << Sim::Faults::badCrc() << 2 << "-" << 2;
-        QTest::newRow("refused: not sent again") << "050300f00001" << Sim::Faults() << 3 << "-" << 1;
+        QTest::newRow("refused every time: each try sent") << "050300f00001" << Sim::Faults() << 3 << "-" << 3;
         QTest::newRow("reply in pieces") << "050300100002" << Sim::Faults::chunked({1}, 5) << 1 << "050304000a0014"
                                          << 1;
     }
@@ -390,7 +424,7 @@ private slots:
     }
 
     // A family's pause between tries comes after each try that got no fitting
-    // reply; a refusal ends the exchange at once, without a pause.
+    // reply, a refused one too; the refusal itself ends its try at once.
     void pauseBetweenTries()
     {
         makeModule(Crc::LowFirst, false);
@@ -412,10 +446,56 @@ private slots:
         t.restart();
         QVERIFY(!Sim::onWorker([&] {
             QByteArray reply;
-            return driver->transact("050300f00001", Shape::read(2), reply, 3, 1000, 2000);
+            return driver->transact("050300f00001", Shape::read(2), reply, 3, 1000, 200);
         }));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(sim->requestCount(), 1);
+        QVERIFY2(t.elapsed() >= 2 * 200 && t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(sim->requestCount(), 3);
+    }
+
+    // An exception reply is known at once and ends its try, never waiting out
+    // the reply's time; the request is sent again up to its tries, so a write
+    // to a busy module gets its next try at once. A read sent once stays
+    // sent once.
+    void exceptionsUseTheTries_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("busy"); // exceptions before the module answers
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("write refused three times") << "050600200007" << 3 << 0 << 3 << "-" << 3;
+        QTest::newRow("write refused once, then confirmed") << "050600200007" << 3 << 0 << 1 << "050600200007" << 2;
+        QTest::newRow("multiple write refused twice, then confirmed")
+            << "0510003000020400010002" << 3 << 0 << 2 << "051000300002" << 3;
+        QTest::newRow("read of one try") << "050300100002" << 1 << 0 << 3 << "-" << 1;
+        QTest::newRow("read of three tries with its pause") << "050300100002" << 3 << 100 << 2 << "050304000a0014" << 3;
+    }
+    void exceptionsUseTheTries()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, tries);
+        QFETCH(int, pauseMs);
+        QFETCH(int, busy);
+        QFETCH(QString, reply);
+        QFETCH(int, requests);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        sim->clearRequests();
+        module->busy = busy;
+        const Shape shape = request.mid(2, 2) == "03" ? Shape::read(4) : Shape::echo(6);
+        const qint64 waitMs = 2000;
+        QElapsedTimer t;
+        t.start();
+        const QString got = Sim::onWorker([&] {
+            QByteArray bytes;
+            return driver->transact(request, shape, bytes, tries, waitMs, pauseMs) ? QString::fromLatin1(bytes.toHex())
+                                                                                  : QString("-");
+        });
+        const qint64 took = t.elapsed();
+        QCOMPARE(got, reply);
+        QCOMPARE(sim->requestCount(), requests);
+        QVERIFY2(took >= qint64(pauseMs) * (requests - 1) && took < waitMs, qPrintable(QString::number(took)));
     }
 
     // A frame the transport received before the request went out (a late

@@ -236,13 +236,13 @@ private slots:
         QCOMPARE(writeList(*r->module).size(), 2); // characteristic and channel 101
         QCOMPARE(r->sim.requestCount(), 3);
 
-        // A refused characteristic: nothing after it.
+        // A characteristic refused at each of its three tries: nothing after it.
         auto q = rig("K60");
         QVERIFY(q->open());
         q->module->setException(4);
         q->sim.clearRequests();
         QVERIFY(!q->call([=](Collection &d) { return d.configureChannels("标准", table); }));
-        QCOMPARE(q->sim.requestCount(), 1);
+        QCOMPARE(q->sim.requestCount(), 3);
 
         // A coefficient that is not a number: nothing sent at all.
         q->module->setException(0);

@@ -332,12 +332,13 @@ private slots:
         QCOMPARE(r->requests(), (QStringList{"0a03000b0004", "0a03000b0004", "0a03000b0004"}));
         QVERIFY(r->module->writes().isEmpty());
 
-        // A refused curve write: no coefficients, no mask.
+        // A refused curve table: each refusal ends its read's try, the read
+        // uses its three tries; no curve write, no coefficients, no mask.
         r->sim.setFaults(Sim::Faults());
         r->module->setRefuseRegister(0x000B);
         r->sim.clearRequests();
         QVERIFY(!r->call([=](Collection &d) { return d.configureChannels("标准", table); }));
-        QCOMPARE(r->sim.requestCount(), 1);
+        QCOMPARE(r->requests(), (QStringList{"0a03000b0004", "0a03000b0004", "0a03000b0004"}));
         // A refused coefficient write ends it before the mask.
         r->module->setRefuseRegister(0x0119);
         QVERIFY(!r->call([=](Collection &d) { return d.configureChannels("标准", table); }));

@@ -196,8 +196,9 @@ private slots:
         QCOMPARE(module(*r).typeWrites().last(), QByteArray::fromHex("0600")); // "S", the last letter of the list
     }
 
-    // The first failure ends the configuration: a refused type write leaves
-    // the mask unwritten; a table with a channel outside the module sends nothing.
+    // The first failure ends the configuration: a type write refused at each
+    // of its four attempts leaves the mask unwritten, a refused mask write
+    // uses its three; a table with a channel outside the module sends nothing.
     void configurationFailures()
     {
         auto r = rig();
@@ -205,13 +206,14 @@ private slots:
         module(*r).setRefuseType(true);
         r->sim.clearRequests();
         QVERIFY(!r->call([](CollectionK60_TC &d) { return d.configureChannels("标准", table({"101"})); }));
-        QCOMPARE(r->requests(), QStringList{"0c06000e0300"});
+        QCOMPARE(r->requests(), (QStringList{"0c06000e0300", "0c06000e0300", "0c06000e0300", "0c06000e0300"}));
         module(*r).setRefuseType(false);
 
         r->module->setRefuseWrites(true);
         r->sim.clearRequests();
         QVERIFY(!r->call([](CollectionK60_TC &d) { return d.configureChannels("标准", table({"101"})); }));
-        QCOMPARE(r->requests(), (QStringList{"0c06000e0300", "0c10000300050a01000000000000000000"}));
+        const QString mask = QStringLiteral("0c10000300050a01000000000000000000");
+        QCOMPARE(r->requests(), (QStringList{"0c06000e0300", mask, mask, mask}));
 
         r->sim.clearRequests();
         QVERIFY(!r->call([](CollectionK60_TC &d) { return d.configureChannels("标准", table({"101", "113"})); }));

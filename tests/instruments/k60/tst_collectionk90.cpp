@@ -216,8 +216,9 @@ private slots:
                                         << QStringList{};
         QTest::newRow("thermistor, A 0") << withCoefficients(thermistor(), {"0", "1", "1", "1"}) << false << true
                                          << QStringList{};
-        QTest::newRow("write refused")
-            << ntc << true << false << QStringList{"0a100099001020" + doublesHex({0.1, 2.36e-4, 9.31e-8, -4.183e-12})};
+        const QString ntcWrite = "0a100099001020" + doublesHex({0.1, 2.36e-4, 9.31e-8, -4.183e-12});
+        QTest::newRow("write refused: its three attempts") << ntc << true << false
+                                                           << QStringList{ntcWrite, ntcWrite, ntcWrite};
         QTest::newRow("coefficient no number") << withCoefficients(thermistor(), {"0.1", "2,36e-4", "0", "0"}) << false
                                                << false << QStringList{};
     }
@@ -301,8 +302,12 @@ private slots:
         const ChannelRecord before = kept;
         QVERIFY(!r->call([&](Collection &d) { return d.readCoefficients(kept); }));
         QCOMPARE(kept, before);
+        QElapsedTimer t;
+        t.start();
         QVERIFY(!r->call([=](Collection &d) { return d.writeCoefficients(kept); }));
-        QCOMPARE(r->sim.requestCount(), 2); // a refusal ends each at once
+        // A refusal ends each try at once: the read's one, the write's three.
+        QCOMPARE(r->sim.requestCount(), 4);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::RegisterReplyWait), qPrintable(QString::number(t.elapsed())));
     }
 
     // Serial number, version (lower case, as received), baud rate and filter

@@ -176,7 +176,8 @@ private slots:
     }
 
     // Reads and writes as the family confirms them, and the faults that must
-    // end an exchange: each row on every link where it applies.
+    // end an exchange: each row on every link where it applies. A refusal
+    // ends its try at once and the read goes on with its next try.
     void exchanges_data()
     {
         QTest::addColumn<QString>("link");
@@ -190,7 +191,7 @@ private slots:
             QTest::newRow(row("plain")) << link << "" << true << 1 << "";
             QTest::newRow(row("in one-byte pieces")) << link << "chunked" << true << 1 << "";
             QTest::newRow(row("paced at 9600 baud")) << link << "paced" << true << 1 << "";
-            QTest::newRow(row("exception reply")) << link << "exception" << false << 1 << "读取失败：";
+            QTest::newRow(row("exception reply")) << link << "exception" << false << 3 << "读取失败：";
             QTest::newRow(row("another unit answers")) << link << "foreign" << false << 3 << "读取失败：";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
             if (link != "tcp")
@@ -278,7 +279,8 @@ private slots:
     }
 
     // Value blocks of up to 256 registers, as the binary block reader takes
-    // them; a block from another unit, refused or with a bad CRC fails.
+    // them; a block from another unit, refused or with a bad CRC fails its
+    // try, and the read fails once its three tries did.
     void blocks_data()
     {
         QTest::addColumn<QString>("link");
@@ -292,7 +294,7 @@ private slots:
             QTest::newRow(row("256 registers")) << link << "" << true << 1 << "";
             QTest::newRow(row("in pieces")) << link << "chunked" << true << 1 << "";
             QTest::newRow(row("another unit")) << link << "foreign" << false << 3 << "读取失败：";
-            QTest::newRow(row("refused")) << link << "exception" << false << 1 << "读取失败：";
+            QTest::newRow(row("refused")) << link << "exception" << false << 3 << "读取失败：";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
             if (link != "tcp")
                 QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";

@@ -516,7 +516,7 @@ private slots:
         QTest::newRow("channel 117") << withCoefficients(channel("117", "铂电阻", "PT385"), {"0", "0", "0", "0", "100"})
                                      << "" << false << 0;
         QTest::newRow("coefficient no number") << withCoefficients(its, {"1", "2", "three"}) << "" << false << 0;
-        QTest::newRow("refused by the module") << its << "refuse" << false << 1;
+        QTest::newRow("refused by the module: every try") << its << "refuse" << false << 3;
         QTest::newRow("standard confirmation only") << its << "standard" << false << 3;
         QTest::newRow("confirmation for another register") << its << "wrong" << false << 3;
         QTest::newRow("confirmed") << its << "" << true << 1;

@@ -277,12 +277,17 @@ private slots:
         QCOMPARE(rig.sim.requestCount(), 0);
 
         // The module refuses multi-register writes: the configuration stops at
-        // the first (the gain of 101), sent once, and the mask is not written.
+        // the first (the gain of 101), sent its three times, each refusal
+        // known at once, and the mask is not written.
         rig.module->refuseFunction(0x10);
+        Timing::override(Timing::RegisterReplyWait, 2000);
+        QElapsedTimer t;
+        t.start();
         QVERIFY(!rig.run([&] { return d->configureChannels("快速", mixedTable()); }));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
         const QStringList sent = rig.requests();
         QCOMPARE(sent.last().left(10), QStringLiteral("0110001000"));
-        QCOMPARE(sent.filter(QRegularExpression("^0110")).size(), 1);
+        QCOMPARE(sent.filter(QRegularExpression("^0110")), (QStringList{sent.last(), sent.last(), sent.last()}));
         QVERIFY(!rig.module->hasWrite(0x1017, 4));
         // The table was taken once the speed was set: a scan expects six values.
         rig.module->refuseFunction(0);
@@ -317,6 +322,61 @@ private slots:
         QVERIFY(values.isEmpty());
         QVERIFY(!rig.run([&] { return d->readChannelData(values); })); // both passes wrong
         QCOMPARE(rig.module->scans(), 5);
+    }
+
+    // The reply to the trigger as modules give it: behind the trigger's own
+    // function 06 or in the layout of a read reply (function 03) are both
+    // the scan; a refusal or a reply with the wrong number of values is known
+    // as soon as it is complete, never only when the scan's wait runs out.
+    // A single read triggers twice before it gives up; a fetch gives up at once.
+    void scanReplyVariants_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("fetch"); // triggerRead + fetchChannelData instead of readChannelData
+        QTest::addColumn<bool>("measured");
+        QTest::addColumn<int>("triggers");
+        for (const bool fetch : {false, true}) {
+            const QByteArray call = fetch ? "fetch: " : "read: ";
+            QTest::newRow((call + "function 06 as requested").constData()) << "06" << fetch << true << 1;
+            QTest::newRow((call + "read layout, function 03").constData()) << "03" << fetch << true << 1;
+            QTest::newRow((call + "exception").constData()) << "exception" << fetch << false << (fetch ? 1 : 2);
+            QTest::newRow((call + "wrong length").constData()) << "length" << fetch << false << (fetch ? 1 : 2);
+        }
+    }
+    void scanReplyVariants()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, variant);
+        QFETCH(bool, fetch);
+        QFETCH(bool, measured);
+        QFETCH(int, triggers);
+        Timing::override(Timing::M320ScanWait, 3000);
+        Rig rig(transport);
+        QVERIFY(rig.open());
+        Collection *d = rig.driver.get();
+        QVERIFY(rig.run([&] { return d->configureChannels("快速", {channel("101", "热电偶", "K"), channel("102", "直流电压", "自动", "二线制", "mV")}); }));
+        rig.module->setValue(0, 21.5f);
+        rig.module->setValue(1, 0.0125f);
+        if (variant == "03")
+            rig.module->answerScansAsRead(true);
+        else if (variant == "exception")
+            rig.module->refuseFunction(0x06);
+        else if (variant == "length")
+            rig.module->answerScansWithCount(3, 2);
+        rig.sim.clearRequests();
+        QStringList values;
+        QElapsedTimer t;
+        t.start();
+        const bool ok = fetch ? rig.run([&] { return d->triggerRead(); }) && rig.run([&] { return d->fetchChannelData(values); })
+                              : rig.run([&] { return d->readChannelData(values); });
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(ok, measured);
+        const QStringList expected = measured ? QStringList{"21.500000", "12.500000"} : QStringList();
+        QCOMPARE(values, expected);
+        QStringList sent;
+        for (int i = 0; i < triggers; ++i)
+            sent << QStringLiteral("0106101a0001");
+        QCOMPARE(rig.requests(), sent);
     }
 
     // The scan's reply is awaited for the whole scan time: a reply pausing

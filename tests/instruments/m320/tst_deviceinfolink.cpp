@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<int>("refused"); // register the module refuses; -1: none
         QTest::addColumn<int>("writes");  // settings written before the sequence stopped
         QTest::addColumn<int>("requests");
-        QTest::newRow("IP refused by the module") << "10.1.2.3" << "502" << 0x0005 << 2 << 3;
+        QTest::newRow("IP refused by the module") << "10.1.2.3" << "502" << 0x0005 << 2 << 2 + 3;
         QTest::newRow("IP part above 255") << "192.168.1.300" << "502" << -1 << 2 << 2;
         QTest::newRow("IP part not a number") << "a.1.2.3" << "502" << -1 << 2 << 2;
         QTest::newRow("port 65536") << "10.1.2.3" << "65536" << -1 << 4 << 4;
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(!rig.call([&] { return d->writeHardwareParams("0b", "19200", ip, "255.255.0.0", port, "7", message); }));
         QCOMPARE(message, kFailed);
         QCOMPARE(rig.module->writeLog().size(), writes);
-        QCOMPARE(rig.requests().size(), requests); // a refusal is not sent again
+        QCOMPARE(rig.requests().size(), requests); // a refused write has its three attempts
         QCOMPARE(rig.module->written(0x0002, 1).toHex(), QByteArray("0400"));
     }
 
@@ -280,7 +280,8 @@ private slots:
     }
 
     // A write counts only on a confirmation whose CRC closes and whose layout
-    // and length are right; a refusal ends it at once.
+    // and length are right; a refusal ends its attempt at once, and the next
+    // attempt follows.
     void writeNeedsAValidConfirmation_data()
     {
         QTest::addColumn<Sim::Faults>("faults");
@@ -292,7 +293,7 @@ private slots:
         QTest::newRow("confirmed") << Sim::Faults() << false << true << 1;
         QTest::newRow("third attempt confirmed") << twoIgnored << false << true << 3;
         QTest::newRow("right length, wrong CRC") << Sim::Faults::badCrc() << false << false << 3;
-        QTest::newRow("refused") << Sim::Faults() << true << false << 1;
+        QTest::newRow("refused") << Sim::Faults() << true << false << 3;
     }
     void writeNeedsAValidConfirmation()
     {

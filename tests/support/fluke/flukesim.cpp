@@ -80,7 +80,27 @@ void Scanner1586A::setMeasure(Measure measure)
     m_measure = std::move(measure);
 }
 
-QByteArray Scanner1586A::measuredLine(const Measure &measure, const QMap<QByteArray, QByteArray> &settings)
+void Scanner1586A::setSensorTemperature(Measure celsius)
+{
+    QMutexLocker lock(&m_mutex);
+    m_celsius = std::move(celsius);
+}
+
+namespace {
+
+// Whether the channel is set up as a platinum or thermistor temperature sensor.
+bool resistanceThermometer(const QMap<QByteArray, QByteArray> &settings, const QByteArray &channelList)
+{
+    for (const char *input : {"TEMP:RTD", "TEMP:TRTD", "TEMP:FRTD", "TEMP:THER", "TEMP:FTH"})
+        if (settings.contains(QByteArray(input) + ":TYPE" + channelList))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QByteArray Scanner1586A::measuredLine(const Measure &measure, const Measure &celsius,
+                                      const QMap<QByteArray, QByteArray> &settings)
 {
     // Settings are kept as "HEADER(@nnn)"; the channels on, in ascending order.
     const QByteArray state("ROUT:CHAN:STAT(@");
@@ -90,7 +110,7 @@ QByteArray Scanner1586A::measuredLine(const Measure &measure, const QMap<QByteAr
             continue;
         const QByteArray list = it.key().mid(state.size() - 2); // "(@nnn)"
         const int channel = list.mid(2, list.size() - 3).toInt();
-        double value = measure(channel);
+        double value = celsius && resistanceThermometer(settings, list) ? celsius(channel) : measure(channel);
         const Scaling scaling = scalingOf(settings, list);
         if (scaling.on)
             value = scaling.gain * value + scaling.offset;
@@ -113,9 +133,10 @@ QByteArray Scanner1586A::reply(const QByteArray &request)
     if ((text == "READ?" || text == "FETCH?") && m_measure) {
         // Measured outside the lock: `measure` may ask other simulators.
         const Measure measure = m_measure;
+        const Measure celsius = m_celsius;
         const QMap<QByteArray, QByteArray> settings = m_settings;
         lock.unlock();
-        return line(measuredLine(measure, settings));
+        return line(measuredLine(measure, celsius, settings));
     }
     if (text == "READ?" || text == "FETCH?")
         return line(m_readings);

@@ -49,6 +49,14 @@ public:
     // instrument does. Called on the simulator's thread. Empty: the fixed line.
     using Measure = std::function<double(int channel)>;
     void setMeasure(Measure measure);
+    // What a resistance thermometer's input reads while its channel is set up
+    // as a temperature sensor ("TEMP:RTD:TYPE", "TEMP:FTH:TYPE" and the other
+    // platinum and thermistor inputs): the scanner turns the resistance into
+    // a temperature through the probe's curve, so it reports `celsius` (the
+    // probe's temperature) instead of what `measure` gives for the input.
+    // Channels set up for anything else (a resistance range, a thermocouple)
+    // read `measure`. Empty (the default): every channel reads `measure`.
+    void setSensorTemperature(Measure celsius);
 
     QByteArray reply(const QByteArray &request) override;
 
@@ -60,9 +68,11 @@ private:
     QMap<QByteArray, QByteArray> m_queryReplies;
     int m_resets = 0;
     Measure m_measure;
+    Measure m_celsius;
 
-    // The reading line from `measure` for the channels on in `settings`.
-    static QByteArray measuredLine(const Measure &measure, const QMap<QByteArray, QByteArray> &settings);
+    // The reading line from `measure` (or `celsius`) for the channels on in `settings`.
+    static QByteArray measuredLine(const Measure &measure, const Measure &celsius,
+                                   const QMap<QByteArray, QByteArray> &settings);
     static Scaling scalingOf(const QMap<QByteArray, QByteArray> &settings, const QByteArray &channelList);
 };
 

@@ -166,7 +166,7 @@ QByteArray Module::scanReply(quint8 function)
             channels << i;
     }
     QByteArray out;
-    out.append(char(function));
+    out.append(char(m_scansAsRead ? 0x03 : function));
     out.append(char(4 * channels.size()));
     for (int i : channels) {
         const float v = m_values.value(i, 0.0f);
@@ -238,6 +238,12 @@ void Module::answerScansWithCount(int count, int triggers)
     QMutexLocker lock(&m_mutex);
     m_forcedCount = count;
     m_forcedScans = triggers;
+}
+
+void Module::answerScansAsRead(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_scansAsRead = on;
 }
 
 int Module::scans() const

@@ -27,7 +27,8 @@
 //   configuration words and the scan-control register answer in the read
 //   layout with the data (two bytes, one byte); the trigger 0x101A := 1 answers
 //   with one float per enabled channel of the last mask, least significant
-//   byte first;
+//   byte first, behind function 06 and a byte count (or behind function 03,
+//   as a read reply, after answerScansAsRead());
 // - 10 writes: the clock, the cold-junction temperature and the coefficients
 //   echo the whole request; every other write answers in the read layout with
 //   the data written.
@@ -63,6 +64,9 @@ public:
     void setValue(int channelIndex, float value);
     // Answer the next `triggers` scans with `count` floats whatever the mask.
     void answerScansWithCount(int count, int triggers = 1);
+    // Answer the trigger in the layout of a read reply (function 03, byte
+    // count, the floats) instead of behind function 06.
+    void answerScansAsRead(bool on);
     int scans() const;
 
     // Applies an address written to register 0x0001, as the module does when it restarts.
@@ -88,6 +92,7 @@ private:
     int m_forcedScans = 0;
     int m_scans = 0;
     bool m_standardProbe = false;
+    bool m_scansAsRead = false;
     quint8 m_refused = 0;
     QByteArray m_prefix;
 };
