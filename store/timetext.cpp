@@ -43,7 +43,49 @@ void put(char *out, int at, int n, int value)
     }
 }
 
+// The offset from UTC in effect at an instant, in ms. Asked of the zone data
+// by instant, which has one answer (unlike a local time during a change).
+qint64 offsetAt(qint64 msSinceEpoch)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// localMs() for a local time given as a clock reading: the instants it can
+// be are those that the offsets in effect a day before and a day after give;
+// one is when the zone's offset at it gives back the reading. The larger
+// offset gives the earlier instant, so it is tried first.
+bool instantOf(qint64 clock, qint64 &ms)
+{
+    const qint64 before = offsetAt(clock - MsPerDay);
+    const qint64 after = offsetAt(clock + MsPerDay);
+    const qint64 offsets[] = {qMax(before, after), qMin(before, after)};
+    for (const qint64 offset : offsets) {
+        if (offsetAt(clock - offset) == offset) {
+            ms = clock - offset;
+            return true;
+        }
+        if (before == after)
+            break;
+    }
+    return false;
+}
+
+QDateTime localTime(const QDate &date, const QTime &time)
+{
+    qint64 ms = 0;
+    if (!localMs(date, time, ms))
+        return QDateTime(date, time, Qt::LocalTime); // invalid: the clocks skip this time
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
 } // namespace
+
+bool localMs(const QDate &date, const QTime &time, qint64 &msSinceEpoch)
+{
+    if (!date.isValid() || !time.isValid())
+        return false;
+    return instantOf(clockOf(date, time.msecsSinceStartOfDay()), msSinceEpoch);
+}
 
 QDateTime parseMs(const char *s, int size)
 {
@@ -51,10 +93,11 @@ QDateTime parseMs(const char *s, int size)
         const QDate date(number(s, 0, 4), number(s, 5, 2), number(s, 8, 2));
         const QTime time(number(s, 11, 2), number(s, 14, 2), number(s, 17, 2), number(s, 20, 3));
         if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::LocalTime);
+            return localTime(date, time);
         return QDateTime(); // a month 13 or an hour 25 fails in the general parser too
     }
-    return QDateTime::fromString(QString::fromUtf8(s, size), Format);
+    const QDateTime general = QDateTime::fromString(QString::fromUtf8(s, size), Format);
+    return general.isValid() ? localTime(general.date(), general.time()) : general;
 }
 
 bool readClockMs(const char *s, int size, qint64 &clock)
