@@ -1,6 +1,9 @@
 #include "timetext.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace TimeText {
 
@@ -8,6 +11,7 @@ namespace {
 
 const QString Format = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 constexpr qint64 MsPerDay = 86400000;
+constexpr qint64 MsPerHour = 3600000;
 const qint64 EpochDay = QDate(1970, 1, 1).toJulianDay();
 
 // The usual shape, "dddd-dd-dd dd:dd:dd.ddd".
@@ -70,10 +74,31 @@ bool instantOf(qint64 clock, qint64 &ms)
     return false;
 }
 
+// Whether the clock hour last read is settled, per thread: the zone's offset
+// a day before it is the one a day after it, so each of its times is one
+// instant and QDateTime finds it by itself. Kept with the zone it holds for.
+struct ClockHour {
+    qint64 hour = std::numeric_limits<qint64>::min(); // clock reading of its start / MsPerHour
+    std::string zone;                                 // TZ when it was looked at
+    bool settled = false;
+};
+
+// A valid date and time as localMs() reads it.
 QDateTime localTime(const QDate &date, const QTime &time)
 {
+    const qint64 clock = clockOf(date, time.msecsSinceStartOfDay());
+    const qint64 hour = clock / MsPerHour - (clock % MsPerHour < 0 ? 1 : 0);
+    const char *zone = std::getenv("TZ");
+    thread_local ClockHour kept;
+    if (kept.hour != hour || kept.zone != (zone ? zone : "")) {
+        kept.hour = hour;
+        kept.zone = zone ? zone : "";
+        kept.settled = offsetAt(hour * MsPerHour - MsPerDay) == offsetAt(hour * MsPerHour + MsPerHour + MsPerDay);
+    }
+    if (kept.settled)
+        return QDateTime(date, time, Qt::LocalTime);
     qint64 ms = 0;
-    if (!localMs(date, time, ms))
+    if (!instantOf(clock, ms))
         return QDateTime(date, time, Qt::LocalTime); // invalid: the clocks skip this time
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
