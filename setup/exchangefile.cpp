@@ -104,17 +104,13 @@ QByteArray iniList(const QStringList &list)
     return out;
 }
 
-} // namespace
-
-namespace {
-
-// Reads the INI dialect of QSettings (which the writer above writes too),
-// without QSettings' decoding of values that begin with "@": it would decode "@Variant(...)" as
-// serialized data from the file and trust the sizes written in it. Lines,
-// sections, keys, quotes, escapes and lists follow QSettings' rules; of the
-// "@" forms only those the writer produces for texts are understood ("@@",
-// "@String(...)" and "@Invalid()" for an empty list), every other value stays
-// the text it is.
+// Reads the INI dialect of QSettings (which write() writes too), without
+// QSettings' decoding of values that begin with "@": it would decode
+// "@Variant(...)" as serialized data from the file and trust the sizes
+// written in it. Lines, sections, keys, quotes, escapes and lists follow
+// QSettings' rules; of the "@" forms only those the writer produces for texts
+// are understood ("@@", "@String(...)" and "@Invalid()" for an empty list),
+// every other value stays the text it is.
 class IniReader
 {
 public:
