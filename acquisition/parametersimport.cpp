@@ -196,6 +196,11 @@ void ParametersImport::importDone(const RecordImport::Result &result)
     case Outcome::FileRefused:
         Messages::inform(this, m_warningTitle, tr("未检测到通道！"));
         return;
+    case Outcome::LineTooLong:
+        Messages::inform(this, m_warningTitle,
+                         tr("文件“%1”中有一行过长，不是记录文件，未导入任何数据。")
+                             .arg(QFileInfo(m_files[qBound(0, result.device, 2)]).fileName()));
+        return;
     case Outcome::RecordMissing:
         Messages::inform(this, m_warningTitle, tr("采集数据不匹配，未能保存数据！"));
         return;

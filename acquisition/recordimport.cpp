@@ -115,7 +115,7 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
             RecordBytes::Values &values = records[size_t(i)];
             // One value per channel the driver received, or the step does not match.
             if (!drivers.at(i)->readImportValues(t, values) || values.count() != plan.deviceChannels.at(i).size()) {
-                result.outcome = Outcome::RecordMissing;
+                result.outcome = drivers.at(i)->importLineTooLong() ? Outcome::LineTooLong : Outcome::RecordMissing;
                 result.device = i;
                 result.step = k;
                 return result;
@@ -181,9 +181,10 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
     for (int i = 0; i < devices; ++i) {
         Collection *driver = drivers.value(i);
         if (!driver || !driver->openImportFile(files.value(i), plan.deviceChannels.at(i))) {
+            const bool tooLong = driver && driver->importLineTooLong();
             // A driver may keep its file open after refusing it.
             closeFiles(drivers, i + 1);
-            result.outcome = Outcome::FileRefused;
+            result.outcome = tooLong ? Outcome::LineTooLong : Outcome::FileRefused;
             result.device = i;
             return result;
         }

@@ -55,6 +55,7 @@ Plan makePlan(const SettingsRecord &settings);
 enum class Outcome {
     Stored,              // every sample row and project row committed
     FileRefused,         // a driver did not open its file or lacks a channel's column
+    LineTooLong,         // a file holds a line longer than a record line can be: no record file
     RecordMissing,       // a file has no record for a step, or not one value per channel
     SampleRefused,       // a sample row was not written
     ProjectRefused,      // a project row was not written, or the commit failed
@@ -64,7 +65,7 @@ enum class Outcome {
 
 struct Result {
     Outcome outcome = Outcome::Stored;
-    int device = -1;   // FileRefused, RecordMissing: the device's position
+    int device = -1;   // FileRefused, LineTooLong, RecordMissing: the device's position
     qint64 step = -1;  // RecordMissing, SampleRefused: the step (0-based)
 };
 

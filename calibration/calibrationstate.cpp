@@ -4,6 +4,7 @@
 #include "store/sql.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPair>
 
 #include <algorithm>
@@ -168,24 +169,59 @@ QString deviceText(const DeviceRecord &device)
     return QString::number(device.number) + QLatin1Char('-') + device.channelConfig;
 }
 
+namespace {
+
+// The parts of a text between its commas, one after another, without
+// splitting all of it at once (a damaged state may hold a million commas).
+class CommaParts
+{
+public:
+    explicit CommaParts(const QString &text) : m_text(text) {}
+    bool next(QString &part)
+    {
+        if (m_at > m_text.size())
+            return false;
+        int comma = m_text.indexOf(QLatin1Char(','), m_at);
+        if (comma < 0)
+            comma = m_text.size();
+        part = m_text.mid(m_at, comma - m_at);
+        m_at = comma + 1;
+        return true;
+    }
+
+private:
+    const QString &m_text;
+    int m_at = 0;
+};
+
+} // namespace
+
 QStringList reprintLines(const QStringList &criteria, const QList<QStringList> &data, const QStringList &labels)
 {
     QStringList lines;
-    for (int i = 0; i < criteria.size(); ++i) {
+    // Reprints on until a line more than the limit holds: then something is cut.
+    const auto full = [&lines] { return lines.size() > ReprintLineLimit; };
+    for (int i = 0; i < criteria.size() && !full(); ++i) {
         if (criteria.at(i).isEmpty())
             continue;
         lines << QCoreApplication::translate("ChannelCalibration", "温度点") + QString::number(i + 1);
-        const QStringList standards = criteria.at(i).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        const int standardCount = criteria.at(i).count(QLatin1Char(',')) + 1;
+        CommaParts standards(criteria.at(i));
         const QStringList batches = data.value(i);
         // Batches as the readings hold them; standards beyond them are shown alone.
-        const int batchCount = std::max(standards.size(), int(batches.size()));
+        const int batchCount = std::max(standardCount, int(batches.size()));
         int label = 0;
-        for (int j = 0; j < batchCount; ++j) {
+        for (int j = 0; j < batchCount && !full(); ++j) {
             const QString batch = QString::number(j + 1);
+            QString standard;
+            if (!standards.next(standard))
+                standard = QStringLiteral("?");
             lines << QCoreApplication::translate("ChannelCalibration", "批次") + batch + QCoreApplication::translate("ChannelCalibration", "标准：")
-                         + (j < standards.size() ? standards.at(j) : QStringLiteral("?"));
+                         + standard;
             if (j < batches.size() && !batches.at(j).isEmpty()) {
-                for (const QString &reading : batches.at(j).split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+                CommaParts readings(batches.at(j));
+                QString reading;
+                while (!full() && readings.next(reading)) {
                     const QString name = label < labels.size() ? labels.at(label) : QStringLiteral("?");
                     lines << batch + QLatin1Char('_') + name + QLatin1Char(':') + reading;
                     ++label;
@@ -193,6 +229,11 @@ QStringList reprintLines(const QStringList &criteria, const QList<QStringList> &
             }
             lines << QString();
         }
+    }
+    if (full()) {
+        qWarning() << "校准状态的重印超过" << ReprintLineLimit << "行，其余未显示";
+        lines.erase(lines.begin() + ReprintLineLimit, lines.end());
+        lines << QCoreApplication::translate("ChannelCalibration", "……（已保存的校准数据过长，其余未显示）");
     }
     return lines;
 }

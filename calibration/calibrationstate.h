@@ -14,6 +14,10 @@ namespace CalibrationState {
 
 constexpr int SlotCount = 3;  // acquisition devices of one calibration
 constexpr int PointCount = 9; // set points of one calibration
+// Lines the page reprints of the saved points at most: nine points of a few
+// hundred channels in batches need some thousands; more can only come from an
+// edited table.
+constexpr int ReprintLineLimit = 10000;
 
 struct Saved {
     Saved();
@@ -74,7 +78,8 @@ QString deviceText(const DeviceRecord &device);
 // reading) and an empty line. Labels run on across the batches of a point. A
 // point whose readings do not match its standard values or the labels (an
 // edited table) shows what it holds, with "?" for a missing label and a
-// missing standard.
+// missing standard. At most ReprintLineLimit lines: a longer reprint ends
+// with a line that says the rest is not shown (and the log says so too).
 QStringList reprintLines(const QStringList &criteria, const QList<QStringList> &data, const QStringList &labels);
 
 // What a start does with the saved points.

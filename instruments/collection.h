@@ -136,6 +136,11 @@ public:
     // family whose files run long overrides it to hand over the bytes of the
     // file without making texts, and builds readImportRecord on it.
     virtual bool readImportValues(QDateTime time, RecordBytes::Values &values);
+    // True when the record file last opened was refused or stopped being read
+    // because a line of it is longer than a record line can be
+    // (RecordBytes::MaxLineBytes): the file is no record file. Cleared by
+    // openImportFile; closing the file keeps it.
+    bool importLineTooLong() const { return importTooLong; }
 
     // --- hardware settings ----------------------------------------------------
     virtual QStringList baudRateList();
@@ -268,6 +273,8 @@ protected:
     std::atomic<bool> connected{false};
     QFile importFile;
     QList<bool> importColumns;
+    // Set by a family's import operations when a line is too long (importLineTooLong).
+    bool importTooLong = false;
     Comm *comm = nullptr;
     QMutex bufferMutex;
     QThread *commThread = nullptr;

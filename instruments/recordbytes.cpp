@@ -3,7 +3,9 @@
 #include <QIODevice>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace RecordBytes {
 
@@ -11,6 +13,12 @@ namespace {
 constexpr int BlockSize = 1 << 16;
 constexpr qint64 kEncodingSample = 64 * 1024;
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+// What readLine() asks the device for at a time.
+constexpr int LineChunk = 4096;
+// The line reader's buffer holds at most the longest line and one block: its
+// sizes stay far inside an int.
+static_assert(qint64(MaxLineBytes) + 2 * BlockSize < qint64(std::numeric_limits<int>::max()) / 2,
+              "buffer sizes must fit an int");
 } // namespace
 
 Encoding detectEncoding(const QByteArray &head)
@@ -43,11 +51,34 @@ QByteArray encodingName(Encoding encoding)
     return encoding == Encoding::Utf8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("GB18030");
 }
 
+LineRead readLine(QIODevice &device, QByteArray &line)
+{
+    int used = 0;
+    for (;;) {
+        // At most one byte past the longest line: enough to tell it is longer.
+        const int room = std::min(LineChunk, MaxLineBytes + 1 - used);
+        line.resize(used + room + 1); // QIODevice::readLine writes a terminating NUL
+        const qint64 got = device.readLine(line.data() + used, room + 1);
+        if (got <= 0)
+            break;
+        used += int(got);
+        if (used > MaxLineBytes) {
+            line.clear();
+            return LineRead::TooLong;
+        }
+        if (line.at(used - 1) == '\n' || got < room)
+            break; // the line end, or the end of the file
+    }
+    line.resize(used);
+    return used > 0 ? LineRead::Line : LineRead::End;
+}
+
 void LineReader::setDevice(QIODevice *device)
 {
     m_device = device;
     m_buffer.clear();
     m_pos = m_end = 0;
+    m_tooLong = false;
 }
 
 bool LineReader::fill()
@@ -70,18 +101,29 @@ bool LineReader::fill()
 
 bool LineReader::next(const char *&data, int &size)
 {
+    if (m_tooLong)
+        return false;
     int scanned = 0; // bytes behind m_pos already searched for a line feed
     const char *lineEnd = nullptr;
     int after = 0;   // where the next line starts
     for (;;) {
         const char *base = m_buffer.constData();
-        const void *lf = std::memchr(base + m_pos + scanned, '\n', size_t(m_end - m_pos - scanned));
+        const int buffered = m_end - m_pos;
+        // A line feed counts only within the longest line.
+        const int searchable = std::min(buffered, MaxLineBytes) - scanned;
+        const void *lf = searchable > 0 ? std::memchr(base + m_pos + scanned, '\n', size_t(searchable)) : nullptr;
         if (lf) {
             lineEnd = static_cast<const char *>(lf);
             after = int(lineEnd - base) + 1;
             break;
         }
-        scanned = m_end - m_pos;
+        scanned += std::max(searchable, 0);
+        if (buffered > MaxLineBytes) { // no line feed within the longest line a record file holds
+            m_tooLong = true;
+            m_buffer.clear();
+            m_pos = m_end = 0;
+            return false;
+        }
         if (!fill()) { // the file has ended: the rest is the last line
             if (m_pos == m_end)
                 return false;
@@ -101,7 +143,7 @@ bool LineReader::next(const char *&data, int &size)
 
 bool LineReader::atEnd()
 {
-    return m_pos == m_end && !fill();
+    return m_tooLong || (m_pos == m_end && !fill());
 }
 
 void Fields::split(const char *line, int size, char separator)

@@ -30,10 +30,27 @@ QString decodeLine(QByteArray line, Encoding encoding);
 // "UTF-8" or "GB18030".
 QByteArray encodingName(Encoding encoding);
 
+// The longest line a record file can hold, its line end included. A record
+// line holds a time and one short text per channel, a few kB even for the
+// instruments with the most channels; a longer line means the file is no
+// record file (a wrong file chosen, a damaged one), and the readers refuse it
+// instead of holding gigabytes in memory.
+inline constexpr int MaxLineBytes = 1 << 20;
+
+enum class LineRead {
+    Line,    // a line was read
+    End,     // nothing left
+    TooLong, // the line runs on past MaxLineBytes; the bytes read of it are gone
+};
+// The next line of `device` from its position on, line end included (as
+// QIODevice::readLine gives it), never reading more than MaxLineBytes of it.
+LineRead readLine(QIODevice &device, QByteArray &line);
+
 // Hands out the lines of a device one after another, from its current
 // position on, without their line end ("\n", with any carriage returns before
 // it); a last line without a line feed counts as a line. Memory stays at one
-// block (or the longest line).
+// block (or the longest line). A line longer than MaxLineBytes ends the
+// reading: next() hands out nothing more and tooLong() tells why.
 class LineReader {
 public:
     // Reads `device` from its current position on; forgets what was buffered.
@@ -47,6 +64,9 @@ public:
     // True when no line is left.
     bool atEnd();
 
+    // True once a line longer than MaxLineBytes was met (until setDevice).
+    bool tooLong() const { return m_tooLong; }
+
 private:
     bool fill(); // reads more behind what is buffered; false when nothing more came
 
@@ -54,6 +74,7 @@ private:
     QByteArray m_buffer;
     int m_pos = 0; // first byte not yet handed out
     int m_end = 0; // end of the buffered bytes
+    bool m_tooLong = false;
 };
 
 // The fields of one line split at a separator, without quoting; empty fields

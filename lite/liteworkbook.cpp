@@ -50,12 +50,11 @@ int LiteWorkbook::writeHeading(lxw_worksheet *sheet)
     if (lastChannelColumn() > 0)
         check(worksheet_set_column(sheet, 1, lxw_col_t(lastChannelColumn()), 12, number()));
     for (int r = 0; r < m_heading.size(); ++r) {
-        check(worksheet_write_string(sheet, lxw_row_t(r), 0, m_heading.at(r).first.constData(), nullptr));
-        check(worksheet_merge_range(sheet, lxw_row_t(r), 1, lxw_row_t(r), 3, m_heading.at(r).second.constData(),
-                                    centred()));
+        writeText(sheet, r, 0, m_heading.at(r).first, nullptr);
+        mergeText(sheet, r, 1, 3, m_heading.at(r).second, centred());
     }
     for (int c = 0; c < titles().size(); ++c)
-        check(worksheet_write_string(sheet, HeadingRows - 1, lxw_col_t(c), titles().at(c).constData(), nullptr));
+        writeText(sheet, HeadingRows - 1, c, titles().at(c), nullptr);
     return HeadingRows;
 }
 

@@ -52,7 +52,7 @@ ChannelFigures figuresOf(const QVector<double> &values)
 bool loadProjects(QList<ProjectRecord> &out, const QString &filter)
 {
     QList<ProjectRecord> rows;
-    if (!queryProjects(rows, QStringLiteral("select * from Parameters where Name like '%' || ? || '%' order by rowid"),
+    if (!queryProjects(rows, QStringLiteral("select *, rowid as ProjectRowId from Parameters where Name like '%' || ? || '%' order by rowid"),
                        {filter.isNull() ? QString(QLatin1String("")) : filter}))
         return false;
     out.clear();

@@ -1,9 +1,10 @@
 #include "reportfiles.h"
 
+#include "store/leftovers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -32,8 +33,10 @@ TemporaryTarget::TemporaryTarget(const QString &target)
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         return;
-    m_path = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-             QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
+    // What exports killed earlier left in this folder goes first.
+    Leftovers::removeStaleExports(info.absolutePath());
+    Leftovers::noteExportFolder(info.absolutePath());
+    m_path = Leftovers::exportTemporaryPath(target);
 }
 
 TemporaryTarget::~TemporaryTarget()

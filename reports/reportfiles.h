@@ -35,9 +35,11 @@ private:
 
 // The file written first, then put in the chosen file's place in one step, so
 // that a failed or cancelled write leaves no half-written file and an existing
-// file at the chosen path as it was. Its name is hidden, beside the target;
-// the writer creates it (with the permissions of any new file). Removed by the
-// destructor unless moved.
+// file at the chosen path as it was. Its name is hidden, beside the target,
+// and carries the process id (Leftovers::exportTemporaryPath); the writer
+// creates it (with the permissions of any new file). Removed by the destructor
+// unless moved. Making one first removes what killed exports left in the
+// target's folder and notes the folder for the next start.
 class TemporaryTarget
 {
 public:

@@ -54,6 +54,30 @@ void Workbook::check(int error)
     }
 }
 
+void Workbook::writeText(lxw_worksheet *sheet, int row, int column, const QByteArray &text, lxw_format *format)
+{
+    if (WorkbookText::isPlain(text.constData(), text.size())) {
+        check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.constData(), format));
+        return;
+    }
+    int cutFrom = 0;
+    const QByteArray fit = WorkbookText::cell(text.constData(), text.size(), &cutFrom);
+    if (cutFrom > 0)
+        m_cuts.note(row, column, cutFrom);
+    check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), fit.constData(), format));
+}
+
+void Workbook::mergeText(lxw_worksheet *sheet, int row, int first, int last, const QByteArray &text,
+                         lxw_format *format)
+{
+    int cutFrom = 0;
+    const QByteArray fit = WorkbookText::cell(text.constData(), text.size(), &cutFrom);
+    if (cutFrom > 0)
+        m_cuts.note(row, first, cutFrom);
+    check(worksheet_merge_range(sheet, lxw_row_t(row), lxw_col_t(first), lxw_row_t(row), lxw_col_t(last),
+                                fit.constData(), format));
+}
+
 bool Workbook::open(const char *path)
 {
     lxw_workbook_options options{};
@@ -89,7 +113,7 @@ int Workbook::writeHeading(lxw_worksheet *sheet)
     if (lastChannelColumn() > 0)
         check(worksheet_set_column(sheet, 1, lxw_col_t(lastChannelColumn()), 12, nullptr));
     for (int c = 0; c < m_titles.size(); ++c)
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), m_titles.at(c).constData(), m_centred));
+        writeText(sheet, 0, c, m_titles.at(c), m_centred);
     return 1;
 }
 
@@ -110,14 +134,14 @@ bool Workbook::add(const SampleBlock &block, bool &ended)
             break;
         const lxw_row_t row = lxw_row_t(m_row);
         text = block.timeText(r);
-        check(worksheet_write_string(m_sheet, row, 0, text.constData(), m_centred));
+        writeText(m_sheet, int(row), 0, text, m_centred);
         lxw_col_t column = 1;
         for (const int j : qAsConst(m_columns)) {
             const double v = block.values(j).at(r);
             if (!std::isnan(v))
                 check(worksheet_write_number(m_sheet, row, column, v, m_number));
             else if (block.valueText(r, j, text))
-                check(worksheet_write_string(m_sheet, row, column, text.constData(), m_number));
+                writeText(m_sheet, int(row), int(column), text, m_number);
             ++column;
         }
         ++m_row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/workbooktext.h"
 #include "store/records.h"
 
 #include <QByteArray>
@@ -23,7 +24,9 @@ class SampleBlock;
 // ("1-101(℃)"); then one row per sample: the stored time text, and each checked
 // channel's value as a number with the data accuracy's decimals (number format
 // "0." followed by that many zeros). A value that is not a number is written as
-// its text; a value the sample does not hold leaves its cell empty. A sheet
+// its text; a value the sample does not hold leaves its cell empty. Every text
+// is made fit for a cell first (WorkbookText::cell: valid, within the cell
+// limit, a cut one marked and logged). A sheet
 // holds at most SheetRows rows: the samples continue on further sheets, each
 // with the header row. Column A is 25 wide, the columns of all the project's
 // channels 12.
@@ -86,6 +89,10 @@ protected:
     lxw_format *number() const { return m_number; }
     // Notes a failed call of the library (lxw_error); the export then fails.
     void check(int error);
+    // Writes a text cell, or a text over the merged cells [first, last] of a
+    // row, made fit for a cell (WorkbookText::cell).
+    void writeText(lxw_worksheet *sheet, int row, int column, const QByteArray &text, lxw_format *format);
+    void mergeText(lxw_worksheet *sheet, int row, int first, int last, const QByteArray &text, lxw_format *format);
 
 private:
     bool open(const char *path);
@@ -102,6 +109,7 @@ private:
     lxw_format *m_number = nullptr;
     int m_row = 0;
     bool m_ok = false;
+    WorkbookText::CutLog m_cuts{"简单导出"};
 };
 
 // The simple export of `request`: Workbook(request).write(...).

@@ -555,7 +555,9 @@ void VerificationReport::deleteSelectedProject()
     if (!Messages::askYesNo(this, m_warningTitle, tr("确定删除项目“%1”及其全部采集数据吗？删除后无法恢复。").arg(name)))
         return;
     // The project's row and its samples go in one transaction: both or neither.
-    if (!deleteProjectWithSamples(name))
+    // The row is taken by its identity: a name whose stored bytes are not
+    // valid UTF-8 does not read back as it is stored.
+    if (!deleteProjectRowWithSamples(m_projects.at(index).rowId))
         Messages::inform(this, m_warningTitle, tr("删除数据失败!"));
     loadProjectTree(QString());
 }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QVector>
 
 #include <cstdio>
 #include <xlsxwriter.h>
@@ -15,8 +14,6 @@ namespace {
 // see every row in constant-memory mode, in pixels.
 constexpr double DefaultRowPoints = 15.0;
 constexpr int DefaultRowPixels = 20;
-// Characters of a sheet name.
-constexpr int SheetNameLength = 31;
 // Rows between two questions whether the report is to stop.
 constexpr int RowsPerStopCheck = 1024;
 // A plain zip entry holds up to 4 GiB: a data sheet of more cells than this
@@ -28,15 +25,6 @@ constexpr int TitleColumnBesideLogo = 5;
 
 // A row's height in pixels as a picture placed over it sees it.
 int rowPixels(double points) { return int(4.0 / 3.0 * points); }
-
-int charCount(const QString &s) { return s.toUcs4().size(); }
-
-// At most `length` characters of `s` (whole characters).
-QString leftChars(const QString &s, int length)
-{
-    const QVector<uint> chars = s.toUcs4();
-    return chars.size() <= length ? s : QString::fromUcs4(chars.constData(), length);
-}
 
 } // namespace
 
@@ -141,29 +129,7 @@ bool VerificationReportExcel::addSheet(const QString &name)
 
 QString VerificationReportExcel::uniqueSheetName(const QString &wanted) const
 {
-    // Characters a sheet name cannot hold, and no quote at either end.
-    QString name = wanted;
-    for (QChar &c : name)
-        if (QStringLiteral("[]:*?/\\").contains(c))
-            c = QLatin1Char('_');
-    while (name.startsWith(QLatin1Char('\'')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char('\'')))
-        name.chop(1);
-    if (name.isEmpty())
-        name = QStringLiteral("Sheet");
-    const auto taken = [this](const QString &n) {
-        for (const QString &s : m_sheetNames)
-            if (s.compare(n, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    QString candidate = leftChars(name, SheetNameLength);
-    for (int k = 2; taken(candidate); ++k) {
-        const QString suffix = QStringLiteral("(%1)").arg(k);
-        candidate = leftChars(name, SheetNameLength - charCount(suffix)) + suffix;
-    }
-    return candidate;
+    return WorkbookText::sheetName(wanted, m_sheetNames);
 }
 
 void VerificationReportExcel::setRowHeight(double points)
@@ -181,16 +147,22 @@ void VerificationReportExcel::setColumns(int first, int last, double width)
 
 void VerificationReportExcel::write(int column, const QString &text, lxw_format *format)
 {
-    check(worksheet_write_string(m_sheet, lxw_row_t(m_currentRow - 1), lxw_col_t(column), text.toUtf8().constData(),
-                                 format),
+    int cutFrom = 0;
+    const QByteArray fit = WorkbookText::cell(text, &cutFrom);
+    if (cutFrom > 0)
+        m_cuts.note(m_currentRow - 1, column, cutFrom);
+    check(worksheet_write_string(m_sheet, lxw_row_t(m_currentRow - 1), lxw_col_t(column), fit.constData(), format),
           "cell");
 }
 
 void VerificationReportExcel::merge(int first, int last, const QString &text, lxw_format *format)
 {
     const lxw_row_t row = lxw_row_t(m_currentRow - 1);
-    check(worksheet_merge_range(m_sheet, row, lxw_col_t(first), row, lxw_col_t(last), text.toUtf8().constData(),
-                                format),
+    int cutFrom = 0;
+    const QByteArray fit = WorkbookText::cell(text, &cutFrom);
+    if (cutFrom > 0)
+        m_cuts.note(m_currentRow - 1, first, cutFrom);
+    check(worksheet_merge_range(m_sheet, row, lxw_col_t(first), row, lxw_col_t(last), fit.constData(), format),
           "merged cells");
 }
 

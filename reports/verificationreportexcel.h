@@ -2,6 +2,7 @@
 
 #include "reportfiles.h"
 #include "reportwriter.h"
+#include "workbooktext.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ private:
     bool addSheet(const QString &name);
     void setRowHeight(double points);
     void setColumns(int first, int last, double width);
+    // Text cells of the current row, made fit for a cell (WorkbookText::cell).
     void write(int column, const QString &text, lxw_format *format);
     void merge(int first, int last, const QString &text, lxw_format *format);
     bool check(int error, const char *what);
@@ -149,6 +151,7 @@ private:
     int m_rowsSinceStopCheck = 0;
     int m_currentRow = 1;               // the next row of the current sheet, from 1
     bool m_ok = true;
+    WorkbookText::CutLog m_cuts{"报表"};
 
     lxw_format *m_base = nullptr;
     lxw_format *m_shaded = nullptr;

@@ -291,10 +291,14 @@ void SmtpMailer::logIn()
     m_lastError.clear();
 }
 
-QByteArray SmtpMailer::encodedWords(const QString &text)
+QByteArray SmtpMailer::encodedWords(const QString &text, int firstLineUsed)
 {
     // At most 45 bytes of UTF-8 per word: 60 Base64 characters, 72 with the
-    // "=?UTF-8?B?" ... "?=" frame, below the 75 a word may have.
+    // "=?UTF-8?B?" ... "?=" frame, below the 75 a word may have. Every line
+    // stays within 78 characters: a continuation line starts with one blank,
+    // the first with what comes before the words (the header's name).
+    const auto bytesFor = [](int room) { return qMax(4, qMin(60, (room - 12) / 4 * 4) / 4 * 3); };
+    int limit = bytesFor(MaxHeaderLine - firstLineUsed);
     QList<QByteArray> words;
     QByteArray chunk;
     for (int i = 0; i < text.size(); ++i) {
@@ -302,9 +306,10 @@ QByteArray SmtpMailer::encodedWords(const QString &text)
         if (text.at(i).isHighSurrogate() && i + 1 < text.size())
             ch = text.mid(i++, 2);
         const QByteArray bytes = ch.toUtf8();
-        if (chunk.size() + bytes.size() > 45) {
+        if (chunk.size() + bytes.size() > limit) {
             words << chunk;
             chunk.clear();
+            limit = bytesFor(MaxHeaderLine - 1);
         }
         chunk += bytes;
     }
@@ -323,9 +328,13 @@ QByteArray SmtpMailer::buildMessage(const QString &account, const QByteArray &re
                                     const QString &body, const QDateTime &date)
 {
     QByteArray m;
-    m += "From: " + encodedWords(QString::fromUtf8(SenderName)) + " <" + account.toUtf8() + ">\r\n";
+    QByteArray from = "From: " + encodedWords(QString::fromUtf8(SenderName), 6);
+    const QByteArray address = "<" + account.toUtf8() + ">";
+    const int lastLine = from.size() - (from.lastIndexOf('\n') + 1);
+    from += (lastLine + 1 + address.size() > MaxHeaderLine ? "\r\n " : " ") + address;
+    m += from + "\r\n";
     m += "To: " + recipient + "\r\n";
-    m += "Subject: " + encodedWords(subject) + "\r\n";
+    m += "Subject: " + encodedWords(subject, 9) + "\r\n";
     m += "Date: " + rfc2822Date(date) + "\r\n";
     m += "Message-ID: " + messageId(account) + "\r\n";
     m += "MIME-Version: 1.0\r\n";

@@ -66,8 +66,12 @@ public:
     // line ends in Base64 lines of 76 characters, and the closing ".".
     static QByteArray buildMessage(const QString &account, const QByteArray &recipient, const QString &subject,
                                    const QString &body, const QDateTime &date);
-    // `text` as RFC 2047 encoded words (UTF-8, Base64), folded between words.
-    static QByteArray encodedWords(const QString &text);
+    // `text` as RFC 2047 encoded words (UTF-8, Base64), folded between words
+    // so that no line is longer than MaxHeaderLine; `firstLineUsed`
+    // characters stand before the first word on its line ("Subject: ").
+    static QByteArray encodedWords(const QString &text, int firstLineUsed = 0);
+    // The longest header line the messages hold (RFC 5322's 78 characters).
+    static constexpr int MaxHeaderLine = 78;
 
 private:
     void logIn();

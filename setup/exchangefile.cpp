@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSettings>
+#include <QSaveFile>
 
 namespace ExchangeFile {
 
@@ -21,31 +21,96 @@ Lists listsOf(const ChannelConfigRecord &c)
     return Lists{c.a_c0, c.b_c1, c.c_c2, c.d_c3, c.r0_c4, c.a4_c5, c.b4_c6, c.gainM, c.offsetB};
 }
 
-bool write(const QString &path, const ChannelConfigRecord &config)
-{
-    if (path.isEmpty())
-        return false;
-    QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return false;
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    const Lists lists = listsOf(config);
-    for (int q = 0; q < QuantityCount; ++q)
-        settings.setValue(group + QLatin1Char('/') + keyName(q), lists.at(q));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
 namespace {
 
-// Reads the INI dialect the writer (QSettings) produces, without QSettings'
-// decoding of values that begin with "@": it would decode "@Variant(...)" as
-// serialized data from the file and trust the sizes written in it. Lines,
-// sections, keys, quotes, escapes and lists follow QSettings' rules; of the
-// "@" forms only those the writer produces for texts are understood ("@@",
-// "@String(...)" and "@Invalid()" for an empty list), every other value stays
-// the text it is.
+#ifdef Q_OS_WIN
+const QByteArray LineEnd = "\r\n";
+#else
+const QByteArray LineEnd = "\n";
+#endif
+
+bool isHexDigit(ushort ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// One entry of a list as QSettings writes it into an INI file with the UTF-8
+// codec ("@" forms, escapes, quotes), except that a character beyond the BMP
+// is written whole: QSettings converts a text one UTF-16 unit at a time and
+// loses both halves of such a character.
+QByteArray iniEntry(QString text)
+{
+    if (text.contains(QChar(0)))
+        text = QStringLiteral("@String(") + text + QLatin1Char(')');
+    else if (text.startsWith(QLatin1Char('@')))
+        text.prepend(QLatin1Char('@'));
+    QByteArray out;
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false; // after "\x" or "\0" a digit would join the number
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort ch = text.at(i).unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            needsQuotes = true;
+        if (escapeNextIfDigit && isHexDigit(ch)) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (ch) {
+        case 0: out += "\\0"; escapeNextIfDigit = true; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || (QChar::isSurrogate(ch) && !(QChar::isHighSurrogate(ch) && i + 1 < text.size()
+                                                            && text.at(i + 1).isLowSurrogate()))) {
+                // Control characters, and a half of a pair alone, as a number.
+                out += "\\x" + QByteArray::number(ch, 16);
+                escapeNextIfDigit = true;
+            } else if (QChar::isHighSurrogate(ch)) {
+                out += text.mid(i, 2).toUtf8();
+                ++i;
+            } else {
+                out += QString(QChar(ch)).toUtf8();
+            }
+        }
+    }
+    if (needsQuotes || out.startsWith(' ') || out.endsWith(' '))
+        out = '"' + out + '"';
+    return out;
+}
+
+// A list as QSettings writes it: the entries separated by ", ", "@Invalid()"
+// for an empty list.
+QByteArray iniList(const QStringList &list)
+{
+    if (list.isEmpty())
+        return "@Invalid()";
+    QByteArray out;
+    for (int i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += iniEntry(list.at(i));
+    }
+    return out;
+}
+
+// Reads the INI dialect of QSettings (which write() writes too), without
+// QSettings' decoding of values that begin with "@": it would decode
+// "@Variant(...)" as serialized data from the file and trust the sizes
+// written in it. Lines, sections, keys, quotes, escapes and lists follow
+// QSettings' rules; of the "@" forms only those the writer produces for texts
+// are understood ("@@", "@String(...)" and "@Invalid()" for an empty list),
+// every other value stays the text it is.
 class IniReader
 {
 public:
@@ -65,26 +130,53 @@ public:
             if (m_data.at(lineStart) != '[')
                 continue;
             addChunk(section, sectionStart, lineStart);
-            const int close = m_data.indexOf(']', lineStart);
-            QByteArray name;
-            if (close < 0 || close >= lineStart + lineLength) {
-                ok = false;
-                name = m_data.mid(lineStart + 1, lineLength - 1);
-            } else {
-                name = m_data.mid(lineStart + 1, close - lineStart - 1);
-            }
-            name = name.trimmed();
-            if (qstricmp(name.constData(), "general") == 0) {
-                section.clear();
-            } else {
-                section = qstricmp(name.constData(), "%general") == 0 ? QString::fromLatin1(name.mid(1))
-                                                                      : unescapeKey(name, 0, name.size());
-                section += QLatin1Char('/');
-            }
+            section = sectionOf(m_data, lineStart, lineLength, ok);
             sectionStart = pos;
         }
         addChunk(section, sectionStart, m_data.size());
         return ok;
+    }
+
+    // `data` without the lines that set one of `keys` inside `section` (its
+    // name and "/"); everything else stays byte for byte. `insertAt` receives
+    // where a line goes into that section: behind its first header line and
+    // that line's end; -1 when the file has no such section.
+    static QByteArray withoutKeys(const QByteArray &data, const QString &section, const QStringList &keys,
+                                  int &insertAt)
+    {
+        QByteArray out;
+        insertAt = -1;
+        int pos = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        int copied = 0;
+        QString current;
+        bool ok = true;
+        int lineStart = 0, lineLength = 0, equals = 0;
+        const auto lineEndAfter = [&data](int at) {
+            if (at < data.size() && data.at(at) == '\r')
+                ++at;
+            if (at < data.size() && data.at(at) == '\n')
+                ++at;
+            return at;
+        };
+        while (nextLine(data, pos, lineStart, lineLength, equals)) {
+            if (data.at(lineStart) == '[') {
+                current = sectionOf(data, lineStart, lineLength, ok);
+                if (current == section && insertAt < 0)
+                    insertAt = out.size() + (lineEndAfter(pos) - copied);
+                continue;
+            }
+            if (equals < 0 || current != section)
+                continue;
+            int keyEnd = equals;
+            while (keyEnd > lineStart && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
+                --keyEnd;
+            if (!keys.contains(unescapeKey(data, lineStart, keyEnd)))
+                continue;
+            out += data.mid(copied, lineStart - copied);
+            copied = pos = lineEndAfter(pos);
+        }
+        out += data.mid(copied);
+        return out;
     }
 
     // The value of `key` inside `section` ("Standardizer"): false when absent.
@@ -177,6 +269,26 @@ private:
     }
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The section a header line names: "" for the general one, otherwise its
+    // name and "/". `ok` becomes false when the header is not closed.
+    static QString sectionOf(const QByteArray &data, int lineStart, int lineLength, bool &ok)
+    {
+        const int close = data.indexOf(']', lineStart);
+        QByteArray name;
+        if (close < 0 || close >= lineStart + lineLength) {
+            ok = false;
+            name = data.mid(lineStart + 1, lineLength - 1);
+        } else {
+            name = data.mid(lineStart + 1, close - lineStart - 1);
+        }
+        name = name.trimmed();
+        if (qstricmp(name.constData(), "general") == 0)
+            return QString();
+        return (qstricmp(name.constData(), "%general") == 0 ? QString::fromLatin1(name.mid(1))
+                                                            : unescapeKey(name, 0, name.size()))
+               + QLatin1Char('/');
+    }
 
     static int hexValue(char c)
     {
@@ -353,6 +465,46 @@ private:
 };
 
 } // namespace
+
+bool write(const QString &path, const ChannelConfigRecord &config)
+{
+    if (path.isEmpty())
+        return false;
+    QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return false;
+    // The file is kept byte for byte but for the lines of the keys, which go
+    // in afresh; QSettings would rewrite all of it and lose every character
+    // beyond the BMP, in these lists and in the rest of the file.
+    QByteArray content;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            return false;
+        content = existing.readAll();
+        existing.close();
+    }
+    QStringList names;
+    for (int q = 0; q < QuantityCount; ++q)
+        names << keyName(q);
+    int insertAt = -1;
+    content = IniReader::withoutKeys(content, group + QLatin1Char('/'), names, insertAt);
+    const Lists lists = listsOf(config);
+    QByteArray keys;
+    for (int q = 0; q < QuantityCount; ++q)
+        keys += keyName(q).toLatin1() + '=' + iniList(lists.at(q)) + LineEnd;
+    if (insertAt >= 0) {
+        content.insert(insertAt, keys);
+    } else {
+        if (!content.isEmpty() && !content.endsWith('\n'))
+            content += LineEnd;
+        if (!content.isEmpty())
+            content += LineEnd;
+        content += '[' + group.toLatin1() + ']' + LineEnd + keys;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+}
 
 ReadResult parse(const QByteArray &content, Lists &lists)
 {

@@ -8,6 +8,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/delay.h"
+#include "store/leftovers.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
 #include "store/timing.h"
@@ -142,6 +143,7 @@ KWD4100::KWD4100(WindowEdition edition, QWidget *parent)
 
     loadSettings(*m_settings, m_edition.settingsKeys);
     Backup::removePartialBackups(m_settings->backupPath);
+    Leftovers::removeStaleExportsAtStartUp();
     installLanguage(m_settings->systemLanguage);
     retranslateUi();
     removeOldLogFiles();

@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "database.h"
+#include "leftovers.h"
 #include "timing.h"
 
 #include <QCoreApplication>
@@ -54,16 +55,6 @@ QString temporaryName(const QString &file, Kind kind)
            + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-bool processRuns(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#else
-    Q_UNUSED(pid)
-    return true;
-#endif
-}
-
 // The temporary files of `kind` beside files named `base` (a regular
 // expression) in `directory` that nobody works on any more: their process has
 // ended (names without a process id come from earlier versions). With
@@ -83,7 +74,7 @@ QStringList staleFiles(const QDir &directory, const QString &base, Kind kind, bo
             continue;
         const qint64 pid = m.captured(2).toLongLong();
         const bool own = pid == QCoreApplication::applicationPid();
-        if (m.captured(2).isEmpty() || (own ? includeOwn : !processRuns(pid)))
+        if (m.captured(2).isEmpty() || (own ? includeOwn : !Leftovers::processRuns(pid)))
             out << directory.absoluteFilePath(name);
     }
     return out;

@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -76,8 +77,11 @@ bool readProjects(QList<ProjectRecord> &out, const Sql::Statement &st)
         return false;
     }
     QList<ProjectRecord> rows;
+    const int rowIdColumn = q.record().indexOf(QStringLiteral("ProjectRowId"));
     while (q.next()) {
         ProjectRecord p = projectFromRow(q);
+        if (rowIdColumn >= 0)
+            p.rowId = q.value(rowIdColumn).toLongLong();
         if (!parallelListsMatch(p)) {
             qWarning() << "Parameters行数据损坏，已跳过：" << p.name;
             continue;
@@ -419,22 +423,42 @@ bool selectSamples(QList<SampleRecord> &out, QString name)
     return true;
 }
 
-bool deleteProjectWithSamples(QString name)
+namespace {
+// Both statements in one transaction; false, with nothing deleted, when the
+// project statement deletes no row.
+bool deleteInOneGo(const Sql::Statement &samples, const Sql::Statement &project)
 {
-    const Sql::Statement samples = deleteSamplesStatement(name);
-    const Sql::Statement project = deleteProjectStatement(name);
     Sql::Transaction tx;
     if (!tx.isActive())
         return false;
     QSqlQuery q = Sql::query();
     if (!Sql::execRetry(q, samples) || !Sql::execRetry(q, project))
         return false;
+    if (q.numRowsAffected() <= 0) {
+        qWarning() << "删除项目失败：没有与之相符的项目行：" << project.logText();
+        return false; // rolls back
+    }
     q.finish();
     if (!tx.commit())
         return false;
     Sql::logStatement("删除验证数据：", samples);
     Sql::logStatement("删除验证信息：", project);
     return true;
+}
+} // namespace
+
+bool deleteProjectWithSamples(QString name)
+{
+    return deleteInOneGo(deleteSamplesStatement(name), deleteProjectStatement(name));
+}
+
+bool deleteProjectRowWithSamples(qint64 rowId)
+{
+    // The samples by the exact stored bytes of the row's name, then the row.
+    return deleteInOneGo({QStringLiteral("delete from ParametersData where Name = "
+                                         "(select Name from Parameters where rowid = ?)"),
+                          {rowId}},
+                         {QStringLiteral("delete from Parameters where rowid = ?"), {rowId}});
 }
 
 struct SampleWriter::Private {

@@ -22,7 +22,9 @@ bool updateProjectTimes(QString name, QString start, QString end);
 bool deleteProject(QString name);
 bool selectProjects(QList<ProjectRecord> &out, QString name);
 // Runs a caller's complete SELECT whose result has the 15 columns of Parameters,
-// in their order. Values must be bound: `values` fill the statement's "?" in order.
+// in their order; a 16th column named ProjectRowId ("select *, rowid as
+// ProjectRowId ...") fills ProjectRecord::rowId. Values must be bound: `values`
+// fill the statement's "?" in order.
 bool queryProjects(QList<ProjectRecord> &out, QString statement, QVariantList values = {});
 
 // Writes one sample; `connection` empty means the default connection, any
@@ -67,8 +69,13 @@ private:
 bool selectSamples(QList<SampleRecord> &out, QString name);
 
 // Deletes a project's row and all its samples in one transaction: both go or
-// neither does.
+// neither does. False also when no project row matched: nothing deleted is no
+// success.
 bool deleteProjectWithSamples(QString name);
+// The same for the project row `rowId` (ProjectRecord::rowId): its samples are
+// those stored under exactly the bytes of its name, so a name that is not
+// valid UTF-8 is deleted too.
+bool deleteProjectRowWithSamples(qint64 rowId);
 
 // Row checks the readers and writers apply, for callers that build records.
 bool isConsistent(const ProjectRecord &project);

@@ -81,6 +81,10 @@ struct ProjectRecord {
     QStringList channelConfigs;
     QStringList channelIds;       // per channel of the project: device position + "-" + channel number
     QStringList channelUnits;     // same order as channelIds
+    // No column: the row's SQLite rowid when the reader was asked for it (-1
+    // otherwise), so that a listed project is deleted exactly, whatever bytes
+    // its name holds.
+    qint64 rowId = -1;
 };
 
 // One row of table ParametersData: one sample of a project.

@@ -1,6 +1,7 @@
 #include "samplearrays.h"
 
 #include "sql.h"
+#include "timetext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,7 +26,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr qint64 MsPerDay = 86400000;
 constexpr qint64 MsPerHour = 3600000;
 constexpr qint64 EpochJulianDay = 2440588; // 1970-01-01
-const QString SampleTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
 bool isBlank(char c)
 {
@@ -33,10 +33,12 @@ bool isBlank(char c)
 }
 
 // Reads local times "yyyy-MM-dd hh:mm:ss.zzz" into milliseconds since the
-// epoch. The local-time offset is looked up once per hour of the calendar: an
-// hour whose offset is the same at its first and its last millisecond is
-// converted by subtraction; an hour with a change of offset in it (or a text of
-// another shape) goes through QDateTime sample by sample, with the same result.
+// epoch, by the rule of TimeText::localMs (an hour the clocks show twice is
+// read as its first pass). The local-time offset is looked up once per hour of
+// the calendar: an hour whose offset is the same at its first and its last
+// millisecond is converted by subtraction; an hour with a change of offset in
+// it (or a text of another shape) goes through TimeText sample by sample, with
+// the same result.
 class LocalTimeParser
 {
 public:
@@ -53,11 +55,11 @@ public:
                     lookUpHour(date, hour, hourKey);
                 if (m_uniformHour)
                     return m_hourStart + minute * 60000 + second * 1000 + ms;
-                const QDateTime t(date, QTime(hour, minute, second, ms), Qt::LocalTime);
-                return t.isValid() ? t.toMSecsSinceEpoch() : SampleBlock::NoTime;
+                qint64 t = 0;
+                return TimeText::localMs(date, QTime(hour, minute, second, ms), t) ? t : SampleBlock::NoTime;
             }
         }
-        const QDateTime t = QDateTime::fromString(QString::fromUtf8(s, size), SampleTimeFormat);
+        const QDateTime t = TimeText::parseMs(s, size);
         return t.isValid() ? t.toMSecsSinceEpoch() : SampleBlock::NoTime;
     }
 
@@ -82,11 +84,10 @@ private:
     {
         m_hourKey = hourKey;
         const qint64 naive = (date.toJulianDay() - EpochJulianDay) * MsPerDay + hour * MsPerHour;
-        const QDateTime first(date, QTime(hour, 0), Qt::LocalTime);
-        const QDateTime last(date, QTime(hour, 59, 59, 999), Qt::LocalTime);
-        m_uniformHour = first.isValid() && last.isValid() &&
-                        first.toMSecsSinceEpoch() + MsPerHour - 1 == last.toMSecsSinceEpoch();
-        m_hourStart = m_uniformHour ? first.toMSecsSinceEpoch() : naive;
+        qint64 first = 0, last = 0;
+        m_uniformHour = TimeText::localMs(date, QTime(hour, 0), first) &&
+                        TimeText::localMs(date, QTime(hour, 59, 59, 999), last) && first + MsPerHour - 1 == last;
+        m_hourStart = m_uniformHour ? first : naive;
     }
 
     qint64 m_hourKey = std::numeric_limits<qint64>::min();

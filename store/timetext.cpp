@@ -1,6 +1,9 @@
 #include "timetext.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace TimeText {
 
@@ -8,6 +11,7 @@ namespace {
 
 const QString Format = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 constexpr qint64 MsPerDay = 86400000;
+constexpr qint64 MsPerHour = 3600000;
 const qint64 EpochDay = QDate(1970, 1, 1).toJulianDay();
 
 // The usual shape, "dddd-dd-dd dd:dd:dd.ddd".
@@ -43,7 +47,70 @@ void put(char *out, int at, int n, int value)
     }
 }
 
+// The offset from UTC in effect at an instant, in ms. Asked of the zone data
+// by instant, which has one answer (unlike a local time during a change).
+qint64 offsetAt(qint64 msSinceEpoch)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// localMs() for a local time given as a clock reading: the instants it can
+// be are those that the offsets in effect a day before and a day after give;
+// one is when the zone's offset at it gives back the reading. The larger
+// offset gives the earlier instant, so it is tried first.
+bool instantOf(qint64 clock, qint64 &ms)
+{
+    const qint64 before = offsetAt(clock - MsPerDay);
+    const qint64 after = offsetAt(clock + MsPerDay);
+    const qint64 offsets[] = {qMax(before, after), qMin(before, after)};
+    for (const qint64 offset : offsets) {
+        if (offsetAt(clock - offset) == offset) {
+            ms = clock - offset;
+            return true;
+        }
+        if (before == after)
+            break;
+    }
+    return false;
+}
+
+// Whether the clock hour last read is settled, per thread: the zone's offset
+// a day before it is the one a day after it, so each of its times is one
+// instant and QDateTime finds it by itself. Kept with the zone it holds for.
+struct ClockHour {
+    qint64 hour = std::numeric_limits<qint64>::min(); // clock reading of its start / MsPerHour
+    std::string zone;                                 // TZ when it was looked at
+    bool settled = false;
+};
+
+// A valid date and time as localMs() reads it.
+QDateTime localTime(const QDate &date, const QTime &time)
+{
+    const qint64 clock = clockOf(date, time.msecsSinceStartOfDay());
+    const qint64 hour = clock / MsPerHour - (clock % MsPerHour < 0 ? 1 : 0);
+    const char *zone = std::getenv("TZ");
+    thread_local ClockHour kept;
+    if (kept.hour != hour || kept.zone != (zone ? zone : "")) {
+        kept.hour = hour;
+        kept.zone = zone ? zone : "";
+        kept.settled = offsetAt(hour * MsPerHour - MsPerDay) == offsetAt(hour * MsPerHour + MsPerHour + MsPerDay);
+    }
+    if (kept.settled)
+        return QDateTime(date, time, Qt::LocalTime);
+    qint64 ms = 0;
+    if (!instantOf(clock, ms))
+        return QDateTime(date, time, Qt::LocalTime); // invalid: the clocks skip this time
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
 } // namespace
+
+bool localMs(const QDate &date, const QTime &time, qint64 &msSinceEpoch)
+{
+    if (!date.isValid() || !time.isValid())
+        return false;
+    return instantOf(clockOf(date, time.msecsSinceStartOfDay()), msSinceEpoch);
+}
 
 QDateTime parseMs(const char *s, int size)
 {
@@ -51,10 +118,11 @@ QDateTime parseMs(const char *s, int size)
         const QDate date(number(s, 0, 4), number(s, 5, 2), number(s, 8, 2));
         const QTime time(number(s, 11, 2), number(s, 14, 2), number(s, 17, 2), number(s, 20, 3));
         if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::LocalTime);
+            return localTime(date, time);
         return QDateTime(); // a month 13 or an hour 25 fails in the general parser too
     }
-    return QDateTime::fromString(QString::fromUtf8(s, size), Format);
+    const QDateTime general = QDateTime::fromString(QString::fromUtf8(s, size), Format);
+    return general.isValid() ? localTime(general.date(), general.time()) : general;
 }
 
 bool readClockMs(const char *s, int size, qint64 &clock)

@@ -12,11 +12,20 @@ namespace TimeText {
 // Characters of a date-time in that form.
 inline constexpr int MsLength = 23;
 
+// The one rule by which a local date and time becomes an instant, so that
+// every reader of stored local times agrees: a time the clocks show twice
+// (the hour repeated when summer time ends) is the earlier of its two
+// instants, in summer time, as QDateTime::fromString takes it; a time the
+// clocks skip (the hour lost when summer time begins) is none, and false is
+// returned.
+bool localMs(const QDate &date, const QTime &time, qint64 &msSinceEpoch);
+
 // Reads the UTF-8 bytes [text, text + size) as local time. The usual shape
 // (four-digit year, two digits for every other part, three for the
 // milliseconds) is read directly; anything else goes to the general parser
-// with the same format, so both give what QDateTime::fromString gives.
-// Invalid when the text is no such date-time.
+// with the same format, so both give what QDateTime::fromString gives. The
+// instant follows localMs() either way. Invalid when the text is no such
+// date-time.
 QDateTime parseMs(const char *text, int size);
 QDateTime parseMs(const QString &text);
 

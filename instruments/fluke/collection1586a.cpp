@@ -190,6 +190,7 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
     for (const ChannelRecord &c : qAsConst(channels))
         wanted << c.channelNo;
     importColumns.clear();
+    importTooLong = false;
     m_importMap = Fluke1586Import::Columns{};
     if (importFile.isOpen())
         return false; // the previous file is closed with closeImportFile first
@@ -202,8 +203,10 @@ bool Collection1586A::openImportFile(QString path, QList<ChannelRecord> channels
     m_importLines.setDevice(&importFile);
     const char *line = nullptr;
     int size = 0;
-    if (!m_importLines.next(line, size))
-        return false; // empty
+    if (!m_importLines.next(line, size)) {
+        importTooLong = m_importLines.tooLong();
+        return false; // empty, or no record file
+    }
     if (!Fluke1586Import::matchHeader(QString::fromUtf8(line, size), wanted, m_importMap))
         return false;
     importColumns = m_importMap.wanted;
@@ -238,6 +241,7 @@ bool Collection1586A::readImportValues(QDateTime time, RecordBytes::Values &valu
             return true;
         }
     }
+    importTooLong = m_importLines.tooLong();
     return false;
 }
 

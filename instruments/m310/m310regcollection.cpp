@@ -215,14 +215,20 @@ bool CollectionM310_1::openImportFile(QString path, QList<ChannelRecord> channel
     for (const ChannelRecord &c : qAsConst(channels))
         wanted << c.channelNo;
     closeImportFile();
+    importTooLong = false;
     importFile.setFileName(path);
     if (!importFile.open(QIODevice::ReadOnly))
         return false;
     if (importFile.atEnd())
         return false;
     m_importEncoding = RecordBytes::detectEncoding(importFile);
-    m_importMatched = M310RegImport::matchHeader(RecordBytes::decodeLine(importFile.readLine(), m_importEncoding),
-                                                 wanted, m_importMap);
+    QByteArray header;
+    if (RecordBytes::readLine(importFile, header) == RecordBytes::LineRead::TooLong) {
+        importTooLong = true;
+        return false;
+    }
+    m_importMatched =
+        M310RegImport::matchHeader(RecordBytes::decodeLine(header, m_importEncoding), wanted, m_importMap);
     importColumns = m_importMap.flags;
     return m_importMatched;
 }
@@ -232,7 +238,7 @@ bool CollectionM310_1::readImportRecord(QDateTime time, QStringList &values)
     values.clear();
     if (!importFile.isOpen() || !m_importMatched)
         return false;
-    return M310RegImport::readRecord(importFile, m_importEncoding, m_importMap, time, values);
+    return M310RegImport::readRecord(importFile, m_importEncoding, m_importMap, time, values, &importTooLong);
 }
 
 bool CollectionM310_1::closeImportFile()

@@ -91,11 +91,21 @@ QStringList valuesFor(const QStringList &fields, const Columns &columns)
 }
 
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                QStringList &values)
+                QStringList &values, bool *lineTooLong)
 {
     values.clear();
-    while (!file.atEnd()) {
-        const QString line = RecordBytes::decodeLine(file.readLine(), encoding);
+    QByteArray read;
+    for (;;) {
+        const RecordBytes::LineRead got = RecordBytes::readLine(file, read);
+        if (got == RecordBytes::LineRead::End)
+            break;
+        if (got == RecordBytes::LineRead::TooLong) {
+            qDebug().noquote() << QStringLiteral("记录行过长！");
+            if (lineTooLong)
+                *lineTooLong = true;
+            return false;
+        }
+        const QString line = RecordBytes::decodeLine(read, encoding);
         QDateTime recordTime;
         QStringList fields;
         if (!parseRecord(line, columns.flags.size(), recordTime, fields))

@@ -57,8 +57,10 @@ QStringList valuesFor(const QStringList &fields, const Columns &columns);
 // Reads on from the file's position to the record of `time`. Every line read
 // is used up: a line passed over, or one that ends the call, is not offered
 // again. False at the end of the file, for a line that does not parse, and
-// when the next record is more than 10 s later than `time` (logged).
+// when the next record is more than 10 s later than `time` (logged); also for
+// a line longer than RecordBytes::MaxLineBytes, which sets `*lineTooLong` when
+// given.
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                QStringList &values);
+                QStringList &values, bool *lineTooLong = nullptr);
 
 } // namespace M310RegImport

@@ -49,7 +49,8 @@ bool matchHeader(const QString &line, const QStringList &wanted, Columns &column
     for (int i = kMinHeaderFields - 1; i < fields.size(); ++i) {
         const QString &title = fields.at(i);
         const int paren = title.indexOf(QLatin1Char('('));
-        const int number = title.mid(2, paren < 0 ? -1 : paren - 2).toInt(); // 0 when it is no number
+        // 0 when it is no number; 64 bits, so "Ch2147483600" adds 100 without overflowing.
+        const qint64 number = title.mid(2, paren < 0 ? -1 : paren - 2).toLongLong();
         channels << (title.startsWith(QLatin1String("Ch")) ? QString::number(number + 100) : QString());
     }
     for (const QString &c : qAsConst(channels))
@@ -91,13 +92,23 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line)
 }
 
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values)
+                QStringList &values, bool *lineTooLong)
 {
     values.clear();
     const bool ht = reader == Reader::Ht;
     const QString &format = ht ? kWholeSeconds : kWithMilliseconds;
-    while (!file.atEnd()) {
-        QByteArray bytes = withoutLineEnd(file.readLine());
+    QByteArray read;
+    for (;;) {
+        const RecordBytes::LineRead got = RecordBytes::readLine(file, read);
+        if (got == RecordBytes::LineRead::End)
+            break;
+        if (got == RecordBytes::LineRead::TooLong) {
+            log(QStringLiteral("记录行过长！"));
+            if (lineTooLong)
+                *lineTooLong = true;
+            return false;
+        }
+        QByteArray bytes = withoutLineEnd(read);
         if (reader == Reader::Vs) {
             if (!SignJudge(bytes)) {
                 log(QStringLiteral("SignJudge失败！"));

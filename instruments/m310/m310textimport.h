@@ -59,8 +59,9 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line);
 // taken off; a field that is no number is handed on as it stands). Every line
 // read is used up. False, with a line in the debug log, for a damaged line (too
 // few fields, a time that does not parse, a failed check), a line too late for
-// `time`, the end of the data and the end of the file.
+// `time`, the end of the data and the end of the file; also for a line longer
+// than RecordBytes::MaxLineBytes, which sets `*lineTooLong` when given.
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values);
+                QStringList &values, bool *lineTooLong = nullptr);
 
 } // namespace M310TextImport

@@ -362,6 +362,7 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
 bool M310TextLink::openImportFile(QString path, QList<ChannelRecord> channels)
 {
     closeImportFile();
+    importTooLong = false;
     QStringList wanted;
     for (const ChannelRecord &c : channels)
         wanted << c.channelNo;
@@ -370,7 +371,12 @@ bool M310TextLink::openImportFile(QString path, QList<ChannelRecord> channels)
     if (!importFile.open(QIODevice::ReadOnly) || importFile.atEnd())
         return false;
     m_importEncoding = RecordBytes::detectEncoding(importFile);
-    const QString header = RecordBytes::decodeLine(importFile.readLine(), m_importEncoding);
+    QByteArray headerBytes;
+    if (RecordBytes::readLine(importFile, headerBytes) == RecordBytes::LineRead::TooLong) {
+        importTooLong = true;
+        return false;
+    }
+    const QString header = RecordBytes::decodeLine(headerBytes, m_importEncoding);
     m_importMatched = M310TextImport::matchHeader(header, wanted, m_importMap);
     importColumns = m_importMap.flags;
     return m_importMatched;
@@ -381,7 +387,8 @@ bool M310TextLink::readImportRecord(QDateTime time, QStringList &values)
     values.clear();
     if (!importFile.isOpen() || !m_importMatched)
         return false;
-    return M310TextImport::readRecord(importFile, m_importEncoding, importReader(), m_importMap, time, values);
+    return M310TextImport::readRecord(importFile, m_importEncoding, importReader(), m_importMap, time, values,
+                                      &importTooLong);
 }
 
 bool M310TextLink::closeImportFile()

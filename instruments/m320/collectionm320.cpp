@@ -248,10 +248,12 @@ bool CollectionM320::readCoefficients(ChannelRecord &channel)
 bool CollectionM320::openImportFile(QString path, QList<ChannelRecord> channels)
 {
     closeImportFile();
+    importTooLong = false;
     QString header;
     if (!m_recordFile.open(path))
         return false;
     if (!m_recordFile.readLine(header) || !M320Import::matchHeader(header, channels, m_importColumns)) {
+        importTooLong = m_recordFile.lineTooLong();
         m_recordFile.close();
         return false;
     }
@@ -267,8 +269,10 @@ bool CollectionM320::readImportRecord(QDateTime time, QStringList &values)
     const M320Import::Columns columns = m_importColumns;
     QStringList fields;
     if (!readAlignedRow(m_recordFile, m_alignment, time,
-                        [&columns](const QStringList &f) { return M320Import::rowComplete(f, columns); }, fields))
+                        [&columns](const QStringList &f) { return M320Import::rowComplete(f, columns); }, fields)) {
+        importTooLong = m_recordFile.lineTooLong();
         return false;
+    }
     values = M320Import::rowValues(fields, columns);
     return true;
 }

@@ -273,12 +273,14 @@ bool CollectionM420::readCoefficients(ChannelRecord &channel)
 bool CollectionM420::openImportFile(QString path, QList<ChannelRecord> channels)
 {
     closeImportFile();
+    importTooLong = false;
     QList<int> columns;
     if (!M420Import::columnsFor(channels, columns) || !m_recordFile.open(path))
         return false;
     QString line1, line2, line3;
     if (!m_recordFile.readLine(line1) || !m_recordFile.readLine(line2) || !m_recordFile.readLine(line3)
         || !M420Import::headerMatches(line1, line3)) {
+        importTooLong = m_recordFile.lineTooLong();
         m_recordFile.close();
         return false;
     }
@@ -293,8 +295,10 @@ bool CollectionM420::readImportRecord(QDateTime time, QStringList &values)
     if (!m_recordFile.isOpen())
         return false;
     QStringList fields;
-    if (!readAlignedRow(m_recordFile, m_alignment, time, M420Import::rowComplete, fields))
+    if (!readAlignedRow(m_recordFile, m_alignment, time, M420Import::rowComplete, fields)) {
+        importTooLong = m_recordFile.lineTooLong();
         return false;
+    }
     values = M420Import::rowValues(fields, m_importColumns);
     return true;
 }

@@ -6,6 +6,7 @@ RecordFile::~RecordFile() = default;
 bool RecordFile::open(const QString &path)
 {
     close();
+    m_tooLong = false;
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
@@ -35,10 +36,19 @@ bool RecordFile::atEnd() const
 
 bool RecordFile::readLine(QString &line)
 {
-    if (atEnd())
+    if (m_tooLong || atEnd())
         return false;
-    line = RecordBytes::decodeLine(m_file.readLine(), m_encoding);
-    return true;
+    switch (RecordBytes::readLine(m_file, m_line)) {
+    case RecordBytes::LineRead::Line:
+        line = RecordBytes::decodeLine(m_line, m_encoding);
+        return true;
+    case RecordBytes::LineRead::TooLong:
+        m_tooLong = true;
+        break;
+    case RecordBytes::LineRead::End:
+        break;
+    }
+    return false;
 }
 
 bool RecordFile::readFields(QStringList &fields)

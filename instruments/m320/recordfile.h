@@ -30,16 +30,21 @@ public:
     void close();
     bool isOpen() const;
     bool atEnd() const;
-    // The next line, decoded, without its line end; false at the end.
+    // The next line, decoded, without its line end; false at the end, and for
+    // a line longer than RecordBytes::MaxLineBytes (lineTooLong()).
     bool readLine(QString &line);
     // The next line split at "," (empty fields kept); false at the end.
     bool readFields(QStringList &fields);
+    // True once a line was too long to be a record line (until the next open).
+    bool lineTooLong() const { return m_tooLong; }
     // "UTF-8" or "GB18030" while open.
     QByteArray encoding() const;
 
 private:
     QFile m_file;
     RecordBytes::Encoding m_encoding = RecordBytes::Encoding::Utf8;
+    QByteArray m_line; // the bytes of the line last read
+    bool m_tooLong = false;
 };
 
 // Which row an import run takes for each planned sample time. The first

@@ -746,6 +746,10 @@
         <source>采集器数据获取失败!</source>
         <translation>The acquisition devices' data could not be obtained!</translation>
     </message>
+    <message>
+        <source>……（已保存的校准数据过长，其余未显示）</source>
+        <translation>… (the saved calibration data is too long; the rest is not shown)</translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -2617,6 +2621,10 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>数据导入中...%1%</source>
         <translation>Importing data... %1%</translation>
+    </message>
+    <message>
+        <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
+        <translation>A line in the file “%1” is too long: it is not a record file. Nothing was imported.</translation>
     </message>
 </context>
 <context>

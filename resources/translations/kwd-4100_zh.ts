@@ -746,6 +746,10 @@
         <source>采集器数据获取失败!</source>
         <translation>采集器数据获取失败!</translation>
     </message>
+    <message>
+        <source>……（已保存的校准数据过长，其余未显示）</source>
+        <translation>……（已保存的校准数据过长，其余未显示）</translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -2617,6 +2621,10 @@
     <message>
         <source>数据导入中...%1%</source>
         <translation>数据导入中...%1%</translation>
+    </message>
+    <message>
+        <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
+        <translation>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,6 +198,19 @@ private slots:
         QVERIFY(d.isVisible());
         QCOMPARE(storedSamples(), QStringList{});
         QCOMPARE(storedProjects(), QStringList{});
+
+        // A file of gigabytes without a line end (a wrong file chosen; sparse,
+        // it costs no disk): refused, naming the file.
+        QFile huge("huge.csv");
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2300) * 1000 * 1000));
+        huge.close();
+        choose(&d, seam, 2, QFileInfo(huge).absoluteFilePath());
+        seam.expect("文件“huge.csv”中有一行过长");
+        button(&d, "pushButton_OK")->click();
+        QTRY_VERIFY(seam.allSeen());
+        QTRY_VERIFY(!d.isImporting());
+        QCOMPARE(storedSamples(), QStringList{});
+        QVERIFY(huge.remove());
 
         choose(&d, seam, 2, b);
         seam.expect("数据保存成功！");

@@ -3,10 +3,12 @@
 #include "testregistry.h"
 
 #include "acquisition/recordimport.h"
+#include "instruments/factory.h"
 #include "instruments/fluke/collection1586a.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -319,6 +321,50 @@ private slots:
         // Every file is closed: each driver opens its file again.
         for (int i = 0; i < 2; ++i)
             QVERIFY(drivers.at(i)->openImportFile(i == 0 ? a : b, plan.deviceChannels.at(i)));
+    }
+
+    // A file of gigabytes chosen by mistake, whose first or second line never
+    // ends, is refused by the reader of every family that imports record files
+    // after at most the longest line a record file holds: the run says so and
+    // stores nothing. The files are sparse (NUL bytes after the header), so
+    // they cost no disk.
+    void hugeLineIsRefused_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("header"); // empty: the whole file is one line
+        const QList<QPair<QString, QByteArray>> families{
+            {"1586A", "Record,Time,Ch 101 (C),Ch 102 (C),Ch 103 (C)\n"},
+            {"M310-NTC-V2", "Record,Time,Ch1(C)\n"},
+            {"M310-NTC-V1", "Time,CH01(C),CH02(C),CH03(C),CH04(C),CH05(C),CH06(C),CH07(C),CH08(C)\n"},
+            {"M320", "Time,CH01(V)\n"},
+            {"M420", "M420 recorder\nstarted 2024-05-06\n" + QStringLiteral("时间,通道1,通道2\n").toUtf8()}};
+        for (const auto &f : families) {
+            QTest::newRow(qPrintable(f.first + " without a line feed")) << f.first << QByteArray();
+            QTest::newRow(qPrintable(f.first + " data line")) << f.first << f.second;
+        }
+    }
+    void hugeLineIsRefused()
+    {
+        QFETCH(QString, model);
+        QFETCH(QByteArray, header);
+        const QString path = QStringLiteral("huge.csv");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(header), qint64(header.size()));
+            QVERIFY(file.resize(qint64(2300) * 1000 * 1000));
+        }
+        const SettingsRecord s = settings({{model, {"101"}, 1.0}}, 1, {0}, 10);
+        std::unique_ptr<Collection> driver(createCollection(model));
+        QVERIFY(driver);
+        const RecordImport::Result r = RecordImport::run(RecordImport::makePlan(s), {driver.get()}, {path}, nullptr);
+        QCOMPARE(r.outcome, RecordImport::Outcome::LineTooLong);
+        QCOMPARE(r.device, 0);
+        QVERIFY(driver->importLineTooLong());
+        const Stored st = stored();
+        QCOMPARE(st.sampleRows, QStringList{});
+        QCOMPARE(st.projects, QStringList{});
+        QVERIFY(QFile::remove(path));
     }
 
     // Values the writer refuses, a driver giving more or fewer values than the

@@ -182,6 +182,30 @@ private slots:
         QCOMPARE(reprintLines(criteria, data, labels), lines);
     }
 
+    // A damaged state of a megabyte of commas (a million standards, or a
+    // million readings) reprints no more than the limit, and says so last.
+    void reprintIsCapped_data()
+    {
+        QTest::addColumn<QStringList>("criteria");
+        QTest::addColumn<QList<QStringList>>("data");
+        QTest::addColumn<QStringList>("first");
+        const QString commas(1 << 20, ',');
+        QTest::newRow("standards") << QStringList{commas} << QList<QStringList>{}
+                                   << QStringList{"温度点1", "批次1标准：", "", "批次2标准：", ""};
+        QTest::newRow("readings") << QStringList{"1.0"} << QList<QStringList>{{commas}}
+                                  << QStringList{"温度点1", "批次1标准：1.0", "1_1_101:", "1_?:", "1_?:"};
+    }
+    void reprintIsCapped()
+    {
+        QFETCH(QStringList, criteria);
+        QFETCH(QList<QStringList>, data);
+        QFETCH(QStringList, first);
+        const QStringList lines = reprintLines(criteria, data, {"1_101"});
+        QCOMPARE(lines.size(), ReprintLineLimit + 1);
+        QCOMPARE(lines.mid(0, first.size()), first);
+        QCOMPARE(lines.last(), QString("……（已保存的校准数据过长，其余未显示）"));
+    }
+
     void startDecision_data()
     {
         QTest::addColumn<QStringList>("saved");

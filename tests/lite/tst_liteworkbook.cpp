@@ -2,6 +2,7 @@
 #include "tests/reports/reporttesthelpers.h"
 
 #include "lite/liteworkbook.h"
+#include "reports/workbooktext.h"
 #include "store/database.h"
 
 #include <QDir>
@@ -193,6 +194,31 @@ private slots:
     }
 
     // A full sheet goes on in the next one, which repeats rows 1 to 9.
+    // Texts only a restored or foreign database holds: a project name longer
+    // than a cell holds fills its cell cut to the limit with a mark (never an
+    // empty cell); control characters in the heading and titles are dropped and
+    // sample texts that are not UTF-8 read U+FFFD; every part is well-formed.
+    void hostileTexts()
+    {
+        ProjectRecord p = projectP();
+        p.name = "N\x02" + QString(40000, 'n');
+        p.deviceModels[0] = "1586A\x1b";
+        p.channelUnits[0] = "℃\x01";
+        QVERIFY(store(p));
+        QVERIFY(storeRawRows(p.name, {{"2024-05-01 09:00:00.250", "\xc3(,22,23,1.5,40"}}));
+        const QString path = QDir().absoluteFilePath("hostile.xlsx");
+        QCOMPARE(LiteWorkbook({p, {true, false, false, false, true}, 2, path}).write(), SimpleExport::Result::Written);
+        QCOMPARE(malformedParts(path), QStringList());
+
+        const QJsonObject sheet = sheets(readWorkbook(path, false, 10)).at(0).toObject();
+        const QString name = rowCells(sheet, 0).value(1).toString();
+        QCOMPARE(name.size(), WorkbookText::CellLimit);
+        QCOMPARE(name, "N" + QString(WorkbookText::CellLimit - 2, 'n') + "\u2026");
+        QCOMPARE(rowCells(sheet, 1), (QVariantList{"设备型号：", "1586A,M450,K60"}));
+        QCOMPARE(rowCells(sheet, 8), (QVariantList{"时间", "1-101(℃)", "3-1(%RH)"}));
+        QCOMPARE(rowCells(sheet, 9), (QVariantList{"2024-05-01 09:00:00.250", "\uFFFD(", 40}));
+    }
+
     void furtherSheetsRepeatTheHeading()
     {
         const int perSheet = SimpleExport::SheetRows - LiteWorkbook::HeadingRows;

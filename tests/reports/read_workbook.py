@@ -1,6 +1,6 @@
 """Reads a workbook back with openpyxl and prints what the tests compare, as JSON.
 
-    read_workbook.py PATH [full|stream|layout] [FIRST_ROWS]
+    read_workbook.py PATH [full|stream|layout|parts] [FIRST_ROWS]
 
 full (default): every cell's value, type, number format and horizontal
 alignment for the first rows, the columns (first, last, width, number format,
@@ -12,6 +12,8 @@ and, per sheet, every written cell by its name ("B4") with value, type, font
 size, fill colour and border, the merged ranges, the column widths and row
 heights, and the pictures: where their anchors put them and the size in pixels
 that the anchors give with the sheet's row heights and column widths.
+parts: the names of the package's XML parts that are not well-formed XML, each
+with the parser's complaint.
 """
 import json
 import posixpath
@@ -127,8 +129,24 @@ def layout(path):
     return {"active": book.index(book.active), "sheets": sheets}
 
 
+def malformed_parts(path):
+    out = []
+    with zipfile.ZipFile(path) as archive:
+        for name in archive.namelist():
+            if not (name.endswith(".xml") or name.endswith(".rels")):
+                continue
+            try:
+                ET.fromstring(archive.read(name))
+            except ET.ParseError as e:
+                out.append(name + ": " + str(e))
+    return out
+
+
 def main():
     path = sys.argv[1]
+    if len(sys.argv) >= 3 and sys.argv[2] == "parts":
+        print(json.dumps(malformed_parts(path)))
+        return
     if len(sys.argv) >= 3 and sys.argv[2] == "layout":
         print(json.dumps(layout(path), ensure_ascii=False, default=str))
         return

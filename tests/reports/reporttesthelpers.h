@@ -74,6 +74,37 @@ inline QJsonObject readWorkbook(const QString &path, bool stream = false, int fi
 
 inline QJsonArray sheets(const QJsonObject &book) { return book.value("sheets").toArray(); }
 
+// The XML parts of a workbook that are not well-formed, with the parser's
+// complaint; {"unreadable"} when the package cannot be read.
+inline QStringList malformedParts(const QString &path)
+{
+    QProcess py;
+    py.start(TestSupport::systemPython(), {TestSupport::sourceDir() + "/tests/reports/read_workbook.py", path, "parts"});
+    if (!py.waitForFinished(120000) || py.exitCode() != 0)
+        return {QStringLiteral("unreadable: ") + QString::fromUtf8(py.readAllStandardError())};
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
+        out << v.toString();
+    return out;
+}
+
+// Rows of ParametersData stored as the bytes given (time, values), whatever
+// they are: texts only a foreign or damaged database holds.
+inline bool storeRawRows(const QString &name, const QList<QPair<QByteArray, QByteArray>> &rows)
+{
+    QSqlQuery q;
+    if (!q.prepare("insert into ParametersData values (?, CAST(? AS TEXT), CAST(? AS TEXT))"))
+        return false;
+    for (const auto &row : rows) {
+        q.addBindValue(name);
+        q.addBindValue(row.first);
+        q.addBindValue(row.second);
+        if (!q.exec())
+            return false;
+    }
+    return true;
+}
+
 // Row r (0-based among the first rows read) of a sheet: the cells' values.
 inline QVariantList values(const QJsonObject &sheet, int r)
 {

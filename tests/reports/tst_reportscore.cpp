@@ -1,12 +1,17 @@
+#include "../store/logcapture.h"
 #include "reporttesthelpers.h"
 #include "testregistry.h"
 
 #include "reports/reportdata.h"
 #include "reports/simpleexport.h"
+#include "reports/workbooktext.h"
 #include "store/database.h"
+#include "store/leftovers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
@@ -39,6 +44,26 @@ QStringList leftovers()
 {
     return QDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
 }
+
+// An export begun in a child process (export_child), waiting to be killed.
+struct ExportChild {
+    QProcess process;
+    QString part; // its temporary file
+
+    bool start(const QString &target)
+    {
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/export_child"), {target});
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
+            return false;
+        part = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return QFile::exists(part);
+    }
+    void kill()
+    {
+        process.kill(); // SIGKILL: nothing of the child runs any more
+        process.waitForFinished(10000);
+    }
+};
 
 } // namespace
 
@@ -239,6 +264,36 @@ private slots:
         QVERIFY(leftovers().isEmpty());
     }
 
+    // Texts only a restored or foreign database holds: sample texts that are
+    // not UTF-8, control characters in units and values, a value longer than a
+    // cell holds. The workbook is well-formed and reads back: bytes that are
+    // not UTF-8 read U+FFFD, control characters are gone, and the long value
+    // is cut to the cell limit with a mark, which the log tells.
+    void hostileTextsStillMakeAWorkbook()
+    {
+        const ProjectRecord p = project("P", {"1-101", "1-102"}, {"\x01℃\x1f", "mV\x0b"});
+        QVERIFY(store(p));
+        const QByteArray tooLong(40000, 'x');
+        QVERIFY(storeRawRows("P", {{"2024-05-01 09:00:00.000", "OL\xff\xfe,1.5"},
+                                   {"2024-05-01 09:00:01.000", "E\x01\x02r,2"},
+                                   {"2024-05-01 09:00:02.000\x07", tooLong + ",3"}}));
+        LogCapture log;
+        SimpleExport::Request r{p, {true, true}, 1, QDir().absoluteFilePath("hostile.xlsx")};
+        QCOMPARE(SimpleExport::write(r), SimpleExport::Result::Written);
+        QCOMPARE(malformedParts(r.path), QStringList());
+
+        const QJsonObject sheet = sheets(readWorkbook(r.path)).at(0).toObject();
+        QCOMPARE(values(sheet, 0), (QVariantList{"时间", "1-101(℃)", "1-102(mV)"}));
+        QCOMPARE(values(sheet, 1), (QVariantList{"2024-05-01 09:00:00.000", "OL\uFFFD\uFFFD", 1.5}));
+        QCOMPARE(values(sheet, 2), (QVariantList{"2024-05-01 09:00:01.000", "Er", 2}));
+        const QVariantList last = values(sheet, 3);
+        QCOMPARE(last.value(0), QVariant("2024-05-01 09:00:02.000"));
+        QCOMPARE(last.value(1).toString(), QString(WorkbookText::CellLimit - 1, 'x') + "\u2026");
+        QCOMPARE(last.value(2), QVariant(3));
+        QCOMPARE(log.lines().filter("已截断").size(), 1);
+        QVERIFY(leftovers().isEmpty());
+    }
+
     // A sheet holds 1,048,576 rows: the samples go on in a second sheet with
     // its own header row.
     void longProjectOverTwoSheets()
@@ -288,6 +343,41 @@ private slots:
         QCOMPARE(result, SimpleExport::Result::WriteFailed);
         QVERIFY(!QFile::exists(path));
         QVERIFY(leftovers().isEmpty());
+    }
+
+    // An export killed part-way leaves its temporary file, named with its
+    // process's id. The next export into that folder removes it, and so does
+    // the next start for every folder that a process that has ended exported
+    // into; the temporary file of an export that still runs stays.
+    void killedExportsLeaveNothingForLong()
+    {
+        const QString folder = QDir().absoluteFilePath("exports");
+        QVERIFY(QDir().mkpath(folder));
+        ExportChild killed, running;
+        QVERIFY(killed.start(folder + "/a.xlsx"));
+        QVERIFY(running.start(folder + "/b.pdf"));
+        QVERIFY(QFileInfo(killed.part).fileName().startsWith(".a.xlsx." + QString::number(killed.process.processId()) + "-"));
+        QVERIFY(QFileInfo(killed.part).fileName().endsWith(".part"));
+        killed.kill();
+        QVERIFY(QFile::exists(killed.part));
+        // One of an earlier version, without a process id.
+        QFile old(folder + "/.c.xlsx.3fa9c0d2.part");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+
+        const ProjectRecord p = project("P", {"1-101"}, {"℃"});
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.000", "1"}}));
+        QCOMPARE(SimpleExport::write({p, {true}, 2, folder + "/d.xlsx"}), SimpleExport::Result::Written);
+        QVERIFY(!QFile::exists(killed.part));
+        QVERIFY(!old.exists());
+        QVERIFY(QFile::exists(running.part));
+
+        running.kill();
+        Leftovers::removeStaleExportsAtStartUp();
+        QVERIFY(!QFile::exists(running.part));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"d.xlsx"});
+        // The lists of folders of the processes that ended are gone with them.
+        QCOMPARE(QDir().entryList({".export-folders-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A failed or cancelled export leaves an existing file as it was and no

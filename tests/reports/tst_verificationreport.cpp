@@ -360,6 +360,39 @@ private slots:
         QCOMPARE(page->treeWidget_Device->topLevelItemCount(), 1); // the whole list, not the filter
     }
 
+    // A project whose stored name is not UTF-8 (a restored or foreign
+    // database) is deleted with its samples: the row is taken by its identity,
+    // not by the name as it reads. A delete that finds its row gone says so.
+    void deleteByTheRowItself()
+    {
+        QVERIFY(store(project("Q", {"1-101"}, {"℃"})));
+        QVERIFY(storeRows("Q", {{"2024-05-01 09:00:00.000", "1"}}));
+        QSqlQuery q;
+        QVERIFY(q.exec("insert into Parameters select CAST(x'42fffe' AS TEXT), CreateTime, Start, End, DeviceNumbers,"
+                       " DeviceModels, SerialNumbers, Interval, Rate, SignalModes, IP_COMs, Port_BaudRates,"
+                       " ChannelConfigs, ChannelIds, ChannelUnits from Parameters where Name = 'Q'"));
+        QVERIFY(q.exec("insert into ParametersData values (CAST(x'42fffe' AS TEXT), '2024-05-01 09:00:00.000', '2')"));
+        openPage();
+        const QString shown = QStringLiteral("B\uFFFD\uFFFD");
+        QVERIFY(item(*page, shown));
+        checkChannels(*page, shown, {0});
+        MessageSeam seam;
+        seam.expect("“" + shown + "”", 0); // Yes
+        page->deleteSelectedProject();
+        QVERIFY(seam.allSeen());
+        QCOMPARE(column("select Name from Parameters"), QStringList{"Q"});
+        QCOMPARE(column("select count(*) from ParametersData"), QStringList{"1"});
+
+        // Gone meanwhile (another program deleted it): nothing deleted is no success.
+        checkChannels(*page, "Q", {0});
+        QVERIFY(q.exec("delete from Parameters"));
+        seam.expect("“Q”", 0);
+        seam.expect("删除数据失败!");
+        page->deleteSelectedProject();
+        QVERIFY(seam.allSeen());
+        QCOMPARE(column("select count(*) from ParametersData"), QStringList{"1"});
+    }
+
     // The export writes the checked channels of the checked project behind the
     // busy box and leaves the viewed project as it was.
     void simpleExportFromThePage()

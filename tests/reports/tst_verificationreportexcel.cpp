@@ -4,6 +4,7 @@
 #include "reports/reportrun.h"
 #include "resources.h"
 #include "reports/verificationreportexcel.h"
+#include "reports/workbooktext.h"
 #include "store/database.h"
 #include "store/samplearrays.h"
 
@@ -191,6 +192,35 @@ private slots:
         QCOMPARE(read.first().row(13, overview.size()), overview);
         for (int m = 0; m < overview.size(); m += 2)
             QVERIFY(read.first().merged().contains(QString("%1%3:%2%3").arg(QChar('A' + m)).arg(QChar('B' + m)).arg(13)));
+    }
+
+    // Texts only a restored or foreign database holds: units with control
+    // characters (two groups of one quantity name their sheets after their
+    // units), a project name and a value text longer than a cell holds. The
+    // report is written; every part is well-formed, the sheet names are valid
+    // and the long texts are cut to the cell limit with a mark.
+    void hostileTexts()
+    {
+        Content c;
+        c.units = QStringList{"mV\x01", "V\x1f", "mV\x01", "V\x1f"};
+        for (int k = 0; k < c.units.size(); ++k)
+            c.values << QVector<double>{1.0 + k, 2.0 + k};
+        c.sections = {true, true, true, true, true};
+        c.values[0][1] = NaN;
+        ReportData d = modelOf(c).data();
+        d.project.name = "N\x02" + QString(40000, 'n');
+        d.samples.texts.set(1, 0, QString(40000, 'x'));
+        const QString path = QDir().absoluteFilePath("hostile.xlsx");
+        QVERIFY(writeReport(ReportModel(d), path));
+        QCOMPARE(malformedParts(path), QStringList());
+
+        const QList<Sheet> read = sheetsOf(layoutOf(path));
+        QCOMPARE(titles(read), (QStringList{"首页", "工作数据表", "其他(mV)横向分析表", "其他(mV)竖向分析表",
+                                            "其他(V)横向分析表", "其他(V)竖向分析表"}));
+        const QString cut = read.at(0).text("B4").toString();
+        QCOMPARE(cut, "N" + QString(WorkbookText::CellLimit - 2, 'n') + "\u2026");
+        QCOMPARE(read.at(1).text("B5").toString(), QString(WorkbookText::CellLimit - 1, 'x') + "\u2026");
+        QCOMPARE(read.at(1).row(2, 3), (QStringList{"时间", "1-101(mV)", "1-102(V)"}));
     }
 
     // No flagged section: nothing to write, no file.

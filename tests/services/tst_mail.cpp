@@ -443,6 +443,40 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("\r\nDate: \\w{3}, \\d\\d \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n"))
                     .match(QString::fromLatin1(m)).hasMatch());
     }
+
+    // No header line is longer than 78 characters (RFC 5322), the subject's
+    // first line with "Subject: " before it and a sender address that does not
+    // fit beside the name included; the words read back as the texts.
+    void headerLinesWithin78_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("the alarm subject") << QStringLiteral("采集器报警") << QStringLiteral("a@b.cn");
+        QTest::newRow("45 bytes and more") << QString(15, QChar(0x62A5)) + QStringLiteral("😀 end") << QStringLiteral("a@b.cn");
+        QTest::newRow("ASCII") << QString(200, 'S') << QString(40, 'a') + QStringLiteral("@example.com");
+    }
+    void headerLinesWithin78()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, account);
+        const QByteArray m = SmtpMailer::buildMessage(account, "c@d.cn", subject, QStringLiteral("b"),
+                                                      QDateTime::currentDateTime());
+        const QByteArray headers = m.left(m.indexOf("\r\n\r\n"));
+        QString decodedSubject;
+        bool inSubject = false;
+        for (const QByteArray &line : headers.split('\n')) {
+            const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+            QVERIFY2(l.size() <= 78, l.constData());
+            if (!l.startsWith(' '))
+                inSubject = l.startsWith("Subject: ");
+            if (inSubject) {
+                const QByteArray word = l.mid(l.indexOf("=?UTF-8?B?") + 10).chopped(2);
+                decodedSubject += QString::fromUtf8(QByteArray::fromBase64(word));
+            }
+        }
+        QCOMPARE(decodedSubject, subject);
+        QVERIFY(headers.contains("<" + account.toUtf8() + ">\r\n"));
+    }
 };
 
 DAQ_TEST_CLASS(SmtpMailerTest)

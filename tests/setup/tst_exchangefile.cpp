@@ -88,6 +88,27 @@ private slots:
         QCOMPARE(lists, ExchangeFile::listsOf(one));
     }
 
+    // A character beyond the BMP is written whole and reads back, with this
+    // reader and with QSettings; the rest of the file stays.
+    void charactersBeyondTheBmpStay()
+    {
+        ChannelConfigRecord c = configWith(2);
+        c.a_c0 = QStringList{"😀", "1.5"};
+        c.gainM = QStringList{"x😀y, 2"};
+        writeText("emoji.ini", "[Other]\nkept=😀\n[Standardizer]\nA_C0=9\nextra=1\n");
+        QVERIFY(ExchangeFile::write("emoji.ini", c));
+        ExchangeFile::Lists lists;
+        QCOMPARE(ExchangeFile::read("emoji.ini", lists), ExchangeFile::ReadResult::Ok);
+        QCOMPARE(lists, ExchangeFile::listsOf(c));
+        QSettings s("emoji.ini", QSettings::IniFormat);
+        s.setIniCodec("UTF-8");
+        QCOMPARE(s.value("Standardizer/A_C0").toStringList(), c.a_c0);
+        QCOMPARE(s.value("Standardizer/MX_B_M").toStringList(), c.gainM);
+        QCOMPARE(s.value("Other/kept").toString(), QString("😀"));
+        QCOMPARE(s.value("Standardizer/extra").toString(), QString("1"));
+        QCOMPARE(s.childGroups(), (QStringList{"Other", "Standardizer"}));
+    }
+
     void writesTheKeysOfTheGroup()
     {
         QVERIFY(ExchangeFile::write("keys.ini", configWith(2)));

@@ -34,12 +34,11 @@ quint32 seed()
 }
 
 // Texts that stress the dialect: separators, quotes, escapes, blanks at the
-// ends, control characters, "@" forms and non-ASCII. (The writer cannot write
-// characters beyond the BMP: QSettings converts them one half at a time.)
+// ends, control characters, "@" forms, non-ASCII and characters beyond the BMP.
 const QStringList pieces{
     "1",  "-2.5", "3.9083e-03", "",   " ",  "\t", ",",  ";",  "=",  "\"", "\\", "\\x41", "[",  "]",
     "@",  "@@",   "@Invalid()", "@Variant(", "@String(", ")", "%", "%41", "\n", "\r", "\r\n", "#", "x",
-    "0",  "通道", "℃",          "é",  QString(QChar(0)), QString(QChar(0x7f)), "a b",
+    "0",  "通道", "℃",          "é",  QString(QChar(0)), QString(QChar(0x7f)), "a b", "😀", "f",
 };
 
 QString randomText(std::mt19937 &rng)
@@ -162,6 +161,9 @@ private slots:
             ExchangeFile::Lists lists;
             QCOMPARE(ExchangeFile::read(path, lists), ExchangeFile::ReadResult::Ok);
             ExchangeFile::Lists expected = ExchangeFile::listsOf(c);
+            QCOMPARE(lists, expected);
+            // Other programs read the file with QSettings: it reads the same.
+            QCOMPARE(readWithQSettings(path, lists), ExchangeFile::ReadResult::Ok);
             QCOMPARE(lists, expected);
         }
     }

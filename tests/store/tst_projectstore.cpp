@@ -331,6 +331,40 @@ private slots:
         QCOMPARE(column("select Name from Parameters"), QStringList{"Other"});
     }
 
+    // Deleting by the row's identity (the report page): the samples stored
+    // under exactly the bytes of its name go with it, whatever those bytes are;
+    // a row that is not there deletes nothing and fails, as does a name that
+    // matches no row.
+    void deleteByTheRowItself()
+    {
+        QVERIFY(insertProject(project("P")));
+        QSqlQuery q;
+        QVERIFY(q.exec("insert into Parameters select CAST(x'50ff' AS TEXT), CreateTime, Start, End, DeviceNumbers,"
+                       " DeviceModels, SerialNumbers, Interval, Rate, SignalModes, IP_COMs, Port_BaudRates,"
+                       " ChannelConfigs, ChannelIds, ChannelUnits from Parameters"));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(insertSample(sample("P", QDateTime::currentDateTime().addSecs(i), {"1", "2", "3"}), ""));
+            QVERIFY(q.exec("insert into ParametersData values (CAST(x'50ff' AS TEXT), '2024-05-01 10:00:00.000', '9')"));
+        }
+        QList<ProjectRecord> rows;
+        QVERIFY(queryProjects(rows, "select *, rowid as ProjectRowId from Parameters order by rowid"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).name, QStringLiteral("P\uFFFD"));
+        QVERIFY(rows.at(0).rowId > 0 && rows.at(1).rowId > rows.at(0).rowId);
+
+        QVERIFY(!deleteProjectWithSamples(rows.at(1).name)); // the name as it reads matches no row
+        QVERIFY(deleteProjectRowWithSamples(rows.at(1).rowId));
+        QCOMPARE(column("select Name from Parameters"), QStringList{"P"});
+        QCOMPARE(column("select count(*) from ParametersData"), QStringList{"3"});
+        QVERIFY(!deleteProjectRowWithSamples(rows.at(1).rowId));
+        QVERIFY(!deleteProjectRowWithSamples(-1));
+        QCOMPARE(column("select count(*) from ParametersData"), QStringList{"3"});
+
+        // Readers not asked for the row's identity leave it unknown.
+        QVERIFY(selectProjects(rows, "P"));
+        QCOMPARE(rows.first().rowId, qint64(-1));
+    }
+
     void auditLogSelection()
     {
         put("2024-05-01 10:00:00", "下限报警", "a");

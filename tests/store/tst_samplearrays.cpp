@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "zonescope.h"
 #include "testregistry.h"
 
 #include "store/database.h"
@@ -23,30 +24,6 @@ void storeRows(const QString &name, const QList<QPair<QString, QString>> &rows)
 }
 
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
-// The local time zone for the length of a test.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const QByteArray &zone)
-        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 } // namespace
 

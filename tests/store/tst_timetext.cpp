@@ -1,6 +1,7 @@
 #include "testregistry.h"
 
 #include "store/timetext.h"
+#include "zonescope.h"
 
 #include <QTest>
 
@@ -38,6 +39,55 @@ private slots:
         QCOMPARE(TimeText::parseMs(text).isValid(), expected.isValid());
         if (expected.isValid())
             QCOMPARE(TimeText::parseMs(text), expected);
+    }
+
+    // The hour the clocks show twice when summer time ends is read as its
+    // first pass, in summer time, as Qt's general conversion reads it, and
+    // whatever the process converted before; the hour they skip is no time.
+    void summerTimeChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("utc"); // invalid: no such local time
+        const QByteArray berlin = "Europe/Berlin", lordHowe = "Australia/Lord_Howe";
+        const auto utc = [](int month, int day, int h, int m, int ms = 0) {
+            return QDateTime(QDate(2024, month, day), QTime(h, m).addMSecs(ms), Qt::UTC);
+        };
+        QTest::newRow("before the repeated hour") << berlin << "2024-10-27 01:59:59.999" << utc(10, 26, 23, 59, 59999);
+        QTest::newRow("repeated hour, its start") << berlin << "2024-10-27 02:00:00.000" << utc(10, 27, 0, 0);
+        QTest::newRow("repeated hour") << berlin << "2024-10-27 02:30:00.000" << utc(10, 27, 0, 30);
+        QTest::newRow("repeated hour, its end") << berlin << "2024-10-27 02:59:59.999" << utc(10, 27, 0, 59, 59999);
+        QTest::newRow("after the repeated hour") << berlin << "2024-10-27 03:00:00.000" << utc(10, 27, 2, 0);
+        QTest::newRow("skipped hour") << berlin << "2024-03-31 02:30:00.000" << QDateTime();
+        QTest::newRow("after the skipped hour") << berlin << "2024-03-31 03:00:00.000" << utc(3, 31, 1, 0);
+        // Clocks that go back half an hour, from 02:00 to 01:30.
+        QTest::newRow("repeated half hour") << lordHowe << "2024-04-07 01:45:00.000" << utc(4, 6, 14, 45);
+        QTest::newRow("after the repeated half hour") << lordHowe << "2024-04-07 02:00:00.000" << utc(4, 6, 15, 30);
+    }
+    void summerTimeChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, utc);
+        ZoneScope scope(zone);
+        const QDate date = QDate::fromString(text.left(10), "yyyy-MM-dd");
+        const QTime time = QTime::fromString(text.mid(11), "hh:mm:ss.zzz");
+        // The C library remembers the offset it converted last: a winter and a
+        // summer time first must not make a difference.
+        for (const QDateTime &before : {QDateTime(QDate(2024, 12, 27), QTime(1, 30)), QDateTime(QDate(2024, 7, 1), QTime(1, 30))}) {
+            QVERIFY(before.offsetFromUtc() != 0);
+            const QDateTime read = TimeText::parseMs(text);
+            QCOMPARE(read.isValid(), utc.isValid());
+            qint64 ms = 0;
+            QCOMPARE(TimeText::localMs(date, time, ms), utc.isValid());
+            if (!utc.isValid())
+                continue;
+            QCOMPARE(read.toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
+            QCOMPARE(ms, utc.toMSecsSinceEpoch());
+            QCOMPARE(TimeText::formatMs(read), text);
+            QVERIFY(before.offsetFromUtc() != 0);
+            QCOMPARE(QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss.zzz").toMSecsSinceEpoch(), utc.toMSecsSinceEpoch());
+        }
     }
 
     // Clock readings: the local date and time as a count of milliseconds,

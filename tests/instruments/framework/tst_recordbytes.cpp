@@ -65,6 +65,58 @@ private slots:
         QCOMPARE(linesOf(bytes), lines);
     }
 
+    // The longest line a record file holds: both readers take a line of
+    // MaxLineBytes (its line feed included) and refuse one byte more; the
+    // block reader then hands out nothing further.
+    void longestLine_data()
+    {
+        QTest::addColumn<int>("length"); // of the long line, its line feed included
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the limit") << RecordBytes::MaxLineBytes << true;
+        QTest::newRow("one byte more") << RecordBytes::MaxLineBytes + 1 << false;
+        QTest::newRow("far beyond") << 5 * RecordBytes::MaxLineBytes << false;
+    }
+    void longestLine()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        const QByteArray longLine = QByteArray(length - 1, 'x') + '\n';
+        QFile file("long.csv");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("head\n" + longLine + "tail\n") > 0);
+        file.close();
+
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        RecordBytes::LineReader reader;
+        reader.setDevice(&file);
+        QList<QByteArray> lines;
+        const char *data = nullptr;
+        int size = 0;
+        while (reader.next(data, size))
+            lines << QByteArray(data, size);
+        const QList<QByteArray> expected =
+            taken ? QList<QByteArray>{"head", longLine.chopped(1), "tail"} : QList<QByteArray>{"head"};
+        QCOMPARE(lines, expected);
+        QCOMPARE(reader.tooLong(), !taken);
+        QVERIFY(reader.atEnd());
+        file.close();
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray line;
+        QCOMPARE(RecordBytes::readLine(file, line), RecordBytes::LineRead::Line);
+        QCOMPARE(line, QByteArray("head\n"));
+        if (!taken) {
+            QCOMPARE(RecordBytes::readLine(file, line), RecordBytes::LineRead::TooLong);
+            QVERIFY(file.pos() <= 5 + RecordBytes::MaxLineBytes + 1); // not read on to the line's end
+            return;
+        }
+        QCOMPARE(RecordBytes::readLine(file, line), RecordBytes::LineRead::Line);
+        QCOMPARE(line, longLine);
+        QCOMPARE(RecordBytes::readLine(file, line), RecordBytes::LineRead::Line);
+        QCOMPARE(line, QByteArray("tail\n"));
+        QCOMPARE(RecordBytes::readLine(file, line), RecordBytes::LineRead::End);
+    }
+
     void readerWithoutDevice()
     {
         RecordBytes::LineReader reader;

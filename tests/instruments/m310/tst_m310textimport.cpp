@@ -103,6 +103,9 @@ private slots:
             << QList<bool>{false, false, true, true} << QList<int>{2, -1};
         QTest::newRow("a channel wanted twice") << three << QStringList{"101", "101"} << false
                                                 << QList<bool>{false, false, true, false, false} << QList<int>{2, 2};
+        // A number near the top of an int: adding 100 must not overflow.
+        QTest::newRow("number beyond an int") << QStringLiteral("Record,Time,Ch2147483600(C),Ch1") << QStringList{"101"}
+                                              << true << QList<bool>{false, false, false, true} << QList<int>{3};
     }
     void header()
     {
