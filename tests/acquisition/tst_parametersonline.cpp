@@ -492,6 +492,9 @@ private slots:
         QCOMPARE(run.dialog.information(), QString("打开数据库失败！"));
         QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
         QVERIFY(storedTimes("P1").isEmpty());
+        // No sample read: the project's end is an empty text, not NULL.
+        QCOMPARE(projectTimes("P1").value(1), QString(""));
+        QCOMPARE(TestSupport::nonTextCells("Parameters"), QStringList());
         QVERIFY(!QFile::exists(QDir::currentPath() + "/gone/DAQ-M3X0.db3"));
     }
 
