@@ -52,29 +52,32 @@ OnlineRun::OnlineRun(RunPlan plan, QList<Collection *> drivers, std::shared_ptr<
 OnlineRun::SetupResult OnlineRun::setUp()
 {
     m_events->information(tr("采集设备信息设置中..."));
-    QList<Collection *> opened;
     for (int i = 0; i < m_drivers.size(); ++i) {
-        Collection *driver = m_drivers.at(i);
-        const DeviceRecord &device = m_plan.devices.at(i);
-        if (!driver->open(device.signalMode, device.ipCom, device.portBaudRate)) {
+        const SetupResult result = setUpDevice(i);
+        if (result != SetupResult::Ready) {
             m_failedDevice = i;
-            closeOpenDevices(opened + QList<Collection *>{driver});
-            return SetupResult::OpenFailed;
+            closeOpenDevices(m_drivers.mid(0, i + 1));
+            return result;
         }
-        opened << driver;
-        if (!driver->configureChannels(m_plan.rate, m_plan.deviceChannels.value(i))) {
-            m_failedDevice = i;
-            closeOpenDevices(opened);
-            return SetupResult::ConfigureFailed;
-        }
-        delayMs(quint32(Timing::ms(Timing::OnlineDevicePause)));
     }
     m_events->devicesReady();
     m_events->information(tr("开始等待中..."));
     if (!m_control.sleepUntilLater(m_plan.plannedStart)) {
-        closeOpenDevices(opened);
+        closeOpenDevices(m_drivers);
         return SetupResult::Stopped;
     }
+    return SetupResult::Ready;
+}
+
+OnlineRun::SetupResult OnlineRun::setUpDevice(int i)
+{
+    Collection *driver = m_drivers.at(i);
+    const DeviceRecord &device = m_plan.devices.at(i);
+    if (!driver->open(device.signalMode, device.ipCom, device.portBaudRate))
+        return SetupResult::OpenFailed;
+    if (!driver->configureChannels(m_plan.rate, m_plan.deviceChannels.value(i)))
+        return SetupResult::ConfigureFailed;
+    delayMs(quint32(Timing::ms(Timing::OnlineDevicePause)));
     return SetupResult::Ready;
 }
 
@@ -93,22 +96,25 @@ OnlineRun::End OnlineRun::acquire()
         QMutexLocker lock(&m_mutex);
         m_start = start;
     }
-    m_events->information(start.toString(TimeFormat) + tr(" 采集中..."));
+    const QString acquiring = start.toString(TimeFormat) + tr(" 采集中...");
+    m_events->information(acquiring);
 
     SampleGrid grid(m_plan.intervalMs);
     grid.start(RunControl::steadyMs());
     const qint64 planned = m_plan.plannedSamples;
     for (qint64 i = 0; planned == Unlimited || i < planned; ++i) {
-        // The sample's time: when its first read attempt begins.
-        const QDateTime time = QDateTime::currentDateTime();
         QStringList values;
+        QDateTime time; // the sample's: when the read that delivers its values began
         QString error;
-        if (!readAllDevices(values, error)) {
+        if (!readStamped(values, time, error)) {
             qWarning().noquote() << error;
-            if (!reconnectDevices(values, error))
+            if (!reconnectDevices(values, time, error))
                 break; // only after a stop
         }
-        storeSample(time, values);
+        if (storeSample(time, values) && m_troubleShown) {
+            m_troubleShown = false;
+            m_events->information(acquiring);
+        }
         if (m_control.stopRequested())
             break;
         if (planned != Unlimited && i + 1 >= planned)
@@ -124,20 +130,28 @@ OnlineRun::End OnlineRun::acquire()
     return stopped ? End::Stopped : End::Completed;
 }
 
+bool OnlineRun::readStamped(QStringList &values, QDateTime &time, QString &error)
+{
+    time = QDateTime::currentDateTime();
+    return readAllDevices(values, error);
+}
+
 bool OnlineRun::readAllDevices(QStringList &values, QString &error)
 {
     values.clear();
-    for (Collection *driver : m_drivers) {
-        if (!driver->triggerRead()) {
+    for (int i = 0; i < m_drivers.size(); ++i) {
+        if (!m_drivers.at(i)->triggerRead()) {
+            m_faultDevice = i;
             error = tr("写通道数据失败!");
             return false;
         }
         if (m_control.stopRequested())
             return true; // the sample is dropped; nothing more is asked of the devices
     }
-    for (Collection *driver : m_drivers) {
+    for (int i = 0; i < m_drivers.size(); ++i) {
         QStringList one;
-        if (!driver->fetchChannelData(one)) {
+        if (!m_drivers.at(i)->fetchChannelData(one)) {
+            m_faultDevice = i;
             error = tr("获取通道数据失败!");
             return false;
         }
@@ -148,19 +162,37 @@ bool OnlineRun::readAllDevices(QStringList &values, QString &error)
     return true;
 }
 
-bool OnlineRun::openDevices()
+bool OnlineRun::setUpAgain()
 {
     for (int i = 0; i < m_drivers.size(); ++i) {
         if (m_control.stopRequested())
             return false;
-        const DeviceRecord &device = m_plan.devices.at(i);
-        if (!m_drivers.at(i)->open(device.signalMode, device.ipCom, device.portBaudRate))
+        const SetupResult result = setUpDevice(i);
+        if (result != SetupResult::Ready) {
+            m_faultDevice = i;
+            if (result == SetupResult::ConfigureFailed)
+                qWarning().noquote() << QStringLiteral("重新连接后通道设置失败：") + deviceName(i);
             return false;
+        }
     }
     return true;
 }
 
-bool OnlineRun::reconnectDevices(QStringList &values, QString &error)
+QString OnlineRun::deviceName(int i) const
+{
+    const DeviceRecord device = m_plan.devices.value(i);
+    return (device.model + QLatin1Char(' ') + device.serialNumber).trimmed();
+}
+
+void OnlineRun::showTrouble(const QString &text)
+{
+    if (m_control.stopRequested())
+        return; // the line says the run is being stopped
+    m_troubleShown = true;
+    m_events->information(text.arg(deviceName(m_faultDevice)));
+}
+
+bool OnlineRun::reconnectDevices(QStringList &values, QDateTime &time, QString &error)
 {
     values.clear();
     if (m_control.stopRequested())
@@ -168,17 +200,20 @@ bool OnlineRun::reconnectDevices(QStringList &values, QString &error)
 
     // One more read as it stands.
     m_events->communicationFault(tr("数据获取失败。"));
-    if (readAllDevices(values, error))
+    showTrouble(tr("数据获取失败，重试中...（%1）"));
+    if (readStamped(values, time, error))
         return true;
 
-    // Automatic: close, wait, open again. The channel tables stay with the instruments.
+    // Automatic: close, wait, open again and set up as at the start: an
+    // instrument that was switched off and on has lost its channel table.
     m_events->communicationFault(tr("设备重新连接。"));
+    showTrouble(tr("设备重新连接中...（%1）"));
     closeForReconnect();
     if (!m_control.sleepFor(Timing::ms(Timing::OnlineReconnectWait)))
         return false;
-    if (openDevices()) {
+    if (setUpAgain()) {
         m_events->communicationFault(tr("设备连接成功。"));
-        if (readAllDevices(values, error))
+        if (readStamped(values, time, error))
             return true;
     }
 
@@ -188,14 +223,16 @@ bool OnlineRun::reconnectDevices(QStringList &values, QString &error)
         closeForReconnect();
         m_control.beginManualWait();
         m_events->runState(RunState::AwaitingContinue);
+        showTrouble(tr("等待手动重连...（%1）"));
         m_events->messageBox(tr("提示"), tr("通讯异常，请设备关机重试！"));
         if (!m_control.waitForContinue())
             return false;
-        const bool opened = openDevices();
+        showTrouble(tr("设备重新连接中...（%1）"));
+        const bool ready = setUpAgain();
         values.clear();
-        if (opened) {
+        if (ready) {
             m_events->runState(RunState::Acquiring);
-            if (readAllDevices(values, error)) {
+            if (readStamped(values, time, error)) {
                 m_events->communicationFault(tr("手动重连成功！"));
                 return true;
             }

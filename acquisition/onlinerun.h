@@ -27,10 +27,16 @@ class Collection;
 // assigned channel is dropped.
 //
 // A failed read is retried once; then the devices are closed, opened again
-// after OnlineReconnectWait, and read; failing that, the run waits for the
-// user to continue (the devices switched off and on) and tries again, until
-// the devices answer or the run is stopped. Each step is reported as a
-// communication fault, for the audit log.
+// after OnlineReconnectWait, set up as at the run's start, and read; failing
+// that, the run waits for the user to continue (the devices switched off and
+// on) and tries again, until the devices answer or the run is stopped. A
+// device that opens but refuses its set-up counts as one that did not open.
+// Each step is reported as a communication fault, for the audit log, and the
+// message line says what the run is doing until a sample is stored again.
+//
+// A sample carries the time taken just before the read that delivered its
+// values: after a retry or a reconnection that is the last read, not the
+// first. The grid then goes on from there (SampleGrid).
 //
 // Threads: setUp and acquire run on worker threads, one after the other,
 // and are the only callers of the drivers while they run. The GUI thread
@@ -120,6 +126,7 @@ public:
     const RunPlan &plan() const { return m_plan; }
     ReconnectClose reconnectClose() const { return m_reconnectClose; }
     RunControl &control() { return m_control; }
+    const RunControl &control() const { return m_control; }
 
     // --- workers -------------------------------------------------------------
     // Opens and configures every device in order, then waits for the planned
@@ -140,7 +147,8 @@ public:
     // once with the values gathered so far (the sample is then dropped).
     bool readAllDevices(QStringList &values, QString &error);
     // The recovery after a failed read (see above); false only after a stop.
-    bool reconnectDevices(QStringList &values, QString &error);
+    // `time`: when the read that delivered `values` began.
+    bool reconnectDevices(QStringList &values, QDateTime &time, QString &error);
     // Stores one sample read at `time` and queues it for the display; false
     // when it was dropped or refused.
     bool storeSample(const QDateTime &time, const QStringList &values);
@@ -161,7 +169,18 @@ public:
     Counts counts() const;
 
 private:
-    bool openDevices();
+    // Opens device `i` and sends it its channel table with the run's rate:
+    // the set-up of the run's start, also sent at every reconnection.
+    SetupResult setUpDevice(int i);
+    // Every device set up again, in order; false at the first that fails
+    // (m_faultDevice) or on a stop.
+    bool setUpAgain();
+    // readAllDevices, with the time taken just before it.
+    bool readStamped(QStringList &values, QDateTime &time, QString &error);
+    // The device as the message line names it: model and serial number.
+    QString deviceName(int i) const;
+    // A message-line text naming the device in trouble (its "%1").
+    void showTrouble(const QString &text);
     void closeForReconnect();
     void closeOpenDevices(const QList<Collection *> &drivers);
 
@@ -171,6 +190,10 @@ private:
     const ReconnectClose m_reconnectClose;
     RunControl m_control;
     int m_failedDevice = -1;
+    // The acquisition worker's own: the device whose read, opening or set-up
+    // failed last, and whether the message line tells of trouble.
+    int m_faultDevice = 0;
+    bool m_troubleShown = false;
 
     mutable QMutex m_mutex; // guards what follows
     QDateTime m_start;

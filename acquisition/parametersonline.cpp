@@ -447,8 +447,9 @@ void ParametersOnLine::pt_OK_clicked()
         return;
     case RunState::SettingUp:
     case RunState::Acquiring: {
+        // Enter and Escape keep the run going.
         const int answer = Messages::choose(this, Messages::Kind::Warning, m_title, tr("是否停止数据采集？"),
-                                            {tr("确定"), tr("取消")});
+                                            {tr("确定"), tr("取消")}, 1, 1);
         // The run may have ended while the question was open.
         if (answer == 0 && m_state != RunState::Over && m_run) {
             m_run->control().requestStop();
@@ -457,8 +458,10 @@ void ParametersOnLine::pt_OK_clicked()
         return;
     }
     case RunState::AwaitingContinue: {
+        // Enter tries the devices again, Escape goes on waiting: neither ends
+        // the project.
         const int answer = Messages::choose(this, Messages::Kind::Warning, m_title, tr("是否终止项目？"),
-                                            {tr("终止"), tr("继续"), tr("取消")});
+                                            {tr("终止"), tr("继续"), tr("取消")}, 1, 2);
         if (m_state == RunState::Over || !m_run)
             return;
         if (answer == 0) {

@@ -38,7 +38,8 @@ struct SettingsRecord;
 // The one button shows the run's state and acts by it: "停止" (setting up or
 // acquiring) asks whether to stop; "继续" (a manual reconnection waits) asks
 // whether to end the project or to try the devices again; "结束" (the run is
-// over) closes the dialog. Neither the window's close nor Escape ends a run.
+// over) closes the dialog. Neither the window's close nor Escape ends a run,
+// and Enter or Escape in its questions keep the run and its data.
 // When the run is over, and again when the dialog goes, every project row gets
 // the actual start and the time of the last sample read.
 //

@@ -221,7 +221,6 @@ bool updateChannelCoefficients(ChannelConfigRecord c)
                        "D_C3 = ?, R0_C4 = ?, A4_C5 = ?, B4_C6 = ? WHERE Name = ?"),
         {c.gainM.join(Comma), c.offsetB.join(Comma), c.a_c0.join(Comma), c.b_c1.join(Comma), c.c_c2.join(Comma),
          c.d_c3.join(Comma), c.r0_c4.join(Comma), c.a4_c5.join(Comma), c.b4_c6.join(Comma), c.name}};
-    Sql::logStatement("修改通道配置：", st);
     const QList<const QStringList *> lists{&c.gainM, &c.offsetB, &c.a_c0, &c.b_c1, &c.c_c2,
                                            &c.d_c3,  &c.r0_c4,   &c.a4_c5, &c.b4_c6};
     for (const QStringList *l : lists) {
@@ -245,7 +244,10 @@ bool updateChannelCoefficients(ChannelConfigRecord c)
         }
     }
     q.finish();
-    return Sql::execOnce(q, st);
+    if (!Sql::execOnce(q, st))
+        return false;
+    Sql::logStatement("修改通道配置：", st);
+    return true;
 }
 
 bool deleteChannelConfig(QString name)

@@ -139,8 +139,14 @@ bool execOnce(QSqlQuery &query, const Statement &statement)
     }
     if (!query.prepare(statement.text))
         return false;
-    for (const QVariant &v : statement.values)
-        query.addBindValue(v);
+    for (const QVariant &v : statement.values) {
+        // Every value is stored as text: a null text (an empty list joined, a
+        // field never set) binds as the empty text, not as NULL.
+        if (v.userType() == QMetaType::QString && v.isNull())
+            query.addBindValue(QString(QLatin1String("")));
+        else
+            query.addBindValue(v);
+    }
     GateLock gate(writes);
     return query.exec();
 }

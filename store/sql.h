@@ -31,10 +31,12 @@ struct Statement {
 // A query on the named connection; an empty name means Qt's default connection.
 QSqlQuery query(const QString &connection = QString());
 
-// Prepares, binds and executes once. A statement that writes waits for the
-// process's write turn first (bounded by the busy time-out). A statement that
-// writes is refused (false, with a warning in the log) when one of its texts is
-// not valid UTF-16 (an unpaired surrogate), which SQLite would store altered.
+// Prepares, binds and executes once. A null text binds as the empty text, so
+// no column holds NULL where the program meant an empty text. A statement
+// that writes waits for the process's write turn first (bounded by the busy
+// time-out). A statement that writes is refused (false, with a warning in the
+// log) when one of its texts is not valid UTF-16 (an unpaired surrogate), which
+// SQLite would store altered.
 // On a connection that is not open (the database failed to open, or is closed
 // around a restore) nothing runs and the log gets one line naming the statement.
 bool execOnce(QSqlQuery &query, const Statement &statement);

@@ -57,6 +57,10 @@ int show(QWidget *parent, const Request &request)
             b = box.addButton(text, QMessageBox::ActionRole);
         buttons << b;
     }
+    if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(request.defaultButton)));
+    if (request.escapeButton >= 0 && request.escapeButton < buttons.size())
+        box.setEscapeButton(buttons.at(request.escapeButton));
     box.exec();
     return buttons.indexOf(box.clickedButton());
 }
@@ -76,9 +80,10 @@ bool askYesNo(QWidget *parent, const QString &title, const QString &text)
     return show(parent, {Kind::Question, title, text, {yesText(), noText()}}) == 0;
 }
 
-int choose(QWidget *parent, Kind kind, const QString &title, const QString &text, const QStringList &buttons)
+int choose(QWidget *parent, Kind kind, const QString &title, const QString &text, const QStringList &buttons,
+           int defaultButton, int escapeButton)
 {
-    return show(parent, {kind, title, text, buttons});
+    return show(parent, {kind, title, text, buttons, defaultButton, escapeButton});
 }
 
 void setHandler(Handler h) { handler() = std::move(h); }

@@ -18,6 +18,10 @@ struct Request {
     QString title;
     QString text;
     QStringList buttons; // button texts in display order
+    // The buttons Enter and Escape press (Escape also the window's close), as
+    // indexes into buttons; -1 leaves it to the box.
+    int defaultButton = -1;
+    int escapeButton = -1;
 };
 
 // Shows the box and returns the index of the button pressed in request.buttons,
@@ -29,8 +33,10 @@ void inform(QWidget *parent, const QString &title, const QString &text);
 void warn(QWidget *parent, const QString &title, const QString &text);
 // Yes/No question; true for Yes.
 bool askYesNo(QWidget *parent, const QString &title, const QString &text);
-// A box with named buttons; returns the index pressed or -1.
-int choose(QWidget *parent, Kind kind, const QString &title, const QString &text, const QStringList &buttons);
+// A box with named buttons; returns the index pressed or -1. `defaultButton`
+// and `escapeButton` as in Request.
+int choose(QWidget *parent, Kind kind, const QString &title, const QString &text, const QStringList &buttons,
+           int defaultButton = -1, int escapeButton = -1);
 
 // Texts of the standard buttons as the seam reports them.
 QString okText();

@@ -2916,6 +2916,18 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <source>正在采集中，请先结束！</source>
         <translation>Acquisition is running, please finish it first!</translation>
     </message>
+    <message>
+        <source>数据获取失败，重试中...（%1）</source>
+        <translation>Reading failed, trying again... (%1)</translation>
+    </message>
+    <message>
+        <source>设备重新连接中...（%1）</source>
+        <translation>Reconnecting the device... (%1)</translation>
+    </message>
+    <message>
+        <source>等待手动重连...（%1）</source>
+        <translation>Waiting for a manual reconnection... (%1)</translation>
+    </message>
 </context>
 <context>
     <name>ParametersStatistics</name>

@@ -2916,6 +2916,18 @@
         <source>正在采集中，请先结束！</source>
         <translation>正在采集中，请先结束！</translation>
     </message>
+    <message>
+        <source>数据获取失败，重试中...（%1）</source>
+        <translation>数据获取失败，重试中...（%1）</translation>
+    </message>
+    <message>
+        <source>设备重新连接中...（%1）</source>
+        <translation>设备重新连接中...（%1）</translation>
+    </message>
+    <message>
+        <source>等待手动重连...（%1）</source>
+        <translation>等待手动重连...（%1）</translation>
+    </message>
 </context>
 <context>
     <name>ParametersStatistics</name>

@@ -163,12 +163,17 @@ struct FlukePair {
 // A driver whose link and readings a test scripts. Every call is counted.
 struct FakeScript {
     std::atomic<bool> openOk{true};
+    std::atomic<bool> configureOk{true};
     std::atomic<bool> readOk{true};
     std::atomic<int> opens{0};
+    std::atomic<int> configures{0};
     std::atomic<int> closes{0};
     std::atomic<int> reads{0};
     QMutex mutex;
     QStringList values{QStringLiteral("1.5"), QStringLiteral("2.5")};
+    // What the last configureChannels received: the rate and the channel numbers.
+    QString rate;
+    QStringList channels;
     // Consulted before each fetch (test thread changes it with the mutex held).
     std::function<QStringList(int read)> valuesOf;
 
@@ -204,7 +209,18 @@ public:
     bool readSerialNumber(QString &) override { return false; }
     bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
     double minScanInterval(QString, QList<ChannelRecord>) override { return 0; }
-    bool configureChannels(QString, QList<ChannelRecord>) override { return m_open; }
+    bool configureChannels(QString rate, QList<ChannelRecord> channels) override
+    {
+        ++s->configures;
+        {
+            QMutexLocker lock(&s->mutex);
+            s->rate = rate;
+            s->channels.clear();
+            for (const ChannelRecord &c : channels)
+                s->channels << c.channelNo;
+        }
+        return m_open && s->configureOk;
+    }
     bool triggerRead() override { return m_open && s->readOk; }
     bool fetchChannelData(QStringList &values) override
     {

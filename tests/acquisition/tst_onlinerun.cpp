@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "m320sim.h"
 #include "onlinefixtures.h"
 #include "testregistry.h"
 
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,6 +62,99 @@ struct FakeRun {
         const QDateTime now = QDateTime::currentDateTime();
         return std::make_unique<FakeRun>(devices, projects, interval, now, now, close);
     }
+};
+
+// A recorder that also acts when the run reports a communication fault, on
+// the run's worker, before the run goes on.
+class FaultHook : public Recorder
+{
+public:
+    void onFault(const QString &text, std::function<void()> act)
+    {
+        m_text = text;
+        m_act = std::move(act);
+    }
+    void communicationFault(const QString &text) override
+    {
+        Recorder::communicationFault(text);
+        if (m_act && text == m_text)
+            m_act();
+    }
+
+private:
+    QString m_text;
+    std::function<void()> m_act;
+};
+
+// A recorder that notes, for every stored sample, its time and when the
+// instrument's last reply (the one that delivered its values) ended, both as
+// milliseconds of the wall clock.
+class ReplyClock : public Recorder
+{
+public:
+    explicit ReplyClock(const Sim::Simulator &sim)
+        : m_sim(sim)
+    {
+        // The two clocks read as close together as this thread manages: a
+        // pair read around a preemption would shift every reply.
+        qint64 closest = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 50; ++i) {
+            const qint64 before = Sim::monotonicNs();
+            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+            const qint64 after = Sim::monotonicNs();
+            if (after - before < closest) {
+                closest = after - before;
+                m_wallMs = wall;
+                m_monotonicNs = before + (after - before) / 2;
+            }
+        }
+    }
+    void sampleStored(const QDateTime &time) override
+    {
+        Recorder::sampleStored(time);
+        const qint64 reply = m_wallMs + (m_sim.lastReplyEndNs() - m_monotonicNs) / 1000000;
+        QMutexLocker lock(&m_mutex);
+        m_samples << qMakePair(time.toMSecsSinceEpoch(), reply);
+    }
+    QList<QPair<qint64, qint64>> samples() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_samples;
+    }
+
+private:
+    const Sim::Simulator &m_sim;
+    qint64 m_wallMs = 0;
+    qint64 m_monotonicNs = 0;
+    mutable QMutex m_mutex;
+    QList<QPair<qint64, qint64>> m_samples;
+};
+
+// One instrument of a run on the simulator kit, to be switched off and on: a
+// 1586A over loopback TCP or an M320 on a pty, both reading two channels.
+struct SwitchedInstrument {
+    std::unique_ptr<Sim::Simulator> sim;
+    DeviceRecord device;
+    ChannelConfigRecord config;
+
+    explicit SwitchedInstrument(const QString &model)
+    {
+        if (model == "1586A") {
+            auto scanner = std::make_shared<FlukeSim::Scanner1586A>();
+            scanner->setReadings("20.1,20.2");
+            sim = std::make_unique<Sim::Simulator>(scanner);
+            device = OnlineFixtures::device(3, model, "网络", "127.0.0.1", QString::number(sim->startTcp()), 0.1);
+            config = FlukePair::scannerConfig();
+        } else {
+            auto module = std::make_shared<M320Sim::Module>(0x01);
+            module->setValue(0, 21.5f);
+            module->setValue(1, 22.25f);
+            sim = std::make_unique<Sim::Simulator>(module);
+            device = OnlineFixtures::device(7, model, "串口", sim->startPty(), "9600", 0.1);
+            config = OnlineFixtures::config("cfg7", model, {"101", "102"}, "热电偶", "K");
+        }
+    }
+    QString name() const { return device.model + " " + device.serialNumber; }
 };
 
 // Stops a run when a test ends early, before its worker call is waited for.
@@ -368,6 +463,163 @@ private slots:
         run.control().requestStop();
         QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
         QCOMPARE(storedTimes("P1"), recorder->stored());
+    }
+
+    // A reconnection sends every device the set-up of the run's start (its
+    // channel table with the run's rate) before it reads; a device that
+    // refuses it counts as one that did not open, and the run waits for the
+    // user.
+    void reconnectionSetsUpAgain_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("set-up accepted") << true;
+        QTest::newRow("set-up refused") << false;
+    }
+    void reconnectionSetsUpAgain()
+    {
+        QFETCH(bool, accepted);
+        auto f = FakeRun::unlimited(2, 1, 0.05);
+        QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
+        Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
+        StopOnExit guard{*f->run};
+        QTRY_VERIFY(f->recorder->stored().size() >= 1);
+        f->scripts[1]->configureOk = accepted;
+        f->drivers[0]->dropLink();
+        if (accepted) {
+            QTRY_COMPARE(f->recorder->faults(), QStringList({"数据获取失败。", "设备重新连接。", "设备连接成功。"}));
+        } else {
+            QTRY_VERIFY(f->run->control().manualWaiting());
+            QCOMPARE(f->recorder->faults(), QStringList({"数据获取失败。", "设备重新连接。", "进入手动重连模式！"}));
+            QCOMPARE(f->recorder->information().last(), QString("等待手动重连...（fake SN2）"));
+            f->scripts[1]->configureOk = true;
+            f->run->control().continueManual();
+            QTRY_VERIFY(f->recorder->faults().contains("手动重连成功！"));
+        }
+        const int stored = f->recorder->stored().size();
+        QTRY_VERIFY(f->recorder->stored().size() > stored);
+        for (const auto &script : f->scripts) {
+            QCOMPARE(script->configures.load(), accepted ? 2 : 3);
+            QCOMPARE(script->configures.load(), script->opens.load());
+            QCOMPARE(script->rate, QString("快速"));
+            QCOMPARE(script->channels, QStringList({"101", "102"}));
+        }
+        f->run->control().requestStop();
+        acquire.wait();
+    }
+
+    // An instrument switched off and on during the reconnection comes back
+    // with fresh state (no channel table): the run sets it up again, stores
+    // values again, and its message line tells what it does until then.
+    void restartedInstrument_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QStringList>("faults");
+        const QStringList automatic{"数据获取失败。", "设备重新连接。", "设备连接成功。"};
+        const QStringList manual{"数据获取失败。", "设备重新连接。", "进入手动重连模式！", "手动重连成功！"};
+        QTest::newRow("1586A over TCP, during the wait") << "1586A" << false << automatic;
+        QTest::newRow("1586A over TCP, by hand") << "1586A" << true << manual;
+        QTest::newRow("M320 on a pty, during the wait") << "M320" << false << automatic;
+        QTest::newRow("M320 on a pty, by hand") << "M320" << true << manual;
+    }
+    void restartedInstrument()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, manual);
+        QFETCH(QStringList, faults);
+        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchMargin, 100);
+        Timing::override(Timing::M320ScanWait, 300);
+        Timing::override(Timing::RegisterReplyWait, 1000);
+        SwitchedInstrument instrument(model);
+        const QDateTime now = QDateTime::currentDateTime();
+        Online::RunPlan plan;
+        Online::makeRunPlan(settings({instrument.device}, {instrument.config}, {"P1"}, {0, 0}, now, now), plan);
+        std::unique_ptr<Collection> driver(createCollection(model));
+        auto recorder = std::make_shared<FaultHook>();
+        if (!manual) // back, with fresh state, before the run opens it again
+            recorder->onFault("设备重新连接。", [&] { instrument.sim->switchOn(); });
+        OnlineRun run(plan, {driver.get()}, recorder);
+        QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);
+        Sim::WorkerCall<OnlineRun::End> acquire([&] { return run.acquire(); });
+        StopOnExit guard{run};
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= 2, 10000);
+        const QString values = storedRows("P1").first().section('|', 1);
+
+        instrument.sim->switchOff();
+        if (manual) {
+            QTRY_VERIFY_WITH_TIMEOUT(run.control().manualWaiting(), 20000);
+            QCOMPARE(recorder->boxes(), QStringList{"提示|通讯异常，请设备关机重试！"});
+            instrument.sim->switchOn();
+            run.control().continueManual();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->faults(), faults, 20000);
+        const int stored = recorder->stored().size();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= stored + 2, 10000);
+        run.control().requestStop();
+        QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
+
+        for (const QString &row : storedRows("P1"))
+            QCOMPARE(row.section('|', 1), values);
+        const QString acquiring = run.startTime().toString(TimeFormat) + " 采集中...";
+        const QString reconnecting = "设备重新连接中...（" + instrument.name() + "）";
+        QStringList line{acquiring, "数据获取失败，重试中...（" + instrument.name() + "）", reconnecting};
+        if (manual)
+            line << "等待手动重连...（" + instrument.name() + "）" << reconnecting;
+        QCOMPARE(recorder->information().mid(2), line << acquiring);
+    }
+
+    // A sample carries the time taken just before the read that delivered its
+    // values, also when they came only after a silence or a dropped link: every
+    // stored time lies within one interval before the instrument's reply.
+    void sampleTimeIsTheDeliveringRead_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent instrument") << true;
+        QTest::newRow("dropped link") << false;
+    }
+    void sampleTimeIsTheDeliveringRead()
+    {
+        QFETCH(bool, silent);
+        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchMargin, 100);
+        Timing::override(Timing::OnlineReconnectWait, 1000);
+        const qint64 interval = 500;
+        FlukePair pair;
+        const QDateTime now = QDateTime::currentDateTime();
+        Online::RunPlan plan;
+        Online::makeRunPlan(settings({pair.scannerDevice(interval / 1000.0)}, {FlukePair::scannerConfig()}, {"P1"},
+                                     {0, 0}, now, now),
+                            plan);
+        std::unique_ptr<Collection> scanner(createCollection("1586A"));
+        auto recorder = std::make_shared<ReplyClock>(pair.scannerSim);
+        OnlineRun run(plan, {scanner.get()}, recorder);
+        QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);
+        Sim::WorkerCall<OnlineRun::End> acquire([&] { return run.acquire(); });
+        StopOnExit guard{run};
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= 2, 10000);
+        if (silent) {
+            pair.scannerSim.setFaults(Sim::Faults::silence());
+            QTRY_VERIFY_WITH_TIMEOUT(run.control().manualWaiting(), 20000);
+            pair.scannerSim.setFaults(Sim::Faults::none());
+            run.control().continueManual();
+        } else {
+            pair.scannerSim.dropLink();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->faults().contains(silent ? "手动重连成功！" : "设备连接成功。"), 20000);
+        const int stored = recorder->stored().size();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= stored + 2, 10000);
+        run.control().requestStop();
+        acquire.wait();
+
+        const auto samples = recorder->samples();
+        QCOMPARE(samples.size(), storedTimes("P1").size());
+        for (const auto &sample : samples) {
+            const qint64 before = sample.second - sample.first; // ms from the sample's time to the reply
+            QVERIFY2(before >= -2 && before < interval,
+                     qPrintable(QDateTime::fromMSecsSinceEpoch(sample.first).toString(SampleTimeFormat) + " replied "
+                                + QString::number(before) + " ms later"));
+        }
     }
 
     // A stop while the manual reconnection waits ends the run.

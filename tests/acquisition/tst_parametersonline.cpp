@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace OnlineFixtures;
 using Online::RunState;
@@ -285,6 +287,134 @@ private slots:
                                            fault + "进入手动重连模式！"}));
     }
 
+    // While a read fails and the run reconnects, its message line says so and
+    // names the device, in either language; once it stores again the line
+    // reads "采集中..." again.
+    void messageLineDuringReconnection_data()
+    {
+        QTest::addColumn<QString>("translation");
+        // reconnecting, waiting, acquiring, the box, the two questions
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("中文") << QString()
+                            << QStringList{"设备重新连接中...（1586A SN3）", "等待手动重连...（1586A SN3）", " 采集中...",
+                                           "通讯异常，请设备关机重试！", "是否终止项目？", "是否停止数据采集？"};
+        QTest::newRow("English") << "kwd-4100_en.qm"
+                                 << QStringList{"Reconnecting the device... (1586A SN3)",
+                                                "Waiting for a manual reconnection... (1586A SN3)", " acquiring...",
+                                                "Communication fault: please switch the devices off and on",
+                                                "End the project?", "Stop the data acquisition?"};
+    }
+    void messageLineDuringReconnection()
+    {
+        QFETCH(QString, translation);
+        QFETCH(QStringList, texts);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(TestSupport::translationsDir() + "/" + translation));
+            QApplication::installTranslator(&translator);
+        }
+        struct Uninstall {
+            QTranslator &t;
+            ~Uninstall() { QApplication::removeTranslator(&t); }
+        } uninstall{translator};
+        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchMargin, 100);
+        Timing::override(Timing::OnlineReconnectWait, 1500);
+        TestSupport::MessageSeam seam;
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(0.1, now, now);
+        ParametersOnLine &d = run.dialog;
+        QVERIFY(run.startStoring());
+        const QString acquiring = d.run()->startTime().toString(TimeFormat) + texts.at(2);
+        QCOMPARE(d.information(), acquiring);
+
+        seam.expect(texts.at(3));
+        run.pair.scannerSim.setFaults(Sim::Faults::silence());
+        QTRY_COMPARE_WITH_TIMEOUT(d.information(), texts.at(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::AwaitingContinue, 10000);
+        QCOMPARE(d.information(), texts.at(1));
+        run.pair.scannerSim.setFaults(Sim::Faults::none());
+        seam.expect(texts.at(4), 1); // continue
+        QTest::mouseClick(d.stateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Acquiring, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.information(), acquiring, 10000);
+        QVERIFY(seam.allSeen());
+
+        seam.expect(texts.at(5), 0);
+        QTest::mouseClick(d.stateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Over, 10000);
+    }
+
+    // Enter and Escape in every question the run asks keep the run and its
+    // data: the stop question, the question after a failed reconnection and
+    // the box of a refused close. Real message boxes, answered by key.
+    void questionsKeepTheRun_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("after"); // the run's state once the box is answered
+        for (const auto &key : {qMakePair(QString("Enter"), int(Qt::Key_Return)),
+                                qMakePair(QString("Escape"), int(Qt::Key_Escape))}) {
+            QTest::newRow(qPrintable("stop, " + key.first)) << "是否停止数据采集？" << key.second
+                                                            << int(RunState::Acquiring);
+            // Enter continues: the run opens the device again; Escape leaves it waiting.
+            QTest::newRow(qPrintable("after a failed reconnection, " + key.first))
+                << "是否终止项目？" << key.second
+                << int(key.second == Qt::Key_Return ? RunState::Acquiring : RunState::AwaitingContinue);
+            QTest::newRow(qPrintable("close, " + key.first)) << "正在采集中，请先结束！" << key.second
+                                                             << int(RunState::Acquiring);
+        }
+    }
+    void questionsKeepTheRun()
+    {
+        QFETCH(QString, question);
+        QFETCH(int, key);
+        QFETCH(int, after);
+        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchMargin, 100);
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(0.1, now, now);
+        ParametersOnLine &d = run.dialog;
+        QVERIFY(run.startStoring());
+        if (question == "是否终止项目？") {
+            TestSupport::MessageSeam seam;
+            seam.expect("通讯异常，请设备关机重试！");
+            run.pair.scannerSim.setFaults(Sim::Faults::silence());
+            QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::AwaitingContinue, 10000);
+            QTRY_VERIFY(seam.allSeen());
+            run.pair.scannerSim.setFaults(Sim::Faults::none());
+        }
+
+        QString asked;
+        Messages::setHandler({}); // real boxes
+        TestSupport::serveDialog<QMessageBox>([&](QMessageBox *box) {
+            asked = box->text();
+            // The key goes where the user's would: to the box's focus.
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+        });
+        if (question == "正在采集中，请先结束！")
+            QVERIFY(!d.close());
+        else
+            QTest::mouseClick(d.stateButton(), Qt::LeftButton);
+        TestSupport::MessageSeam::installStrict();
+        QCOMPARE(asked, question);
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.run()->control().stopRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState(after), 10000);
+        if (RunState(after) == RunState::Acquiring) {
+            const int stored = storedTimes("P1").size();
+            QTRY_VERIFY_WITH_TIMEOUT(storedTimes("P1").size() > stored, 10000);
+        } else {
+            QTest::qWait(200);
+            QVERIFY(d.run()->control().manualWaiting());
+        }
+
+        TestSupport::MessageSeam seam;
+        seam.expect(RunState(after) == RunState::Acquiring ? "是否停止数据采集？" : "是否终止项目？", 0);
+        QTest::mouseClick(d.stateButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Over, 10000);
+    }
+
     // A sample the database refuses is shown and written to the audit log
     // (here the database is held by another writer for a moment).
     void refusedSampleIsShown()
@@ -362,6 +492,9 @@ private slots:
         QCOMPARE(run.dialog.information(), QString("打开数据库失败！"));
         QTRY_VERIFY(!run.pair.scannerSim.clientConnected());
         QVERIFY(storedTimes("P1").isEmpty());
+        // No sample read: the project's end is an empty text, not NULL.
+        QCOMPARE(projectTimes("P1").value(1), QString(""));
+        QCOMPARE(TestSupport::nonTextCells("Parameters"), QStringList());
         QVERIFY(!QFile::exists(QDir::currentPath() + "/gone/DAQ-M3X0.db3"));
     }
 

@@ -131,6 +131,23 @@ private slots:
         QCOMPARE(CalPageTest::storedKey("ChannelSlot1"), QString("1-cfg'A"));
     }
 
+    // Every key of a saved state holds text, also the empty texts and empty
+    // lists of a fresh state or of a calibration with unmeasured points.
+    void emptyValuesAreStoredAsText_data()
+    {
+        QTest::addColumn<bool>("freshState");
+        QTest::newRow("fresh state") << true;
+        QTest::newRow("points not measured") << false;
+    }
+    void emptyValuesAreStoredAsText()
+    {
+        QFETCH(bool, freshState);
+        QVERIFY(save(freshState ? Saved() : filled()));
+        QCOMPARE(TestSupport::nonTextCells("ChannelCalibration"), QStringList());
+        QCOMPARE(CalPageTest::storedKey(freshState ? "FieldIP" : "ChannelNumber2"), QString(""));
+        QCOMPARE(CalPageTest::storedKey("CalibrationData9"), QString(""));
+    }
+
     void impossiblePointsAreDropped()
     {
         Saved s;

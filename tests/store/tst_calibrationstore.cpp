@@ -104,6 +104,26 @@ private slots:
         QCOMPARE(q.value(2).toString(), QString(""));
         QVERIFY(!q.next());
     }
+
+    // A record whose texts and lists are empty stores empty texts in every
+    // column, and a key read for the first time stores an empty text: never NULL.
+    void emptyValuesAreStoredAsText()
+    {
+        QVERIFY(createChannelCalibrationTable());
+        QVERIFY(createChannelCalibrationDataTable());
+        CalibrationRecord r;
+        r.startTime = "2024-05-01 08:00:00";
+        QVERIFY(r.channelName.isNull() && r.calibrationData3.join(';').isNull());
+        QVERIFY(insertCalibrationRecord(r));
+        QString value;
+        QVERIFY(readCalibrationSetting("FieldIP", value));
+        QVERIFY(writeCalibrationSetting("FieldIP", QString()));
+        QVERIFY(writeCalibrationSettings({{"ChannelNumber2", QString()}, {"CalibrationData9", QStringList().join(';')}}));
+        QCOMPARE(TestSupport::queryColumn("select count(*) from ChannelCalibration"), QStringList{"3"});
+        for (const QString table : {"ChannelCalibration", "ChannelCalibrationData"})
+            QVERIFY2(TestSupport::nonTextCells(table).isEmpty(),
+                     qPrintable(table + ": " + TestSupport::nonTextCells(table).join(' ')));
+    }
 };
 
 DAQ_TEST_CLASS(TstCalibrationStore)

@@ -264,9 +264,19 @@ private slots:
         compare(out.value(0), expected);
 
         // Coefficients for a different number of channels would break the row.
+        // An update refused, by these checks or by the database, is not logged
+        // as made.
+        log.clear();
         ChannelConfigRecord wrong = c;
         wrong.gainM = QStringList{"1", "1", "1"};
         QVERIFY(!updateChannelCoefficients(wrong));
+        ChannelConfigRecord comma = fitted;
+        comma.a_c0 = QStringList{"1,5", "0"};
+        QVERIFY(!updateChannelCoefficients(comma));
+        QSqlQuery trigger;
+        QVERIFY(trigger.exec("create trigger refuse before update on ChannelConfig begin select raise(abort, 'no'); end"));
+        QVERIFY(!updateChannelCoefficients(fitted));
+        QCOMPARE(log.lines().filter("修改通道配置：").join('\n'), QString());
         QVERIFY(selectChannelConfigs(out, "cfg"));
         compare(out.value(0), expected);
     }

@@ -164,6 +164,25 @@ private slots:
         QVERIFY(log.lines().join('\n').contains("Parameters行数据损坏"));
     }
 
+    // Empty texts and empty lists are stored as empty texts, never as NULL:
+    // a project whose run read no sample, a sample without values, an audit
+    // entry without content.
+    void emptyTextsAreStoredAsText()
+    {
+        ProjectRecord empty;
+        empty.name = "E";
+        QVERIFY(empty.end.isNull() && empty.channelIds.join(',').isNull());
+        QVERIFY(insertProject(empty));
+        QVERIFY(insertProject(project("P1")));
+        QVERIFY(updateProjectTimes("P1", "2024-05-01 09:06:00", QString()));
+        QVERIFY(insertSample(sample("E", QDateTime::fromString("2024-05-01 09:06:00", Qt::ISODate), {}), ""));
+        insertAuditLog(QString(), QString());
+        QCOMPARE(column("select count(*) from Parameters where End = ''"), QStringList{"2"});
+        for (const QString table : {"Parameters", "ParametersData", "AuditLog"})
+            QVERIFY2(TestSupport::nonTextCells(table).isEmpty(),
+                     qPrintable(table + ": " + TestSupport::nonTextCells(table).join(' ')));
+    }
+
     // Both writers store the same texts.
     void sampleTimesAndValues_data()
     {

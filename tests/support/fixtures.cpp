@@ -33,6 +33,19 @@ QStringList queryColumn(const QString &sql)
     return out;
 }
 
+QStringList nonTextCells(const QString &table)
+{
+    QStringList columns = queryColumn(QStringLiteral("select name from pragma_table_info('%1') order by cid").arg(table));
+    QStringList out;
+    for (const QString &c : columns) {
+        const QString quoted = QLatin1Char('"') + c + QLatin1Char('"');
+        for (const QString &type : queryColumn(QStringLiteral("select typeof(%1) from %2 where typeof(%1) != 'text'")
+                                                   .arg(quoted, table)))
+            out << c + QLatin1Char('=') + type;
+    }
+    return out;
+}
+
 bool storeSampleRows(const QString &name, const QList<QPair<QString, QString>> &rows)
 {
     QSqlDatabase db = QSqlDatabase::database();

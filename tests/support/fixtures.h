@@ -18,6 +18,10 @@ void closeAllConnections();
 
 // The first column of every row a statement returns, on the default connection.
 QStringList queryColumn(const QString &sql);
+// Every cell of `table` that SQLite does not hold as text, as "column=type"
+// (typeof(), which tells an empty text from NULL), column by column; empty when
+// every value is text.
+QStringList nonTextCells(const QString &table);
 // Stores rows of ParametersData as they stand (time text, value list), in one
 // transaction on the default connection: also texts the program's writers refuse.
 bool storeSampleRows(const QString &name, const QList<QPair<QString, QString>> &rows);

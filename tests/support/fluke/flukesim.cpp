@@ -68,6 +68,19 @@ Scanner1586A::Scaling Scanner1586A::scalingOf(const QMap<QByteArray, QByteArray>
     return s;
 }
 
+void Scanner1586A::powerCycle()
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.clear();
+    ++m_powerCycles;
+}
+
+int Scanner1586A::powerCycles() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_powerCycles;
+}
+
 int Scanner1586A::resets() const
 {
     QMutexLocker lock(&m_mutex);
@@ -98,6 +111,14 @@ bool resistanceThermometer(const QMap<QByteArray, QByteArray> &settings, const Q
 }
 
 } // namespace
+
+bool Scanner1586A::anyChannelOn(const QMap<QByteArray, QByteArray> &settings)
+{
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        if (it.key().startsWith("ROUT:CHAN:STAT(@") && it.value() == "ON")
+            return true;
+    return false;
+}
 
 QByteArray Scanner1586A::measuredLine(const Measure &measure, const Measure &celsius,
                                       const QMap<QByteArray, QByteArray> &settings)
@@ -130,6 +151,8 @@ QByteArray Scanner1586A::reply(const QByteArray &request)
         return line(m_queryReplies.value(text));
     if (text == "*IDN?")
         return line(m_identity);
+    if ((text == "READ?" || text == "FETCH?") && m_powerCycles > 0 && !anyChannelOn(m_settings))
+        return {}; // refused: no input switched on
     if ((text == "READ?" || text == "FETCH?") && m_measure) {
         // Measured outside the lock: `measure` may ask other simulators.
         const Measure measure = m_measure;

@@ -19,7 +19,10 @@ namespace FlukeSim {
 // The 1586A scanner. "*IDN?" gives the identity line; "READ?" and "FETCH?"
 // the reading line; settings sent for a channel ("HEADER value,(@101)") are
 // kept per channel and returned by the matching query ("HEADER?(@101)"),
-// which answers "0" for a setting never sent. "*RST" forgets them.
+// which answers "0" for a setting never sent. "*RST" forgets them. Switched
+// off and on (powerCycle) it forgets them too and, as the instrument with
+// every input off, answers "READ?" and "FETCH?" with nothing until a channel
+// is switched on again ("ROUT:CHAN:STAT ON,(@...)").
 class Scanner1586A : public Sim::TextInstrument
 {
 public:
@@ -59,11 +62,14 @@ public:
     void setSensorTemperature(Measure celsius);
 
     QByteArray reply(const QByteArray &request) override;
+    void powerCycle() override;
+    int powerCycles() const;
 
 private:
     mutable QMutex m_mutex;
     QByteArray m_identity;
     QByteArray m_readings;
+    int m_powerCycles = 0;
     QMap<QByteArray, QByteArray> m_settings; // "HEADER(@101)" -> value
     QMap<QByteArray, QByteArray> m_queryReplies;
     int m_resets = 0;
@@ -74,6 +80,7 @@ private:
     static QByteArray measuredLine(const Measure &measure, const Measure &celsius,
                                    const QMap<QByteArray, QByteArray> &settings);
     static Scaling scalingOf(const QMap<QByteArray, QByteArray> &settings, const QByteArray &channelList);
+    static bool anyChannelOn(const QMap<QByteArray, QByteArray> &settings);
 };
 
 // A 159x readout. It keeps a probe database (a list of names walked with

@@ -259,6 +259,12 @@ void Module::restart()
         setAddress(quint8(data.at(0)));
 }
 
+void Module::powerCycle()
+{
+    restart();
+    m_sets.forgetAllBut({{kAddress, 1}, {kBaudRate, 1}, {kPort, 1}, {kIp, 2}, {kMask, 2}, {kSerialNumber, 5}});
+}
+
 void Module::setStandardProbe(bool on)
 {
     QMutexLocker lock(&m_mutex);

@@ -71,6 +71,11 @@ public:
 
     // Applies an address written to register 0x0001, as the module does when it restarts.
     void restart();
+    // Switched off and on: the module restarts (restart()) and keeps only its
+    // communication settings and serial number; the channel table, the enable
+    // mask, the coefficients and the clock are gone, so a scan answers no value
+    // until the table is written again.
+    void powerCycle() override;
     // Answer the probe like a standard one-register read (two data bytes).
     void setStandardProbe(bool on);
     // Refuse (exception 04) every request with this function code; 0: none.

@@ -27,6 +27,8 @@ public:
     quint16 startTcp();
     void dropLink(bool reset);
     void stopListening();
+    void switchOff();
+    void switchOn();
     void inject(const QByteArray &bytes);
 
     // Any thread.
@@ -50,6 +52,7 @@ private:
     };
 
     void closePty();
+    void dropClients(bool reset);
     void readPty();
     void acceptClients();
     void received_(int endpoint, const QByteArray &bytes);
@@ -70,6 +73,8 @@ private:
     QList<Out> m_queue;
     qint64 m_lastDue = 0;
     QTimer m_timer;
+    bool m_off = false;         // switched off: bytes received are lost
+    bool m_listenAgain = false; // switched off while listening
 };
 
 } // namespace Sim

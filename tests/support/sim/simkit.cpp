@@ -46,6 +46,8 @@ int Instrument::requestLength(const QByteArray &pending)
     return pending.size();
 }
 
+void Instrument::powerCycle() {}
+
 QByteArray Instrument::corruptChecksum(QByteArray reply)
 {
     if (!reply.isEmpty())
@@ -227,6 +229,17 @@ bool RegisterSets::written(quint16 start, int count) const
 void RegisterSets::clearLog()
 {
     QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+void RegisterSets::forgetAllBut(const QList<Key> &keep)
+{
+    QMutexLocker lock(&m_mutex);
+    QMap<Key, QByteArray> kept;
+    for (const Key &k : keep)
+        if (m_sets.contains(k))
+            kept.insert(k, m_sets.value(k));
+    m_sets = kept;
     m_log.clear();
 }
 
@@ -530,6 +543,8 @@ void SimHost::acceptClients()
 
 void SimHost::received_(int endpoint, const QByteArray &bytes)
 {
+    if (m_off)
+        return; // nobody there to take them in
     {
         QMutexLocker lock(&mutex);
         received.append(bytes);
@@ -676,6 +691,29 @@ void SimHost::forget(int endpoint)
 void SimHost::dropLink(bool reset)
 {
     closePty();
+    dropClients(reset);
+}
+
+void SimHost::switchOff()
+{
+    m_off = true;
+    m_listenAgain = m_server && m_server->isListening();
+    dropClients(false);
+    stopListening();
+    forget(0);
+}
+
+void SimHost::switchOn()
+{
+    m_instrument->powerCycle();
+    m_off = false;
+    if (m_listenAgain)
+        startTcp();
+    m_listenAgain = false;
+}
+
+void SimHost::dropClients(bool reset)
+{
     // A connection the system has completed but this thread has not taken up
     // yet is a client the peer already sees as open: take it up, so that it
     // is dropped too.
@@ -810,6 +848,16 @@ void Simulator::dropLink(bool reset)
 void Simulator::stopListening()
 {
     QMetaObject::invokeMethod(m_host, [&] { m_host->stopListening(); }, Qt::BlockingQueuedConnection);
+}
+
+void Simulator::switchOff()
+{
+    QMetaObject::invokeMethod(m_host, [&] { m_host->switchOff(); }, Qt::BlockingQueuedConnection);
+}
+
+void Simulator::switchOn()
+{
+    QMetaObject::invokeMethod(m_host, [&] { m_host->switchOn(); }, Qt::BlockingQueuedConnection);
 }
 
 void Simulator::inject(const QByteArray &bytes)

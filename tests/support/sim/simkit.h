@@ -38,7 +38,8 @@
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
 // time-out), a bad checksum, byte pacing at a baud rate, and a link dropped on
-// the n-th request; dropLink() drops it at once.
+// the n-th request; dropLink() drops it at once. switchOff() and switchOn()
+// restart the instrument with fresh state, as a power cycle does.
 //
 // Worker calls: onWorker(f) runs f on a worker thread while the calling thread
 // keeps running its event loop (which delivers the driver's received bytes and
@@ -87,6 +88,9 @@ public:
     // The reply with a broken checksum (fault mode badChecksum). Default: the
     // last byte inverted.
     virtual QByteArray corruptChecksum(QByteArray reply);
+    // Forgets what an instrument loses when it is switched off and on
+    // (Simulator::switchOn). Default: nothing.
+    virtual void powerCycle();
 };
 
 // Text lines: a request is everything up to and including "\n".
@@ -159,6 +163,8 @@ public:
     QList<Key> log() const;
     bool written(quint16 start, int count) const;
     void clearLog();
+    // Forgets every set but those under `keep`, and the write log.
+    void forgetAllBut(const QList<Key> &keep);
 
     // IEEE-754 singles, least significant byte first, from the bytes of a set.
     static QVector<float> floatsLE(const QByteArray &data);
@@ -274,6 +280,12 @@ public:
     void dropLink(bool reset = false);
     // Stops accepting TCP connections (listening again with startTcp()).
     void stopListening();
+    // The instrument switched off: it takes in nothing and answers nothing; its
+    // TCP clients are dropped and new connections refused, while a pty stays
+    // open as a serial adapter does. switchOn() starts it again with fresh
+    // state (Instrument::powerCycle()), on the same TCP port when it listened.
+    void switchOff();
+    void switchOn();
     // Writes bytes to the link without a request (noise, a late tail).
     void inject(const QByteArray &bytes);
 
