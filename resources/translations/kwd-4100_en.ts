@@ -266,12 +266,20 @@
         <source>以下通道没有有效的测量值：%1</source>
         <translation>These channels have no valid reading: %1</translation>
     </message>
+    <message>
+        <source>设备未保存：所选配置文件没有通道。</source>
+        <translation>The device was not saved: the selected configuration has no channels.</translation>
+    </message>
+    <message>
+        <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
+        <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
     <message>
         <source>采集器设置</source>
-        <translation>Acquisition Device Settings</translation>
+        <translation>Device Settings</translation>
     </message>
     <message>
         <source>设备连接</source>
@@ -426,7 +434,7 @@
     <name>AuditLogPdf</name>
     <message>
         <source>警告信息</source>
-        <translation>Warning messages</translation>
+        <translation>Notifications</translation>
     </message>
     <message>
         <source>操作时间</source>
@@ -550,7 +558,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>重采</source>
@@ -842,15 +850,15 @@
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open File</translation>
+        <translation>Open Configuration</translation>
     </message>
     <message>
         <source>新建文件</source>
-        <translation>New File</translation>
+        <translation>New Configuration</translation>
     </message>
     <message>
         <source>删除文件</source>
-        <translation>Delete File</translation>
+        <translation>Delete Configuration</translation>
     </message>
     <message>
         <source>序号</source>
@@ -898,7 +906,7 @@
     </message>
     <message>
         <source>请先选择需要删除的文件!</source>
-        <translation>Please choose the file to delete first!</translation>
+        <translation>Please choose the configuration to delete first!</translation>
     </message>
     <message>
         <source>数据库连接失败!</source>
@@ -918,11 +926,11 @@
     </message>
     <message>
         <source>删除文件失败!</source>
-        <translation>Deleting the file failed!</translation>
+        <translation>Deleting the configuration failed!</translation>
     </message>
     <message>
         <source>请先选择需要导出的文件!</source>
-        <translation>Please choose the file to export first!</translation>
+        <translation>Please choose the configuration to export first!</translation>
     </message>
     <message>
         <source>导出文件失败：读取配置文件%1失败!</source>
@@ -965,7 +973,7 @@
     </message>
     <message>
         <source>新建文件</source>
-        <translation>New File</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>选中</source>
@@ -1127,7 +1135,7 @@
     </message>
     <message>
         <source>文件名称：</source>
-        <translation>File name:</translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>采集设备型号：</source>
@@ -1171,11 +1179,11 @@
     </message>
     <message>
         <source>请先输入文件名称!</source>
-        <translation>Please enter a file name first!</translation>
+        <translation>Please enter a name first!</translation>
     </message>
     <message>
         <source>文件名称不许使用逗号!</source>
-        <translation>The file name must not contain a comma!</translation>
+        <translation>The name must not contain a comma!</translation>
     </message>
     <message>
         <source>数据库连接失败!</source>
@@ -1183,7 +1191,7 @@
     </message>
     <message>
         <source>通道名称已存在!</source>
-        <translation>The channel configuration name exists already!</translation>
+        <translation>A configuration of this name exists already!</translation>
     </message>
     <message>
         <source>通道数不能为0!</source>
@@ -1249,7 +1257,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>当前模式无需测试！</source>
@@ -1335,7 +1343,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>请先选择需要校准的通道！</source>
@@ -2151,7 +2159,7 @@
     </message>
     <message>
         <source>高级设置</source>
-        <translation>Advanced Settings</translation>
+        <translation>Notification Settings</translation>
     </message>
     <message>
         <source>帮助文档</source>
@@ -2183,7 +2191,7 @@
     </message>
     <message>
         <source>查看警告信息</source>
-        <translation>View Warnings</translation>
+        <translation>View Notifications</translation>
     </message>
     <message>
         <source>请先选择需要删除的通知!</source>
@@ -2203,7 +2211,7 @@
     </message>
     <message>
         <source>验证报告</source>
-        <translation>Verification Report</translation>
+        <translation>Acquisition Reports</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
@@ -2545,7 +2553,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
+        <translation>Acquisition device alarm</translation>
     </message>
 </context>
 <context>
@@ -2790,7 +2798,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>数据采集</source>
-        <translation>Data acquisition</translation>
+        <translation>Data Acquisition</translation>
     </message>
     <message>
         <source>消息：</source>
@@ -3512,7 +3520,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open File</translation>
+        <translation>Save File</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
@@ -4092,7 +4100,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open file</translation>
+        <translation>Save File</translation>
     </message>
     <message>
         <source>保存失败：%1</source>
@@ -4107,7 +4115,7 @@ The installer will start and this program will exit. Continue?</translation>
     <name>ViewLogSet</name>
     <message>
         <source>通知设置</source>
-        <translation>Notification settings</translation>
+        <translation>Notification Settings</translation>
     </message>
     <message>
         <source>邮箱1：</source>
@@ -4131,7 +4139,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>发送</source>
-        <translation>Send</translation>
+        <translation>Send Now</translation>
     </message>
     <message>
         <source>提示</source>
@@ -4151,7 +4159,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
+        <translation>Acquisition device alarm</translation>
     </message>
     <message>
         <source>邮件发送成功！</source>

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtCharts/QLegend>
@@ -311,6 +312,49 @@ private slots:
             QVERIFY(c.hslHue() < 360);
             QVERIFY(c.lightness() < 200);
             QCOMPARE(c.alpha(), 255);
+        }
+    }
+
+    // However many series a chart has, no two share a colour, none comes near
+    // another, and every line stands out against the white background
+    // (contrast ratio of at least 3, computed here from the sRGB luminance).
+    void seriesColoursAreDistinctAndReadable_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3 series") << 3;
+        QTest::newRow("40 series") << 40;
+    }
+    void seriesColoursAreDistinctAndReadable()
+    {
+        QFETCH(int, count);
+        auto view = shownChart();
+        QVERIFY(view);
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QString("1-%1").arg(101 + i);
+        view->initReportChart(2);
+        view->setupReportSeries("项目A", names, "℃", QString(), QList<bool>());
+        const QList<QColor> colours = view->seriesColors();
+        QCOMPARE(colours.size(), count);
+        const auto channel = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const auto luminance = [&](const QColor &c) {
+            return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+        };
+        QSet<QRgb> seen;
+        for (int i = 0; i < count; ++i) {
+            const QColor c = colours.at(i);
+            QVERIFY2(!seen.contains(c.rgb()), qPrintable(QString("colour %1 repeats").arg(i)));
+            seen.insert(c.rgb());
+            QVERIFY2((1.0 + 0.05) / (luminance(c) + 0.05) >= 3.0, qPrintable(c.name()));
+            QCOMPARE(view->seriesAt(i)->pen().color(), c);
+            for (int k = 0; k < i; ++k) {
+                const QColor o = colours.at(k);
+                const int d = qAbs(c.red() - o.red()) + qAbs(c.green() - o.green()) + qAbs(c.blue() - o.blue());
+                QVERIFY2(d >= 24, qPrintable(c.name() + " " + o.name()));
+            }
         }
     }
 

@@ -111,12 +111,13 @@ private slots:
         QCOMPARE(button(w, "toolButton_AboutUs")->text(), QString("About"));
         QCOMPARE(pageTitle(w), QString("Acquisition Devices"));
 
-        const QMap<QString, QString> expected{{"DataAccuracy", ""}, {"SystemLanguage", ""}, {"AutoBackup", "false"},
+        // The delivered database holds a data accuracy of 2 decimals; the other keys are added as read.
+        const QMap<QString, QString> expected{{"DataAccuracy", "2"}, {"SystemLanguage", ""}, {"AutoBackup", "false"},
                                               {"BackupCycle", ""},  {"BackupPath", ""},     {"BackupTime", ""}};
         QCOMPARE(systemSet(), expected);
         const SettingsRecord &s = *w.settings();
         QCOMPARE(s.version, QString("V1.2.2"));
-        QCOMPARE(s.dataAccuracy, 0);
+        QCOMPARE(s.dataAccuracy, 2);
         QCOMPARE(s.systemLanguage, QString());
         QCOMPARE(s.autoBackup, false);
         QCOMPARE(s.backupCycle, 0);
@@ -144,7 +145,7 @@ private slots:
             for (const char *row : {"('DataAccuracy','3')", "('SystemLanguage','中文')", "('AutoBackup','true')",
                                     "('BackupCycle','7')", "('BackupPath','/tmp/backups')",
                                     "('BackupTime','2025-03-02 09:05:03')", "('EmailInterval','5')"})
-                QVERIFY(q.exec(QString("insert into SystemSet values %1").arg(row)));
+                QVERIFY(q.exec(QString("insert or replace into SystemSet values %1").arg(row)));
         }
         TestSupport::closeAllConnections();
         LiteWindow w;
