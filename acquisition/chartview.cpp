@@ -285,6 +285,44 @@ void ChartView::initReportChart(int decimalCount, int timeTicks)
     leftAxis->setTickCount(10);
     rightAxis->setTickCount(10);
     timeAxis->setTickCount(timeTicks);
+    reportChart = true;
+    reportLabelsFont = timeAxis->labelsFont();
+    fitTimeLabels();
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    fitTimeLabels();
+}
+
+// A chart gives its bottom axis at most 40 % of the height of its plot and
+// axes, and cuts the upright time labels short ("...", which upright reads
+// "⋮") where that is too little. A report chart shorter than its labels
+// need draws them a little smaller instead, down to a size still read easily.
+void ChartView::fitTimeLabels()
+{
+    if (!reportChart || !timeAxis || reportLabelsFont.pointSizeF() <= 0)
+        return;
+    constexpr double AxisShare = 0.4;
+    // Each text item keeps a margin of 4 around its text; the axis pads its
+    // labels and its title, the chart its title and its plot.
+    constexpr int TextMargins = 8;
+    constexpr int Padding = 12;
+    constexpr qreal SmallestPointSize = 7;
+    const QMargins margins = chart()->margins();
+    const int axesHeight = height() - QFontMetrics(chart()->titleFont()).height() - TextMargins - margins.top()
+                           - margins.bottom() - Padding;
+    const int room = int(AxisShare * axesHeight) - QFontMetrics(timeAxis->titleFont()).height() - TextMargins - Padding;
+    const QString widest = QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)).toString(timeAxis->format());
+    QFont font = reportLabelsFont;
+    for (qreal size = font.pointSizeF(); size >= SmallestPointSize; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(widest) + TextMargins <= room)
+            break;
+    }
+    if (font != timeAxis->labelsFont())
+        timeAxis->setLabelsFont(font);
 }
 
 void ChartView::setupReportSeries(QString title, QStringList names, QString leftUnit, QString rightUnit,

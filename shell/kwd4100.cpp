@@ -191,11 +191,13 @@ QToolButton *KWD4100::addToolButton(QHBoxLayout *layout, const char *objectName,
     button->setFont(font);
     // Transparent like the tab page; hover and press get a light frame of their
     // own, since the plain panel of a transparent button paints black on X11.
-    button->setStyleSheet(QStringLiteral("QToolButton{background: transparent;}"
+    // The sheet names the window's typeface too, so the labels keep it.
+    button->setStyleSheet(QStringLiteral("QToolButton{background: transparent;font-family:\"%1\";}"
                                          "QToolButton:hover{background: rgba(128,128,128,40);"
                                          "border: 1px solid #a0a0a0; border-radius: 4px;}"
                                          "QToolButton:pressed{background: rgba(128,128,128,80);"
-                                         "border: 1px solid #808080; border-radius: 4px;}"));
+                                         "border: 1px solid #808080; border-radius: 4px;}")
+                              .arg(QString::fromUtf8(kWindowFamily)));
     button->setAutoRaise(true);
     button->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/") + icon));
     button->setIconSize(QSize(52, 52));

@@ -2131,7 +2131,7 @@
     </message>
     <message>
         <source>通道参数</source>
-        <translation>Channel Parameters</translation>
+        <translation>Channel Configuration</translation>
     </message>
     <message>
         <source>采集设备</source>
@@ -2921,19 +2921,19 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximum</translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
+        <translation>Max Channel</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimum</translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
+        <translation>Min Channel</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -2953,7 +2953,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>标准差</source>
-        <translation>Std. Deviation</translation>
+        <translation>Std. Dev.</translation>
     </message>
     <message>
         <source>采集时间</source>
@@ -3460,7 +3460,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>时间轴-标注线设置：</source>
-        <translation>Time axis marker line:</translation>
+        <translation>Marker line:</translation>
     </message>
     <message>
         <source>备注：</source>

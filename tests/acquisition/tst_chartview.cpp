@@ -3,6 +3,8 @@
 
 #include "acquisition/chartrandom.h"
 
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -297,6 +299,58 @@ private slots:
         QCOMPARE(view->leftAxisFlags(), (QList<bool>{true, rightUnit.isEmpty()}));
         QCOMPARE(view->seriesAt(0)->name(), QString("1-101"));
         QCOMPARE(view->seriesAt(0)->pen().color(), view->seriesColors().at(0));
+    }
+
+    // The report chart's upright time labels are never cut short: a chart
+    // lower than they need draws them smaller, down to a size still read
+    // easily; a tall one keeps their own size.
+    void reportTimeLabelsShowWhole_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("tall") << 600 << false;
+        QTest::newRow("a laptop's report page") << 380 << true;
+    }
+    void reportTimeLabelsShowWhole()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, smaller);
+        auto view = std::make_unique<ChartView>();
+        view->initReportChart(2);
+        view->setupReportSeries("炉温均匀性验证 第一批", {"1-101", "1-102"}, "℃", QString(), {true, true});
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        QList<QPointF> points;
+        for (int k = 0; k <= 720; k += 10)
+            points << QPointF(start.addSecs(10 * k).toMSecsSinceEpoch(), 120.0 + k / 100.0);
+        view->setSeriesPoints(0, points);
+        view->setSeriesPoints(1, points);
+        view->setTimeRange(start, start.addSecs(7200));
+        view->setYRanges(119, 128, 119, 128);
+        const qreal ownSize = view->timeAxisItem()->labelsFont().pointSizeF();
+        view->resize(1000, height); // wide enough for the labels side by side
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+        QStringList cut;
+        int timeLabels = 0;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            QString text;
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+                text = t->toPlainText();
+            else if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = t->text();
+            if (!item->isVisible() || text.isEmpty())
+                continue;
+            if (text.startsWith("03-02"))
+                ++timeLabels;
+            if (text.contains("...") || text.contains(QChar(0x2026)))
+                cut << text;
+        }
+        QVERIFY(timeLabels >= 10);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+        const qreal shown = view->timeAxisItem()->labelsFont().pointSizeF();
+        QCOMPARE(shown < ownSize, smaller);
+        QVERIFY(shown >= 7);
     }
 
     void coloursAreTheSameInEveryRun()

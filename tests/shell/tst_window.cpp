@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "httpsserver.h"
 #include "messageseam.h"
+#include "screenreach.h"
 #include "testregistry.h"
 
 #include "services/helpviewer.h"
@@ -444,6 +445,47 @@ private slots:
         QCOMPARE(okButton(), QString("确定"));
     }
 
+    // On a laptop's screen (1366 x 768 less a task bar) the window opens
+    // within the available area, in either language, and every button of the
+    // ribbon's tabs and of every page can be reached (a page that needs more
+    // height scrolls); on a larger screen it keeps its size.
+    void fitsALaptopScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("中文") << "中文";
+        QTest::newRow("English") << "English";
+    }
+    void fitsALaptopScreen()
+    {
+        QFETCH(QString, language);
+        copyTranslations();
+        storeLanguage(language);
+        Window w;
+        ScreenFit::fitInto(&w, QRect(0, 0, 1600, 960));
+        QCOMPARE(w.size(), QSize(1170, 777));
+        const QRect screen = TestSupport::laptopScreen();
+        ScreenFit::fitInto(&w, screen);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.width(), 1170);
+        QVERIFY(w.height() < 777);
+        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
+        for (int tab = 0; tab < ribbon->count(); ++tab) {
+            ribbon->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
+        }
+        ribbon->setCurrentIndex(1);
+        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage,
+                       KWD4100::VerificationReportPage, KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage}) {
+            w.showPage(id);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
+        }
+    }
+
     // The window keeps its size whichever page it shows, in either language:
     // the ribbon keeps its height (its labels clear of its frame), every page
     // fits the page area without scrolling, and the device form keeps its width
@@ -473,8 +515,12 @@ private slots:
                 if (button->isVisible())
                     QVERIFY2(button->geometry().bottom() + 4 <= button->parentWidget()->height(),
                              qPrintable(where + " " + button->objectName()));
-            if (w.currentPage())
-                QVERIFY2(w.currentPage()->minimumSizeHint().height() <= area->viewport()->height(), qPrintable(where));
+            if (w.currentPage()) {
+                QVERIFY2(w.currentPage()->minimumSizeHint().height() <= area->viewport()->height(), qPrintable(where + QString(" %1 for %2").arg(w.currentPage()->minimumSizeHint().height()).arg(area->viewport()->height())));
+                QVERIFY2(w.currentPage()->minimumSizeHint().width() <= area->viewport()->width(),
+                         qPrintable(QString("%1: %2 wide for %3").arg(where).arg(w.currentPage()->minimumSizeHint().width())
+                                        .arg(area->viewport()->width())));
+            }
         };
         check("no page");
         for (int tab = 0; tab < ribbon->count(); ++tab) {
