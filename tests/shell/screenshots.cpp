@@ -24,10 +24,12 @@
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
+#include "setup/channelconfignew.h"
 #include "shell/pages/viewlogset.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
+#include "widgets/qwaiting.h"
 #include "widgets/screenfit.h"
 
 #include <QApplication>
@@ -275,6 +277,20 @@ private slots:
         {
             ViewLogSet mail;
             save(&mail, tag + "-alarmmail");
+        }
+        {
+            ChannelConfigNew create;
+            save(&create, tag + "-newconfiguration");
+        }
+        {
+            // The busy box over a page, in the page's font.
+            QWidget page;
+            page.setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
+            page.resize(600, 300);
+            page.show();
+            QWaiting busy(&page);
+            busy.setText(QCoreApplication::translate("AcquisitionDevice", "参数设置中，请稍等..."));
+            save(&busy, tag + "-busy");
         }
     }
 

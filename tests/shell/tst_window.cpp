@@ -24,12 +24,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QSqlQuery>
@@ -486,6 +488,25 @@ private slots:
         }
     }
 
+    // One name per thing in English: each ribbon button opens a page that
+    // the status bar names as the button does.
+    void pagesAreNamedAsTheirButtons()
+    {
+        copyTranslations();
+        storeLanguage("English");
+        Window w;
+        for (const char *name : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
+                                 "toolButton_ChannelCalibration", "toolButton_VerificationReport",
+                                 "toolButton_ViewLog"}) {
+            auto *button = w.findChild<QToolButton *>(name);
+            QVERIFY2(button, name);
+            button->click();
+            QVERIFY2(w.currentPage(), name);
+            QCOMPARE(pageTitle(w), button->text());
+        }
+        QCOMPARE(pageTitle(w), QString("View Notifications"));
+    }
+
     // The window keeps its size whichever page it shows, in either language:
     // the ribbon keeps its height (its labels clear of its frame), every page
     // fits the page area without scrolling, and the device form keeps its width
@@ -523,6 +544,16 @@ private slots:
             }
         };
         check("no page");
+        // Every tab's text keeps clear of its edges; the ribbon speaks in the
+        // pages' typeface.
+        QTabBar *bar = ribbon->tabBar();
+        for (int tab = 0; tab < ribbon->count(); ++tab)
+            QVERIFY2(bar->tabRect(tab).width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(tab)) + 24,
+                     qPrintable(bar->tabText(tab)));
+        const QString pageFamily = QFontInfo(QFont(QStringLiteral("宋体"))).family();
+        QCOMPARE(QFontInfo(bar->font()).family(), pageFamily);
+        for (QToolButton *button : ribbon->findChildren<QToolButton *>())
+            QVERIFY2(QFontInfo(button->font()).family() == pageFamily, qPrintable(button->objectName()));
         for (int tab = 0; tab < ribbon->count(); ++tab) {
             ribbon->setCurrentIndex(tab);
             check(QString("tab %1").arg(tab));
