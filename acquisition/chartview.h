@@ -118,8 +118,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The report chart's upright time labels in a size that fits the room
+    // the chart gives its time axis at the view's height.
+    void fitTimeLabels();
+
     friend class ChartTraces;
 
     // One series slot: the chart's series object, its samples and the
@@ -153,6 +158,8 @@ private:
     QPointer<QtCharts::QValueAxis> leftAxis;
     QPointer<QtCharts::QValueAxis> rightAxis;
     QPointer<QtCharts::QDateTimeAxis> timeAxis;
+    bool reportChart = false;  // set up by initReportChart: the time labels fit its height
+    QFont reportLabelsFont;    // the time labels' own font, the largest they are drawn in
     std::vector<Slot> series;
     int seriesCount = 0;
     double leftMin = 20, leftMax = 100;

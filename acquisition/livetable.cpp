@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <cmath>
@@ -108,6 +109,7 @@ Qt::ItemFlags LiveTableModel::flags(const QModelIndex &index) const
 LiveTable::LiveTable(QWidget *parent)
     : QTableView(parent), m_model(new LiveTableModel(this))
 {
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setModel(m_model);
     verticalHeader()->setVisible(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,6 +133,35 @@ void LiveTable::appendRow(const QDateTime &time, QVector<LiveTableModel::Cell> c
         resizeColumnsToContents();
     widenFor(row);
     scrollToBottom();
+}
+
+// At the end of its range a table scrolled by rows lines its last row up with
+// the bottom edge, which cuts the top row when the height holds no whole
+// number of rows; lined up at the top instead, the last row still shows whole.
+void LiveTable::alignWholeRows()
+{
+    const QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem || bar->maximum() <= 0
+        || bar->value() != bar->maximum())
+        return;
+    QHeaderView *rows = verticalHeader();
+    const int top = rows->sectionPosition(rows->logicalIndex(bar->value()));
+    if (rows->offset() != top) {
+        rows->setOffset(top);
+        viewport()->update();
+    }
+}
+
+void LiveTable::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    alignWholeRows();
+}
+
+void LiveTable::updateGeometries()
+{
+    QTableView::updateGeometries();
+    alignWholeRows();
 }
 
 void LiveTable::widenFor(int row)

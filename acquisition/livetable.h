@@ -68,6 +68,10 @@ private:
 // text that needs more room (a time whose digits are wider, a value with one
 // digit more) widens its column; a column never shrinks while the table runs,
 // so nothing is cut off and the columns do not jump with every sample.
+//
+// Scrolled to its end, the table shows whole rows from the top, the newest
+// last, and leaves what height is over empty below them: no row is cut in
+// half under the header.
 class LiveTable : public QTableView
 {
     Q_OBJECT
@@ -82,8 +86,13 @@ public:
     // Appends a row (the oldest going first when the table is full).
     void appendRow(const QDateTime &time, QVector<LiveTableModel::Cell> cells);
 
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
 private:
     void widenFor(int row);
+    void alignWholeRows();
 
     LiveTableModel *m_model = nullptr;
     QVector<int> m_longest; // per column: the longest text seen, in characters

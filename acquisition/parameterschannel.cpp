@@ -51,6 +51,7 @@ void ParametersChannel::setupUi()
     pushButton_OK->setObjectName(QStringLiteral("pushButton_OK"));
     pushButton_OK->setMinimumWidth(120);
     horizontalLayout_OK->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     verticalLayout->addLayout(horizontalLayout_OK);
 
     retranslateUi();

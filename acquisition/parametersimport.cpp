@@ -72,6 +72,7 @@ void ParametersImport::setupUi()
     horizontalLayout_4->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pushButton_OK = Form::make<QPushButton>(this, "pushButton_OK");
     horizontalLayout_4->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     verticalLayout->addLayout(horizontalLayout_4);
 
     retranslateUi();

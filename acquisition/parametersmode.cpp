@@ -145,6 +145,7 @@ void ParametersMode::setupUi()
     pushButton_OK->setObjectName(QStringLiteral("pushButton_OK"));
     pushButton_OK->setMinimumWidth(120);
     buttons->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     verticalLayout->addLayout(buttons);
 
     retranslateUi();

@@ -45,6 +45,7 @@ void ChannelBatch::setupUi()
     pushButton_OK = Form::make<QPushButton>(this, "pushButton_OK");
     horizontalLayout->addWidget(pushButton_Quit);
     horizontalLayout->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     verticalLayout->addLayout(horizontalLayout);
 
     retranslateUi();

@@ -257,7 +257,9 @@ QGroupBox *ChannelCalibration::buildDataGroup()
     verticalLayout_DataSet->addStretch(1);
     plainTextEdit_Data = Form::make<QPlainTextEdit>(group, "plainTextEdit_Data");
     plainTextEdit_Data->setReadOnly(true);
-    plainTextEdit_Data->setMinimumWidth(240);
+    // Narrow enough for the page to fit its window in English too; it takes
+    // the room there is.
+    plainTextEdit_Data->setMinimumWidth(160);
     row->addLayout(verticalLayout_DataSet);
     row->addWidget(plainTextEdit_Data, 1);
     return group;

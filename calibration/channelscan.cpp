@@ -161,6 +161,7 @@ void ChannelScan::setupUi()
     horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pushButton_OK = Form::make<QPushButton>(box, "pushButton_OK");
     horizontalLayout_2->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     gridLayout_3->addLayout(horizontalLayout_2, 4, 0, 1, 2);
 
     retranslateUi();

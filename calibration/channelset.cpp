@@ -68,6 +68,7 @@ void ChannelSet::setupUi()
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     horizontalLayout->addWidget(pushButton_Quit);
     horizontalLayout->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     verticalLayout->addLayout(horizontalLayout);
 
     retranslateUi();

@@ -50,6 +50,7 @@ void ChannelConfigBatch::setupUi()
     pushButton_OK = Form::make<QPushButton>(this, "pushButton_OK");
     horizontalLayout->addWidget(pushButton_Cancel);
     horizontalLayout->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     gridLayout->addLayout(horizontalLayout, 4, 0, 1, 2);
     gridLayout->setColumnStretch(1, 1);
 

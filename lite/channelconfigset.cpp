@@ -50,6 +50,8 @@ void ChannelConfigSet::setupUi()
     pushButton_Set = Form::make<QPushButton>(groupBox, "pushButton_Set");
     horizontalLayout->addWidget(pushButton_Get);
     horizontalLayout->addWidget(pushButton_Set);
+    // Enter writes what the table holds (after its checks); it never reads over it.
+    pushButton_Set->setDefault(true);
     verticalLayout_2->addLayout(horizontalLayout);
     verticalLayout->addWidget(groupBox);
 

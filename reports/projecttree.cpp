@@ -13,6 +13,7 @@ constexpr Qt::ItemFlags ItemFlags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckab
 QTreeWidgetItem *newItem(const QString &text)
 {
     auto *item = new QTreeWidgetItem(QStringList{text});
+    item->setToolTip(0, text); // the whole text, where the column cuts it
     item->setFlags(ItemFlags);
     item->setCheckState(0, Qt::Unchecked);
     return item;

@@ -9,8 +9,9 @@ class QTreeWidgetItem;
 
 // The project tree of the report pages: one top-level item per project (text
 // Start + two blanks + Name) with one child per channel id, every item
-// user-checkable and unchecked at first. At most one project has checked
-// channels at a time, and a project's box sums up its channels' boxes.
+// user-checkable and unchecked at first, its whole text also its tool tip. At
+// most one project has checked channels at a time, and a project's box sums up
+// its channels' boxes.
 namespace ProjectTree {
 
 // Replaces the tree's items by the projects, in list order (one column, header

@@ -5,6 +5,7 @@
 #include "verificationreportexport.h"
 
 #include "acquisition/chartview.h"
+#include "widgets/form.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
 #include "store/database.h"
@@ -192,6 +193,8 @@ void VerificationReport::addMarkerRow(int gridRow)
     dateTimeEdit_TimeTagging = dateTimeEdit(this, "dateTimeEdit_TimeTagging");
     label_TimeRemarks = named<QLabel>(this, "label_TimeRemarks");
     lineEdit_TimeRemarks = named<QLineEdit>(this, "lineEdit_TimeRemarks");
+    // Wide enough for the longest remark, in the window's font.
+    Form::keepFitToText(lineEdit_TimeRemarks, QString(MaxRemarkLength, QChar(0x6D4B)));
     pushButton_TimeAdd = named<QPushButton>(this, "pushButton_TimeAdd");
     pushButton_TimeDelete = named<QPushButton>(this, "pushButton_TimeDelete");
     pushButton_TimeAdd->setEnabled(false);

@@ -22,6 +22,13 @@ constexpr double PlainZipCells = 50e6;
 // The cover's title starts in the column where the logo (450 pixels over
 // columns 89 pixels wide) ends.
 constexpr int TitleColumnBesideLogo = 5;
+// A data sheet of up to this many channels prints one page wide. A wider one
+// prints at the scale that width gives, on several pages side by side, each
+// starting with the time column: shrinking every channel onto one page would
+// make its figures too small to read. At 73 % the time column and ten
+// channel columns fill an A4 page across.
+constexpr int OnePageChannels = 10;
+constexpr uint16_t WideSheetScale = 73;
 
 // A row's height in pixels as a picture placed over it sees it.
 int rowPixels(double points) { return int(4.0 / 3.0 * points); }
@@ -402,6 +409,10 @@ void VerificationReportExcel::writeDataHead(const QString &title)
     writeSheetTitle(title, n + 1);
     setColumns(0, 0, 24);
     setColumns(1, qMax(n, 7), 16);
+    if (n > OnePageChannels) {
+        worksheet_set_print_scale(m_sheet, WideSheetScale); // in place of one page wide
+        check(worksheet_repeat_columns(m_sheet, 0, 0), "printed columns");
+    }
     setRowHeight(20);
     write(0, tr("时间"), m_tableHeader);
     for (int j = 0; j < n; ++j)

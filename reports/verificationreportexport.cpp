@@ -135,6 +135,7 @@ void VerificationReportExport::setupUi()
     route->addWidget(pushButton_Route);
     route->addSpacing(20);
     route->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     layout->addLayout(route);
 
     connect(pushButton_OK, &QPushButton::clicked, this, &VerificationReportExport::pt_OK_clicked);

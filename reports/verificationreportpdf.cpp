@@ -422,7 +422,9 @@ void VerificationReportPDF::drawDataHeader(const QVector<int> &channels)
 
 bool VerificationReportPDF::writeHorizontalTable(int group)
 {
-    const QString q = m_model->group(group).quantity;
+    // The quantity, with its unit where both groups measure the same quantity
+    // ("电压(mV)"), as the workbook names it.
+    const QString q = m_model->groupLabel(group);
     const int cH = (m_pageWidth - TimeColumnWidth) / 9;
     for (int s = 0; s < m_model->segments().size(); ++s) {
         const auto header = [&] { drawHorizontalHeader(q); };
@@ -453,14 +455,15 @@ void VerificationReportPDF::drawHorizontalHeader(const QString &q)
 bool VerificationReportPDF::writeVerticalTable(int group)
 {
     const ReportGroup &g = m_model->group(group);
-    const QString title = tr("%1竖向分析表").arg(m_model->groupLabel(group));
+    const QString q = m_model->groupLabel(group); // as in the horizontal table
+    const QString title = tr("%1竖向分析表").arg(q);
     const int cV = m_pageWidth / 10;
     for (int s = 0; s < m_model->segments().size(); ++s) {
         const QList<ChannelStats> stats = m_model->channelStatistics(group, s);
         if (!startSectionPage(title, s))
             return false;
-        drawVerticalSummary(g.quantity, m_model->groupSummary(group, stats));
-        drawVerticalHeader(g.quantity, false);
+        drawVerticalSummary(q, m_model->groupSummary(group, stats));
+        drawVerticalHeader(q, false);
         drawSegmentLine(s, 6, false);
         int counter = 7;
         for (int j = 0; j < stats.size(); ++j) {
@@ -468,7 +471,7 @@ bool VerificationReportPDF::writeVerticalTable(int group)
                 counter = 0;
                 if (!startSectionPage(title, s))
                     return false;
-                drawVerticalHeader(g.quantity, true);
+                drawVerticalHeader(q, true);
             }
             shadeSlot(counter);
             const int y = slotTop(counter);
@@ -482,7 +485,7 @@ bool VerificationReportPDF::writeVerticalTable(int group)
             counter = 0;
             if (!startSectionPage(title, s))
                 return false;
-            drawVerticalHeader(g.quantity, true);
+            drawVerticalHeader(q, true);
         }
         drawSegmentLine(s, counter, true);
     }

@@ -1,5 +1,6 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the
-# project needs when any is missing (apt-get update first; sudo when not root).
+# project needs when any is missing (apt-get update first; sudo when not root),
+# and builds.
 DAQ_PACKAGES=(
   build-essential cmake ninja-build pkg-config sqlite3 libsqlite3-dev
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
@@ -21,8 +22,15 @@ daq_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
+# daq_build BUILD_DIR [TARGET...]: configures and builds the targets named,
+# or everything (programs, tests, benchmarks) when none is named.
 daq_build() {
   local build="$1"
+  shift
   cmake -S "$DAQ_TOP" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" --parallel "$(nproc)"
+  if [ $# -gt 0 ]; then
+    cmake --build "$build" --parallel "$(nproc)" --target "$@"
+  else
+    cmake --build "$build" --parallel "$(nproc)"
+  fi
 }

@@ -897,9 +897,13 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
     lineEdit_SerialNumber->setCursorPosition(0);
     m_loading = false;
     if (result.values.isEmpty()) {
+        // Nothing was measured, so nothing is saved: a device is stored with
+        // the channel configuration it was tested with.
         setIndicator(true);
         connectionChanged();
-        Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+        const QString why = hasSelectedConfig() ? tr("设备未保存：所选配置文件没有通道。")
+                                                : tr("设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。");
+        Messages::inform(this, m_hintTitle, testMessage(result.outcome) + QLatin1Char('\n') + why);
         return;
     }
     if (!passMeasurement(result.values))

@@ -130,6 +130,9 @@ void AcquisitionSet::setupUi()
         gridLayout_2->addWidget(rows.at(r).second, r, 1);
     }
     gridLayout_2->addWidget(pushButton_Set, rows.size(), 1);
+    // Enter applies the settings (after their checks); it never reads the
+    // device's settings over what was typed.
+    pushButton_Set->setDefault(true);
     horizontalLayout->addWidget(groupBox_Set);
 
     retranslateUi();

@@ -149,7 +149,8 @@ void ChannelConfig::showConfiguration(QString name)
             toDisplay(entry(c.type, i)),
             toDisplay(entry(c.function, i)),
             toDisplay(entry(c.wiring, i)),
-            entry(c.gainM, i) + QLatin1Char('_') + entry(c.offsetB, i),
+            // The correction y = M·x + B, with the names its header and the editor give them.
+            QStringLiteral("M=%1, B=%2").arg(entry(c.gainM, i), entry(c.offsetB, i)),
             entry(c.unit, i),
             entry(c.a_c0, i),
             entry(c.b_c1, i),

@@ -106,6 +106,7 @@ void ChannelConfigBatch::setupUi()
     pushButton_OK = Form::make<QPushButton>(this, "pushButton_OK");
     buttons->addWidget(pushButton_Cancel);
     buttons->addWidget(pushButton_OK);
+    pushButton_OK->setDefault(true); // Enter accepts the form, after its checks
     gridLayout->addLayout(buttons, 9, 0, 1, 2);
     gridLayout->setColumnStretch(0, 3);
     gridLayout->setColumnStretch(1, 2);

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +99,8 @@ void ChannelConfigNew::setupUi()
     pushButton_Next->setMinimumWidth(80);
     buttons->addWidget(pushButton_Cancel);
     buttons->addWidget(pushButton_Next);
+    // Enter goes on with what was typed (after its checks), never to Cancel.
+    pushButton_Next->setDefault(true);
     verticalLayout->addLayout(buttons);
 
     retranslateUi();
@@ -240,6 +243,16 @@ void ChannelConfigOpen::fillConfigurationList()
     }
     tableWidget_List->resizeColumnsToContents();
     tableWidget_List->horizontalHeader()->setStretchLastSection(true);
+}
+
+void ChannelConfigOpen::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && tableWidget_List->currentRow() >= 0) {
+        pt_TableWidget_clicked(tableWidget_List->currentRow(), 0);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ChannelConfigOpen::pt_TableWidget_clicked(int row, int column)

@@ -66,7 +66,8 @@ private:
     QPushButton *pushButton_Next = nullptr;
 };
 
-// Lists every stored channel configuration; a double-click on a row picks it.
+// Lists every stored channel configuration; a double-click on a row, or Enter
+// on the current row, picks it.
 class ChannelConfigOpen : public QDialog
 {
     Q_OBJECT
@@ -78,6 +79,9 @@ public:
 
 public slots:
     void pt_TableWidget_clicked(int row, int column);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupUi();

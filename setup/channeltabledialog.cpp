@@ -56,6 +56,7 @@ QPushButton *ChannelTableDialog::finishFrame(ChannelCellEditor::Columns roles, c
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     horizontalLayout->addWidget(pushButton_Cancel);
     horizontalLayout->addWidget(pushButton_Save);
+    pushButton_Save->setDefault(true); // Enter accepts the table, after its checks
     verticalLayout_Group->addLayout(horizontalLayout);
     verticalLayout->addWidget(groupBox);
 

@@ -35,13 +35,20 @@
 
 namespace {
 
+// Tabs on a light-to-grey gradient with rounded top corners. Their text is
+// dark on every tab, so the tabs not selected stay readable, and keeps clear
+// of the tab's edges in either language.
 const char *const kTabStyle =
-    "QTabBar::tab{min-width:100px;color:white;"
+    "QTabBar::tab{min-width:100px;color:#202020;"
     "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #eeeeee,stop:1 gray);"
-    "border:2px solid;border-top-left-radius:8px;border-top-right-radius:8px;padding:5px;}"
+    "border:2px solid;border-top-left-radius:8px;border-top-right-radius:8px;padding:5px 14px;}"
     "QTabWidget::pane{border:2px solid black;}"
     "QTabBar::tab:!selected{margin-top:5px;}"
     "QTabBar::tab:selected{color:black;}";
+
+// The typeface every page names in its style sheet ("宋体"), also for the
+// ribbon and the status bar, so the window speaks in one font.
+const char *const kWindowFamily = "宋体";
 
 // The ribbon keeps its full height whatever the page below asks for, so the
 // tool buttons' labels never touch its frame and pages do not shift it.
@@ -186,11 +193,13 @@ QToolButton *KWD4100::addToolButton(QHBoxLayout *layout, const char *objectName,
     button->setFont(font);
     // Transparent like the tab page; hover and press get a light frame of their
     // own, since the plain panel of a transparent button paints black on X11.
-    button->setStyleSheet(QStringLiteral("QToolButton{background: transparent;}"
+    // The sheet names the window's typeface too, so the labels keep it.
+    button->setStyleSheet(QStringLiteral("QToolButton{background: transparent;font-family:\"%1\";}"
                                          "QToolButton:hover{background: rgba(128,128,128,40);"
                                          "border: 1px solid #a0a0a0; border-radius: 4px;}"
                                          "QToolButton:pressed{background: rgba(128,128,128,80);"
-                                         "border: 1px solid #808080; border-radius: 4px;}"));
+                                         "border: 1px solid #808080; border-radius: 4px;}")
+                              .arg(QString::fromUtf8(kWindowFamily)));
     button->setAutoRaise(true);
     button->setIcon(QIcon(QStringLiteral(":/KWD4100/Image/") + icon));
     button->setIconSize(QSize(52, 52));
@@ -205,6 +214,7 @@ void KWD4100::setupUi()
     setObjectName(QStringLiteral("KWD4100Class"));
     resize(1170, 777);
     QFont windowFont = font();
+    windowFont.setFamily(QString::fromUtf8(kWindowFamily));
     windowFont.setPointSize(12);
     setFont(windowFont);
     setWindowIcon(QIcon(QStringLiteral(":/KWD4100/Image/KWD4100.ico")));

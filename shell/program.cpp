@@ -9,6 +9,7 @@
 #include "store/projectstore.h"
 #include "store/timing.h"
 #include "widgets/fonts.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int runProgram(int argc, char *argv[], const std::function<KWD4100 *()> &createW
     daq::initResources();
     installBluetoothProbe();
     installFontSubstitutions();
+    ScreenFit::install();
 
     KWD4100 *window = createWindow();
     window->show();

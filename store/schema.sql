@@ -41,3 +41,5 @@ CREATE INDEX AuditLog_Time ON AuditLog (Time);
 CREATE TABLE SystemSet (
   Name TEXT PRIMARY KEY, Data TEXT
 );
+-- Values are shown with two decimals until the user chooses otherwise.
+INSERT INTO SystemSet VALUES ('DataAccuracy', '2');

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
@@ -31,6 +32,40 @@ int widthFor(QLineEdit *edit, const QString &longest)
 void fitToText(QLineEdit *edit, const QString &longest)
 {
     edit->setMinimumWidth(qMax(edit->minimumWidth(), widthFor(edit, longest)));
+}
+
+namespace {
+
+class TextFit : public QObject
+{
+public:
+    TextFit(QLineEdit *edit, const QString &longest)
+        : QObject(edit)
+        , m_longest(longest)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Polish) {
+            auto *edit = static_cast<QLineEdit *>(watched);
+            edit->setMinimumWidth(widthFor(edit, m_longest));
+        }
+        return false;
+    }
+
+private:
+    const QString m_longest;
+};
+
+} // namespace
+
+void keepFitToText(QLineEdit *edit, const QString &longest)
+{
+    edit->installEventFilter(new TextFit(edit, longest));
+    fitToText(edit, longest);
 }
 
 void reserveWidth(QAbstractButton *button, const QStringList &texts)

@@ -29,6 +29,9 @@ W *make(QWidget *parent, const char *objectName)
 int widthFor(QLineEdit *edit, const QString &longest);
 // Makes `edit` at least that wide.
 void fitToText(QLineEdit *edit, const QString &longest);
+// The same for a form that takes its font from the window it is placed in
+// later: `edit` is fitted again whenever its font or style changes.
+void keepFitToText(QLineEdit *edit, const QString &longest);
 // Makes `button` wide enough for the widest of `texts`, so that it keeps its
 // width (and its layout its shape) when it changes between them.
 void reserveWidth(QAbstractButton *button, const QStringList &texts);

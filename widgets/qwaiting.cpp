@@ -4,13 +4,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 QWaiting::QWaiting(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setModal(true);
-    setFixedSize(300, 80);
+    setFixedSize(BoxWidth, BoxHeight);
 
     m_picture = new QLabel(this);
     m_picture->setScaledContents(true);
@@ -28,7 +29,28 @@ QWaiting::QWaiting(QWidget *parent)
 
 QWaiting::~QWaiting() = default;
 
-void QWaiting::setText(const QString &text) { m_text->setText(text); }
+void QWaiting::setText(const QString &text)
+{
+    m_text->setText(text);
+    fitText();
+}
+
+// The box keeps its size unless its text, in the font it is shown in (its
+// owner's style sheet applies), needs more width: then it grows to show the
+// text whole.
+void QWaiting::fitText()
+{
+    ensurePolished();
+    m_text->ensurePolished();
+    const int needed = m_text->sizeHint().width() + 2 * TextMargin;
+    setFixedSize(qMax(BoxWidth, needed), BoxHeight);
+}
+
+void QWaiting::showEvent(QShowEvent *event)
+{
+    fitText();
+    QDialog::showEvent(event);
+}
 
 QString QWaiting::text() const { return m_text->text(); }
 

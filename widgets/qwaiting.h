@@ -10,7 +10,8 @@ class QVBoxLayout;
 // a report: an animated picture above a text. The user cannot close it (Escape
 // and the window's close request are refused), so a second worker cannot start
 // while the first still runs; its owner closes it with close() or hide() when
-// the worker's result arrives.
+// the worker's result arrives. It is 300 x 80 pixels, wider when its text
+// needs more room.
 class QWaiting : public QDialog
 {
     Q_OBJECT
@@ -28,8 +29,15 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int BoxWidth = 300;
+    static constexpr int BoxHeight = 80;
+    static constexpr int TextMargin = 12;
+
+    void fitText();
+
     QLabel *m_picture = nullptr;
     QLabel *m_text = nullptr;
     QMovie *m_movie = nullptr;

@@ -266,12 +266,20 @@
         <source>以下通道没有有效的测量值：%1</source>
         <translation>These channels have no valid reading: %1</translation>
     </message>
+    <message>
+        <source>设备未保存：所选配置文件没有通道。</source>
+        <translation>The device was not saved: the selected configuration has no channels.</translation>
+    </message>
+    <message>
+        <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
+        <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
     <message>
         <source>采集器设置</source>
-        <translation>Acquisition Device Settings</translation>
+        <translation>Device Settings</translation>
     </message>
     <message>
         <source>设备连接</source>
@@ -426,7 +434,7 @@
     <name>AuditLogPdf</name>
     <message>
         <source>警告信息</source>
-        <translation>Warning messages</translation>
+        <translation>Notifications</translation>
     </message>
     <message>
         <source>操作时间</source>
@@ -550,7 +558,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>重采</source>
@@ -846,15 +854,15 @@
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open File</translation>
+        <translation>Open Configuration</translation>
     </message>
     <message>
         <source>新建文件</source>
-        <translation>New File</translation>
+        <translation>New Configuration</translation>
     </message>
     <message>
         <source>删除文件</source>
-        <translation>Delete File</translation>
+        <translation>Delete Configuration</translation>
     </message>
     <message>
         <source>序号</source>
@@ -902,7 +910,7 @@
     </message>
     <message>
         <source>请先选择需要删除的文件!</source>
-        <translation>Please choose the file to delete first!</translation>
+        <translation>Please choose the configuration to delete first!</translation>
     </message>
     <message>
         <source>数据库连接失败!</source>
@@ -922,11 +930,11 @@
     </message>
     <message>
         <source>删除文件失败!</source>
-        <translation>Deleting the file failed!</translation>
+        <translation>Deleting the configuration failed!</translation>
     </message>
     <message>
         <source>请先选择需要导出的文件!</source>
-        <translation>Please choose the file to export first!</translation>
+        <translation>Please choose the configuration to export first!</translation>
     </message>
     <message>
         <source>导出文件失败：读取配置文件%1失败!</source>
@@ -969,7 +977,7 @@
     </message>
     <message>
         <source>新建文件</source>
-        <translation>New File</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>选中</source>
@@ -1131,7 +1139,7 @@
     </message>
     <message>
         <source>文件名称：</source>
-        <translation>File name:</translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>采集设备型号：</source>
@@ -1175,11 +1183,11 @@
     </message>
     <message>
         <source>请先输入文件名称!</source>
-        <translation>Please enter a file name first!</translation>
+        <translation>Please enter a name first!</translation>
     </message>
     <message>
         <source>文件名称不许使用逗号!</source>
-        <translation>The file name must not contain a comma!</translation>
+        <translation>The name must not contain a comma!</translation>
     </message>
     <message>
         <source>数据库连接失败!</source>
@@ -1187,7 +1195,7 @@
     </message>
     <message>
         <source>通道名称已存在!</source>
-        <translation>The channel configuration name exists already!</translation>
+        <translation>A configuration of this name exists already!</translation>
     </message>
     <message>
         <source>通道数不能为0!</source>
@@ -1253,7 +1261,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>当前模式无需测试！</source>
@@ -1339,7 +1347,7 @@
     </message>
     <message>
         <source>提示</source>
-        <translation>Hint</translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>请先选择需要校准的通道！</source>
@@ -2131,7 +2139,7 @@
     </message>
     <message>
         <source>通道参数</source>
-        <translation>Channel Parameters</translation>
+        <translation>Channel Configuration</translation>
     </message>
     <message>
         <source>采集设备</source>
@@ -2159,7 +2167,7 @@
     </message>
     <message>
         <source>高级设置</source>
-        <translation>Advanced Settings</translation>
+        <translation>Notification Settings</translation>
     </message>
     <message>
         <source>帮助文档</source>
@@ -2191,7 +2199,7 @@
     </message>
     <message>
         <source>查看警告信息</source>
-        <translation>View Warnings</translation>
+        <translation>View Notifications</translation>
     </message>
     <message>
         <source>请先选择需要删除的通知!</source>
@@ -2211,7 +2219,7 @@
     </message>
     <message>
         <source>验证报告</source>
-        <translation>Verification Report</translation>
+        <translation>Acquisition Reports</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
@@ -2553,7 +2561,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
+        <translation>Acquisition device alarm</translation>
     </message>
 </context>
 <context>
@@ -2802,7 +2810,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>数据采集</source>
-        <translation>Data acquisition</translation>
+        <translation>Data Acquisition</translation>
     </message>
     <message>
         <source>消息：</source>
@@ -2937,19 +2945,19 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximum</translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>最大值通道</source>
-        <translation>Maximum Channel</translation>
+        <translation>Max Channel</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimum</translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>最小值通道</source>
-        <translation>Minimum Channel</translation>
+        <translation>Min Channel</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -2969,7 +2977,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>标准差</source>
-        <translation>Std. Deviation</translation>
+        <translation>Std. Dev.</translation>
     </message>
     <message>
         <source>采集时间</source>
@@ -3476,7 +3484,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>时间轴-标注线设置：</source>
-        <translation>Time axis marker line:</translation>
+        <translation>Marker line:</translation>
     </message>
     <message>
         <source>备注：</source>
@@ -3536,7 +3544,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open File</translation>
+        <translation>Save File</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
@@ -4116,7 +4124,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation>Open file</translation>
+        <translation>Save File</translation>
     </message>
     <message>
         <source>保存失败：%1</source>
@@ -4131,7 +4139,7 @@ The installer will start and this program will exit. Continue?</translation>
     <name>ViewLogSet</name>
     <message>
         <source>通知设置</source>
-        <translation>Notification settings</translation>
+        <translation>Notification Settings</translation>
     </message>
     <message>
         <source>邮箱1：</source>
@@ -4155,7 +4163,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>发送</source>
-        <translation>Send</translation>
+        <translation>Send Now</translation>
     </message>
     <message>
         <source>提示</source>
@@ -4175,7 +4183,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>采集器报警</source>
-        <translation>Data logger alarm</translation>
+        <translation>Acquisition device alarm</translation>
     </message>
     <message>
         <source>邮件发送成功！</source>

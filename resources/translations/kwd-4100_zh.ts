@@ -266,6 +266,14 @@
         <source>以下通道没有有效的测量值：%1</source>
         <translation>以下通道没有有效的测量值：%1</translation>
     </message>
+    <message>
+        <source>设备未保存：所选配置文件没有通道。</source>
+        <translation>设备未保存：所选配置文件没有通道。</translation>
+    </message>
+    <message>
+        <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
+        <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>

@@ -22,6 +22,8 @@
 namespace {
 
 const char *const kStoredFormat = "yyyy-MM-dd hh:mm:ss";
+// The type column's width when its texts fit in it.
+constexpr int TypeColumnWidth = 150;
 
 QTableWidgetItem *item(const QString &text)
 {
@@ -99,7 +101,7 @@ void ViewLog::setupTable()
     tableWidget_List->setHorizontalHeaderLabels({tr("操作时间"), tr("操作类型"), tr("详细信息")});
     tableWidget_List->verticalHeader()->setVisible(false);
     tableWidget_List->setColumnWidth(0, 250);
-    tableWidget_List->setColumnWidth(1, 150);
+    tableWidget_List->setColumnWidth(1, TypeColumnWidth);
     tableWidget_List->setColumnWidth(2, 280);
     tableWidget_List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget_List->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -139,6 +141,12 @@ void ViewLog::queryEntries(const QString &start, const QString &end, const QStri
         }
     }
     tableWidget_List->setUpdatesEnabled(true);
+    // The type column widens for a type longer than its width (as written in
+    // the other language, for one), so a type always shows whole.
+    const QAbstractItemView *view = tableWidget_List;
+    const int typeWidth = qMax(view->sizeHintForColumn(1),
+                               tableWidget_List->horizontalHeader()->sectionSizeHint(1));
+    tableWidget_List->setColumnWidth(1, qMax(TypeColumnWidth, typeWidth));
     tableWidget_List->viewport()->update();
     tableWidget_List->horizontalHeader()->setStretchLastSection(false);
     tableWidget_List->horizontalHeader()->setStretchLastSection(true);

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -139,6 +140,16 @@ void ViewLogSet::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+void ViewLogSet::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !qobject_cast<QPushButton *>(focusWidget())) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool ViewLogSet::saveSettings()

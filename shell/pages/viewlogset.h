@@ -59,6 +59,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Enter closes the dialog as its close button does: after the address
+    // check, keeping what was typed (stored when the dialog goes).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupUi();

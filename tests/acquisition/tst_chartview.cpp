@@ -3,9 +3,12 @@
 
 #include "acquisition/chartrandom.h"
 
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtCharts/QLegend>
@@ -298,6 +301,58 @@ private slots:
         QCOMPARE(view->seriesAt(0)->pen().color(), view->seriesColors().at(0));
     }
 
+    // The report chart's upright time labels are never cut short: a chart
+    // lower than they need draws them smaller, down to a size still read
+    // easily; a tall one keeps their own size.
+    void reportTimeLabelsShowWhole_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("tall") << 600 << false;
+        QTest::newRow("a laptop's report page") << 380 << true;
+    }
+    void reportTimeLabelsShowWhole()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, smaller);
+        auto view = std::make_unique<ChartView>();
+        view->initReportChart(2);
+        view->setupReportSeries("炉温均匀性验证 第一批", {"1-101", "1-102"}, "℃", QString(), {true, true});
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));
+        QList<QPointF> points;
+        for (int k = 0; k <= 720; k += 10)
+            points << QPointF(start.addSecs(10 * k).toMSecsSinceEpoch(), 120.0 + k / 100.0);
+        view->setSeriesPoints(0, points);
+        view->setSeriesPoints(1, points);
+        view->setTimeRange(start, start.addSecs(7200));
+        view->setYRanges(119, 128, 119, 128);
+        const qreal ownSize = view->timeAxisItem()->labelsFont().pointSizeF();
+        view->resize(1000, height); // wide enough for the labels side by side
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+        QStringList cut;
+        int timeLabels = 0;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            QString text;
+            if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+                text = t->toPlainText();
+            else if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                text = t->text();
+            if (!item->isVisible() || text.isEmpty())
+                continue;
+            if (text.startsWith("03-02"))
+                ++timeLabels;
+            if (text.contains("...") || text.contains(QChar(0x2026)))
+                cut << text;
+        }
+        QVERIFY(timeLabels >= 10);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+        const qreal shown = view->timeAxisItem()->labelsFont().pointSizeF();
+        QCOMPARE(shown < ownSize, smaller);
+        QVERIFY(shown >= 7);
+    }
+
     void coloursAreTheSameInEveryRun()
     {
         ChartRandom::restart();
@@ -311,6 +366,49 @@ private slots:
             QVERIFY(c.hslHue() < 360);
             QVERIFY(c.lightness() < 200);
             QCOMPARE(c.alpha(), 255);
+        }
+    }
+
+    // However many series a chart has, no two share a colour, none comes near
+    // another, and every line stands out against the white background
+    // (contrast ratio of at least 3, computed here from the sRGB luminance).
+    void seriesColoursAreDistinctAndReadable_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3 series") << 3;
+        QTest::newRow("40 series") << 40;
+    }
+    void seriesColoursAreDistinctAndReadable()
+    {
+        QFETCH(int, count);
+        auto view = shownChart();
+        QVERIFY(view);
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QString("1-%1").arg(101 + i);
+        view->initReportChart(2);
+        view->setupReportSeries("项目A", names, "℃", QString(), QList<bool>());
+        const QList<QColor> colours = view->seriesColors();
+        QCOMPARE(colours.size(), count);
+        const auto channel = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const auto luminance = [&](const QColor &c) {
+            return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+        };
+        QSet<QRgb> seen;
+        for (int i = 0; i < count; ++i) {
+            const QColor c = colours.at(i);
+            QVERIFY2(!seen.contains(c.rgb()), qPrintable(QString("colour %1 repeats").arg(i)));
+            seen.insert(c.rgb());
+            QVERIFY2((1.0 + 0.05) / (luminance(c) + 0.05) >= 3.0, qPrintable(c.name()));
+            QCOMPARE(view->seriesAt(i)->pen().color(), c);
+            for (int k = 0; k < i; ++k) {
+                const QColor o = colours.at(k);
+                const int d = qAbs(c.red() - o.red()) + qAbs(c.green() - o.green()) + qAbs(c.blue() - o.blue());
+                QVERIFY2(d >= 24, qPrintable(c.name() + " " + o.name()));
+            }
         }
     }
 

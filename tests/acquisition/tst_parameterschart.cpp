@@ -233,6 +233,40 @@ private slots:
         QVERIFY(table->columnWidth(2) > firstValueWidth);
     }
 
+    // Scrolled to its newest row, the live table shows whole rows: the top
+    // row starts at the top of the view (not cut under the header) and the
+    // newest row ends inside it, whatever height the table has.
+    void rowsShowWhole_data()
+    {
+        QTest::addColumn<int>("height");
+        for (int h : {200, 213, 227, 241})
+            QTest::newRow(qPrintable(QString::number(h))) << h;
+    }
+    void rowsShowWhole()
+    {
+        QFETCH(int, height);
+        SettingsRecord s = settings(2);
+        auto view = chartTab(s, {channel("1-CH1", "℃")});
+        LiveTable *table = view->dataTable();
+        table->setFixedHeight(height);
+        view->resize(900, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        const QDateTime t0(QDate(2026, 5, 1), QTime(9, 0));
+        for (int i = 0; i < 30; ++i) {
+            view->addSample(t0.addSecs(i), {20.0 + i});
+            QApplication::processEvents();
+            const int rows = table->model()->rowCount();
+            const int top = table->rowAt(0);
+            QVERIFY(top >= 0);
+            QCOMPARE(table->rowViewportPosition(top), 0);
+            const int last = rows - 1;
+            QVERIFY2(table->rowViewportPosition(last) >= 0
+                         && table->rowViewportPosition(last) + table->rowHeight(last) <= table->viewport()->height(),
+                     qPrintable(QString("sample %1").arg(i)));
+        }
+    }
+
     void chartRangesSetOnlyByTheFirstSample()
     {
         SettingsRecord s = settings();

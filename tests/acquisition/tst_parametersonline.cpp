@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "messageseam.h"
 #include "onlinefixtures.h"
+#include "screenreach.h"
 #include "testregistry.h"
 
 #include "acquisition/acquisitionchain.h"
@@ -154,6 +155,32 @@ private slots:
         delete d;
         QCOMPARE(projectTimes("P1"), QStringList({start, end}));
         QCOMPARE(projectTimes("P2"), QStringList({start, end}));
+    }
+
+    // The run window (1235 x 891) keeps its size on a screen it fits; on a
+    // laptop's screen it opens within the available area, and its buttons
+    // (the state button, the legend's) can be reached on every tab.
+    void fitsALaptopScreen()
+    {
+        FlukePair pair;
+        SettingsRecord s = pair.twoProjects(QDateTime::currentDateTime().addSecs(-1));
+        ParametersOnLine d;
+        d.startAcquisition(&s);
+        ScreenFit::fitInto(&d, QRect(0, 0, 1600, 960));
+        QCOMPARE(d.size(), QSize(1235, 891));
+        const QRect screen = TestSupport::laptopScreen();
+        ScreenFit::fitInto(&d, screen);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTRY_COMPARE_WITH_TIMEOUT(d.state(), RunState::Over, 20000);
+        QVERIFY(d.height() < 891);
+        for (int tab = 0; tab < d.tabs()->count(); ++tab) {
+            d.tabs()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&d, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
+        }
+        QVERIFY(d.stateButton()->isVisible());
     }
 
     // While the run goes on neither Escape nor the window's close ends the

@@ -1,8 +1,9 @@
 // A tour of daqstation-lite as a user sees it, saved as pictures named
 // "lite-...": its window on each ribbon tab and with each page, its About box,
 // the hardware-settings dialog at its size and an online run on a simulated
-// M450 (its project and statistics tabs), in Chinese and in English.
-// Not a test: ctest does not run it.
+// M450 (its project and statistics tabs), in Chinese and in English; and, on a
+// laptop's screen (1366 x 768), the window and the run ("lite-laptop-...").
+// Windows fit the screen as in the program. Not a test: ctest does not run it.
 //
 //   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
 
@@ -19,6 +20,7 @@
 #include "shell/aboutus.h"
 #include "shell/kwd4100.h"
 #include "store/timing.h"
+#include "widgets/screenfit.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -42,6 +44,34 @@ void fillDatabase(const QString &language)
     TestSupport::closeAllConnections();
 }
 
+// Three seconds on an M450 whose channels read apart; the upper alarm of the
+// first channel, switched on, is not raised. The run window when it is over,
+// on its project tab and on its statistics tab.
+void saveRunWindow(const QString &prefix)
+{
+    // The waits that end on an answer at their own length.
+    for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
+                            Timing::CommCloseWait, Timing::TextReplyWait, Timing::DatabaseBusyTimeout})
+        Timing::override(key, Timing::defaultMs(key));
+    auto instrument = std::make_shared<M310Sim::M450Module>();
+    instrument->setReading(1, "25.125");
+    instrument->setReading(2, "24.875");
+    instrument->setReading(3, "26.500");
+    Sim::Simulator sim(instrument);
+    const DeviceRecord device = LiteAcquisitionFixtures::liteDevice(sim.startTcp());
+    const QDateTime start = QDateTime::currentDateTime();
+    SettingsRecord s = LiteAcquisitionFixtures::runSettings(device, start, start.addSecs(3));
+    ParametersOnLine run(nullptr, Acquisition::Edition::Lite);
+    run.startAcquisition(&s);
+    run.show();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state() == Online::RunState::Over, 20000);
+    QTest::qWait(200);
+    TestSupport::saveScreenshot(&run, prefix + "-run");
+    run.tabs()->setCurrentIndex(1);
+    TestSupport::saveScreenshot(&run, prefix + "-run-statistics");
+    Timing::resetOverrides();
+}
+
 } // namespace
 
 class LiteScreenshotTour : public QObject
@@ -53,6 +83,7 @@ private slots:
     {
         Timing::setScale(0.001);
         TestSupport::prepareProgramFiles();
+        ScreenFit::install();
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 
@@ -88,31 +119,23 @@ private slots:
             about.setVersion(w.settings()->version);
             TestSupport::saveScreenshot(&about, prefix + "-about");
         }
-        {
-            // Three seconds on an M450 whose channels read apart; the upper
-            // alarm of the first channel, switched on, is not raised.
-            // The waits that end on an answer at their own length.
-            for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
-                                    Timing::CommCloseWait, Timing::TextReplyWait, Timing::DatabaseBusyTimeout})
-                Timing::override(key, Timing::defaultMs(key));
-            auto instrument = std::make_shared<M310Sim::M450Module>();
-            instrument->setReading(1, "25.125");
-            instrument->setReading(2, "24.875");
-            instrument->setReading(3, "26.500");
-            Sim::Simulator sim(instrument);
-            const DeviceRecord device = LiteAcquisitionFixtures::liteDevice(sim.startTcp());
-            const QDateTime start = QDateTime::currentDateTime();
-            SettingsRecord s = LiteAcquisitionFixtures::runSettings(device, start, start.addSecs(3));
-            ParametersOnLine run(nullptr, Acquisition::Edition::Lite);
-            run.startAcquisition(&s);
-            run.show();
-            QTRY_VERIFY_WITH_TIMEOUT(run.state() == Online::RunState::Over, 20000);
-            QTest::qWait(200);
-            TestSupport::saveScreenshot(&run, prefix + "-run");
-            run.tabs()->setCurrentIndex(1);
-            TestSupport::saveScreenshot(&run, prefix + "-run-statistics");
-            Timing::resetOverrides();
-        }
+        saveRunWindow(prefix);
+    }
+
+    // On a laptop's screen: the window on its device page and the run window.
+    void laptop_data() { TestSupport::addLanguageRows(); }
+    void laptop()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tag);
+        TestSupport::installDatabase();
+        fillDatabase(language);
+        KWD4100 w(Lite::windowEdition());
+        const QString prefix = "lite-laptop-" + tag;
+        TestSupport::saveScreenshot(&w, prefix + "-window-start");
+        w.showPage(Lite::VerificationReportPage);
+        TestSupport::saveScreenshot(&w, prefix + "-page-report");
+        saveRunWindow(prefix);
     }
 };
 

@@ -383,6 +383,31 @@ private slots:
         QVERIFY(m_peer->requests().contains("CALC:SCAL:GAIN 1,(@1)"));
     }
 
+    // Enter in a cell writes the table (after its checks and the question a
+    // write without a read asks); it never reads over what was typed.
+    void enterWritesWhatWasTyped()
+    {
+        open("M580", {{"107", "热敏电阻", "R(T)", QString()}});
+        QVERIFY(m_dialog->findChild<QPushButton *>("pushButton_Set")->isDefault());
+        clickCell(m_table, 0, Dialog::ColFirstValue + 2);
+        auto *editor = m_table->findChild<QLineEdit *>("lineEdit_CellEditor");
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "0.125");
+        m_peer->sim->clearRequests();
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect("尚未从仪器获取参数", 1); // No: nothing goes out, nothing changes
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY(QTest::qWaitFor([&] { return !m_dialog->workerRunning(); }, 20000));
+            QVERIFY2(seam.allSeen() && seam.shown().size() == 1, qPrintable(seam.shownTexts().join(" | ")));
+        }
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(value(0, 2), QString("0.125"));
+        QTest::qWait(30);
+        QVERIFY(m_peer->requests().isEmpty());
+    }
+
     // Every cell is checked as a number before anything is sent.
     void strictNumbers_data()
     {

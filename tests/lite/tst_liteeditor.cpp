@@ -283,6 +283,39 @@ private slots:
         QCOMPARE(rows.first().channelCount, 3);
     }
 
+    // Enter accepts what was typed: in the table's cell editor it saves the
+    // table (after its checks), in the batch dialog it applies the choices;
+    // neither ends with the input thrown away.
+    void enterAcceptsTheForms()
+    {
+        open(settings(2));
+        checkBox(1, Col::ColSelect)->setChecked(true);
+        QString unitChosen;
+        TestSupport::serveDialog<Lite::ChannelConfigBatch>([&](Lite::ChannelConfigBatch *batch) {
+            QVERIFY(batch->findChild<QPushButton *>("pushButton_OK")->isDefault());
+            auto *unit = batch->findChild<QComboBox *>("comboBox_Unit");
+            QVERIFY(unit->count() > 1);
+            unit->setCurrentIndex(unit->count() - 1);
+            unitChosen = unit->currentText();
+            QTest::keyClick(unit, Qt::Key_Return);
+            QCOMPARE(batch->result(), int(QDialog::Accepted));
+        });
+        press("pushButton_Batch");
+        QCOMPARE(cell(m_table, 1, Col::ColUnit), unitChosen);
+
+        QVERIFY(m_editor->findChild<QPushButton *>("pushButton_Save")->isDefault());
+        clickCell(m_table, 0, Col::ColLabel);
+        QVERIFY(lineEditor());
+        lineEditor()->selectAll();
+        QTest::keyClicks(lineEditor(), "Oven 1");
+        QTest::keyClick(lineEditor(), Qt::Key_Return);
+        QCOMPARE(m_editor->result(), int(QDialog::Accepted));
+        const QList<ChannelConfigRecord> rows = stored();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().label, QStringList({"Oven 1", "CH102"}));
+        QCOMPARE(rows.first().unit.value(1), unitChosen);
+    }
+
     // Each case carries the faults of the cases after it: the first check speaks.
     void saveChecksInOrder_data()
     {

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "httpsserver.h"
 #include "messageseam.h"
+#include "screenreach.h"
 #include "testregistry.h"
 
 #include "acquisition/chartview.h"
@@ -19,6 +20,7 @@
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -111,12 +113,13 @@ private slots:
         QCOMPARE(button(w, "toolButton_AboutUs")->text(), QString("About"));
         QCOMPARE(pageTitle(w), QString("Acquisition Devices"));
 
-        const QMap<QString, QString> expected{{"DataAccuracy", ""}, {"SystemLanguage", ""}, {"AutoBackup", "false"},
+        // The delivered database holds a data accuracy of 2 decimals; the other keys are added as read.
+        const QMap<QString, QString> expected{{"DataAccuracy", "2"}, {"SystemLanguage", ""}, {"AutoBackup", "false"},
                                               {"BackupCycle", ""},  {"BackupPath", ""},     {"BackupTime", ""}};
         QCOMPARE(systemSet(), expected);
         const SettingsRecord &s = *w.settings();
         QCOMPARE(s.version, QString("V1.2.2"));
-        QCOMPARE(s.dataAccuracy, 0);
+        QCOMPARE(s.dataAccuracy, 2);
         QCOMPARE(s.systemLanguage, QString());
         QCOMPARE(s.autoBackup, false);
         QCOMPARE(s.backupCycle, 0);
@@ -134,6 +137,44 @@ private slots:
         QVERIFY(w.findChild<QLabel *>("label_Version")->text().endsWith("V1.2.2"));
     }
 
+    // On a laptop's screen the window opens within the available area, in
+    // either language, and every button of its ribbon and pages can be reached.
+    void fitsALaptopScreen_data()
+    {
+        QTest::addColumn<QString>("qm");
+        QTest::newRow("中文") << "kwd-4100_zh.qm";
+        QTest::newRow("English") << "kwd-4100_en.qm";
+    }
+    void fitsALaptopScreen()
+    {
+        QFETCH(QString, qm);
+        copyTranslation(qPrintable(qm));
+        if (qm.contains("zh")) {
+            QVERIFY(TestSupport::openDefaultDatabase());
+            QVERIFY(QSqlQuery().exec("insert or replace into SystemSet values ('SystemLanguage', '中文')"));
+            TestSupport::closeAllConnections();
+        }
+        LiteWindow w;
+        const QRect screen = TestSupport::laptopScreen();
+        ScreenFit::fitInto(&w, screen);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
+        for (int tab = 0; tab < ribbon->count(); ++tab) {
+            ribbon->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
+        }
+        for (int id : {int(Lite::SystemSetPage), int(Lite::ViewLogPage), int(Lite::VerificationReportPage),
+                       int(Lite::AcquisitionDevicePage)}) {
+            w.showPage(id);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
+        }
+    }
+
     // Stored settings are read; e-mail keys in the table are left alone.
     void startsWithStoredSettings()
     {
@@ -144,7 +185,7 @@ private slots:
             for (const char *row : {"('DataAccuracy','3')", "('SystemLanguage','中文')", "('AutoBackup','true')",
                                     "('BackupCycle','7')", "('BackupPath','/tmp/backups')",
                                     "('BackupTime','2025-03-02 09:05:03')", "('EmailInterval','5')"})
-                QVERIFY(q.exec(QString("insert into SystemSet values %1").arg(row)));
+                QVERIFY(q.exec(QString("insert or replace into SystemSet values %1").arg(row)));
         }
         TestSupport::closeAllConnections();
         LiteWindow w;

@@ -10,8 +10,9 @@ and the values of the last row. FIRST_ROWS: how many first rows (default 6).
 layout: for reports: the active sheet
 and, per sheet, every written cell by its name ("B4") with value, type, font
 size, fill colour and border, the merged ranges, the column widths and row
-heights, and the pictures: where their anchors put them and the size in pixels
-that the anchors give with the sheet's row heights and column widths.
+heights, the pictures: where their anchors put them and the size in pixels
+that the anchors give with the sheet's row heights and column widths, and how
+the sheet prints.
 parts: the names of the package's XML parts that are not well-formed XML, each
 with the parser's complaint.
 """
@@ -103,6 +104,19 @@ def picture(ws, anchor):
             "width": round(width, 2), "height": round(height, 2)}
 
 
+def printing(ws):
+    """How the sheet prints: fitted to pages (how many across and down) or
+    at a scale, and the rows and columns each printed page repeats."""
+    props = ws.sheet_properties.pageSetUpPr
+    setup = ws.page_setup
+
+    def pages(n):  # an absent count is the file format's default, 1
+        return 1 if n is None else int(n)
+    return {"fit": bool(props is not None and props.fitToPage),
+            "fitWidth": pages(setup.fitToWidth), "fitHeight": pages(setup.fitToHeight),
+            "scale": setup.scale, "rows": ws.print_title_rows, "cols": ws.print_title_cols}
+
+
 def layout(path):
     book = openpyxl.load_workbook(path)
     with zipfile.ZipFile(path) as archive:
@@ -125,6 +139,7 @@ def layout(path):
                        if column_width(ws, c) is not None},
             "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
             "pictures": [picture(ws, a) for a in found.get(ws.title, [])],
+            "print": printing(ws),
         })
     return {"active": book.index(book.active), "sheets": sheets}
 

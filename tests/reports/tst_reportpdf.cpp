@@ -270,6 +270,41 @@ private slots:
         QCOMPARE(listed, overview);
     }
 
+    // Analysis tables name their quantity in the headers and summary labels;
+    // where both groups measure one quantity, its unit goes with it, as in
+    // the workbook ("最大电压(mV)"), so the two groups' tables read apart.
+    void analysisLabelsCarryTheUnit_data()
+    {
+        QTest::addColumn<QStringList>("units");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("mV and V") << QStringList{"mV", "mV", "V", "V"}
+                                  << QStringList{"最大电压(mV)", "最大电压(mV)通道", "平均电压(mV)", "最小平均电压(mV)及通道",
+                                                 "最大电压(V)", "最大平均电压(V)及通道"}
+                                  << QStringList{"最大电压", "最大电压通道"};
+        QTest::newRow("℃ and mV") << QStringList{"℃", "℃", "mV", "mV"}
+                                  << QStringList{"最大温度", "最小平均温度及通道", "最大电压", "平均电压"}
+                                  << QStringList{"最大温度(℃)", "最大电压(mV)"};
+    }
+    void analysisLabelsCarryTheUnit()
+    {
+        QFETCH(QStringList, units);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        const ReportModel model(
+            reportData({"1-101", "1-102", "2-1", "2-2"}, units, {10}, {false, true, true, true, true}));
+        const QString file = QDir::current().absoluteFilePath("r.pdf");
+        QVERIFY(writeReport(model, file));
+        QStringList texts;
+        for (int p = 1; p <= pdfPages(file); ++p)
+            for (const Word &w : words(file, p))
+                texts << w.text;
+        for (const QString &label : shown)
+            QVERIFY2(texts.contains(label), qPrintable(label));
+        for (const QString &label : absent)
+            QVERIFY2(!texts.contains(label), qPrintable(label));
+    }
+
     // Without a chart picture there is no chart page, and none is counted.
     void noChartPicture()
     {

@@ -104,6 +104,8 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(tree->topLevelItem(0)->text(0), QString("2024-05-01 09:00:00  C"));
         QCOMPARE(tree->topLevelItem(1)->text(0), QString("2024-05-02 09:00:00  B"));
+        // A name the column cuts shows whole as the item's tool tip.
+        QCOMPARE(tree->topLevelItem(1)->toolTip(0), QString("2024-05-02 09:00:00  B"));
         QCOMPARE(tree->topLevelItem(2)->child(1)->text(0), QString("1-102"));
         QCOMPARE(page->selectedProjectIndex(), -1);
         QTreeWidgetItem *a = item(*page, "A"), *b = item(*page, "B"), *c = item(*page, "C");

@@ -371,6 +371,49 @@ private slots:
         QCOMPARE(data.cell("B4").value("size").toDouble(), 12.0);
     }
 
+    // Printing: a data sheet of up to ten channels prints one page wide; a
+    // wider one prints at a readable scale on several pages across, each
+    // repeating the time column (and, like every sheet, the title and header
+    // rows). The analysis sheets keep to one page wide.
+    void printing_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("oneWide");
+        QTest::newRow("3 channels") << 3 << true;
+        QTest::newRow("10 channels") << 10 << true;
+        QTest::newRow("11 channels") << 11 << false;
+        QTest::newRow("23 channels") << 23 << false;
+    }
+    void printing()
+    {
+        QFETCH(int, channels);
+        QFETCH(bool, oneWide);
+        Content c;
+        for (int k = 0; k < channels; ++k) {
+            c.units << "℃";
+            c.values << QVector<double>{20.0 + k, 21.0 + k, 22.0 + k};
+        }
+        c.sections = {true, true, false, false, false};
+        const QString path = QDir().absoluteFilePath("print.xlsx");
+        QVERIFY(writeReport(modelOf(c), path));
+        const QList<Sheet> sheets = sheetsOf(layoutOf(path));
+        QCOMPARE(titles(sheets), (QStringList{"首页", "工作数据表", "温度横向分析表"}));
+        const QJsonObject data = sheets.at(1).json.value("print").toObject();
+        QCOMPARE(data.value("fit").toBool(), oneWide);
+        QCOMPARE(data.value("rows").toString(), QString("$1:$2"));
+        if (oneWide) {
+            QCOMPARE(data.value("fitWidth").toInt(), 1);
+            QCOMPARE(data.value("fitHeight").toInt(), 0);
+            QVERIFY(data.value("cols").isNull());
+        } else {
+            QCOMPARE(data.value("scale").toInt(), 73);
+            QCOMPARE(data.value("cols").toString(), QString("$A:$A"));
+        }
+        const QJsonObject analysis = sheets.at(2).json.value("print").toObject();
+        QVERIFY(analysis.value("fit").toBool());
+        QCOMPARE(analysis.value("fitWidth").toInt(), 1);
+    }
+
     // The vertical sheet: per segment the head, the summary with each label
     // facing its figure, an empty row, the header and one row per channel.
     void verticalSheet()

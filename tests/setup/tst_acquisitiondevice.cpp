@@ -635,10 +635,13 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("green");
         QTest::addColumn<bool>("confirmation");
-        QTest::newRow("no channels: identity only") << "empty0" << QStringList() << 0.0 << "SN-1"
-                                                   << QStringList{"设备测试成功！"} << true << false;
-        QTest::newRow("no configuration chosen") << "" << QStringList() << 0.0 << "SN-1"
-                                                 << QStringList{"设备测试成功！"} << true << false;
+        // Without channels nothing is measured: the box says that the device was not saved, and why.
+        QTest::newRow("no channels: identity only")
+            << "empty0" << QStringList() << 0.0 << "SN-1"
+            << QStringList{"设备测试成功！\n设备未保存：所选配置文件没有通道。"} << true << false;
+        QTest::newRow("no configuration chosen")
+            << "" << QStringList() << 0.0 << "SN-1"
+            << QStringList{"设备测试成功！\n设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。"} << true << false;
         QTest::newRow("channel count mismatch") << "cfg2" << QStringList{"1", "2", "3"} << 0.0 << "SN-1"
                                                 << QStringList{"通道数不匹配！"} << false << false;
         QTest::newRow("interval below the minimum") << "cfg2" << QStringList{"1", "2"} << 4.0 << "SN-1"

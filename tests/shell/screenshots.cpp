@@ -1,6 +1,9 @@
 // A tour of what a user sees, saved as pictures: the splash, the main window on
-// each ribbon tab and with each page, the hardware-settings dialog and the small
-// dialogs, in Chinese and in English. Not a test: ctest does not run it.
+// each ribbon tab and with each page, an online run on a simulated 1586A, the
+// hardware-settings dialog and the small dialogs, in Chinese and in English;
+// and, on a laptop's screen (1366 x 768), the main window with the calibration
+// and report pages and the run window ("laptop-..."). Windows fit the screen
+// as in the program. Not a test: ctest does not run it.
 //
 //   scripts/screenshots [DIR]      (under Xvfb, QT_QPA_PLATFORM=xcb)
 //
@@ -10,14 +13,24 @@
 #include "screenshot.h"
 #include "testregistry.h"
 
+#include "flukesim.h"
+#include "simkit.h"
+
+#include "acquisition/acquisitionrecords.h"
+#include "acquisition/parametersonline.h"
+#include "reports/verificationreport.h"
 #include "setup/acquisitionset.h"
 #include "shell/aboutus.h"
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "shell/message.h"
+#include "setup/channelconfignew.h"
 #include "shell/pages/viewlogset.h"
+#include "store/projectstore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
+#include "widgets/qwaiting.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +39,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +69,139 @@ void fillDatabase()
     TestSupport::closeAllConnections();
 }
 
+// A project of four channels over two hours, a sample every ten seconds, for
+// the report page; its long name shows how the project list cuts names.
+const char *const ReportProject = "炉温均匀性验证 2026-03-02 第一批";
+
+void storeReportProject()
+{
+    QVERIFY(TestSupport::openDefaultDatabase());
+    ProjectRecord p;
+    p.name = QString::fromUtf8(ReportProject);
+    p.createTime = "2026-03-02 08:00:00";
+    p.start = "2026-03-02 08:00:00";
+    p.end = "2026-03-02 10:00:00";
+    p.deviceNumbers = QStringList{"1"};
+    p.deviceModels = QStringList{"1586A"};
+    p.serialNumbers = QStringList{"FLUKE,1586A,3954012,1.00/1.10"};
+    p.interval = "10";
+    p.rate = "快速";
+    p.signalModes = QStringList{"网络"};
+    p.ipComs = QStringList{"127.0.0.1"};
+    p.portBaudRates = QStringList{"5025"};
+    p.channelConfigs = QStringList{"cfg1"};
+    p.channelIds = QStringList{"1-101", "1-102", "1-103", "1-104"};
+    p.channelUnits = QStringList{"℃", "℃", "℃", "℃"};
+    QVERIFY(insertProject(p));
+    const QDateTime start = QDateTime::fromString(p.start, "yyyy-MM-dd hh:mm:ss");
+    for (int k = 0; k <= 720; ++k) {
+        SampleRecord r;
+        r.name = p.name;
+        r.time = start.addSecs(10 * k);
+        for (int c = 0; c < 4; ++c)
+            r.values << QString::number(120.0 + 2 * c + 1.5 * std::sin(k / 40.0 + c), 'f', 3);
+        QVERIFY(insertSample(r, QString()));
+    }
+    TestSupport::closeAllConnections();
+}
+
+// Views the stored project on the report page shown in `w`.
+void viewReportProject(KWD4100 &w)
+{
+    auto *page = qobject_cast<VerificationReport *>(w.currentPage());
+    QVERIFY(page);
+    QTreeWidgetItem *project = nullptr;
+    for (int i = 0; i < page->treeWidget_Device->topLevelItemCount(); ++i)
+        if (page->treeWidget_Device->topLevelItem(i)->text(0).endsWith(QString::fromUtf8(ReportProject)))
+            project = page->treeWidget_Device->topLevelItem(i);
+    QVERIFY(project);
+    project->setCheckState(0, Qt::Checked);
+    page->treeItemChanged(project, 0);
+    emit page->treeWidget_Device->itemDoubleClicked(project, 0);
+    QTest::qWait(500);
+}
+
+// An online run of three seconds on a simulated 1586A with four channels that
+// read apart, one project of all four; the run window when it is over, on its
+// project tab and on its statistics tab.
+void saveRunWindow(const QString &prefix)
+{
+    for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
+                            Timing::CommCloseWait, Timing::FlukeOpenStateWait, Timing::TextReplyWait,
+                            Timing::DatabaseBusyTimeout})
+        Timing::override(key, Timing::defaultMs(key));
+    auto scanner = std::make_shared<FlukeSim::Scanner1586A>();
+    scanner->setReadings("25.125,24.875,26.500,25.250");
+    Sim::Simulator sim(scanner);
+    const quint16 port = sim.startTcp();
+
+    ChannelConfigRecord c;
+    c.name = "cfg1";
+    c.createTime = "2026-03-01 09:00:00";
+    c.mode = "1586A";
+    c.channelCount = 4;
+    c.compensation = "内部补偿";
+    c.coldJunction = "0";
+    for (const char *n : {"101", "102", "103", "104"}) {
+        c.channelNo << QLatin1String(n);
+        c.label << QStringLiteral("CH") + QLatin1String(n);
+        c.type << "热电偶";
+        c.function << "K";
+        c.wiring << "二线制";
+        c.gainM << "1";
+        c.offsetB << "0";
+        for (QStringList *coefficient : {&c.a_c0, &c.b_c1, &c.c_c2, &c.d_c3, &c.r0_c4, &c.a4_c5, &c.b4_c6})
+            *coefficient << "0";
+        c.unit << "℃";
+        c.lowerAlarmOn << false;
+        c.lowerAlarm << "0";
+        c.upperAlarmOn << false;
+        c.upperAlarm << "0";
+    }
+    DeviceRecord d;
+    d.number = 1;
+    d.model = "1586A";
+    d.serialNumber = "FLUKE,1586A,3954012,1.00/1.10";
+    d.scanInterval = 0.5;
+    d.scanRate = "快速";
+    d.channelConfig = c.name;
+    d.signalMode = "网络";
+    d.ipCom = "127.0.0.1";
+    d.portBaudRate = QString::number(port);
+
+    SettingsRecord s;
+    s.dataAccuracy = 2;
+    s.acquisitionMode = Acquisition::onlineMode();
+    const QDateTime start = QDateTime::currentDateTime();
+    s.startTime = start.toString("yyyy-MM-dd hh:mm:ss");
+    s.endTime = start.addSecs(3).toString("yyyy-MM-dd hh:mm:ss");
+    s.projectNames = QStringList{"P1"};
+    s.selectedDevices = {d};
+    s.selectedConfigs = {c};
+    for (int k = 0; k < c.channelCount; ++k)
+        s.projectChannels << Acquisition::projectChannel(c, k, 0, 0);
+
+    ParametersOnLine run(nullptr, Acquisition::Edition::Full);
+    run.startAcquisition(&s);
+    run.show();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state() == Online::RunState::Over, 20000);
+    QTest::qWait(200);
+    TestSupport::saveScreenshot(&run, prefix + "-run");
+    run.tabs()->setCurrentIndex(1);
+    TestSupport::saveScreenshot(&run, prefix + "-run-statistics");
+    Timing::resetOverrides();
+}
+
+void storeLanguage(const QString &language)
+{
+    QVERIFY(TestSupport::openDefaultDatabase());
+    QSqlQuery q;
+    QVERIFY(q.prepare("insert or replace into SystemSet values ('SystemLanguage', ?)"));
+    q.addBindValue(language);
+    QVERIFY(q.exec());
+    TestSupport::closeAllConnections();
+}
+
 } // namespace
 
 class ScreenshotTour : public QObject
@@ -64,6 +213,7 @@ private slots:
     {
         Timing::setScale(0.001);
         TestSupport::prepareProgramFiles();
+        ScreenFit::install();
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 
@@ -80,12 +230,8 @@ private slots:
         QFETCH(QString, tag);
         TestSupport::installDatabase();
         fillDatabase();
-        if (language == "中文") {
-            QVERIFY(TestSupport::openDefaultDatabase());
-            QSqlQuery q;
-            QVERIFY(q.exec("insert or replace into SystemSet values ('SystemLanguage', '中文')"));
-            TestSupport::closeAllConnections();
-        }
+        storeReportProject();
+        storeLanguage(language);
         Window w;
         auto *tabs = w.findChild<QTabWidget *>("tabWidget");
         for (int i = 0; i < tabs->count(); ++i) {
@@ -105,7 +251,11 @@ private slots:
             w.showPage(page.first);
             save(&w, QStringLiteral("%1-page-%2").arg(tag, page.second));
         }
+        w.showPage(KWD4100::VerificationReportPage);
+        viewReportProject(w);
+        save(&w, tag + "-page-report-project");
         w.showPage(KWD4100::NoPage);
+        saveRunWindow(tag);
 
         {
             AcquisitionSet dialog;
@@ -128,6 +278,49 @@ private slots:
             ViewLogSet mail;
             save(&mail, tag + "-alarmmail");
         }
+        {
+            ChannelConfigNew create;
+            save(&create, tag + "-newconfiguration");
+        }
+        {
+            // The busy box over a page, in the page's font.
+            QWidget page;
+            page.setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
+            page.resize(600, 300);
+            page.show();
+            QWaiting busy(&page);
+            busy.setText(QCoreApplication::translate("AcquisitionDevice", "参数设置中，请稍等..."));
+            save(&busy, tag + "-busy");
+        }
+    }
+
+    // On a laptop's screen: the main window with the pages that need the most
+    // room and the run window, each fitted to the screen as in the program.
+    void laptop_data() { TestSupport::addLanguageRows(); }
+    void laptop()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tag);
+        TestSupport::installDatabase();
+        fillDatabase();
+        storeReportProject();
+        storeLanguage(language);
+        const QString prefix = "laptop-" + tag;
+        Window w;
+        w.show();
+        save(&w, prefix + "-window");
+        const QList<QPair<int, QString>> pages{{KWD4100::ChannelCalibrationPage, "calibration"},
+                                               {KWD4100::AcquisitionDevicePage, "acquisitiondevice"},
+                                               {KWD4100::ChannelConfigPage, "channelconfig"}};
+        for (const auto &page : pages) {
+            w.showPage(page.first);
+            save(&w, QStringLiteral("%1-page-%2").arg(prefix, page.second));
+        }
+        w.showPage(KWD4100::VerificationReportPage);
+        viewReportProject(w);
+        save(&w, prefix + "-page-report-project");
+        w.showPage(KWD4100::NoPage);
+        saveRunWindow(prefix);
     }
 };
 

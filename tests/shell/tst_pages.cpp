@@ -764,6 +764,24 @@ private slots:
         QCOMPARE(column(page.tableWidget_List, 2), listed);
     }
 
+    // A type longer than the type column (an entry written in English) widens
+    // the column, so the type is never cut; short types keep its width.
+    void typeColumnShowsTheWholeType()
+    {
+        clearAuditLog();
+        insertEntry("2025-03-01 08:00:00", "报警", "short");
+        ViewLog page;
+        page.resize(1015, 637);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.tableWidget_List->columnWidth(1), 150);
+        insertEntry("2025-03-01 09:00:00", "Communication fault (storage)", "long");
+        page.pushButton_Search->click();
+        const int needed = page.tableWidget_List->fontMetrics().horizontalAdvance("Communication fault (storage)");
+        QVERIFY2(page.tableWidget_List->columnWidth(1) > needed,
+                 qPrintable(QString("%1 <= %2").arg(page.tableWidget_List->columnWidth(1)).arg(needed)));
+    }
+
     void deleteListedUnderFilter()
     {
         fill();

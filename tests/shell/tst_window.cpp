@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "httpsserver.h"
 #include "messageseam.h"
+#include "screenreach.h"
 #include "testregistry.h"
 
 #include "services/helpviewer.h"
@@ -23,12 +24,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QSqlQuery>
@@ -444,6 +447,66 @@ private slots:
         QCOMPARE(okButton(), QString("确定"));
     }
 
+    // On a laptop's screen (1366 x 768 less a task bar) the window opens
+    // within the available area, in either language, and every button of the
+    // ribbon's tabs and of every page can be reached (a page that needs more
+    // height scrolls); on a larger screen it keeps its size.
+    void fitsALaptopScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("中文") << "中文";
+        QTest::newRow("English") << "English";
+    }
+    void fitsALaptopScreen()
+    {
+        QFETCH(QString, language);
+        copyTranslations();
+        storeLanguage(language);
+        Window w;
+        ScreenFit::fitInto(&w, QRect(0, 0, 1600, 960));
+        QCOMPARE(w.size(), QSize(1170, 777));
+        const QRect screen = TestSupport::laptopScreen();
+        ScreenFit::fitInto(&w, screen);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.width(), 1170);
+        QVERIFY(w.height() < 777);
+        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
+        for (int tab = 0; tab < ribbon->count(); ++tab) {
+            ribbon->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
+        }
+        ribbon->setCurrentIndex(1);
+        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage,
+                       KWD4100::VerificationReportPage, KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage}) {
+            w.showPage(id);
+            QApplication::processEvents();
+            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
+            QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
+        }
+    }
+
+    // One name per thing in English: each ribbon button opens a page that
+    // the status bar names as the button does.
+    void pagesAreNamedAsTheirButtons()
+    {
+        copyTranslations();
+        storeLanguage("English");
+        Window w;
+        for (const char *name : {"toolButton_SystemSet", "toolButton_ChannelConfig", "toolButton_AcquisitionDevice",
+                                 "toolButton_ChannelCalibration", "toolButton_VerificationReport",
+                                 "toolButton_ViewLog"}) {
+            auto *button = w.findChild<QToolButton *>(name);
+            QVERIFY2(button, name);
+            button->click();
+            QVERIFY2(w.currentPage(), name);
+            QCOMPARE(pageTitle(w), button->text());
+        }
+        QCOMPARE(pageTitle(w), QString("View Notifications"));
+    }
+
     // The window keeps its size whichever page it shows, in either language:
     // the ribbon keeps its height (its labels clear of its frame), every page
     // fits the page area without scrolling, and the device form keeps its width
@@ -473,10 +536,24 @@ private slots:
                 if (button->isVisible())
                     QVERIFY2(button->geometry().bottom() + 4 <= button->parentWidget()->height(),
                              qPrintable(where + " " + button->objectName()));
-            if (w.currentPage())
-                QVERIFY2(w.currentPage()->minimumSizeHint().height() <= area->viewport()->height(), qPrintable(where));
+            if (w.currentPage()) {
+                QVERIFY2(w.currentPage()->minimumSizeHint().height() <= area->viewport()->height(), qPrintable(where + QString(" %1 for %2").arg(w.currentPage()->minimumSizeHint().height()).arg(area->viewport()->height())));
+                QVERIFY2(w.currentPage()->minimumSizeHint().width() <= area->viewport()->width(),
+                         qPrintable(QString("%1: %2 wide for %3").arg(where).arg(w.currentPage()->minimumSizeHint().width())
+                                        .arg(area->viewport()->width())));
+            }
         };
         check("no page");
+        // Every tab's text keeps clear of its edges; the ribbon speaks in the
+        // pages' typeface.
+        QTabBar *bar = ribbon->tabBar();
+        for (int tab = 0; tab < ribbon->count(); ++tab)
+            QVERIFY2(bar->tabRect(tab).width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(tab)) + 24,
+                     qPrintable(bar->tabText(tab)));
+        const QString pageFamily = QFontInfo(QFont(QStringLiteral("宋体"))).family();
+        QCOMPARE(QFontInfo(bar->font()).family(), pageFamily);
+        for (QToolButton *button : ribbon->findChildren<QToolButton *>())
+            QVERIFY2(QFontInfo(button->font()).family() == pageFamily, qPrintable(button->objectName()));
         for (int tab = 0; tab < ribbon->count(); ++tab) {
             ribbon->setCurrentIndex(tab);
             check(QString("tab %1").arg(tab));

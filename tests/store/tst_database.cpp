@@ -4,6 +4,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/delay.h"
+#include "store/settingsrecord.h"
 #include "store/sql.h"
 #include "store/timing.h"
 
@@ -49,6 +50,22 @@ private slots:
         QVERIFY(q.exec("select count(*) from pragma_table_info('Parameters')"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 15);
+    }
+
+    // The delivered database shows values with two decimals: its one settings
+    // row is DataAccuracy "2", which the settings record reads; the other keys
+    // are added when first read, as for any database.
+    void deliveredFileShowsTwoDecimals()
+    {
+        TestSupport::installDatabase();
+        QVERIFY(Database::openDefault());
+        QCOMPARE(TestSupport::queryColumn("select Name || '=' || Data from SystemSet"), QStringList{"DataAccuracy=2"});
+        SettingsRecord s;
+        QCOMPARE(loadSettings(s), 0);
+        QCOMPARE(s.dataAccuracy, 2);
+        QCOMPARE(s.systemLanguage, QString());
+        QVERIFY(!s.autoBackup);
+        QCOMPARE(TestSupport::queryColumn("select Data from SystemSet where Name = 'DataAccuracy'"), QStringList{"2"});
     }
 
     // A missing, foreign or unreadable file is refused and never created empty.

@@ -35,10 +35,13 @@ class TstSystemSet : public QObject
     Q_OBJECT
 
 private slots:
+    // The table's own mechanics, on an empty table (the delivered database's
+    // row is the database test's).
     void init()
     {
         TestSupport::installDatabase();
         QVERIFY(Database::openDefault());
+        QVERIFY(QSqlQuery().exec("delete from SystemSet"));
     }
     void cleanup() { TestSupport::closeAllConnections(); }
 

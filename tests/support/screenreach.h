@@ -1,0 +1,64 @@
+#pragma once
+
+#include "widgets/screenfit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QRect>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+// Whether a window's buttons can be reached on a screen: the window with its
+// frame lies inside the screen's available area (and would with a window
+// manager's frame), and every visible button lies inside it too, once the
+// scroll areas it sits in are scrolled to it.
+namespace TestSupport {
+
+// A laptop's screen: 1366 x 768 less a task bar of 40 pixels.
+inline QRect laptopScreen() { return QRect(0, 0, 1366, 728); }
+
+// The buttons of `window` (shown) that cannot be brought inside `available`,
+// by object name (or class); "window" when the window itself sticks out.
+// Buttons inside item views (check boxes of table rows) scroll with their
+// rows and are left out.
+inline QStringList unreachableButtons(QWidget *window, const QRect &available)
+{
+    QStringList out;
+    // Where it is with the frame it has, and a size that leaves room for a
+    // window manager's frame as well.
+    const QRect outer = window->frameGeometry();
+    const QSize framed = window->size().grownBy(ScreenFit::frameAllowance());
+    if (!available.contains(outer) || framed.width() > available.width() || framed.height() > available.height())
+        out << QStringLiteral("window %1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(framed.width()).arg(framed.height());
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window))
+            continue;
+        bool inView = false;
+        for (QWidget *p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            inView = inView || qobject_cast<QAbstractItemView *>(p);
+        if (inView)
+            continue;
+        for (QWidget *p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(button, 0, 0);
+        QApplication::processEvents();
+        // The button, clipped by every widget it sits in, must be whole.
+        QRect r(button->mapTo(window, QPoint(0, 0)), button->size());
+        bool whole = true;
+        for (QWidget *p = button->parentWidget(); p && whole; p = p->parentWidget()) {
+            const QRect shown(p == window ? QPoint(0, 0) : p->mapTo(window, QPoint(0, 0)), p->size());
+            whole = shown.contains(r);
+            if (p == window)
+                break;
+        }
+        r.translate(window->geometry().topLeft());
+        if (!whole || !available.contains(r))
+            out << (button->objectName().isEmpty() ? QString::fromLatin1(button->metaObject()->className())
+                                                   : button->objectName());
+    }
+    return out;
+}
+
+} // namespace TestSupport
