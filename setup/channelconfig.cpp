@@ -149,8 +149,7 @@ void ChannelConfig::showConfiguration(QString name)
             toDisplay(entry(c.type, i)),
             toDisplay(entry(c.function, i)),
             toDisplay(entry(c.wiring, i)),
-            // The correction y = M·x + B, with the names its header and the editor give them.
-            QStringLiteral("M=%1, B=%2").arg(entry(c.gainM, i), entry(c.offsetB, i)),
+            entry(c.gainM, i) + QLatin1Char('_') + entry(c.offsetB, i),
             entry(c.unit, i),
             entry(c.a_c0, i),
             entry(c.b_c1, i),
@@ -167,6 +166,9 @@ void ChannelConfig::showConfiguration(QString name)
         tableWidget_List->insertRow(i);
         for (int column = 0; column < cells.size(); ++column)
             tableWidget_List->setItem(i, column, new QTableWidgetItem(cells.at(column)));
+        // The cell joins gain and offset of y = M·x + B; its tool tip names them.
+        tableWidget_List->item(i, 6)->setToolTip(
+            QStringLiteral("M=%1, B=%2").arg(entry(c.gainM, i), entry(c.offsetB, i)));
     }
     tableWidget_List->resizeColumnsToContents();
 }

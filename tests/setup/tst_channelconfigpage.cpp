@@ -229,14 +229,15 @@ private slots:
         QCOMPARE(text(&page, "lineEdit_Name"), QString("shown"));
         QCOMPARE(text(&page, "lineEdit_Number"), QString("3"));
         QCOMPARE(text(&page, "lineEdit_Mode"), QString("1586A"));
-        const QStringList row0 = {"1", "101", "CH101", toDisplay("热电偶"), "K", toDisplay("二线制"), "M=1, B=0", "℃",
+        const QStringList row0 = {"1", "101", "CH101", toDisplay("热电偶"), "K", toDisplay("二线制"), "1_0", "℃",
                                   "0.5", "0", "3.9083e-03", "0", "100.0", "0", "0", "true", "-10", "false", "200"};
         QCOMPARE(toDisplay("热电偶"), QCoreApplication::translate("QObject", "热电偶"));
         for (int i = 0; i < 19; ++i)
             QCOMPARE(cell(t, 0, i), row0.at(i));
         QCOMPARE(cell(t, 1, 3), toDisplay("铂电阻"));
         QCOMPARE(cell(t, 1, 5), toDisplay("四线制"));
-        QCOMPARE(cell(t, 1, 6), QString("M=1.01, B=-0.1"));
+        QCOMPARE(cell(t, 1, 6), QString("1.01_-0.1"));
+        QCOMPARE(t->item(1, 6)->toolTip(), QString("M=1.01, B=-0.1"));
         QCOMPARE(t->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
 
