@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delay.h"
+#include "vocabulary.h"
 
 #include <QList>
 #include <QString>
@@ -26,15 +27,6 @@ QString toDisplay(const QString &word);
 QStringList toCanonicalList(const QStringList &texts);
 QStringList toDisplayList(const QStringList &words);
 
-// The connection types of a device (DeviceRecord::signalMode, Device::open and a
-// driver's commTypeList), as canonical words.
-namespace CommType {
-inline QString serial() { return QStringLiteral("串口"); }
-inline QString network() { return QStringLiteral("网络"); }
-inline QString bluetooth() { return QStringLiteral("蓝牙"); }
-// True for one of the three words.
-bool isKnown(const QString &word);
-} // namespace CommType
 
 // --- Models and choice lists -------------------------------------------------
 // The 26 models offered by default, and the 31 models the driver factory knows.

@@ -40,6 +40,20 @@ private slots:
     }
 
     // --- vocabulary ------------------------------------------------------------
+    // The words code names are the words the widgets translate: one list.
+    void namedWordsAreTheCanonicalOnes()
+    {
+        const QStringList named{
+            Word::empty(), Word::bath(), Word::bathR(), Word::dryWell(), Word::dryWellR(), Word::normal(),
+            Word::invalid(), Word::automatic(), Word::manual(), Word::other(), CommType::serial(),
+            CommType::network(), CommType::bluetooth(), Word::fast(), Word::medium(), Word::slow(),
+            Word::byDefault(), Word::standard(), Word::thermocouple(), Word::thermistor(), Word::platinum(),
+            Word::dcVoltage(), Word::acVoltage(), Word::resistance(), Word::frequency(), Word::dcCurrent(),
+            Word::acCurrent(), Word::internalCompensation(), Word::externalCompensation(),
+            Word::fixedColdJunction(), Word::twoWire(), Word::threeWire(), Word::fourWire()};
+        QCOMPARE(named, canonicalWords());
+    }
+
     void vocabulary_data()
     {
         QTest::addColumn<bool>("english");
