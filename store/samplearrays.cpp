@@ -1,6 +1,7 @@
 #include "samplearrays.h"
 
 #include "sql.h"
+#include "timing.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,13 +12,18 @@
 #include <QTime>
 #include <QVariant>
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +118,27 @@ struct RawRows {
     }
 };
 
+// Parses one stored row into times[r] and channels[j][r]; false when its time
+// could not be read.
+bool parseRow(LocalTimeParser &clock, const char *time, int timeSize, const char *p, const char *end,
+              qint64 *times, double *const *channels, int channelCount, int r)
+{
+    times[r] = clock.parse(time, timeSize);
+    int j = 0;
+    while (j < channelCount) {
+        const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
+        const char *fieldEnd = comma ? comma : end;
+        channels[j][r] = sampleValueOf(p, fieldEnd);
+        ++j;
+        if (!comma)
+            break;
+        p = comma + 1;
+    }
+    for (; j < channelCount; ++j)
+        channels[j][r] = NaN;
+    return times[r] != SampleBlock::NoTime;
+}
+
 // Parses rows [0, raw.rows) into times[0 ..] and channels[j][0 ..]; returns
 // the number of rows whose time could not be read.
 int parseRows(const RawRows &raw, qint64 *times, double *const *channels, int channelCount)
@@ -122,23 +149,8 @@ int parseRows(const RawRows &raw, qint64 *times, double *const *channels, int ch
     for (int r = 0; r < raw.rows; ++r) {
         const int t0 = raw.offsets[size_t(2 * r)], v0 = raw.offsets[size_t(2 * r + 1)];
         const int v1 = raw.offsets[size_t(2 * r + 2)];
-        times[r] = clock.parse(text + t0, v0 - t0);
-        if (times[r] == SampleBlock::NoTime)
+        if (!parseRow(clock, text + t0, v0 - t0, text + v0, text + v1, times, channels, channelCount, r))
             ++badTimes;
-        const char *p = text + v0;
-        const char *end = text + v1;
-        int j = 0;
-        while (j < channelCount) {
-            const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
-            const char *fieldEnd = comma ? comma : end;
-            channels[j][r] = sampleValueOf(p, fieldEnd);
-            ++j;
-            if (!comma)
-                break;
-            p = comma + 1;
-        }
-        for (; j < channelCount; ++j)
-            channels[j][r] = NaN;
     }
     return badTimes;
 }
@@ -173,7 +185,6 @@ struct Statement {
 
 const char *const SelectRows =
     "select SampleTime, SampleValues from ParametersData where Name = ? order by rowid";
-const char *const CountRows = "select count(*) from ParametersData where Name = ?";
 
 // A read transaction around the count and the rows, so that both see the same
 // table while another connection appends. Works inside a transaction of the
@@ -234,88 +245,292 @@ void dropUnreadableTimes(SampleArrays &arrays)
     keep(arrays.times);
 }
 
-// One run of the whole read; false when a statement fails.
-bool readArrays(sqlite3 *db, const QByteArray &name, int channelCount, SampleArrays &out)
+// Rows of a project per reader at least: a short project is read by one.
+constexpr qint64 MinRowsPerReader = 16384;
+// Rows between two looks at the stop request and two progress reports.
+constexpr int RowsPerReport = 4096;
+
+const char *const FirstRowid = "select rowid from ParametersData where Name = ? order by rowid limit 1";
+const char *const LastRowid = "select rowid from ParametersData where Name = ? order by rowid desc limit 1";
+const char *const CountRange = "select count(*) from ParametersData where Name = ? and rowid between ? and ?";
+const char *const SelectRange =
+    "select SampleTime, SampleValues from ParametersData where Name = ? and rowid between ? and ? order by rowid";
+
+bool rowidAt(sqlite3 *db, const char *sql, const QByteArray &name, bool &found, sqlite3_int64 &rowid)
 {
+    Statement st(db, sql, name);
+    if (!st.st)
+        return false;
+    const int rc = sqlite3_step(st.st);
+    found = rc == SQLITE_ROW;
+    if (found)
+        rowid = sqlite3_column_int64(st.st, 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// What the reading threads share.
+struct RangeRead {
+    const QByteArray &name;
+    int channelCount;
+    SampleReadProgress *progress;
+    const std::function<bool()> &stopRequested;
+    std::atomic<bool> stop{false};   // asked to stop, or a reader failed: every reader ends
+    std::atomic<bool> stopped{false}; // the stop came from the request
+    QVector<qint64> *times = nullptr;
+    double *const *channels = nullptr; // set before the rows are read
+
+    // True while the readers go on; looks at the request (any reader may).
+    bool goOn()
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        if (stopRequested && stopRequested()) {
+            stopped = true;
+            stop = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// One reader's range of rowids: counted, then read into the arrays from
+// `offset`, both in one read transaction of its connection.
+class RangeReader
+{
+public:
+    RangeReader(RangeRead &read, sqlite3_int64 first, sqlite3_int64 last)
+        : m_read(read)
+        , m_first(first)
+        , m_last(last)
+    {
+    }
+
+    bool count(sqlite3 *db)
+    {
+        Statement st(db, CountRange, m_read.name);
+        if (!st.st)
+            return false;
+        sqlite3_bind_int64(st.st, 2, m_first);
+        sqlite3_bind_int64(st.st, 3, m_last);
+        if (sqlite3_step(st.st) != SQLITE_ROW)
+            return false;
+        m_count = sqlite3_column_int64(st.st, 0);
+        return true;
+    }
+
+    bool read(sqlite3 *db, int offset)
+    {
+        Statement st(db, SelectRange, m_read.name);
+        if (!st.st)
+            return false;
+        sqlite3_bind_int64(st.st, 2, m_first);
+        sqlite3_bind_int64(st.st, 3, m_last);
+        LocalTimeParser clock;
+        qint64 *times = m_read.times->data() + offset;
+        std::vector<double *> channels(size_t(m_read.channelCount));
+        for (int j = 0; j < m_read.channelCount; ++j)
+            channels[size_t(j)] = m_read.channels[j] + offset;
+        qint64 rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+            if (rows == m_count)
+                return false; // more rows than counted in the same snapshot: never
+            int timeSize = 0, valuesSize = 0;
+            const char *time = columnText(st.st, 0, timeSize);
+            const char *values = columnText(st.st, 1, valuesSize);
+            if (!parseRow(clock, time, timeSize, values, values + valuesSize, times, channels.data(),
+                          m_read.channelCount, int(rows)))
+                ++m_badTimes;
+            if (++rows % RowsPerReport == 0) {
+                if (m_read.progress)
+                    m_read.progress->rows.fetch_add(RowsPerReport, std::memory_order_relaxed);
+                if (!m_read.goOn())
+                    return false;
+            }
+        }
+        if (m_read.progress)
+            m_read.progress->rows.fetch_add(rows % RowsPerReport, std::memory_order_relaxed);
+        return rc == SQLITE_DONE && rows == m_count;
+    }
+
+    qint64 counted() const { return m_count; }
+    int badTimes() const { return m_badTimes; }
+
+private:
+    RangeRead &m_read;
+    sqlite3_int64 m_first;
+    sqlite3_int64 m_last;
+    qint64 m_count = 0;
+    int m_badTimes = 0;
+};
+
+// A read-only connection of a reader thread on the file of the caller's
+// connection, in one read transaction.
+class ReaderConnection
+{
+public:
+    explicit ReaderConnection(const QByteArray &file)
+    {
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, int(Timing::ms(Timing::DatabaseBusyTimeout)));
+        m_inTransaction = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReaderConnection()
+    {
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    ReaderConnection(const ReaderConnection &) = delete;
+    ReaderConnection &operator=(const ReaderConnection &) = delete;
+    sqlite3 *db() const { return m_inTransaction ? m_db : nullptr; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+};
+
+// Counting and reading happen in two steps over every range: the arrays are
+// allocated once every range is counted. The readers of the ranges after the
+// first wait on this between the steps.
+class TwoSteps
+{
+public:
+    explicit TwoSteps(int helpers) : m_waiting(helpers) {}
+    void counted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_waiting;
+        m_changed.notify_all();
+    }
+    void waitForCounts()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting == 0; });
+    }
+    void release(bool go)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_go = go;
+        m_changed.notify_all();
+    }
+    bool waitForRelease()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_released; });
+        return m_go;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting;
+    bool m_released = false;
+    bool m_go = false;
+};
+
+// The whole read once: the project's first and last rowid, then `readers`
+// ranges of rowids between them, the first read on `db` (the caller's
+// connection, in a read transaction that nests in the caller's own), the
+// others on connections of their own threads.
+SampleRead readRanges(sqlite3 *db, const QByteArray &name, int channelCount, int readers, SampleArrays &out,
+                      SampleReadProgress *progress, const std::function<bool()> &stopRequested)
+{
+    // Reader connections see what is committed: inside a transaction of the
+    // caller's (which may hold rows not yet committed) the caller reads alone.
+    const bool callerInTransaction = !sqlite3_get_autocommit(db);
     ReadSnapshot snapshot(db);
     if (!snapshot.isOpen())
-        return false;
-    int expected = 0;
-    {
-        Statement count(db, CountRows, name);
-        if (!count.st || sqlite3_step(count.st) != SQLITE_ROW)
-            return false;
-        expected = int(qMin<sqlite3_int64>(sqlite3_column_int64(count.st, 0), std::numeric_limits<int>::max() / 2));
+        return SampleRead::Failed;
+    bool found = false;
+    sqlite3_int64 first = 0, last = 0;
+    if (!rowidAt(db, FirstRowid, name, found, first) || (found && !rowidAt(db, LastRowid, name, found, last)))
+        return SampleRead::Failed;
+    if (!found) { // no rows
+        SampleArrays none;
+        none.values.resize(channelCount);
+        out = std::move(none);
+        return SampleRead::Read;
     }
-    Statement select(db, SelectRows, name);
-    if (!select.st)
-        return false;
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file || callerInTransaction)
+        readers = 1;
+    const sqlite3_int64 span = last - first + 1;
+    readers = int(qBound<sqlite3_int64>(1, qMin<sqlite3_int64>(readers, span / MinRowsPerReader), 64));
 
+    RangeRead read{name, channelCount, progress, stopRequested};
+    std::vector<std::unique_ptr<RangeReader>> ranges;
+    for (int k = 0; k < readers; ++k) {
+        const sqlite3_int64 from = first + span * k / readers;
+        const sqlite3_int64 to = k + 1 == readers ? last : first + span * (k + 1) / readers - 1;
+        ranges.push_back(std::make_unique<RangeReader>(read, from, to));
+    }
+    std::vector<int> offsets(size_t(readers), 0);
+    TwoSteps steps(readers - 1);
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(readers));
+    const QByteArray fileName(file ? file : "");
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < readers; ++k) {
+        helpers.emplace_back([&, k] {
+            ReaderConnection connection(fileName);
+            const bool counted = connection.db() && ranges[size_t(k)]->count(connection.db());
+            if (!counted)
+                read.stop = true;
+            steps.counted();
+            if (steps.waitForRelease() && counted)
+                done[size_t(k)] = ranges[size_t(k)]->read(connection.db(), offsets[size_t(k)]);
+            if (!done[size_t(k)])
+                read.stop = true;
+        });
+    }
+    const bool counted = ranges[0]->count(db);
+    steps.waitForCounts();
+    qint64 total = 0;
+    for (int k = 0; k < readers; ++k) {
+        offsets[size_t(k)] = int(total);
+        total += ranges[size_t(k)]->counted();
+    }
     SampleArrays arrays;
-    allocate(arrays, expected, channelCount);
-    int capacity = expected;
-    const int blockRows = 8192;
-    const size_t maxInFlight = size_t(parserThreads() + 2);
-    std::deque<std::future<int>> inFlight;
-    int badTimes = 0;
-    auto waitAll = [&] {
-        while (!inFlight.empty()) {
-            badTimes += inFlight.front().get();
-            inFlight.pop_front();
-        }
-    };
-    int rows = 0;
-    auto submit = [&](std::shared_ptr<RawRows> raw) {
-        if (rows + raw->rows > capacity) { // the table grew after the count: make room
-            waitAll();
-            capacity = qMax(rows + raw->rows, capacity + capacity / 2);
-            arrays.times.resize(capacity);
-            for (QVector<double> &channel : arrays.values)
-                channel.resize(capacity);
-        }
-        qint64 *times = arrays.times.data() + rows;
+    const bool fits = total <= std::numeric_limits<int>::max() / 2;
+    const bool go = counted && fits && !read.stop && read.goOn();
+    if (go) {
+        if (progress)
+            progress->total = total;
+        allocate(arrays, int(total), channelCount);
+        read.times = &arrays.times;
         std::vector<double *> channels(static_cast<size_t>(channelCount));
         for (int j = 0; j < channelCount; ++j)
-            channels[size_t(j)] = arrays.values[j].data() + rows;
-        rows += raw->rows;
-        if (inFlight.size() >= maxInFlight) {
-            badTimes += inFlight.front().get();
-            inFlight.pop_front();
-        }
-        inFlight.push_back(std::async(std::launch::async, [raw, times, channels, channelCount] {
-            return parseRows(*raw, times, channels.data(), channelCount);
-        }));
-    };
-
-    auto raw = std::make_shared<RawRows>();
-    int rc;
-    while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
-        int timeSize = 0, valuesSize = 0;
-        const char *time = columnText(select.st, 0, timeSize);
-        const char *values = columnText(select.st, 1, valuesSize);
-        raw->append(time, timeSize, values, valuesSize);
-        if (raw->rows == blockRows) {
-            submit(std::move(raw));
-            raw = std::make_shared<RawRows>();
-        }
+            channels[size_t(j)] = arrays.values[j].data();
+        read.channels = channels.data();
+        steps.release(true);
+        done[0] = ranges[0]->read(db, 0);
+        if (!done[0])
+            read.stop = true;
+        for (std::thread &t : helpers)
+            t.join();
+    } else {
+        steps.release(false);
+        for (std::thread &t : helpers)
+            t.join();
     }
-    if (raw->rows > 0)
-        submit(std::move(raw));
-    waitAll();
-    if (rc != SQLITE_DONE)
-        return false;
-
-    if (rows != arrays.times.size()) {
-        arrays.times.resize(rows);
-        for (QVector<double> &channel : arrays.values)
-            channel.resize(rows);
-    }
+    if (read.stopped)
+        return SampleRead::Stopped;
+    if (!go || read.stop)
+        return SampleRead::Failed;
+    int badTimes = 0;
+    for (const auto &range : ranges)
+        badTimes += range->badTimes();
     if (badTimes > 0) {
         qWarning() << "ParametersData：" << badTimes << "个采样的时间无法读取，已跳过：" << QString::fromUtf8(name);
         dropUnreadableTimes(arrays);
     }
     out = std::move(arrays);
-    return true;
+    return SampleRead::Read;
 }
 
 } // namespace
@@ -391,17 +606,28 @@ sqlite3 *sqliteHandle(const QString &connection)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)
+SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection,
+                            int readers, SampleReadProgress *progress, const std::function<bool()> &stopRequested)
 {
     sqlite3 *db = sqliteHandle(connection);
     const QByteArray key = name.toUtf8();
     channelCount = qMax(0, channelCount);
-    bool ok = db && readArrays(db, key, channelCount, out);
-    if (db && !ok) // a failed select runs a second time
-        ok = readArrays(db, key, channelCount, out);
-    if (!ok)
+    readers = readers > 0 ? readers : parserThreads();
+    SampleRead result = db ? readRanges(db, key, channelCount, readers, out, progress, stopRequested)
+                           : SampleRead::Failed;
+    if (db && result == SampleRead::Failed) { // a failed select runs a second time
+        if (progress)
+            progress->rows = 0;
+        result = readRanges(db, key, channelCount, readers, out, progress, stopRequested);
+    }
+    if (result == SampleRead::Failed)
         qDebug() << "查询ParametersData失败！";
-    return ok;
+    return result;
+}
+
+bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)
+{
+    return readSampleArrays(out, name, channelCount, connection) == SampleRead::Read;
 }
 
 bool readSampleBlocks(const QString &name, int channelCount, const SampleBlockSink &sink, const QString &connection,

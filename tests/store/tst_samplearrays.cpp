@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -23,30 +22,6 @@ void storeRows(const QString &name, const QList<QPair<QString, QString>> &rows)
 }
 
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
-// The local time zone for the length of a test.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const QByteArray &zone)
-        : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 } // namespace
 
@@ -151,7 +126,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, spring);
         QFETCH(QDate, autumn);
-        ZoneScope scope(zone);
+        const TestSupport::LocalZone scope(zone.constData());
         QVERIFY(QDateTime(spring, QTime(12, 0)).offsetFromUtc() != QDateTime(spring.addDays(2), QTime(12, 0)).offsetFromUtc());
         QList<QPair<QString, QString>> rows;
         for (const QDate day : {spring, autumn}) {
