@@ -368,6 +368,19 @@ void ChartView::setSeriesPoints(int index, QVector<qint64> times, QVector<double
     redraw();
 }
 
+void ChartView::setSeriesSamples(int index, ChartSamples samples)
+{
+    if (index < 0 || index >= seriesCount) {
+        qWarning() << "Chart samples for series" << index << "of" << seriesCount << "ignored";
+        return;
+    }
+    Slot &slot = series[std::size_t(index)];
+    slot.samples = std::move(samples);
+    slot.drawn.clear();
+    slot.drawnVersion = ~quint64(0); // the new samples' version may equal the old one's
+    redraw();
+}
+
 void ChartView::setSeriesStats(QList<ChartStats> list)
 {
     stats = list;

@@ -2,10 +2,13 @@
 
 #include "reportmodel.h"
 
+#include "store/database.h"
 #include "store/projectstore.h"
 #include "store/utilities.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThread>
 
 #include <cmath>
@@ -114,6 +117,42 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples)
     for (auto &job : jobs)
         job.get();
     return figures;
+}
+
+ViewRead readView(const QString &name, int channelCount, SampleReadProgress *progress,
+                  const std::function<bool()> &stopRequested)
+{
+    static QAtomicInt views;
+    ViewRead view;
+    {
+        Database::ScopedConnection connection(QStringLiteral("ProjectView-%1").arg(views.fetchAndAddOrdered(1) + 1));
+        if (!connection.isOpen()) {
+            qDebug() << "查询ParametersData失败！";
+            return view;
+        }
+        view.outcome = readSampleArrays(view.samples, name, channelCount, connection.name(), 0, progress, stopRequested);
+    }
+    if (view.outcome != SampleRead::Read)
+        return view;
+    view.figures = channelFigures(view.samples);
+    // The chart's series, each sorted (checked) and summarised, the channels
+    // spread over the cores.
+    const int channels = view.samples.channelCount();
+    view.series.resize(channels);
+    ChartSamples *series = view.series.data();
+    const SampleArrays &samples = view.samples;
+    const int threads = qBound(1, QThread::idealThreadCount(), qMax(1, channels));
+    std::vector<std::future<void>> jobs;
+    for (int k = 0; k < threads; ++k)
+        jobs.push_back(std::async(std::launch::async, [&samples, series, channels, k, threads] {
+            for (int j = k; j < channels; j += threads) {
+                series[j].assign(samples.times, samples.values.at(j));
+                series[j].summary();
+            }
+        }));
+    for (auto &job : jobs)
+        job.get();
+    return view;
 }
 
 AxisRanges axisRanges(const QVector<ChannelFigures> &figures, const QList<bool> &onLeftAxis)

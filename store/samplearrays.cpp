@@ -625,6 +625,21 @@ SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelC
     return result;
 }
 
+bool projectHasSamples(const QString &name, bool &any, const QString &connection)
+{
+    sqlite3 *db = sqliteHandle(connection);
+    const QByteArray key = name.toUtf8();
+    sqlite3_int64 rowid = 0;
+    bool found = false;
+    const bool ok = db && (rowidAt(db, FirstRowid, key, found, rowid) || rowidAt(db, FirstRowid, key, found, rowid));
+    if (!ok) {
+        qDebug() << "查询ParametersData失败！";
+        return false;
+    }
+    any = found;
+    return true;
+}
+
 bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)
 {
     return readSampleArrays(out, name, channelCount, connection) == SampleRead::Read;

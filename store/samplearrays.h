@@ -67,6 +67,11 @@ SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelC
                             int readers = 0, SampleReadProgress *progress = nullptr,
                             const std::function<bool()> &stopRequested = {});
 
+// Whether project `name` has a sample at all (`any`), on the default
+// connection or the named one of the calling thread: one look-up in the
+// name's index. False when the statement fails (it runs a second time first).
+bool projectHasSamples(const QString &name, bool &any, const QString &connection = QString());
+
 // A run of consecutive samples, for readers that pass the samples on without
 // keeping them all (an export): the numbers as above, and the stored texts.
 class SampleBlock

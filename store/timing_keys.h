@@ -92,6 +92,9 @@ DAQ_TIMING(K60TcConfigureSettle, 3000) // K60_TC: pause that ends a channel conf
 // --- setup pages --------------------------------------------------------------
 DAQ_TIMING(BaudSearchPause, 1000)     // hardware settings: pause after a baud rate that did not answer
 
+// --- reports -----------------------------------------------------------------------
+DAQ_TIMING(ReportViewProgressPeriod, 200) // the report page's busy box shows a view's progress this often
+
 // --- acquisition: record import -------------------------------------------------
 DAQ_TIMING(ImportProgressPeriod, 200) // the busy box shows the import's progress this often
 

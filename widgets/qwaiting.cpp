@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QWaiting::QWaiting(QWidget *parent)
@@ -31,6 +32,21 @@ QWaiting::~QWaiting() = default;
 void QWaiting::setText(const QString &text) { m_text->setText(text); }
 
 QString QWaiting::text() const { return m_text->text(); }
+
+void QWaiting::allowCancel(const QString &buttonText)
+{
+    if (m_cancel)
+        return;
+    m_cancel = new QPushButton(buttonText, this);
+    m_cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+    m_layout->addWidget(m_cancel, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_layout->setContentsMargins(0, 0, 0, 8);
+    setFixedSize(300, 80 + m_cancel->sizeHint().height() + 12);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancel->setEnabled(false);
+        emit cancelRequested();
+    });
+}
 
 // Escape and the close request of the window system end up here; only the
 // owner's close() (a non-spontaneous close event) may close the box.
