@@ -6,6 +6,7 @@
 #include "nlineseries.h"
 
 #include <QCursor>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -379,6 +380,12 @@ void ChartView::setSeriesSamples(int index, ChartSamples samples)
     slot.drawn.clear();
     slot.drawnVersion = ~quint64(0); // the new samples' version may equal the old one's
     redraw();
+}
+
+void ChartView::settleLayout()
+{
+    if (QGraphicsLayout *layout = chart()->layout())
+        layout->activate();
 }
 
 void ChartView::setSeriesStats(QList<ChartStats> list)

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -134,19 +135,25 @@ ViewRead readView(const QString &name, int channelCount, SampleReadProgress *pro
     }
     if (view.outcome != SampleRead::Read)
         return view;
-    view.figures = channelFigures(view.samples);
-    // The chart's series, each sorted (checked) and summarised, the channels
-    // spread over the cores.
+    // Per channel, the channels spread over the cores: its figures, and its
+    // chart series with the block summary, one after the other while the
+    // channel's values are at hand. The shared times are looked through once.
     const int channels = view.samples.channelCount();
+    view.figures.resize(channels);
     view.series.resize(channels);
+    ChannelFigures *figures = view.figures.data();
     ChartSamples *series = view.series.data();
     const SampleArrays &samples = view.samples;
+    const ChartSamples::Order order = std::is_sorted(samples.times.cbegin(), samples.times.cend())
+                                          ? ChartSamples::Order::Sorted
+                                          : ChartSamples::Order::Unknown;
     const int threads = qBound(1, QThread::idealThreadCount(), qMax(1, channels));
     std::vector<std::future<void>> jobs;
     for (int k = 0; k < threads; ++k)
-        jobs.push_back(std::async(std::launch::async, [&samples, series, channels, k, threads] {
+        jobs.push_back(std::async(std::launch::async, [&samples, figures, series, channels, order, k, threads] {
             for (int j = k; j < channels; j += threads) {
-                series[j].assign(samples.times, samples.values.at(j));
+                figures[j] = figuresOf(samples.values.at(j));
+                series[j].assign(samples.times, samples.values.at(j), order);
                 series[j].summary();
             }
         }));

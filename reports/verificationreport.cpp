@@ -369,6 +369,7 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
     showProjectInfo(m_viewed.project, m_viewed.selection.size());
     setupChartSeries();
     feedChart(read.figures, std::move(read.series));
+    m_chart->settleLayout();
     prepareReportOptions();
     emit viewFinished();
 }

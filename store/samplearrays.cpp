@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -48,7 +49,14 @@ class LocalTimeParser
 public:
     qint64 parse(const char *s, int size)
     {
-        if (size == 23 && hasShape(s)) {
+        // Another time in the hour of the text before: the date and hour are
+        // known good, only the rest is read.
+        if (size == 23 && m_uniformHour && std::memcmp(s, m_hourText, 13) == 0 && hasShape(s, 13)) {
+            const int minute = number(s, 14, 2), second = number(s, 17, 2);
+            if (minute < 60 && second < 60)
+                return m_hourStart + minute * 60000 + second * 1000 + number(s, 20, 3);
+        }
+        if (size == 23 && hasShape(s, 0)) {
             const int year = number(s, 0, 4), month = number(s, 5, 2), day = number(s, 8, 2);
             const int hour = number(s, 11, 2), minute = number(s, 14, 2), second = number(s, 17, 2);
             const int ms = number(s, 20, 3);
@@ -57,6 +65,7 @@ public:
                 const qint64 hourKey = date.toJulianDay() * 24 + hour;
                 if (hourKey != m_hourKey)
                     lookUpHour(date, hour, hourKey);
+                std::memcpy(m_hourText, s, 13);
                 if (m_uniformHour)
                     return m_hourStart + minute * 60000 + second * 1000 + ms;
                 const QDateTime t(date, QTime(hour, minute, second, ms), Qt::LocalTime);
@@ -68,10 +77,11 @@ public:
     }
 
 private:
-    static bool hasShape(const char *s)
+    // The usual shape from character `from` on.
+    static bool hasShape(const char *s, int from)
     {
         static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
-        for (int i = 0; i < 23; ++i)
+        for (int i = from; i < 23; ++i)
             if (shape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
                 return false;
         return true;
@@ -98,6 +108,7 @@ private:
     qint64 m_hourKey = std::numeric_limits<qint64>::min();
     qint64 m_hourStart = 0;
     bool m_uniformHour = false;
+    char m_hourText[13] = {}; // "yyyy-MM-dd hh" of the hour looked up last
 };
 
 // The stored texts of a run of rows, copied out of the statement on the
@@ -126,13 +137,34 @@ bool parseRow(LocalTimeParser &clock, const char *time, int timeSize, const char
     times[r] = clock.parse(time, timeSize);
     int j = 0;
     while (j < channelCount) {
-        const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
-        const char *fieldEnd = comma ? comma : end;
-        channels[j][r] = sampleValueOf(p, fieldEnd);
+        // A plain number read where it stands (what sampleValueOf reads);
+        // anything else is looked at as a whole field.
+        const char *q = p;
+        while (q < end && isBlank(*q))
+            ++q;
+        if (q < end && *q == '+' && !(q + 1 < end && q[1] == '-'))
+            ++q;
+        double value = NaN;
+        const std::from_chars_result got = std::from_chars(q, end, value, std::chars_format::general);
+        const char *fieldEnd = nullptr;
+        if (got.ec == std::errc() && got.ptr != q) {
+            q = got.ptr;
+            while (q < end && isBlank(*q))
+                ++q;
+            if (q == end || *q == ',') {
+                fieldEnd = q;
+                channels[j][r] = std::isfinite(value) ? value : NaN;
+            }
+        }
+        if (!fieldEnd) {
+            const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
+            fieldEnd = comma ? comma : end;
+            channels[j][r] = sampleValueOf(p, fieldEnd);
+        }
         ++j;
-        if (!comma)
+        if (fieldEnd == end)
             break;
-        p = comma + 1;
+        p = fieldEnd + 1;
     }
     for (; j < channelCount; ++j)
         channels[j][r] = NaN;
@@ -209,23 +241,25 @@ private:
     bool m_open = false;
 };
 
-// Allocates `count` values for each array, the arrays spread over the cores
-// (fresh memory costs a page fault per page; each thread takes its own).
-void allocate(SampleArrays &arrays, int count, int channelCount)
+// An array of `count` values that are not set: the readers write every one,
+// each in its own range, so the memory is first touched by the thread that
+// fills it (a zero-filled array would cost a pass of its own over the memory).
+template <typename T>
+QVector<T> unfilledArray(int count)
 {
-    arrays.values.resize(channelCount);
-    QVector<double> *channels = arrays.values.data();
-    const int threads = qMin(parserThreads(), channelCount + 1);
-    std::vector<std::future<void>> jobs;
-    for (int k = 0; k < threads; ++k)
-        jobs.push_back(std::async(std::launch::async, [&arrays, channels, count, channelCount, k, threads] {
-            if (k == 0)
-                arrays.times = QVector<qint64>(count);
-            for (int j = k; j < channelCount; j += threads)
-                channels[j] = QVector<double>(count);
-        }));
-    for (auto &job : jobs)
-        job.get();
+    if (count <= 0)
+        return QVector<T>();
+    QTypedArrayData<T> *data = QTypedArrayData<T>::allocate(size_t(count));
+    Q_CHECK_PTR(data);
+    data->size = count;
+    // Large pages for a long recording's arrays: a fraction of the page
+    // faults their first touch costs (advice only; ignored where unsupported).
+    constexpr quintptr HugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data->data()) + HugePage - 1) & ~(HugePage - 1);
+    const quintptr end = (quintptr(data->data()) + quintptr(count) * sizeof(T)) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    return QVector<T>(QArrayDataPointerRef<T>{data});
 }
 
 // Removes the rows whose time could not be read, from every array.
@@ -501,7 +535,10 @@ SampleRead readRanges(sqlite3 *db, const QByteArray &name, int channelCount, int
     if (go) {
         if (progress)
             progress->total = total;
-        allocate(arrays, int(total), channelCount);
+        arrays.times = unfilledArray<qint64>(int(total));
+        arrays.values.resize(channelCount);
+        for (QVector<double> &channel : arrays.values)
+            channel = unfilledArray<double>(int(total));
         read.times = &arrays.times;
         std::vector<double *> channels(static_cast<size_t>(channelCount));
         for (int j = 0; j < channelCount; ++j)

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -328,12 +329,46 @@ struct StallWatch {
     }
 };
 
+// One view of the first project: from the double click to the painted chart;
+// wall and processor seconds, the GUI thread's longest stall.
+struct ViewTimes {
+    double seconds = 0;
+    double cpu = 0;
+    double stallMs = 0;
+};
+inline ViewTimes timeView(VerificationReport &page, int rows)
+{
+    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
+    StallWatch stall;
+    stall.start();
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    awaitView(page);
+    const QPixmap painted = page.chart()->grab();
+    ViewTimes v;
+    v.seconds = t.nsecsElapsed() / 1e9;
+    v.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    v.stallMs = stall.stop();
+    if (page.viewedProject().samples.size() != rows)
+        qFatal("the view read %d rows", page.viewedProject().samples.size());
+    return v;
+}
+
+inline double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// The view `repeats` times beside its floor (alternately, after the first two
+// views, whose peak memory is taken first: one view, then two).
 template <class Page>
-int runView(const QString &dir, int rows, int channels)
+int runView(const QString &dir, int rows, int channels, int repeats = 3)
 {
     const QString path = prepareDatabase(dir, rows, channels);
     warm(path);
-    const double floor = floorView(path, channels);
     const QPair<double, double> tool = toolRead(path);
     if (!Database::openDefault())
         qFatal("cannot open the database");
@@ -346,48 +381,45 @@ int runView(const QString &dir, int rows, int channels)
     QApplication::processEvents();
     const double before = statusMb("VmRSS:");
 
-    StallWatch stall;
-    stall.start();
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
-    const double clickMs = t.nsecsElapsed() / 1e6;
-    awaitView(page);
-    const double readMs = t.nsecsElapsed() / 1e6;
-    const QPixmap painted = page.chart()->grab();
-    const double seconds = t.nsecsElapsed() / 1e9;
-    const double stalled = stall.stop();
-    const double peak = statusMb("VmHWM:");
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-    if (page.viewedProject().samples.size() != rows)
-        qFatal("the view read %d rows", page.viewedProject().samples.size());
-    // Viewing again (another project or the same): the samples shown go first.
-    stall.start();
-    QElapsedTimer again;
-    again.start();
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
-    awaitView(page);
-    const QPixmap repainted = page.chart()->grab();
-    const double againSeconds = again.nsecsElapsed() / 1e9;
-    const double stalledAgain = stall.stop();
-    const double peakBoth = statusMb("VmHWM:");
-    if (page.viewedProject().samples.size() != rows)
-        qFatal("the second view read %d rows", page.viewedProject().samples.size());
+    QVector<double> pageWall, pageCpu, floorWall, floorCpu;
+    double worstStall = 0;
+    const ViewTimes first = timeView(page, rows);
+    const double peakOne = statusMb("VmHWM:");
+    const ViewTimes second = timeView(page, rows);
+    const double peakTwo = statusMb("VmHWM:");
+    for (const ViewTimes &v : {first, second}) {
+        pageWall << v.seconds;
+        pageCpu << v.cpu;
+        worstStall = std::max(worstStall, v.stallMs);
+    }
+    for (int r = 0; r < repeats; ++r) {
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        floorWall << floorView(path, channels);
+        floorCpu << cpuSeconds(RUSAGE_SELF) - cpu0;
+        if (r + 2 < repeats + 1) {
+            const ViewTimes v = timeView(page, rows);
+            pageWall << v.seconds;
+            pageCpu << v.cpu;
+            worstStall = std::max(worstStall, v.stallMs);
+        }
+    }
+    const auto least = [](const QVector<double> &v) { return *std::min_element(v.begin(), v.end()); };
 
-    out() << "view of " << rows << " samples x " << channels << " channels, click to painted chart\n";
-    out() << QString::asprintf("  page:        %6.2f s wall (click %4.0f ms, read %5.0f ms, paint %4.0f ms)  %6.2f s cpu   "
-                             "peak RSS %6.1f MB (%.1f MB before the click)\n",
-                             seconds, clickMs, readMs - clickMs, seconds * 1000 - readMs, cpu, peak, before);
-    out() << QString::asprintf("  floor:       %6.2f s wall (8 connections over rowid ranges, std::from_chars, min/max "
-                             "per pixel column)\n", floor);
-    out() << QString::asprintf("  ratio page/floor: %.2f (goal <= 1.2); GUI thread's longest stall %.0f ms "
-                             "(goal <= 100 ms)\n", seconds / floor, stalled);
-    out() << QString::asprintf("  second view: %6.2f s wall, longest stall %.0f ms, peak RSS %6.1f MB over both views: "
-                             "%.2f x one view (goal <= 1.1)\n",
-                             againSeconds, stalledAgain, peakBoth, peakBoth / peak);
-    out() << QString::asprintf("  sqlite3 CLI: %6.2f s wall                             %6.2f s cpu   (same rows to /dev/null)\n",
-                             tool.first, tool.second);
+    out() << "view of " << rows << " samples x " << channels << " channels, click to painted chart, " << pageWall.size()
+          << " views and " << floorWall.size() << " floors\n";
+    out() << QString::asprintf("  page:  %6.2f s wall min, %6.2f median; %6.2f s cpu min (first view %.2f s)\n",
+                             least(pageWall), median(pageWall), least(pageCpu), first.seconds);
+    out() << QString::asprintf("  floor: %6.2f s wall min, %6.2f median; %6.2f s cpu min (8 connections over rowid "
+                             "ranges, std::from_chars, min/max per pixel column)\n",
+                             least(floorWall), median(floorWall), least(floorCpu));
+    out() << QString::asprintf("  ratio page/floor: %.2f min, %.2f median (goal <= 1.2); GUI thread's longest stall "
+                             "%.0f ms (goal <= 100 ms)\n",
+                             least(pageWall) / least(floorWall), median(pageWall) / median(floorWall), worstStall);
+    out() << QString::asprintf("  peak RSS: one view %.1f MB, after a second view %.1f MB: %.2f x (goal <= 1.1; "
+                             "%.1f MB before the first click)\n",
+                             peakOne, peakTwo, peakTwo / peakOne, before);
+    out() << QString::asprintf("  sqlite3 CLI: %.2f s wall, %.2f s cpu (the same rows to /dev/null)\n", tool.first,
+                             tool.second);
     return 0;
 }
 
