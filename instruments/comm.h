@@ -35,10 +35,10 @@ class QTcpSocket;
 // a busy receiver gets one call for many small reads, and nothing changes in
 // the bytes or their order. On a serial link the transport also holds after
 // each read while more bytes arrive, so that a reply paced by a slow line
-// comes in a few chunks instead of a wake-up per byte: for the time the rest
-// of the reply takes at the link's baud rate when its length is known
-// (expectReply), otherwise for the time of a few characters. A write or a
-// close on its way (interruptHold) ends the hold at once.
+// comes in a few chunks instead of a wake-up per byte: for the time of a few
+// characters at the link's baud rate, and when the reply's length is known
+// (expectReply) and bytes keep coming, for the time its rest takes. A write
+// or a close on its way (interruptHold) ends the hold at once.
 class Comm : public QObject
 {
     Q_OBJECT
@@ -121,9 +121,11 @@ private:
     // Counts the bytes and hands them over: with Read_signals when no
     // hand-over is pending, otherwise to the pending ones (takeReceived).
     void passOn(const QByteArray &data);
-    // A serial link: holds the transport thread while a few more characters
-    // arrive (see above).
+    // A serial link: holds the transport thread while more bytes arrive (see
+    // above).
     void holdForMoreBytes();
+    // One hold of `us` microseconds; false when a write or close ended it.
+    bool hold(qint64 us);
     // The open request being handled was aborted by abortOpens().
     bool openAborted() const;
 

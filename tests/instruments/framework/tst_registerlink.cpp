@@ -507,6 +507,14 @@ private slots:
         QCOMPARE(reply.left(10), QString("050378000a"));
         QCOMPARE(reply.size(), 2 * 123);
         QVERIFY2(handOvers.count() <= 3, qPrintable(QString::number(handOvers.count())));
+
+        // A refusal is far shorter than the reply asked for: it is not held
+        // for the length the reply would have had (120 registers: 1 s here).
+        module->registers().restrictTo(0x0001, 1);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("05030010003c", Shape::read(120)), QString("-"));
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
     }
 
     // A link that drops while a reply is awaited ends the wait at once.
