@@ -257,12 +257,23 @@ int bench(const QStringList &args)
         out << QString::asprintf("set-up of %d x %d channels: %.1f s\n", Scanners, Channels, clock.elapsed() / 1000.0);
         const double cpu0 = cpuNow();
         const QMap<QString, qint64> ticks0 = threadTicks();
+        // The threads' times as last seen: a thread that ends (the run's
+        // worker, at the end) keeps its last figure.
+        QMap<QString, qint64> ticks1 = ticks0;
+        const auto look = [&] {
+            const QMap<QString, qint64> now = threadTicks();
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                ticks1[it.key()] = it.value();
+        };
         QElapsedTimer acquiring;
         acquiring.start();
-        runUntil([&] { return dialog->state() == Online::RunState::Over; }, qint64(minutes * 60000 * 2 + 600000), 10000);
+        runUntil([&] {
+            look();
+            return dialog->state() == Online::RunState::Over;
+        }, qint64(minutes * 60000 * 2 + 600000), 5000);
         const double seconds = acquiring.elapsed() / 1000.0;
         const double cpu = cpuNow() - cpu0;
-        const QMap<QString, qint64> ticks1 = threadTicks();
+        look();
 
         const Online::RunPlan &plan = dialog->run()->plan();
         const QStringList times = storedTimes("B1");

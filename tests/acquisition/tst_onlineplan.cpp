@@ -3,6 +3,7 @@
 
 #include "acquisition/onlineplan.h"
 #include "acquisition/runcontrol.h"
+#include "services/devicework.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace OnlineFixtures;
 
@@ -192,6 +194,44 @@ private slots:
         QVERIFY(worker->wait(2000));
         QVERIFY(!result);
         QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+    }
+
+    // A start an hour away is one wait on a worker of the hand-off: its
+    // owner's stop, or the owner going, ends it at once.
+    void handOffStopEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("owner asks to stop") << false;
+        QTest::newRow("owner goes") << true;
+    }
+    void handOffStopEndsTheWait()
+    {
+        QFETCH(bool, ownerGoes);
+        QObject owner;
+        auto work = std::make_unique<DeviceWork>(&owner);
+        RunControl control;
+        std::atomic<qint64> endedAt{0};
+        std::atomic<int> result{-1};
+        work->start(
+            [&](const DeviceWork::Token &token) {
+                RunControl::External attach(control, [&token] { return token.stopRequested(); });
+                const bool waited = control.sleepUntilLater(QDateTime::currentDateTime().addSecs(3600));
+                endedAt = RunControl::steadyMs();
+                result = waited ? 1 : 0;
+                return waited;
+            },
+            [](bool) {});
+        QTest::qWait(100);
+        QCOMPARE(result.load(), -1);
+        const qint64 asked = RunControl::steadyMs();
+        if (ownerGoes)
+            work.reset();
+        else
+            work->requestStop();
+        QTRY_VERIFY(result.load() >= 0);
+        QCOMPARE(result.load(), 0);
+        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY(DeviceWork::joinAll(5000));
     }
 
     void continueEndsTheManualWait()
