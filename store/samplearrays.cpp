@@ -652,10 +652,10 @@ SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelC
     readers = readers > 0 ? readers : parserThreads();
     SampleRead result = db ? readRanges(db, key, channelCount, readers, out, progress, stopRequested)
                            : SampleRead::Failed;
-    if (db && result == SampleRead::Failed) { // a failed select runs a second time
+    if (db && result == SampleRead::Failed) { // a failed select runs a second time, on the caller's connection alone
         if (progress)
             progress->rows = 0;
-        result = readRanges(db, key, channelCount, readers, out, progress, stopRequested);
+        result = readRanges(db, key, channelCount, 1, out, progress, stopRequested);
     }
     if (result == SampleRead::Failed)
         qDebug() << "查询ParametersData失败！";

@@ -47,7 +47,8 @@ struct SampleArrays {
 // rowid into ranges, the first read on `connection`, each other on a
 // read-only connection of its own thread to the same file (one range in a
 // transaction of the caller's: the caller's connection alone), each parsed as
-// it is read, straight into the arrays.
+// it is read, straight into the arrays. The second run after a failure reads
+// on the caller's connection alone.
 bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount,
                         const QString &connection = QString());
 
