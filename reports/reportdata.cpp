@@ -6,9 +6,7 @@
 #include "store/projectstore.h"
 #include "store/utilities.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QThread>
 
 #include <algorithm>
@@ -121,18 +119,11 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples)
 }
 
 ViewRead readView(const QString &name, int channelCount, SampleReadProgress *progress,
-                  const std::function<bool()> &stopRequested)
+                  const std::function<bool()> &stopRequested, const std::function<void()> &beforeFill)
 {
-    static QAtomicInt views;
     ViewRead view;
-    {
-        Database::ScopedConnection connection(QStringLiteral("ProjectView-%1").arg(views.fetchAndAddOrdered(1) + 1));
-        if (!connection.isOpen()) {
-            qDebug() << "查询ParametersData失败！";
-            return view;
-        }
-        view.outcome = readSampleArrays(view.samples, name, channelCount, connection.name(), 0, progress, stopRequested);
-    }
+    view.outcome =
+        readSampleArraysOfFile(view.samples, name, channelCount, Database::path(), 0, progress, stopRequested, beforeFill);
     if (view.outcome != SampleRead::Read)
         return view;
     // Per channel, the channels spread over the cores: its figures, and its

@@ -62,11 +62,11 @@ struct ViewRead {
 };
 
 // Reads project `name` with `channelCount` values per sample for viewing, on
-// a database connection of the calling thread's own and reader connections
-// (selectSampleArrays), reporting to `progress` and asking `stopRequested`.
-// A read that fails logs as selectSampleArrays does.
+// read-only connections of its own (readSampleArraysOfFile), reporting to
+// `progress`, asking `stopRequested` and running `beforeFill` before the
+// arrays are made. A read that fails logs as selectSampleArrays does.
 ViewRead readView(const QString &name, int channelCount, SampleReadProgress *progress,
-                  const std::function<bool()> &stopRequested);
+                  const std::function<bool()> &stopRequested, const std::function<void()> &beforeFill = {});
 
 // The value-axis ranges of the report chart: the smallest and largest number of
 // the channels on each axis, widened by 1 on both sides; an axis without any

@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <thread>
+
 namespace {
 
 const QString EditTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -302,7 +304,9 @@ void VerificationReport::startView(ViewedProject next)
 {
     // The samples shown go before the new ones are read, or viewing a second
     // long project would need the memory of both: the chart lets go of them
-    // here, and the worker frees them (freeing a long recording takes time).
+    // here, and the worker frees them while the new rows are looked up and
+    // counted (freeing a long recording takes time), before the new arrays
+    // are made.
     auto shown = std::make_shared<SampleArrays>(std::move(m_viewed.samples));
     m_viewed.samples = SampleArrays();
     m_chart->clearSeries();
@@ -321,8 +325,14 @@ void VerificationReport::startView(ViewedProject next)
     const int channels = next.project.channelIds.size();
     m_viewWork.start(
         [shown, progress, name, channels](const DeviceWork::Token &token) {
-            *shown = SampleArrays();
-            return readView(name, channels, progress.get(), [&token] { return token.stopRequested(); });
+            std::thread freeing([shown] { *shown = SampleArrays(); });
+            const auto freed = [&freeing] {
+                if (freeing.joinable())
+                    freeing.join();
+            };
+            ViewRead read = readView(name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
+            freed();
+            return read;
         },
         [this, next](ViewRead &read) { viewRead(next, read); });
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QThread>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -280,7 +282,7 @@ void dropUnreadableTimes(SampleArrays &arrays)
 }
 
 // Rows of a project per reader at least: a short project is read by one.
-constexpr qint64 MinRowsPerReader = 16384;
+constexpr qint64 MinRowsPerReader = 4096;
 // Rows between two looks at the stop request and two progress reports.
 constexpr int RowsPerReport = 4096;
 
@@ -300,6 +302,17 @@ bool rowidAt(sqlite3 *db, const char *sql, const QByteArray &name, bool &found, 
     if (found)
         rowid = sqlite3_column_int64(st.st, 0);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Maps the pages of [at, at + bytes) writable now (where the system can).
+void prefault(void *at, size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = quintptr(at) & ~(page - 1);
+    const quintptr end = (quintptr(at) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_POPULATE_WRITE);
 }
 
 // What the reading threads share.
@@ -364,6 +377,11 @@ public:
         std::vector<double *> channels(size_t(m_read.channelCount));
         for (int j = 0; j < m_read.channelCount; ++j)
             channels[size_t(j)] = m_read.channels[j] + offset;
+        // This range's share of the arrays, mapped in one call per array
+        // rather than a page fault per page as the rows come.
+        prefault(times, size_t(m_count) * sizeof(qint64));
+        for (double *channel : channels)
+            prefault(channel, size_t(m_count) * sizeof(double));
         qint64 rows = 0;
         int rc;
         while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
@@ -411,6 +429,8 @@ public:
             return;
         }
         sqlite3_busy_timeout(m_db, int(Timing::ms(Timing::DatabaseBusyTimeout)));
+        // Each page is read once, in order: a small page cache will do.
+        sqlite3_exec(m_db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
         m_inTransaction = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~ReaderConnection()
@@ -428,23 +448,37 @@ private:
     bool m_inTransaction = false;
 };
 
-// Counting and reading happen in two steps over every range: the arrays are
-// allocated once every range is counted. The readers of the ranges after the
-// first wait on this between the steps.
-class TwoSteps
+// The steps the readers of one read take together: the helpers open their
+// connections while the first reader looks for the project's rows, then each
+// counts its range (the readers beyond the ranges needed leave), and once
+// every range is counted and the arrays are made, each reads its range.
+class Steps
 {
 public:
-    explicit TwoSteps(int helpers) : m_waiting(helpers) {}
+    // The first reader: `ranges` ranges (0: nothing to read, every helper leaves).
+    void assign(int ranges)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ranges = ranges;
+        m_changed.notify_all();
+    }
+    // A helper: the number of ranges, once assigned.
+    int ranges()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ranges >= 0; });
+        return m_ranges;
+    }
     void counted()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        --m_waiting;
+        ++m_counted;
         m_changed.notify_all();
     }
-    void waitForCounts()
+    void waitForCounts(int helpers)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting == 0; });
+        m_changed.wait(lock, [this, helpers] { return m_counted >= helpers; });
     }
     void release(bool go)
     {
@@ -463,21 +497,63 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_waiting;
+    int m_ranges = -1;
+    int m_counted = 0;
     bool m_released = false;
     bool m_go = false;
 };
 
-// The whole read once: the project's first and last rowid, then `readers`
-// ranges of rowids between them, the first read on `db` (the caller's
-// connection, in a read transaction that nests in the caller's own), the
-// others on connections of their own threads.
-SampleRead readRanges(sqlite3 *db, const QByteArray &name, int channelCount, int readers, SampleArrays &out,
-                      SampleReadProgress *progress, const std::function<bool()> &stopRequested)
+// The whole read once: the project's first and last rowid, then up to
+// `readers` ranges of rowids between them, the first read on `db` (the
+// caller's connection, in a read transaction that nests in the caller's own),
+// the others on connections of their own threads. `callerWrites`: the
+// caller's connection may hold rows not yet committed, which reader
+// connections would not see: the caller then reads alone. `beforeFill` (when
+// given) runs once the ranges are counted, before the arrays are made.
+SampleRead readRanges(sqlite3 *db, bool callerWrites, const QByteArray &name, int channelCount, int readers,
+                      SampleArrays &out, SampleReadProgress *progress, const std::function<bool()> &stopRequested,
+                      const std::function<void()> &beforeFill = {})
 {
-    // Reader connections see what is committed: inside a transaction of the
-    // caller's (which may hold rows not yet committed) the caller reads alone.
-    const bool callerInTransaction = !sqlite3_get_autocommit(db);
+    const char *file = sqlite3_db_filename(db, "main");
+    const QByteArray fileName(file ? file : "");
+    if (fileName.isEmpty() || callerWrites)
+        readers = 1;
+    readers = qBound(1, readers, 64);
+
+    RangeRead read{name, channelCount, progress, stopRequested};
+    std::vector<std::unique_ptr<RangeReader>> ranges;
+    std::vector<int> offsets(static_cast<size_t>(readers), 0);
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(readers));
+    Steps steps;
+    // The helpers open their connections meanwhile.
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < readers; ++k) {
+        helpers.emplace_back([&, k] {
+            ReaderConnection connection(fileName);
+            if (k >= steps.ranges())
+                return;
+            const bool counted = connection.db() && ranges[size_t(k)]->count(connection.db());
+            if (!counted)
+                read.stop = true;
+            steps.counted();
+            if (steps.waitForRelease() && counted)
+                done[size_t(k)] = ranges[size_t(k)]->read(connection.db(), offsets[size_t(k)]);
+            if (!done[size_t(k)])
+                read.stop = true;
+        });
+    }
+    struct Leave { // every way out lets the helpers go and joins them
+        Steps &steps;
+        std::vector<std::thread> &helpers;
+        ~Leave()
+        {
+            steps.assign(0);
+            steps.release(false);
+            for (std::thread &t : helpers)
+                t.join();
+        }
+    } leave{steps, helpers};
+
     ReadSnapshot snapshot(db);
     if (!snapshot.isOpen())
         return SampleRead::Failed;
@@ -491,73 +567,48 @@ SampleRead readRanges(sqlite3 *db, const QByteArray &name, int channelCount, int
         out = std::move(none);
         return SampleRead::Read;
     }
-    const char *file = sqlite3_db_filename(db, "main");
-    if (!file || !*file || callerInTransaction)
-        readers = 1;
     const sqlite3_int64 span = last - first + 1;
-    readers = int(qBound<sqlite3_int64>(1, qMin<sqlite3_int64>(readers, span / MinRowsPerReader), 64));
-
-    RangeRead read{name, channelCount, progress, stopRequested};
-    std::vector<std::unique_ptr<RangeReader>> ranges;
-    for (int k = 0; k < readers; ++k) {
-        const sqlite3_int64 from = first + span * k / readers;
-        const sqlite3_int64 to = k + 1 == readers ? last : first + span * (k + 1) / readers - 1;
+    const int used = int(qBound<sqlite3_int64>(1, qMin<sqlite3_int64>(readers, span / MinRowsPerReader), readers));
+    for (int k = 0; k < used; ++k) {
+        const sqlite3_int64 from = first + span * k / used;
+        const sqlite3_int64 to = k + 1 == used ? last : first + span * (k + 1) / used - 1;
         ranges.push_back(std::make_unique<RangeReader>(read, from, to));
     }
-    std::vector<int> offsets(size_t(readers), 0);
-    TwoSteps steps(readers - 1);
-    std::vector<std::atomic<bool>> done(static_cast<size_t>(readers));
-    const QByteArray fileName(file ? file : "");
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < readers; ++k) {
-        helpers.emplace_back([&, k] {
-            ReaderConnection connection(fileName);
-            const bool counted = connection.db() && ranges[size_t(k)]->count(connection.db());
-            if (!counted)
-                read.stop = true;
-            steps.counted();
-            if (steps.waitForRelease() && counted)
-                done[size_t(k)] = ranges[size_t(k)]->read(connection.db(), offsets[size_t(k)]);
-            if (!done[size_t(k)])
-                read.stop = true;
-        });
-    }
+    steps.assign(used);
     const bool counted = ranges[0]->count(db);
-    steps.waitForCounts();
+    steps.waitForCounts(used - 1);
     qint64 total = 0;
-    for (int k = 0; k < readers; ++k) {
+    for (int k = 0; k < used; ++k) {
         offsets[size_t(k)] = int(total);
         total += ranges[size_t(k)]->counted();
     }
-    SampleArrays arrays;
     const bool fits = total <= std::numeric_limits<int>::max() / 2;
-    const bool go = counted && fits && !read.stop && read.goOn();
-    if (go) {
-        if (progress)
-            progress->total = total;
-        arrays.times = unfilledArray<qint64>(int(total));
-        arrays.values.resize(channelCount);
-        for (QVector<double> &channel : arrays.values)
-            channel = unfilledArray<double>(int(total));
-        read.times = &arrays.times;
-        std::vector<double *> channels(static_cast<size_t>(channelCount));
-        for (int j = 0; j < channelCount; ++j)
-            channels[size_t(j)] = arrays.values[j].data();
-        read.channels = channels.data();
-        steps.release(true);
-        done[0] = ranges[0]->read(db, 0);
-        if (!done[0])
-            read.stop = true;
-        for (std::thread &t : helpers)
-            t.join();
-    } else {
-        steps.release(false);
-        for (std::thread &t : helpers)
-            t.join();
-    }
+    if (!counted || !fits || read.stop || !read.goOn())
+        return read.stopped ? SampleRead::Stopped : SampleRead::Failed;
+    if (progress)
+        progress->total = total;
+    if (beforeFill)
+        beforeFill();
+    SampleArrays arrays;
+    arrays.times = unfilledArray<qint64>(int(total));
+    arrays.values.resize(channelCount);
+    for (QVector<double> &channel : arrays.values)
+        channel = unfilledArray<double>(int(total));
+    read.times = &arrays.times;
+    std::vector<double *> channels(static_cast<size_t>(channelCount));
+    for (int j = 0; j < channelCount; ++j)
+        channels[size_t(j)] = arrays.values[j].data();
+    read.channels = channels.data();
+    steps.release(true);
+    done[0] = ranges[0]->read(db, 0);
+    if (!done[0])
+        read.stop = true;
+    for (std::thread &t : helpers)
+        t.join();
+    helpers.clear();
     if (read.stopped)
         return SampleRead::Stopped;
-    if (!go || read.stop)
+    if (read.stop)
         return SampleRead::Failed;
     int badTimes = 0;
     for (const auto &range : ranges)
@@ -650,12 +701,13 @@ SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelC
     const QByteArray key = name.toUtf8();
     channelCount = qMax(0, channelCount);
     readers = readers > 0 ? readers : parserThreads();
-    SampleRead result = db ? readRanges(db, key, channelCount, readers, out, progress, stopRequested)
+    const bool callerWrites = db && !sqlite3_get_autocommit(db); // inside a transaction of the caller's
+    SampleRead result = db ? readRanges(db, callerWrites, key, channelCount, readers, out, progress, stopRequested)
                            : SampleRead::Failed;
     if (db && result == SampleRead::Failed) { // a failed select runs a second time, on the caller's connection alone
         if (progress)
             progress->rows = 0;
-        result = readRanges(db, key, channelCount, 1, out, progress, stopRequested);
+        result = readRanges(db, callerWrites, key, channelCount, 1, out, progress, stopRequested);
     }
     if (result == SampleRead::Failed)
         qDebug() << "查询ParametersData失败！";
@@ -675,6 +727,28 @@ bool projectHasSamples(const QString &name, bool &any, const QString &connection
     }
     any = found;
     return true;
+}
+
+SampleRead readSampleArraysOfFile(SampleArrays &out, const QString &name, int channelCount, const QString &file,
+                                  int readers, SampleReadProgress *progress, const std::function<bool()> &stopRequested,
+                                  const std::function<void()> &beforeFill)
+{
+    const QByteArray key = name.toUtf8();
+    channelCount = qMax(0, channelCount);
+    readers = readers > 0 ? readers : parserThreads();
+    SampleRead result = SampleRead::Failed;
+    for (int run = 0; run < 2 && result == SampleRead::Failed; ++run) { // a failed select runs a second time
+        const ReaderConnection connection(QFile::encodeName(file));
+        if (!connection.db())
+            continue;
+        if (progress)
+            progress->rows = 0;
+        result = readRanges(connection.db(), false, key, channelCount, run == 0 ? readers : 1, out, progress,
+                            stopRequested, beforeFill);
+    }
+    if (result == SampleRead::Failed)
+        qDebug() << "查询ParametersData失败！";
+    return result;
 }
 
 bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)

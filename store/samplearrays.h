@@ -68,6 +68,16 @@ SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelC
                             int readers = 0, SampleReadProgress *progress = nullptr,
                             const std::function<bool()> &stopRequested = {});
 
+// readSampleArrays for a worker without a connection of the program's: every
+// range on a read-only connection of its own to `file` (the database file,
+// Database::path()), which opening read-only can never create. `beforeFill`
+// (when given) runs on the calling thread once the rows are counted, before
+// the arrays are made: where a caller lets go of memory it no longer needs.
+SampleRead readSampleArraysOfFile(SampleArrays &out, const QString &name, int channelCount, const QString &file,
+                                  int readers = 0, SampleReadProgress *progress = nullptr,
+                                  const std::function<bool()> &stopRequested = {},
+                                  const std::function<void()> &beforeFill = {});
+
 // Whether project `name` has a sample at all (`any`), on the default
 // connection or the named one of the calling thread: one look-up in the
 // name's index. False when the statement fails (it runs a second time first).

@@ -1,13 +1,16 @@
 // The report page with long recordings.
 //
 //   bench_reports [DIR] [ROWS] [CHANNELS]   both runs below, each in a fresh process
-//   bench_reports view DIR ROWS CHANNELS    viewing the project: from the click to the
+//   bench_reports view DIR ROWS CHANNELS [REPEATS]
+//                                           viewing the project: from the click to the
 //                                           painted chart, beside its floor (eight
 //                                           connections reading rowid ranges, parsing with
 //                                           std::from_chars, min and max per pixel column)
 //                                           and the sqlite3 tool reading the same rows to
 //                                           /dev/null; the GUI thread's longest stall; the
-//                                           peak memory of one view and of a second one
+//                                           peak memory of one view and of a second one.
+//                                           Two views, then REPEATS (default 3) floors
+//                                           and views in turn: min and median of each
 //   bench_reports export DIR ROWS CHANNELS  the simple export of every channel, beside
 //                                           libxlsxwriter's own constant-memory loop
 //                                           writing the same cells
@@ -443,7 +446,7 @@ int main(int argc, char *argv[])
                              args.value(3, QStringLiteral("report-page.png")));
     const RunArgs run = runArgs(args, QStringLiteral("bench-reports"), 40);
     if (run.mode == QLatin1String("view"))
-        return runView<VerificationReport>(run.dir, run.rows, run.channels);
+        return runView<VerificationReport>(run.dir, run.rows, run.channels, run.repeats);
     if (run.mode == QLatin1String("export"))
         return runExport(run.dir, run.rows, run.channels, "simple export",
                          [](const SimpleExport::Request &request) { return SimpleExport::write(request); });

@@ -396,12 +396,10 @@ int runView(const QString &dir, int rows, int channels, int repeats = 3)
         const double cpu0 = cpuSeconds(RUSAGE_SELF);
         floorWall << floorView(path, channels);
         floorCpu << cpuSeconds(RUSAGE_SELF) - cpu0;
-        if (r + 2 < repeats + 1) {
-            const ViewTimes v = timeView(page, rows);
-            pageWall << v.seconds;
-            pageCpu << v.cpu;
-            worstStall = std::max(worstStall, v.stallMs);
-        }
+        const ViewTimes v = timeView(page, rows);
+        pageWall << v.seconds;
+        pageCpu << v.cpu;
+        worstStall = std::max(worstStall, v.stallMs);
     }
     const auto least = [](const QVector<double> &v) { return *std::min_element(v.begin(), v.end()); };
 
@@ -565,6 +563,7 @@ struct RunArgs {
     QString dir;
     int rows = 1000000;
     int channels = 0;
+    int repeats = 3; // views beside floors after the first two views
 };
 inline RunArgs runArgs(QStringList args, const QString &defaultDir, int defaultChannels)
 {
@@ -574,6 +573,7 @@ inline RunArgs runArgs(QStringList args, const QString &defaultDir, int defaultC
     run.dir = QDir(args.value(1, defaultDir)).absolutePath();
     run.rows = args.value(2, QStringLiteral("1000000")).toInt();
     run.channels = args.value(3, QString::number(defaultChannels)).toInt();
+    run.repeats = qMax(1, args.value(4, QStringLiteral("3")).toInt());
     QDir().mkpath(run.dir);
     return run;
 }
