@@ -15,6 +15,11 @@ void ChartSamples::changed()
 
 void ChartSamples::assign(QVector<qint64> times, QVector<double> values)
 {
+    assign(std::move(times), std::move(values), Order::Unknown);
+}
+
+void ChartSamples::assign(QVector<qint64> times, QVector<double> values, Order order)
+{
     if (times.size() != values.size()) {
         qWarning() << "Chart series with" << times.size() << "times and" << values.size()
                    << "values: the longer list is cut";
@@ -23,7 +28,7 @@ void ChartSamples::assign(QVector<qint64> times, QVector<double> values)
         values.resize(n);
     }
     m_sorted = true;
-    if (!std::is_sorted(times.cbegin(), times.cend())) {
+    if (order != Order::Sorted && !std::is_sorted(times.cbegin(), times.cend())) {
         QVector<int> order(times.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&times](int a, int b) { return times.at(a) < times.at(b); });
@@ -90,10 +95,14 @@ const QVector<ChartSamples::Block> &ChartSamples::summary() const
                 block.gap = true;
                 continue;
             }
-            if (block.min < 0 || x < v[block.min])
+            if (block.min < 0 || x < block.minValue) {
                 block.min = i;
-            if (block.max < 0 || x > v[block.max])
+                block.minValue = x;
+            }
+            if (block.max < 0 || x > block.maxValue) {
                 block.max = i;
+                block.maxValue = x;
+            }
         }
         m_blocks[b] = block;
     }
@@ -116,27 +125,39 @@ qint64 chartColumnOf(qint64 t, qint64 from, qint64 to, int columns)
 
 namespace {
 
-// Smallest and largest finite value of a run of samples (indices; -1 for none).
+// Smallest and largest finite value of a run of samples (indices, -1 for
+// none, and the values at them).
 struct Run {
     int min = -1;
     int max = -1;
+    double lo = 0;
+    double hi = 0;
 
     bool exists() const { return min >= 0; }
     void add(int i, const double *v)
     {
-        if (min < 0 || v[i] < v[min])
+        const double x = v[i];
+        if (min < 0 || x < lo) {
             min = i;
-        if (max < 0 || v[i] > v[max])
+            lo = x;
+        }
+        if (max < 0 || x > hi) {
             max = i;
+            hi = x;
+        }
     }
-    void merge(const Run &o, const double *v)
+    void merge(const Run &o)
     {
         if (!o.exists())
             return;
-        if (min < 0 || v[o.min] < v[min])
+        if (min < 0 || o.lo < lo) {
             min = o.min;
-        if (max < 0 || v[o.max] > v[max])
+            lo = o.lo;
+        }
+        if (max < 0 || o.hi > hi) {
             max = o.max;
+            hi = o.hi;
+        }
     }
 };
 
@@ -199,7 +220,7 @@ ColumnRuns scanColumn(const ChartSamples &s, int begin, int end)
             c.first = current;
             c.gap = true;
         } else {
-            c.middle.merge(current, v);
+            c.middle.merge(current);
         }
         current = Run();
     };
@@ -208,7 +229,7 @@ ColumnRuns scanColumn(const ChartSamples &s, int begin, int end)
         if (!blocks.isEmpty() && i % ChartSamples::BlockSize == 0 && i + ChartSamples::BlockSize <= end) {
             const ChartSamples::Block &b = blocks.at(i / ChartSamples::BlockSize);
             if (!b.gap) {
-                current.merge(Run{b.min, b.max}, v);
+                current.merge(Run{b.min, b.max, b.minValue, b.maxValue});
                 i += ChartSamples::BlockSize;
                 continue;
             }
@@ -224,6 +245,22 @@ ColumnRuns scanColumn(const ChartSamples &s, int begin, int end)
     else
         c.first = current;
     return c;
+}
+
+// The first index in [from, to) whose time is not before `time` (as
+// std::lower_bound finds it), searched outwards from `from`: a column's end
+// lies a column's samples ahead, and a search over the whole rest of a long
+// series would touch far-apart memory for every column of every series.
+int gallopTo(const qint64 *t, int from, int to, qint64 time)
+{
+    int step = 1;
+    int low = from;
+    while (low + step < to && t[low + step] < time) {
+        low += step;
+        step *= 2;
+    }
+    const int high = qMin(to, low + step);
+    return int(std::lower_bound(t + low, t + high, time) - t);
 }
 
 void keepEverySample(const ChartSamples &s, ChartDecimation &out)
@@ -270,7 +307,7 @@ void decimateSamples(const ChartSamples &s, qint64 from, qint64 to, int columns,
             // First time of the next column: from + ceil((column + 1) * span / columns).
             const __int128 scaled = __int128(column + 1) * span;
             const qint64 next = qint64(from + (scaled + columns - 1) / columns);
-            end = int(std::lower_bound(t + i, t + hi, next) - t);
+            end = int(gallopTo(t, i, hi, next));
         }
         const ColumnRuns c = scanColumn(s, i, end);
         if (!c.gap) {

@@ -25,6 +25,10 @@ public:
     // Replaces every sample. Arrays of different length are cut to the shorter
     // one; times out of order are sorted (stable, values move with their times).
     void assign(QVector<qint64> times, QVector<double> values);
+    // The same for times the caller has found in order (every series of a
+    // project shares one time array: it is looked through once, not per series).
+    enum class Order { Unknown, Sorted };
+    void assign(QVector<qint64> times, QVector<double> values, Order order);
     void clear();
 
     // Live window: adds one sample at the end, removes the oldest.
@@ -42,13 +46,16 @@ public:
     quint64 version() const { return m_version; }
 
     // Block summary: for block b (samples b*BlockSize ...), the index of its
-    // smallest and of its largest finite value (-1 when it has none) and whether
-    // it holds a gap. Built on first use for series of SummaryThreshold samples
-    // or more; empty otherwise.
+    // smallest and of its largest finite value (-1 when it has none) with the
+    // two values (so that a wide range is decimated from the summary alone),
+    // and whether it holds a gap. Built on first use for series of
+    // SummaryThreshold samples or more; empty otherwise.
     struct Block {
         qint32 min = -1;
         qint32 max = -1;
         bool gap = false;
+        double minValue = 0;
+        double maxValue = 0;
     };
     const QVector<Block> &summary() const;
 

@@ -6,6 +6,7 @@
 #include "nlineseries.h"
 
 #include <QCursor>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -476,6 +477,25 @@ void ChartView::setSeriesPoints(int index, QVector<qint64> times, QVector<double
     }
     series[std::size_t(index)].samples.assign(std::move(times), std::move(values));
     redraw();
+}
+
+void ChartView::setSeriesSamples(int index, ChartSamples samples)
+{
+    if (index < 0 || index >= seriesCount) {
+        qWarning() << "Chart samples for series" << index << "of" << seriesCount << "ignored";
+        return;
+    }
+    Slot &slot = series[std::size_t(index)];
+    slot.samples = std::move(samples);
+    slot.drawn.clear();
+    slot.drawnVersion = ~quint64(0); // the new samples' version may equal the old one's
+    redraw();
+}
+
+void ChartView::settleLayout()
+{
+    if (QGraphicsLayout *layout = chart()->layout())
+        layout->activate();
 }
 
 void ChartView::setSeriesStats(QList<ChartStats> list)

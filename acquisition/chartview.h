@@ -71,7 +71,15 @@ public:
     // implicitly shared references, so one time array can serve every series of
     // a project. NaN marks a value that is not a number.
     void setSeriesPoints(int index, QVector<qint64> times, QVector<double> values);
+    // The same with the samples already made up (on a worker, their block
+    // summary built there): handing them over costs nothing here.
+    void setSeriesSamples(int index, ChartSamples samples);
     void setSeriesStats(QList<ChartStats> stats);
+    // Lays the chart out now (axes, legend, plot area) rather than at the
+    // next turn of the event loop, so that the first paint after new series
+    // and ranges already has its final plot width: a long series is then
+    // decimated once, not for a passing width and again.
+    void settleLayout();
     void setYRanges(double leftMin, double leftMax, double rightMin, double rightMax);
     void setTimeRange(QDateTime from, QDateTime to);
     QList<bool> leftAxisFlags() const;

@@ -253,7 +253,9 @@ void ParametersOnLine::startAcquisition(SettingsRecord *settings)
         },
         [this](OnlineRun::SetupResult result) { setupDone(result); });
 
-    m_displayTimer.start(int(qMin<qint64>(period, std::numeric_limits<int>::max())));
+    // The display ticks once samples come: a start hours away is waited for
+    // without waking this thread.
+    m_displayTimer.setInterval(int(qMin<qint64>(period, std::numeric_limits<int>::max())));
 }
 
 void ParametersOnLine::buildTabs(SettingsRecord *settings, const Online::RunPlan &plan)
@@ -360,6 +362,7 @@ void ParametersOnLine::closeDevicesAndEnd()
 
 void ParametersOnLine::startAcquisitionWorker()
 {
+    m_displayTimer.start();
     std::shared_ptr<OnlineRun> run = m_run;
     m_work.start(
         [run](const DeviceWork::Token &token) {

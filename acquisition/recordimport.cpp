@@ -110,7 +110,10 @@ Result storeSamples(const Plan &plan, const QList<Collection *> &drivers, const 
             result.outcome = Outcome::Stopped;
             return result;
         }
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(startMs + k * plan.stepMs);
+        // The step's instant as a UTC date-time: making it costs no local-time
+        // conversion; the drivers compare instants, and the row's local time
+        // text is written with the offset looked up once an hour (TimeText).
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(startMs + k * plan.stepMs, Qt::UTC);
         for (int i = 0; i < drivers.size(); ++i) {
             RecordBytes::Values &values = records[size_t(i)];
             // One value per channel the driver received, or the step does not match.

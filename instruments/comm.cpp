@@ -11,7 +11,16 @@
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <algorithm>
 #include <poll.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// Characters a serial link's transport lets arrive together (holdForMoreBytes).
+constexpr int SerialGatherChars = 16;
+
+} // namespace
 
 Comm::Comm(QObject *parent)
     : QObject(parent)
@@ -47,8 +56,75 @@ bool Comm::openAborted() const
 
 void Comm::passOn(const QByteArray &data)
 {
-    m_bytesPassedOn += quint64(data.size());
+    {
+        QMutexLocker lock(&m_handOverLock);
+        m_bytesPassedOn += quint64(data.size());
+        if (m_handOverPending) {
+            m_received.append(data);
+            return;
+        }
+        m_handOverPending = true;
+    }
     emit Read_signals(data);
+}
+
+QByteArray Comm::takeReceived()
+{
+    QMutexLocker lock(&m_handOverLock);
+    m_handOverPending = false;
+    QByteArray out;
+    out.swap(m_received);
+    return out;
+}
+
+void Comm::interruptHold()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_holdEnds = true;
+    }
+    m_holdWake.notify_all();
+}
+
+bool Comm::hold(qint64 us)
+{
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    const bool interrupted = m_holdWake.wait_for(lock, std::chrono::microseconds(us), [this] { return m_holdEnds; });
+    m_holdEnds = false;
+    return !interrupted;
+}
+
+void Comm::holdForMoreBytes()
+{
+    const int baud = m_param;
+    if (baud <= 0 || !serialPort)
+        return;
+    const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
+    const qint64 gatherUs = qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs);
+    if (m_replyBytes <= 0) {
+        hold(gatherUs);
+        return;
+    }
+    // A reply of known length: nothing to wait for once it is complete. Holds
+    // of a quarter of the time the rest takes, doubling while the bytes keep
+    // coming, up to that time (and a character to spare); a line that went
+    // quiet ends them, so a reply that stops short (a refusal) is not held
+    // for the length it might have had.
+    const qint64 left = qint64(m_bytesBeforeLastWrite.load()) + m_replyBytes - qint64(m_bytesPassedOn.load());
+    if (left <= 0)
+        return;
+    const qint64 longest = Timing::ms(Timing::SerialReplyGather) * 1000;
+    qint64 step = qMin(qMax(gatherUs, (left + 1) * charUs / 4), (left + 1) * charUs);
+    int before = 0; // bytes waiting at the port before the hold
+    for (;;) {
+        if (!hold(step))
+            return;
+        int queued = 0;
+        if (::ioctl(int(serialPort->handle()), FIONREAD, &queued) != 0 || queued <= before || queued >= left)
+            return;
+        before = queued;
+        step = std::min({2 * step, (left - queued + 1) * charUs, longest});
+    }
 }
 
 void Comm::Open_slots(QString commType, QString address, int baudOrPort)
@@ -240,12 +316,19 @@ void Comm::SerialReadData_slots()
     if (!serialPort)
         return;
     const QByteArray data = serialPort->readAll();
-    if (!data.isEmpty())
-        passOn(data);
+    if (data.isEmpty())
+        return;
+    passOn(data);
+    holdForMoreBytes();
 }
 
 void Comm::Write_slots(QByteArray data)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_holdEnds = false; // this write's interruption has been served
+    }
+    m_replyBytes = m_nextReplyBytes.load();
     m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
     ++m_writesHandled;
     if (!connected.load())

@@ -2,12 +2,14 @@
 
 #include "reportmodel.h"
 
+#include "store/database.h"
 #include "store/projectstore.h"
 #include "store/utilities.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -114,6 +116,41 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples)
     for (auto &job : jobs)
         job.get();
     return figures;
+}
+
+ViewRead readView(const QString &name, int channelCount, SampleReadProgress *progress,
+                  const std::function<bool()> &stopRequested, const std::function<void()> &beforeFill)
+{
+    ViewRead view;
+    view.outcome =
+        readSampleArraysOfFile(view.samples, name, channelCount, Database::path(), 0, progress, stopRequested, beforeFill);
+    if (view.outcome != SampleRead::Read)
+        return view;
+    // Per channel, the channels spread over the cores: its figures, and its
+    // chart series with the block summary, one after the other while the
+    // channel's values are at hand. The shared times are looked through once.
+    const int channels = view.samples.channelCount();
+    view.figures.resize(channels);
+    view.series.resize(channels);
+    ChannelFigures *figures = view.figures.data();
+    ChartSamples *series = view.series.data();
+    const SampleArrays &samples = view.samples;
+    const ChartSamples::Order order = std::is_sorted(samples.times.cbegin(), samples.times.cend())
+                                          ? ChartSamples::Order::Sorted
+                                          : ChartSamples::Order::Unknown;
+    const int threads = qBound(1, QThread::idealThreadCount(), qMax(1, channels));
+    std::vector<std::future<void>> jobs;
+    for (int k = 0; k < threads; ++k)
+        jobs.push_back(std::async(std::launch::async, [&samples, figures, series, channels, order, k, threads] {
+            for (int j = k; j < channels; j += threads) {
+                figures[j] = figuresOf(samples.values.at(j));
+                series[j].assign(samples.times, samples.values.at(j), order);
+                series[j].summary();
+            }
+        }));
+    for (auto &job : jobs)
+        job.get();
+    return view;
 }
 
 AxisRanges axisRanges(const QVector<ChannelFigures> &figures, const QList<bool> &onLeftAxis)

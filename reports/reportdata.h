@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/chartsamples.h"
 #include "acquisition/chartstats.h"
 #include "reportoptions.h"
 #include "store/records.h"
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // What the report pages compute without widgets: the project list, the
 // information text, the figures and axis ranges of a viewed project, and the
@@ -47,6 +50,23 @@ struct ChannelFigures {
     ChartStats stats; // smallest, largest, mean and sum of the numbers (all 0 without numbers)
 };
 QVector<ChannelFigures> channelFigures(const SampleArrays &samples);
+
+// A project read for viewing, on a worker: its samples, their figures and,
+// ready for the chart, one series per channel with its block summary built,
+// so that the GUI thread only hands them over.
+struct ViewRead {
+    SampleRead outcome = SampleRead::Failed;
+    SampleArrays samples;            // every sample, one array per channel id
+    QVector<ChannelFigures> figures; // per channel
+    QVector<ChartSamples> series;    // per channel: the times and its values
+};
+
+// Reads project `name` with `channelCount` values per sample for viewing, on
+// read-only connections of its own (readSampleArraysOfFile), reporting to
+// `progress`, asking `stopRequested` and running `beforeFill` before the
+// arrays are made. A read that fails logs as selectSampleArrays does.
+ViewRead readView(const QString &name, int channelCount, SampleReadProgress *progress,
+                  const std::function<bool()> &stopRequested, const std::function<void()> &beforeFill = {});
 
 // The value-axis ranges of the report chart: the smallest and largest number of
 // the channels on each axis, widened by 1 on both sides; an axis without any

@@ -1,11 +1,14 @@
 #include "reportmodel.h"
 
 #include "acquisition/livevalues.h"
+#include "store/decimaltext.h"
+#include "store/timetext.h"
 #include "store/utilities.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -156,7 +159,22 @@ bool ReportModel::showsSection(ReportSection section) const
 
 QDateTime ReportModel::time(int row) const { return QDateTime::fromMSecsSinceEpoch(m_data.samples.times.at(row)); }
 
-QString ReportModel::timeText(int row) const { return time(row).toString(RowTimeFormat); }
+QString ReportModel::timeText(int row) const
+{
+    char text[CellCapacity];
+    const int n = timeBytes(row, text);
+    return n >= 0 ? QString::fromLatin1(text, n) : time(row).toString(RowTimeFormat);
+}
+
+int ReportModel::timeBytes(int row, char *out) const
+{
+    // The local time with the offset looked up once an hour.
+    char full[TimeText::MsLength];
+    if (!TimeText::writeClockMs(TimeText::localClockMs(m_data.samples.times.at(row)), full))
+        return -1;
+    std::memcpy(out, full + 5, TimeText::MsLength - 5); // "MM-dd hh:mm:ss.zzz"
+    return TimeText::MsLength - 5;
+}
 
 double ReportModel::value(int row, int channel) const
 {
@@ -324,19 +342,45 @@ QStringList ReportModel::rowStatistics(int row, int g) const
             number(f.deviation)};
 }
 
+namespace {
+
+// A figure that rounds to zero shows no sign: the mean of equal values can
+// lie a rounding error above them, and "-0.00" would read as a fault.
+template <typename IsZeroDigit>
+bool signedZero(int size, IsZeroDigit zeroAt)
+{
+    if (size < 2 || !zeroAt(-1))
+        return false;
+    for (int i = 1; i < size; ++i)
+        if (!zeroAt(i))
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString ReportModel::number(double value) const
 {
+    char bytes[CellCapacity];
+    const int n = numberBytes(value, bytes);
+    if (n >= 0)
+        return QString::fromLatin1(bytes, n);
     QString text = QString::number(value, 'f', m_data.decimals);
-    // A figure that rounds to zero shows no sign: the mean of equal values can
-    // lie a rounding error above them, and "-0.00" would read as a fault.
-    if (text.startsWith(QLatin1Char('-'))) {
-        bool zero = true;
-        for (int i = 1; i < text.size() && zero; ++i)
-            zero = text.at(i) == QLatin1Char('0') || text.at(i) == QLatin1Char('.');
-        if (zero)
-            text.remove(0, 1);
-    }
+    if (signedZero(text.size(), [&text](int i) {
+            return i < 0 ? text.at(0) == QLatin1Char('-') : text.at(i) == QLatin1Char('0') || text.at(i) == QLatin1Char('.');
+        }))
+        text.remove(0, 1);
     return text;
+}
+
+int ReportModel::numberBytes(double value, char *out) const
+{
+    int n = DecimalText::writeFixed(value, m_data.decimals, out);
+    if (n >= 0 && signedZero(n, [out](int i) { return i < 0 ? out[0] == '-' : out[i] == '0' || out[i] == '.'; })) {
+        std::memmove(out, out + 1, size_t(n - 1));
+        --n;
+    }
+    return n;
 }
 
 QStringList ReportModel::numbers(const QList<double> &values) const

@@ -196,6 +196,14 @@ public:
     QString number(double value) const;
     QStringList numbers(const QList<double> &values) const;
 
+    // The same texts as UTF-8 bytes written into `out` (at least CellCapacity
+    // bytes, no terminator), for writers of millions of cells: a row's time
+    // (timeText) and a number (number()). Return the length, or -1 where the
+    // short way does not apply (the caller then takes the text).
+    static constexpr int CellCapacity = 32;
+    int timeBytes(int row, char *out) const;
+    int numberBytes(double value, char *out) const;
+
 private:
     ReportData m_data;
     std::array<ReportGroup, 2> m_groups;

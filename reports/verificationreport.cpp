@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"
+#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace {
 
@@ -285,27 +288,103 @@ int VerificationReport::selectedProjectIndex() const
 void VerificationReport::viewProject()
 {
     const int index = selectedProjectIndex();
-    if (index < 0)
+    if (index < 0 || viewRunning())
         return;
     ViewedProject next;
     next.project = m_projects.at(index);
     next.selection = ProjectTree::selectionOf(treeWidget_Device, index);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = selectSampleArrays(next.samples, next.project.name, next.project.channelIds.size());
-    QApplication::restoreOverrideCursor();
-    if (!read)
+    bool any = false;
+    if (!projectHasSamples(next.project.name, any))
         return;
-    if (next.samples.isEmpty()) {
+    if (!any) {
         Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
         return;
     }
+    startView(std::move(next));
+}
+
+void VerificationReport::startView(ViewedProject next)
+{
+    // The samples shown go before the new ones are read, or viewing a second
+    // long project would need the memory of both: the chart lets go of them
+    // here, and the worker frees them while the new rows are looked up and
+    // counted (freeing a long recording takes time), before the new arrays
+    // are made.
+    auto shown = std::make_shared<SampleArrays>(std::move(m_viewed.samples));
+    m_viewed.samples = SampleArrays();
+    m_chart->clearSeries();
+
+    m_viewProgress = std::make_shared<SampleReadProgress>();
+    m_viewBusy = new QWaiting(this);
+    m_viewBusy->allowCancel(tr("取消"));
+    connect(m_viewBusy, &QWaiting::cancelRequested, this, [this] { m_viewWork.requestStop(); });
+    showViewProgress();
+    m_viewBusy->show();
+    connect(&m_viewProgressTimer, &QTimer::timeout, this, &VerificationReport::showViewProgress, Qt::UniqueConnection);
+    m_viewProgressTimer.start(int(Timing::ms(Timing::ReportViewProgressPeriod)));
+
+    const std::shared_ptr<SampleReadProgress> progress = m_viewProgress;
+    const QString name = next.project.name;
+    const int channels = next.project.channelIds.size();
+    m_viewWork.start(
+        [shown, progress, name, channels](const DeviceWork::Token &token) {
+            std::thread freeing([shown] { *shown = SampleArrays(); });
+            const auto freed = [&freeing] {
+                if (freeing.joinable())
+                    freeing.join();
+            };
+            ViewRead read = readView(name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
+            freed();
+            return read;
+        },
+        [this, next](ViewRead &read) { viewRead(next, read); });
+}
+
+void VerificationReport::showViewProgress()
+{
+    if (!m_viewBusy || !m_viewProgress)
+        return;
+    const qint64 total = m_viewProgress->total.load(std::memory_order_relaxed);
+    const qint64 rows = m_viewProgress->rows.load(std::memory_order_relaxed);
+    const int percent = total > 0 ? int(qBound<qint64>(0, rows * 100 / total, 100)) : 0;
+    m_viewBusy->setText(tr("数据加载中...%1%").arg(percent));
+}
+
+void VerificationReport::closeViewBusy()
+{
+    m_viewProgressTimer.stop();
+    if (m_viewBusy) {
+        m_viewBusy->close();
+        m_viewBusy->deleteLater();
+    }
+    m_viewProgress.reset();
+}
+
+void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
+{
+    closeViewBusy();
+    if (read.outcome != SampleRead::Read || read.samples.isEmpty()) {
+        // The samples shown before are gone: the page now views the project
+        // without samples (a report refuses it). A read that fails is silent,
+        // as is a cancel; samples deleted meanwhile are told.
+        m_viewed.project = next.project;
+        m_viewed.selection = next.selection;
+        m_viewed.samples = SampleArrays();
+        if (read.outcome == SampleRead::Read)
+            Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
+        emit viewFinished();
+        return;
+    }
+    next.samples = std::move(read.samples);
     if (correctProjectTimes(next.project, next.samples))
         updateProjectTimes(next.project.name, next.project.start, next.project.end);
     m_viewed = std::move(next);
     showProjectInfo(m_viewed.project, m_viewed.selection.size());
     setupChartSeries();
-    feedChart();
+    feedChart(read.figures, std::move(read.series));
+    m_chart->settleLayout();
     prepareReportOptions();
+    emit viewFinished();
 }
 
 void VerificationReport::showProjectInfo(const ProjectRecord &project, int channelCount)
@@ -327,15 +406,24 @@ void VerificationReport::setupChartSeries()
 
 void VerificationReport::feedChart()
 {
+    if (!m_viewed.samples.isEmpty())
+        feedChart(channelFigures(m_viewed.samples), {});
+}
+
+void VerificationReport::feedChart(const QVector<ChannelFigures> &figures, QVector<ChartSamples> series)
+{
     const SampleArrays &samples = m_viewed.samples;
     if (samples.isEmpty())
         return;
     const ProjectRecord &p = m_viewed.project;
     const int n = p.channelIds.size();
     // Figures and ranges take every sample; the chart draws them decimated.
-    const QVector<ChannelFigures> figures = channelFigures(samples);
-    for (int j = 0; j < n && j < m_chart->numberOfSeries(); ++j)
-        m_chart->setSeriesPoints(j, samples.times, samples.values.at(j));
+    for (int j = 0; j < n && j < m_chart->numberOfSeries(); ++j) {
+        if (j < series.size())
+            m_chart->setSeriesSamples(j, std::move(series[j]));
+        else
+            m_chart->setSeriesPoints(j, samples.times, samples.values.at(j));
+    }
 
     const QDateTime start = projectTime(p.start, QDateTime::fromMSecsSinceEpoch(samples.times.constFirst()));
     const QDateTime end = projectTime(p.end, QDateTime::fromMSecsSinceEpoch(samples.times.constLast()));

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -73,7 +74,14 @@ public:
     void loadProjectTree(const QString &filter);
     // Index into projects() of the project whose box is checked or partly checked; -1 for none.
     int selectedProjectIndex() const;
+    // Views the selected project: its samples are read and parsed on a
+    // worker behind the busy box (with the read's progress and a button to
+    // cancel it), and the page shows them when the read is done
+    // (viewFinished). The samples shown before are let go first.
     void viewProject();
+    // True while a view reads its samples; its busy box meanwhile.
+    bool viewRunning() const { return m_viewWork.isRunning(); }
+    QWaiting *viewBusyBox() const { return m_viewBusy; }
     void showProjectInfo(const ProjectRecord &project, int channelCount);
     void setupChartSeries();
     void feedChart();
@@ -132,6 +140,8 @@ public:
 signals:
     // The result of a simple export or a report run (true: the file was written).
     void MessageBox_signals(bool ok);
+    // A view has ended (shown, found nothing, failed or cancelled).
+    void viewFinished();
 
 public slots:
     void pt_Query_clicked();
@@ -161,6 +171,13 @@ protected:
     void startExport(std::shared_ptr<SimpleExport::Workbook> workbook);
 
 private:
+    void startView(ViewedProject next);
+    void viewRead(ViewedProject next, ViewRead &read);
+    void showViewProgress();
+    void closeViewBusy();
+    // feedChart with figures and chart series made on the view's worker
+    // (series empty: made here from the samples).
+    void feedChart(const QVector<ChannelFigures> &figures, QVector<ChartSamples> series);
     void setupUi();
     void addAxisRangeRow(int row);
     void addMarkerRow(int row);
@@ -183,4 +200,9 @@ private:
     QAction *m_deleteAction = nullptr;
     QPointer<QWaiting> m_busy;
     DeviceWork m_work{this};
+    // The view's read: its busy box, progress and worker.
+    QPointer<QWaiting> m_viewBusy;
+    QTimer m_viewProgressTimer;
+    std::shared_ptr<SampleReadProgress> m_viewProgress;
+    DeviceWork m_viewWork{this};
 };

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -424,10 +425,35 @@ void VerificationReportExcel::writeDataHead(const QString &title)
 bool VerificationReportExcel::writeDataSheet()
 {
     return startLongSheet(tr("工作数据表"), [this](const QString &title) { writeDataHead(title); }) &&
-           writeRowsBySegment([this](int r) { return m_model->cellTexts(r); });
+           writeRowsBySegment([this](int r) { writeDataRow(r); });
 }
 
-bool VerificationReportExcel::writeRowsBySegment(const std::function<QStringList(int row)> &texts)
+void VerificationReportExcel::writeDataRow(int r)
+{
+    lxw_format *format = valueFormat();
+    const lxw_row_t row = lxw_row_t(m_currentRow - 1);
+    char text[ReportModel::CellCapacity + 1];
+    int n = m_model->timeBytes(r, text);
+    if (n >= 0) {
+        text[n] = '\0';
+        check(worksheet_write_string(m_sheet, row, 0, text, format), "cell");
+    } else {
+        write(0, m_model->timeText(r), format);
+    }
+    const int channels = m_model->channelCount();
+    for (int k = 0; k < channels; ++k) {
+        const double v = m_model->value(r, k);
+        if (std::isfinite(v) && (n = m_model->numberBytes(v, text)) >= 0) {
+            text[n] = '\0';
+            check(worksheet_write_string(m_sheet, row, lxw_col_t(k + 1), text, format), "cell");
+        } else {
+            write(k + 1, m_model->cellText(r, k), format); // a stored text, or a number the short way does not write
+        }
+    }
+    ++m_currentRow;
+}
+
+bool VerificationReportExcel::writeRowsBySegment(const std::function<void(int row)> &writeRow)
 {
     for (const ReportSegment &segment : m_model->segments()) {
         if (!roomForRow())
@@ -436,7 +462,7 @@ bool VerificationReportExcel::writeRowsBySegment(const std::function<QStringList
         for (int r = segment.firstRow; r <= segment.lastRow; ++r) {
             if (!roomForRow())
                 return false;
-            writeValueRow(m_model->timeText(r), texts(r));
+            writeRow(r);
         }
         if (!roomForRow())
             return false;
@@ -464,7 +490,7 @@ bool VerificationReportExcel::writeHorizontalSheet(int group)
 {
     return startLongSheet(tr("%1横向分析表").arg(groupLabel(group)),
                           [this, group](const QString &title) { writeHorizontalHead(title, group); }) &&
-           writeRowsBySegment([this, group](int r) { return m_model->rowStatistics(r, group); });
+           writeRowsBySegment([this, group](int r) { writeValueRow(m_model->timeText(r), m_model->rowStatistics(r, group)); });
 }
 
 bool VerificationReportExcel::writeVerticalSheet(int group)

@@ -115,9 +115,12 @@ private:
     // Before each row of a long sheet: a full sheet goes on in a further one;
     // false when that cannot be added or the report is to stop.
     bool roomForRow();
-    // Each segment of a long sheet: its head, a line per row (the row's time
-    // and `texts` of the row), its foot.
-    bool writeRowsBySegment(const std::function<QStringList(int row)> &texts);
+    // Each segment of a long sheet: its head, a line per row (`writeRow`),
+    // its foot.
+    bool writeRowsBySegment(const std::function<void(int row)> &writeRow);
+    // A line of the data sheet: the row's time and every channel's cell, the
+    // numbers and times written as bytes (no text made per cell).
+    void writeDataRow(int row);
     bool addLongPart(const QString &name);
     void writeDataHead(const QString &title);
     void writeHorizontalHead(const QString &title, int group);

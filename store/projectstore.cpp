@@ -465,6 +465,7 @@ struct SampleWriter::Private {
     sqlite3 *db = nullptr;
     sqlite3_stmt *insert = nullptr;
     std::string name;
+    QString nameOf;       // the name `name` holds (rows of one project follow each other)
     std::string time;
     std::string values;
 };
@@ -547,10 +548,14 @@ bool SampleWriter::write(const QString &name, const QDateTime &time, const Sampl
 
 bool SampleWriter::insert(const QString &name, const QDateTime &time)
 {
-    d->name.clear();
-    if (!appendUtf8(name, d->name)) {
-        qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << name;
-        return false;
+    if (name.isNull() || name != d->nameOf) {
+        d->name.clear();
+        d->nameOf = QString();
+        if (!appendUtf8(name, d->name)) {
+            qWarning() << "写入被拒绝（文本不是有效的UTF-16）：" << name;
+            return false;
+        }
+        d->nameOf = name;
     }
     d->time.resize(TimeText::MsLength);
     if (!TimeText::writeMs(time, &d->time[0])) {

@@ -2,23 +2,32 @@
 
 #include "sql.h"
 #include "timetext.h"
+#include "timing.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QThread>
 #include <QTime>
 #include <QVariant>
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,7 +53,14 @@ class LocalTimeParser
 public:
     qint64 parse(const char *s, int size)
     {
-        if (size == 23 && hasShape(s)) {
+        // Another time in the hour of the text before: the date and hour are
+        // known good, only the rest is read.
+        if (size == 23 && m_uniformHour && std::memcmp(s, m_hourText, 13) == 0 && hasShape(s, 13)) {
+            const int minute = number(s, 14, 2), second = number(s, 17, 2);
+            if (minute < 60 && second < 60)
+                return m_hourStart + minute * 60000 + second * 1000 + number(s, 20, 3);
+        }
+        if (size == 23 && hasShape(s, 0)) {
             const int year = number(s, 0, 4), month = number(s, 5, 2), day = number(s, 8, 2);
             const int hour = number(s, 11, 2), minute = number(s, 14, 2), second = number(s, 17, 2);
             const int ms = number(s, 20, 3);
@@ -53,6 +69,7 @@ public:
                 const qint64 hourKey = date.toJulianDay() * 24 + hour;
                 if (hourKey != m_hourKey)
                     lookUpHour(date, hour, hourKey);
+                std::memcpy(m_hourText, s, 13);
                 if (m_uniformHour)
                     return m_hourStart + minute * 60000 + second * 1000 + ms;
                 qint64 t = 0;
@@ -64,10 +81,11 @@ public:
     }
 
 private:
-    static bool hasShape(const char *s)
+    // The usual shape from character `from` on.
+    static bool hasShape(const char *s, int from)
     {
         static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
-        for (int i = 0; i < 23; ++i)
+        for (int i = from; i < 23; ++i)
             if (shape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
                 return false;
         return true;
@@ -93,6 +111,7 @@ private:
     qint64 m_hourKey = std::numeric_limits<qint64>::min();
     qint64 m_hourStart = 0;
     bool m_uniformHour = false;
+    char m_hourText[13] = {}; // "yyyy-MM-dd hh" of the hour looked up last
 };
 
 // The stored texts of a run of rows, copied out of the statement on the
@@ -113,6 +132,48 @@ struct RawRows {
     }
 };
 
+// Parses one stored row into times[r] and channels[j][r]; false when its time
+// could not be read.
+bool parseRow(LocalTimeParser &clock, const char *time, int timeSize, const char *p, const char *end,
+              qint64 *times, double *const *channels, int channelCount, int r)
+{
+    times[r] = clock.parse(time, timeSize);
+    int j = 0;
+    while (j < channelCount) {
+        // A plain number read where it stands (what sampleValueOf reads);
+        // anything else is looked at as a whole field.
+        const char *q = p;
+        while (q < end && isBlank(*q))
+            ++q;
+        if (q < end && *q == '+' && !(q + 1 < end && q[1] == '-'))
+            ++q;
+        double value = NaN;
+        const std::from_chars_result got = std::from_chars(q, end, value, std::chars_format::general);
+        const char *fieldEnd = nullptr;
+        if (got.ec == std::errc() && got.ptr != q) {
+            q = got.ptr;
+            while (q < end && isBlank(*q))
+                ++q;
+            if (q == end || *q == ',') {
+                fieldEnd = q;
+                channels[j][r] = std::isfinite(value) ? value : NaN;
+            }
+        }
+        if (!fieldEnd) {
+            const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
+            fieldEnd = comma ? comma : end;
+            channels[j][r] = sampleValueOf(p, fieldEnd);
+        }
+        ++j;
+        if (fieldEnd == end)
+            break;
+        p = fieldEnd + 1;
+    }
+    for (; j < channelCount; ++j)
+        channels[j][r] = NaN;
+    return times[r] != SampleBlock::NoTime;
+}
+
 // Parses rows [0, raw.rows) into times[0 ..] and channels[j][0 ..]; returns
 // the number of rows whose time could not be read.
 int parseRows(const RawRows &raw, qint64 *times, double *const *channels, int channelCount)
@@ -123,23 +184,8 @@ int parseRows(const RawRows &raw, qint64 *times, double *const *channels, int ch
     for (int r = 0; r < raw.rows; ++r) {
         const int t0 = raw.offsets[size_t(2 * r)], v0 = raw.offsets[size_t(2 * r + 1)];
         const int v1 = raw.offsets[size_t(2 * r + 2)];
-        times[r] = clock.parse(text + t0, v0 - t0);
-        if (times[r] == SampleBlock::NoTime)
+        if (!parseRow(clock, text + t0, v0 - t0, text + v0, text + v1, times, channels, channelCount, r))
             ++badTimes;
-        const char *p = text + v0;
-        const char *end = text + v1;
-        int j = 0;
-        while (j < channelCount) {
-            const char *comma = static_cast<const char *>(std::memchr(p, ',', size_t(end - p)));
-            const char *fieldEnd = comma ? comma : end;
-            channels[j][r] = sampleValueOf(p, fieldEnd);
-            ++j;
-            if (!comma)
-                break;
-            p = comma + 1;
-        }
-        for (; j < channelCount; ++j)
-            channels[j][r] = NaN;
     }
     return badTimes;
 }
@@ -174,7 +220,6 @@ struct Statement {
 
 const char *const SelectRows =
     "select SampleTime, SampleValues from ParametersData where Name = ? order by rowid";
-const char *const CountRows = "select count(*) from ParametersData where Name = ?";
 
 // A read transaction around the count and the rows, so that both see the same
 // table while another connection appends. Works inside a transaction of the
@@ -199,23 +244,25 @@ private:
     bool m_open = false;
 };
 
-// Allocates `count` values for each array, the arrays spread over the cores
-// (fresh memory costs a page fault per page; each thread takes its own).
-void allocate(SampleArrays &arrays, int count, int channelCount)
+// An array of `count` values that are not set: the readers write every one,
+// each in its own range, so the memory is first touched by the thread that
+// fills it (a zero-filled array would cost a pass of its own over the memory).
+template <typename T>
+QVector<T> unfilledArray(int count)
 {
-    arrays.values.resize(channelCount);
-    QVector<double> *channels = arrays.values.data();
-    const int threads = qMin(parserThreads(), channelCount + 1);
-    std::vector<std::future<void>> jobs;
-    for (int k = 0; k < threads; ++k)
-        jobs.push_back(std::async(std::launch::async, [&arrays, channels, count, channelCount, k, threads] {
-            if (k == 0)
-                arrays.times = QVector<qint64>(count);
-            for (int j = k; j < channelCount; j += threads)
-                channels[j] = QVector<double>(count);
-        }));
-    for (auto &job : jobs)
-        job.get();
+    if (count <= 0)
+        return QVector<T>();
+    QTypedArrayData<T> *data = QTypedArrayData<T>::allocate(size_t(count));
+    Q_CHECK_PTR(data);
+    data->size = count;
+    // Large pages for a long recording's arrays: a fraction of the page
+    // faults their first touch costs (advice only; ignored where unsupported).
+    constexpr quintptr HugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data->data()) + HugePage - 1) & ~(HugePage - 1);
+    const quintptr end = (quintptr(data->data()) + quintptr(count) * sizeof(T)) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    return QVector<T>(QArrayDataPointerRef<T>{data});
 }
 
 // Removes the rows whose time could not be read, from every array.
@@ -235,88 +282,344 @@ void dropUnreadableTimes(SampleArrays &arrays)
     keep(arrays.times);
 }
 
-// One run of the whole read; false when a statement fails.
-bool readArrays(sqlite3 *db, const QByteArray &name, int channelCount, SampleArrays &out)
+// Rows of a project per reader at least: a short project is read by one.
+constexpr qint64 MinRowsPerReader = 4096;
+// Rows between two looks at the stop request and two progress reports.
+constexpr int RowsPerReport = 4096;
+
+const char *const FirstRowid = "select rowid from ParametersData where Name = ? order by rowid limit 1";
+const char *const LastRowid = "select rowid from ParametersData where Name = ? order by rowid desc limit 1";
+const char *const CountRange = "select count(*) from ParametersData where Name = ? and rowid between ? and ?";
+const char *const SelectRange =
+    "select SampleTime, SampleValues from ParametersData where Name = ? and rowid between ? and ? order by rowid";
+
+bool rowidAt(sqlite3 *db, const char *sql, const QByteArray &name, bool &found, sqlite3_int64 &rowid)
 {
+    Statement st(db, sql, name);
+    if (!st.st)
+        return false;
+    const int rc = sqlite3_step(st.st);
+    found = rc == SQLITE_ROW;
+    if (found)
+        rowid = sqlite3_column_int64(st.st, 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Maps the pages of [at, at + bytes) writable now (where the system can).
+void prefault(void *at, size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = quintptr(at) & ~(page - 1);
+    const quintptr end = (quintptr(at) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_POPULATE_WRITE);
+}
+
+// What the reading threads share.
+struct RangeRead {
+    const QByteArray &name;
+    int channelCount;
+    SampleReadProgress *progress;
+    const std::function<bool()> &stopRequested;
+    std::atomic<bool> stop{false};   // asked to stop, or a reader failed: every reader ends
+    std::atomic<bool> stopped{false}; // the stop came from the request
+    QVector<qint64> *times = nullptr;
+    double *const *channels = nullptr; // set before the rows are read
+
+    // True while the readers go on; looks at the request (any reader may).
+    bool goOn()
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        if (stopRequested && stopRequested()) {
+            stopped = true;
+            stop = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// One reader's range of rowids: counted, then read into the arrays from
+// `offset`, both in one read transaction of its connection.
+class RangeReader
+{
+public:
+    RangeReader(RangeRead &read, sqlite3_int64 first, sqlite3_int64 last)
+        : m_read(read)
+        , m_first(first)
+        , m_last(last)
+    {
+    }
+
+    bool count(sqlite3 *db)
+    {
+        Statement st(db, CountRange, m_read.name);
+        if (!st.st)
+            return false;
+        sqlite3_bind_int64(st.st, 2, m_first);
+        sqlite3_bind_int64(st.st, 3, m_last);
+        if (sqlite3_step(st.st) != SQLITE_ROW)
+            return false;
+        m_count = sqlite3_column_int64(st.st, 0);
+        return true;
+    }
+
+    bool read(sqlite3 *db, int offset)
+    {
+        Statement st(db, SelectRange, m_read.name);
+        if (!st.st)
+            return false;
+        sqlite3_bind_int64(st.st, 2, m_first);
+        sqlite3_bind_int64(st.st, 3, m_last);
+        LocalTimeParser clock;
+        qint64 *times = m_read.times->data() + offset;
+        std::vector<double *> channels(size_t(m_read.channelCount));
+        for (int j = 0; j < m_read.channelCount; ++j)
+            channels[size_t(j)] = m_read.channels[j] + offset;
+        // This range's share of the arrays, mapped in one call per array
+        // rather than a page fault per page as the rows come.
+        prefault(times, size_t(m_count) * sizeof(qint64));
+        for (double *channel : channels)
+            prefault(channel, size_t(m_count) * sizeof(double));
+        qint64 rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+            if (rows == m_count)
+                return false; // more rows than counted in the same snapshot: never
+            int timeSize = 0, valuesSize = 0;
+            const char *time = columnText(st.st, 0, timeSize);
+            const char *values = columnText(st.st, 1, valuesSize);
+            if (!parseRow(clock, time, timeSize, values, values + valuesSize, times, channels.data(),
+                          m_read.channelCount, int(rows)))
+                ++m_badTimes;
+            if (++rows % RowsPerReport == 0) {
+                if (m_read.progress)
+                    m_read.progress->rows.fetch_add(RowsPerReport, std::memory_order_relaxed);
+                if (!m_read.goOn())
+                    return false;
+            }
+        }
+        if (m_read.progress)
+            m_read.progress->rows.fetch_add(rows % RowsPerReport, std::memory_order_relaxed);
+        return rc == SQLITE_DONE && rows == m_count;
+    }
+
+    qint64 counted() const { return m_count; }
+    int badTimes() const { return m_badTimes; }
+
+private:
+    RangeRead &m_read;
+    sqlite3_int64 m_first;
+    sqlite3_int64 m_last;
+    qint64 m_count = 0;
+    int m_badTimes = 0;
+};
+
+// A read-only connection of a reader thread on the file of the caller's
+// connection, in one read transaction.
+class ReaderConnection
+{
+public:
+    explicit ReaderConnection(const QByteArray &file)
+    {
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, int(Timing::ms(Timing::DatabaseBusyTimeout)));
+        // Each page is read once, in order: a small page cache will do.
+        sqlite3_exec(m_db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+        m_inTransaction = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReaderConnection()
+    {
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    ReaderConnection(const ReaderConnection &) = delete;
+    ReaderConnection &operator=(const ReaderConnection &) = delete;
+    sqlite3 *db() const { return m_inTransaction ? m_db : nullptr; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+};
+
+// The steps the readers of one read take together: the helpers open their
+// connections while the first reader looks for the project's rows, then each
+// counts its range (the readers beyond the ranges needed leave), and once
+// every range is counted and the arrays are made, each reads its range.
+class Steps
+{
+public:
+    // The first reader: `ranges` ranges (0: nothing to read, every helper leaves).
+    void assign(int ranges)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ranges = ranges;
+        m_changed.notify_all();
+    }
+    // A helper: the number of ranges, once assigned.
+    int ranges()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ranges >= 0; });
+        return m_ranges;
+    }
+    void counted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_counted;
+        m_changed.notify_all();
+    }
+    void waitForCounts(int helpers)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this, helpers] { return m_counted >= helpers; });
+    }
+    void release(bool go)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_go = go;
+        m_changed.notify_all();
+    }
+    bool waitForRelease()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_released; });
+        return m_go;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_ranges = -1;
+    int m_counted = 0;
+    bool m_released = false;
+    bool m_go = false;
+};
+
+// The whole read once: the project's first and last rowid, then up to
+// `readers` ranges of rowids between them, the first read on `db` (the
+// caller's connection, in a read transaction that nests in the caller's own),
+// the others on connections of their own threads. `callerWrites`: the
+// caller's connection may hold rows not yet committed, which reader
+// connections would not see: the caller then reads alone. `beforeFill` (when
+// given) runs once the ranges are counted, before the arrays are made.
+SampleRead readRanges(sqlite3 *db, bool callerWrites, const QByteArray &name, int channelCount, int readers,
+                      SampleArrays &out, SampleReadProgress *progress, const std::function<bool()> &stopRequested,
+                      const std::function<void()> &beforeFill = {})
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    const QByteArray fileName(file ? file : "");
+    if (fileName.isEmpty() || callerWrites)
+        readers = 1;
+    readers = qBound(1, readers, 64);
+
+    RangeRead read{name, channelCount, progress, stopRequested};
+    std::vector<std::unique_ptr<RangeReader>> ranges;
+    std::vector<int> offsets(static_cast<size_t>(readers), 0);
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(readers));
+    Steps steps;
+    // The helpers open their connections meanwhile.
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < readers; ++k) {
+        helpers.emplace_back([&, k] {
+            ReaderConnection connection(fileName);
+            if (k >= steps.ranges())
+                return;
+            const bool counted = connection.db() && ranges[size_t(k)]->count(connection.db());
+            if (!counted)
+                read.stop = true;
+            steps.counted();
+            if (steps.waitForRelease() && counted)
+                done[size_t(k)] = ranges[size_t(k)]->read(connection.db(), offsets[size_t(k)]);
+            if (!done[size_t(k)])
+                read.stop = true;
+        });
+    }
+    struct Leave { // every way out lets the helpers go and joins them
+        Steps &steps;
+        std::vector<std::thread> &helpers;
+        ~Leave()
+        {
+            steps.assign(0);
+            steps.release(false);
+            for (std::thread &t : helpers)
+                t.join();
+        }
+    } leave{steps, helpers};
+
     ReadSnapshot snapshot(db);
     if (!snapshot.isOpen())
-        return false;
-    int expected = 0;
-    {
-        Statement count(db, CountRows, name);
-        if (!count.st || sqlite3_step(count.st) != SQLITE_ROW)
-            return false;
-        expected = int(qMin<sqlite3_int64>(sqlite3_column_int64(count.st, 0), std::numeric_limits<int>::max() / 2));
+        return SampleRead::Failed;
+    bool found = false;
+    sqlite3_int64 first = 0, last = 0;
+    if (!rowidAt(db, FirstRowid, name, found, first) || (found && !rowidAt(db, LastRowid, name, found, last)))
+        return SampleRead::Failed;
+    if (!found) { // no rows
+        SampleArrays none;
+        none.values.resize(channelCount);
+        out = std::move(none);
+        return SampleRead::Read;
     }
-    Statement select(db, SelectRows, name);
-    if (!select.st)
-        return false;
-
+    const sqlite3_int64 span = last - first + 1;
+    const int used = int(qBound<sqlite3_int64>(1, qMin<sqlite3_int64>(readers, span / MinRowsPerReader), readers));
+    for (int k = 0; k < used; ++k) {
+        const sqlite3_int64 from = first + span * k / used;
+        const sqlite3_int64 to = k + 1 == used ? last : first + span * (k + 1) / used - 1;
+        ranges.push_back(std::make_unique<RangeReader>(read, from, to));
+    }
+    steps.assign(used);
+    const bool counted = ranges[0]->count(db);
+    steps.waitForCounts(used - 1);
+    qint64 total = 0;
+    for (int k = 0; k < used; ++k) {
+        offsets[size_t(k)] = int(total);
+        total += ranges[size_t(k)]->counted();
+    }
+    const bool fits = total <= std::numeric_limits<int>::max() / 2;
+    if (!counted || !fits || read.stop || !read.goOn())
+        return read.stopped ? SampleRead::Stopped : SampleRead::Failed;
+    if (progress)
+        progress->total = total;
+    if (beforeFill)
+        beforeFill();
     SampleArrays arrays;
-    allocate(arrays, expected, channelCount);
-    int capacity = expected;
-    const int blockRows = 8192;
-    const size_t maxInFlight = size_t(parserThreads() + 2);
-    std::deque<std::future<int>> inFlight;
+    arrays.times = unfilledArray<qint64>(int(total));
+    arrays.values.resize(channelCount);
+    for (QVector<double> &channel : arrays.values)
+        channel = unfilledArray<double>(int(total));
+    read.times = &arrays.times;
+    std::vector<double *> channels(static_cast<size_t>(channelCount));
+    for (int j = 0; j < channelCount; ++j)
+        channels[size_t(j)] = arrays.values[j].data();
+    read.channels = channels.data();
+    steps.release(true);
+    done[0] = ranges[0]->read(db, 0);
+    if (!done[0])
+        read.stop = true;
+    for (std::thread &t : helpers)
+        t.join();
+    helpers.clear();
+    if (read.stopped)
+        return SampleRead::Stopped;
+    if (read.stop)
+        return SampleRead::Failed;
     int badTimes = 0;
-    auto waitAll = [&] {
-        while (!inFlight.empty()) {
-            badTimes += inFlight.front().get();
-            inFlight.pop_front();
-        }
-    };
-    int rows = 0;
-    auto submit = [&](std::shared_ptr<RawRows> raw) {
-        if (rows + raw->rows > capacity) { // the table grew after the count: make room
-            waitAll();
-            capacity = qMax(rows + raw->rows, capacity + capacity / 2);
-            arrays.times.resize(capacity);
-            for (QVector<double> &channel : arrays.values)
-                channel.resize(capacity);
-        }
-        qint64 *times = arrays.times.data() + rows;
-        std::vector<double *> channels(static_cast<size_t>(channelCount));
-        for (int j = 0; j < channelCount; ++j)
-            channels[size_t(j)] = arrays.values[j].data() + rows;
-        rows += raw->rows;
-        if (inFlight.size() >= maxInFlight) {
-            badTimes += inFlight.front().get();
-            inFlight.pop_front();
-        }
-        inFlight.push_back(std::async(std::launch::async, [raw, times, channels, channelCount] {
-            return parseRows(*raw, times, channels.data(), channelCount);
-        }));
-    };
-
-    auto raw = std::make_shared<RawRows>();
-    int rc;
-    while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
-        int timeSize = 0, valuesSize = 0;
-        const char *time = columnText(select.st, 0, timeSize);
-        const char *values = columnText(select.st, 1, valuesSize);
-        raw->append(time, timeSize, values, valuesSize);
-        if (raw->rows == blockRows) {
-            submit(std::move(raw));
-            raw = std::make_shared<RawRows>();
-        }
-    }
-    if (raw->rows > 0)
-        submit(std::move(raw));
-    waitAll();
-    if (rc != SQLITE_DONE)
-        return false;
-
-    if (rows != arrays.times.size()) {
-        arrays.times.resize(rows);
-        for (QVector<double> &channel : arrays.values)
-            channel.resize(rows);
-    }
+    for (const auto &range : ranges)
+        badTimes += range->badTimes();
     if (badTimes > 0) {
         qWarning() << "ParametersData：" << badTimes << "个采样的时间无法读取，已跳过：" << QString::fromUtf8(name);
         dropUnreadableTimes(arrays);
     }
     out = std::move(arrays);
-    return true;
+    return SampleRead::Read;
 }
 
 } // namespace
@@ -392,17 +695,66 @@ sqlite3 *sqliteHandle(const QString &connection)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)
+SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection,
+                            int readers, SampleReadProgress *progress, const std::function<bool()> &stopRequested)
 {
     sqlite3 *db = sqliteHandle(connection);
     const QByteArray key = name.toUtf8();
     channelCount = qMax(0, channelCount);
-    bool ok = db && readArrays(db, key, channelCount, out);
-    if (db && !ok) // a failed select runs a second time
-        ok = readArrays(db, key, channelCount, out);
-    if (!ok)
+    readers = readers > 0 ? readers : parserThreads();
+    const bool callerWrites = db && !sqlite3_get_autocommit(db); // inside a transaction of the caller's
+    SampleRead result = db ? readRanges(db, callerWrites, key, channelCount, readers, out, progress, stopRequested)
+                           : SampleRead::Failed;
+    if (db && result == SampleRead::Failed) { // a failed select runs a second time, on the caller's connection alone
+        if (progress)
+            progress->rows = 0;
+        result = readRanges(db, callerWrites, key, channelCount, 1, out, progress, stopRequested);
+    }
+    if (result == SampleRead::Failed)
         qDebug() << "查询ParametersData失败！";
-    return ok;
+    return result;
+}
+
+bool projectHasSamples(const QString &name, bool &any, const QString &connection)
+{
+    sqlite3 *db = sqliteHandle(connection);
+    const QByteArray key = name.toUtf8();
+    sqlite3_int64 rowid = 0;
+    bool found = false;
+    const bool ok = db && (rowidAt(db, FirstRowid, key, found, rowid) || rowidAt(db, FirstRowid, key, found, rowid));
+    if (!ok) {
+        qDebug() << "查询ParametersData失败！";
+        return false;
+    }
+    any = found;
+    return true;
+}
+
+SampleRead readSampleArraysOfFile(SampleArrays &out, const QString &name, int channelCount, const QString &file,
+                                  int readers, SampleReadProgress *progress, const std::function<bool()> &stopRequested,
+                                  const std::function<void()> &beforeFill)
+{
+    const QByteArray key = name.toUtf8();
+    channelCount = qMax(0, channelCount);
+    readers = readers > 0 ? readers : parserThreads();
+    SampleRead result = SampleRead::Failed;
+    for (int run = 0; run < 2 && result == SampleRead::Failed; ++run) { // a failed select runs a second time
+        const ReaderConnection connection(QFile::encodeName(file));
+        if (!connection.db())
+            continue;
+        if (progress)
+            progress->rows = 0;
+        result = readRanges(connection.db(), false, key, channelCount, run == 0 ? readers : 1, out, progress,
+                            stopRequested, beforeFill);
+    }
+    if (result == SampleRead::Failed)
+        qDebug() << "查询ParametersData失败！";
+    return result;
+}
+
+bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection)
+{
+    return readSampleArrays(out, name, channelCount, connection) == SampleRead::Read;
 }
 
 bool readSampleBlocks(const QString &name, int channelCount, const SampleBlockSink &sink, const QString &connection,

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -21,8 +22,6 @@ struct sqlite3;
 // value the row does not hold. Values beyond the project's
 // channel count are ignored.
 //
-// The rows are read on the calling thread and parsed on as many threads as the
-// machine has cores, straight into the arrays.
 
 // Every sample of a project, in stored order.
 struct SampleArrays {
@@ -39,11 +38,50 @@ struct SampleArrays {
 // Reads the samples of project `name` with `channelCount` values each, on the
 // default connection (an empty `connection`) or on the named connection of the
 // calling thread. Rows whose time cannot be read are left out (with one line in
-// the debug log). The read sees one state of the table even while another
-// connection appends. On failure `out` is left unchanged, the statement runs a
-// second time, and "查询ParametersData失败！" goes to the debug log.
+// the debug log). The read takes the rows the project has when it begins,
+// also while another connection appends. On failure `out` is left unchanged,
+// the statement runs a second time, and "查询ParametersData失败！" goes to the
+// debug log.
+//
+// A long project is read by several threads at once: its rows are split by
+// rowid into ranges, the first read on `connection`, each other on a
+// read-only connection of its own thread to the same file (one range in a
+// transaction of the caller's: the caller's connection alone), each parsed as
+// it is read, straight into the arrays. The second run after a failure reads
+// on the caller's connection alone.
 bool selectSampleArrays(SampleArrays &out, const QString &name, int channelCount,
                         const QString &connection = QString());
+
+// How far a long read has come, for another thread to show.
+struct SampleReadProgress {
+    std::atomic<qint64> rows{0};  // rows read so far
+    std::atomic<qint64> total{0}; // the rows the read takes, once counted (0 before)
+};
+
+enum class SampleRead { Read, Failed, Stopped };
+
+// selectSampleArrays with at most `readers` threads (0: one per core),
+// reporting to `progress` (when given) and asking `stopRequested` (when given;
+// from the reading threads, every few thousand rows): a stop ends the read at
+// once with Stopped, `out` unchanged.
+SampleRead readSampleArrays(SampleArrays &out, const QString &name, int channelCount, const QString &connection,
+                            int readers = 0, SampleReadProgress *progress = nullptr,
+                            const std::function<bool()> &stopRequested = {});
+
+// readSampleArrays for a worker without a connection of the program's: every
+// range on a read-only connection of its own to `file` (the database file,
+// Database::path()), which opening read-only can never create. `beforeFill`
+// (when given) runs on the calling thread once the rows are counted, before
+// the arrays are made: where a caller lets go of memory it no longer needs.
+SampleRead readSampleArraysOfFile(SampleArrays &out, const QString &name, int channelCount, const QString &file,
+                                  int readers = 0, SampleReadProgress *progress = nullptr,
+                                  const std::function<bool()> &stopRequested = {},
+                                  const std::function<void()> &beforeFill = {});
+
+// Whether project `name` has a sample at all (`any`), on the default
+// connection or the named one of the calling thread: one look-up in the
+// name's index. False when the statement fails (it runs a second time first).
+bool projectHasSamples(const QString &name, bool &any, const QString &connection = QString());
 
 // A run of consecutive samples, for readers that pass the samples on without
 // keeping them all (an export): the numbers as above, and the stored texts.

@@ -1,6 +1,7 @@
 #include "timetext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -146,10 +147,87 @@ bool readClockMs(const char *s, int size, qint64 &clock)
     return true;
 }
 
+namespace {
+
+// The clock reading of a local date-time.
+qint64 clockOfLocal(const QDateTime &local)
+{
+    return clockOf(local.date(), local.time().msecsSinceStartOfDay());
+}
+
+// Bumped when the time zone was changed under the program (tests do).
+std::atomic<quint64> zoneGeneration{0};
+
+} // namespace
+
 qint64 clockMs(const QDateTime &time)
 {
-    const QDateTime local = time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
-    return clockOf(local.date(), local.time().msecsSinceStartOfDay());
+    if (time.timeSpec() == Qt::LocalTime)
+        return clockOfLocal(time);
+    return localClockMs(time.toMSecsSinceEpoch());
+}
+
+qint64 localClockMs(qint64 epochMs)
+{
+    // Instants the calendar writes with four-digit years: outside them Qt's
+    // own conversion decides, one by one.
+    constexpr qint64 Farthest = 253402300799999LL; // 9999-12-31 23:59:59.999 UTC
+    if (epochMs < -Farthest || epochMs > Farthest)
+        return clockOfLocal(QDateTime::fromMSecsSinceEpoch(epochMs));
+    struct Hour {
+        quint64 generation = 0;
+        qint64 start = std::numeric_limits<qint64>::min();
+        qint64 offset = 0;    // clock reading minus instant, for the whole hour
+        bool uniform = false; // the offset is the same at the hour's first and last millisecond
+    };
+    thread_local Hour hour;
+    const qint64 start = epochMs - ((epochMs % MsPerHour) + MsPerHour) % MsPerHour;
+    const quint64 generation = zoneGeneration.load(std::memory_order_relaxed);
+    if (start != hour.start || generation != hour.generation) {
+        const qint64 first = clockOfLocal(QDateTime::fromMSecsSinceEpoch(start)) - start;
+        const qint64 last = clockOfLocal(QDateTime::fromMSecsSinceEpoch(start + MsPerHour - 1)) - (start + MsPerHour - 1);
+        hour.generation = generation;
+        hour.start = start;
+        hour.offset = first;
+        hour.uniform = first == last;
+    }
+    if (hour.uniform)
+        return epochMs + hour.offset;
+    return clockOfLocal(QDateTime::fromMSecsSinceEpoch(epochMs));
+}
+
+void zoneChanged()
+{
+    zoneGeneration.fetch_add(1);
+}
+
+bool writeClockMs(qint64 clock, char *out)
+{
+    // Days since 1970-01-01 to the civil date (proleptic Gregorian, as QDate
+    // counts; years from 1 on, where both number the years alike).
+    const qint64 days = clock >= 0 ? clock / MsPerDay : -((-clock + MsPerDay - 1) / MsPerDay);
+    const qint64 msOfDay = clock - days * MsPerDay;
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999)
+        return false;
+    std::copy("0000-00-00 00:00:00.000", "0000-00-00 00:00:00.000" + MsLength, out);
+    const int ms = int(msOfDay);
+    put(out, 0, 4, int(year));
+    put(out, 5, 2, month);
+    put(out, 8, 2, day);
+    put(out, 11, 2, ms / 3600000);
+    put(out, 14, 2, ms / 60000 % 60);
+    put(out, 17, 2, ms / 1000 % 60);
+    put(out, 20, 3, ms % 1000);
+    return true;
 }
 
 QDateTime parseMs(const QString &text)
@@ -162,6 +240,8 @@ bool writeMs(const QDateTime &time, char *out)
 {
     if (!time.isValid())
         return false;
+    if (time.timeSpec() != Qt::LocalTime)
+        return writeClockMs(localClockMs(time.toMSecsSinceEpoch()), out);
     const QDateTime local = time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();

@@ -30,9 +30,10 @@ QDateTime parseMs(const char *text, int size);
 QDateTime parseMs(const QString &text);
 
 // Writes `time` as local time in that form into `out` (MsLength characters,
-// no terminator); a time that is not local is converted first. False, with
-// nothing written, for an invalid time or a year outside 0 to 9999, which
-// only formatMs() writes.
+// no terminator); a time that is not local is converted first (as
+// localClockMs() converts: a series of UTC times costs no conversion per
+// time). False, with nothing written, for an invalid time or a year outside
+// 0 to 9999, which only formatMs() writes.
 bool writeMs(const QDateTime &time, char *out);
 // The text QDateTime::toString gives with that format (empty for an invalid time).
 QString formatMs(const QDateTime &time);
@@ -47,7 +48,24 @@ QString formatMs(const QDateTime &time);
 // false when the text holds no valid date and time.
 bool readClockMs(const char *text, int size, qint64 &clockMs);
 // The local date and time of `time` as a clock reading (a time that is not
-// local is converted first); `time` must be valid.
+// local is converted first, as localClockMs() converts); `time` must be valid.
 qint64 clockMs(const QDateTime &time);
+
+// The local date and time at an instant (milliseconds since the epoch) as a
+// clock reading: what QDateTime::fromMSecsSinceEpoch(epochMs) in local time
+// shows. The offset from UTC is looked up once per hour and reused while it
+// holds for the whole hour; an hour in which it changes (a summer-time
+// change) is converted instant by instant. So a series of times costs one
+// look-up per hour instead of a conversion per time. Each thread keeps its
+// own look-up; any thread may call it.
+qint64 localClockMs(qint64 epochMs);
+
+// Forget the looked-up offsets: the program's time zone was changed while it
+// runs (only tests do that; the program pins its zone at start).
+void zoneChanged();
+
+// Writes a clock reading in the form above (MsLength characters, no
+// terminator); false, with nothing written, for a year outside 1 to 9999.
+bool writeClockMs(qint64 clockMs, char *out);
 
 } // namespace TimeText

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -43,7 +44,8 @@ void QWaiting::fitText()
     ensurePolished();
     m_text->ensurePolished();
     const int needed = m_text->sizeHint().width() + 2 * TextMargin;
-    setFixedSize(qMax(BoxWidth, needed), BoxHeight);
+    const int buttonRow = m_cancel ? m_cancel->sizeHint().height() + 12 : 0;
+    setFixedSize(qMax(BoxWidth, needed), BoxHeight + buttonRow);
 }
 
 void QWaiting::showEvent(QShowEvent *event)
@@ -53,6 +55,21 @@ void QWaiting::showEvent(QShowEvent *event)
 }
 
 QString QWaiting::text() const { return m_text->text(); }
+
+void QWaiting::allowCancel(const QString &buttonText)
+{
+    if (m_cancel)
+        return;
+    m_cancel = new QPushButton(buttonText, this);
+    m_cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+    m_layout->addWidget(m_cancel, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_layout->setContentsMargins(0, 0, 0, 8);
+    fitText();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancel->setEnabled(false);
+        emit cancelRequested();
+    });
+}
 
 // Escape and the close request of the window system end up here; only the
 // owner's close() (a non-spontaneous close event) may close the box.

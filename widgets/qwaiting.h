@@ -4,6 +4,7 @@
 
 class QLabel;
 class QMovie;
+class QPushButton;
 class QVBoxLayout;
 
 // The modal busy box shown while a worker thread talks to instruments or writes
@@ -11,7 +12,7 @@ class QVBoxLayout;
 // and the window's close request are refused), so a second worker cannot start
 // while the first still runs; its owner closes it with close() or hide() when
 // the worker's result arrives. It is 300 x 80 pixels, wider when its text
-// needs more room.
+// needs more room. A box may offer a button to cancel the work.
 class QWaiting : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,15 @@ public:
 
     void setText(const QString &text);
     QString text() const;
+
+    // Adds a button with `buttonText` under the text that lets the user end
+    // the wait: a click disables it and emits cancelRequested(); the owner
+    // closes the box once its worker has stopped.
+    void allowCancel(const QString &buttonText);
+    QPushButton *cancelButton() const { return m_cancel; }
+
+signals:
+    void cancelRequested();
 
 public slots:
     void reject() override;
@@ -41,6 +51,7 @@ private:
     QLabel *m_picture = nullptr;
     QLabel *m_text = nullptr;
     QMovie *m_movie = nullptr;
+    QPushButton *m_cancel = nullptr;
     QVBoxLayout *m_layout = nullptr;
     bool m_closing = false;
 };

@@ -37,6 +37,7 @@
 #include "widgets/messages.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -49,6 +50,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sys/resource.h>
@@ -88,14 +90,15 @@ int serveSimulators(int count, int channels)
     return qApp->exec();
 }
 
-// Runs the event loop until `done` or `limitMs`.
-bool runUntil(const std::function<bool()> &done, qint64 limitMs)
+// Runs the event loop until `done` or `limitMs`, looking every `stepMs` (the
+// bench's own wake-ups: long steps while the processor time is measured).
+bool runUntil(const std::function<bool()> &done, qint64 limitMs, int stepMs = 200)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs) {
         QEventLoop loop;
-        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
     return done();
@@ -124,6 +127,44 @@ SettingsRecord runSettings(const QStringList &ports, double interval, const QDat
 
 double cpuNow() { return Bench::cpuSeconds(RUSAGE_SELF); }
 
+// Processor time of every thread of the process so far, in clock ticks, by
+// thread id (/proc/self/task/ID/stat: user and system time).
+QMap<QString, qint64> threadTicks()
+{
+    QMap<QString, qint64> ticks;
+    for (const QString &id : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(id));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        ticks[id] = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    }
+    return ticks;
+}
+
+// The threads' share of `seconds`: the main (GUI) thread first, then the
+// others that used any, largest first.
+QString threadShares(const QMap<QString, qint64> &before, const QMap<QString, qint64> &after, double seconds)
+{
+    const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+    const QString main = QString::number(getpid());
+    QList<QPair<double, QString>> others;
+    double gui = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const double used = double(it.value() - before.value(it.key())) * tick;
+        if (it.key() == main)
+            gui = used;
+        else if (used > 0)
+            others.append({used, it.key()});
+    }
+    std::sort(others.begin(), others.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QString text = QString::asprintf("GUI thread %.3f %%", 100.0 * gui / seconds);
+    for (const auto &o : others)
+        text += QString::asprintf(", %.3f %%", 100.0 * o.first / seconds);
+    return text;
+}
+
 int bench(const QStringList &args)
 {
     const QString mode = args.value(0);
@@ -142,10 +183,8 @@ int bench(const QStringList &args)
     const double scale = mode == "run" ? args.value(4, "1").toDouble() : mode == "wait" ? args.value(3, "1").toDouble() : 1.0;
     const double waitSeconds = mode == "wait" ? args.value(2).toDouble() : 0;
     Timing::setScale(scale);
-    // Scaling shortens the instruments' waits; the screen keeps its period and
-    // the run's waits their look at the program's end.
+    // Scaling shortens the instruments' waits; the screen keeps its period.
     Timing::override(Timing::OnlineDisplayMinPeriod, Timing::defaultMs(Timing::OnlineDisplayMinPeriod));
-    Timing::override(Timing::OnlineStopCheck, Timing::defaultMs(Timing::OnlineStopCheck));
     if (mode == "shot") {
         Timing::setScale(0.02);
         Channels = 8;
@@ -217,11 +256,24 @@ int bench(const QStringList &args)
         }
         out << QString::asprintf("set-up of %d x %d channels: %.1f s\n", Scanners, Channels, clock.elapsed() / 1000.0);
         const double cpu0 = cpuNow();
+        const QMap<QString, qint64> ticks0 = threadTicks();
+        // The threads' times as last seen: a thread that ends (the run's
+        // worker, at the end) keeps its last figure.
+        QMap<QString, qint64> ticks1 = ticks0;
+        const auto look = [&] {
+            const QMap<QString, qint64> now = threadTicks();
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                ticks1[it.key()] = it.value();
+        };
         QElapsedTimer acquiring;
         acquiring.start();
-        runUntil([&] { return dialog->state() == Online::RunState::Over; }, qint64(minutes * 60000 * 2 + 600000));
+        runUntil([&] {
+            look();
+            return dialog->state() == Online::RunState::Over;
+        }, qint64(minutes * 60000 * 2 + 600000), 5000);
         const double seconds = acquiring.elapsed() / 1000.0;
         const double cpu = cpuNow() - cpu0;
+        look();
 
         const Online::RunPlan &plan = dialog->run()->plan();
         const QStringList times = storedTimes("B1");
@@ -252,8 +304,9 @@ int bench(const QStringList &args)
         out << QString::asprintf("sample k against first + k x interval: largest offset %.0f ms, at the end %.0f ms; "
                                  "%d samples began more than 5 ms after the one before plus the interval\n",
                                  worst, last, late);
-        out << QString::asprintf("acquiring: %.2f s of processor time in %.1f s: %.3f %% of one core\n", cpu, seconds,
-                                 100.0 * cpu / seconds);
+        out << QString::asprintf("acquiring: %.2f s of processor time in %.1f s: %.3f %% of one core (goal <= 0.3 %%)\n",
+                                 cpu, seconds, 100.0 * cpu / seconds);
+        out << "  by thread: " << threadShares(ticks0, ticks1, seconds) << "\n";
         out << "last message: " << dialog->information() << "\n";
     }
     out.flush();

@@ -1,9 +1,16 @@
 // The report page with long recordings.
 //
 //   bench_reports [DIR] [ROWS] [CHANNELS]   both runs below, each in a fresh process
-//   bench_reports view DIR ROWS CHANNELS    viewing the project: from the click to the
-//                                           painted chart, beside the sqlite3 tool
-//                                           reading the same rows to /dev/null
+//   bench_reports view DIR ROWS CHANNELS [REPEATS]
+//                                           viewing the project: from the click to the
+//                                           painted chart, beside its floor (eight
+//                                           connections reading rowid ranges, parsing with
+//                                           std::from_chars, min and max per pixel column)
+//                                           and the sqlite3 tool reading the same rows to
+//                                           /dev/null; the GUI thread's longest stall; the
+//                                           peak memory of one view and of a second one.
+//                                           Two views, then REPEATS (default 3) floors
+//                                           and views in turn: min and median of each
 //   bench_reports export DIR ROWS CHANNELS  the simple export of every channel, beside
 //                                           libxlsxwriter's own constant-memory loop
 //                                           writing the same cells
@@ -12,8 +19,9 @@
 //   bench_reports options DIR FILE [QM]     the report's options dialog after a view,
 //                                           saved as FILE; with the translation QM
 //   bench_reports workbook DIR ROWS CHANNELS  the workbook report's data sheet over
-//                                           every sample, beside libxlsxwriter's own
-//                                           constant-memory loop writing the same cells
+//                                           every sample, beside its floor: libxlsxwriter's
+//                                           own constant-memory loop writing the same
+//                                           cells, the numbers made with std::to_chars
 //   bench_reports report DIR FILE [QM]      a workbook report of the screenshot's
 //                                           project (every section, two segments, one
 //                                           line a minute) saved as FILE
@@ -42,6 +50,7 @@
 #include <QLineEdit>
 #include <QTranslator>
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -76,6 +85,7 @@ void viewEveryChannel(VerificationReport &page)
     item->setCheckState(0, Qt::Checked);
     emit page.treeWidget_Device->itemClicked(item, 0);
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    awaitView(page);
 }
 
 // The screenshot's project (twelve hours, eight channels) opened, in the
@@ -245,9 +255,10 @@ int runReport(const QString &dir, int rows, int channels)
 }
 
 
-// libxlsxwriter's own loop over the cells of the workbook report's data sheet,
-// formatted with the C library: the time and every value as text (three
-// decimals), every fifth row shaded, constant-memory mode.
+// The floor of the workbook report's data sheet: libxlsxwriter's own loop
+// over the same cells, each value's text made with std::to_chars (three
+// decimals) and each row's time with plain arithmetic (the zone's offset
+// taken once), every fifth row shaded, constant-memory mode.
 void plainReportSheet(const QString &file, const ReportModel &model)
 {
     lxw_workbook_options options{};
@@ -271,19 +282,35 @@ void plainReportSheet(const QString &file, const ReportModel &model)
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     const int channels = model.channelCount();
     const QVector<QVector<double>> &values = model.data().samples.values;
+    const QVector<qint64> &times = model.data().samples.times;
+    const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(times.value(0)).offsetFromUtc()) * 1000;
     char text[64];
     lxw_row_t row = 3;
     for (int r = 0; r < model.rowCount(); ++r, ++row) {
         lxw_format *f = (row + 1) % 5 == 4 ? shaded : base;
-        const qint64 ms = model.data().samples.times.at(r);
-        const time_t seconds = time_t(ms / 1000);
-        tm parts{};
-        localtime_r(&seconds, &parts);
-        const size_t n = std::strftime(text, sizeof text, "%m-%d %H:%M:%S", &parts);
-        std::snprintf(text + n, sizeof text - n, ".%03d", int(ms % 1000));
+        const qint64 local = times.at(r) + offsetMs;
+        const qint64 days = local / 86400000;
+        const int ms = int(local % 86400000);
+        // Month and day of the civil date (days since 1970-01-01).
+        const qint64 z = days + 719468, era = z / 146097, doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+        const int day = int(doy - (153 * mp + 2) / 5 + 1), month = int(mp < 10 ? mp + 3 : mp - 9);
+        const int parts[] = {month, day, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60};
+        char *p = text;
+        for (int i = 0; i < 5; ++i) {
+            *p++ = char('0' + parts[i] / 10);
+            *p++ = char('0' + parts[i] % 10);
+            *p++ = "- ::."[i];
+        }
+        *p++ = char('0' + ms % 1000 / 100);
+        *p++ = char('0' + ms % 100 / 10);
+        *p++ = char('0' + ms % 10);
+        *p = '\0';
         worksheet_write_string(sheet, row, 0, text, f);
         for (int k = 0; k < channels; ++k) {
-            std::snprintf(text, sizeof text, "%.3f", values.at(k).at(r));
+            const std::to_chars_result end = std::to_chars(text, text + 63, values.at(k).at(r), std::chars_format::fixed, 3);
+            *end.ptr = '\0';
             worksheet_write_string(sheet, row, lxw_col_t(k + 1), text, f);
         }
     }
@@ -347,7 +374,7 @@ int runWorkbook(const QString &dir, int rows, int channels)
 
     out() << "workbook report, data sheet of " << rows << " rows x " << channels << " channels (" << cells / 1e6
         << " M cells, all text), constant-memory mode\n";
-    out() << QString::asprintf("  libxlsxwriter loop: %6.2f s  %6.2f s cpu  %6.2f M cells/s  %7.1f MB file  "
+    out() << QString::asprintf("  floor (to_chars):   %6.2f s  %6.2f s cpu  %6.2f M cells/s  %7.1f MB file  "
                              "RSS peak %6.1f MB\n",
                              plainSeconds, plainCpu, cells / plainSeconds / 1e6,
                              QFileInfo(plainFile).size() / 1048576.0, plainMemory.first);
@@ -356,9 +383,9 @@ int runWorkbook(const QString &dir, int rows, int channels)
                              reportSeconds, reportCpu, cells / reportSeconds / 1e6,
                              QFileInfo(reportFile).size() / 1048576.0, reportMemory.first, withSamples,
                              reportMemory.second);
-    out() << QString::asprintf("  rate ratio report/libxlsxwriter: %.2f (target >= 0.70); memory beyond the samples "
+    out() << QString::asprintf("  report/floor: %.3f wall, %.3f cpu (goal <= 1.05); memory beyond the samples "
                              "%.1f MB (target < 100 MB)\n",
-                             plainSeconds / reportSeconds, reportMemory.first - withSamples);
+                             reportSeconds / plainSeconds, reportCpu / plainCpu, reportMemory.first - withSamples);
     QFile::remove(plainFile);
     QFile::remove(reportFile);
     return 0;
@@ -419,7 +446,7 @@ int main(int argc, char *argv[])
                              args.value(3, QStringLiteral("report-page.png")));
     const RunArgs run = runArgs(args, QStringLiteral("bench-reports"), 40);
     if (run.mode == QLatin1String("view"))
-        return runView<VerificationReport>(run.dir, run.rows, run.channels);
+        return runView<VerificationReport>(run.dir, run.rows, run.channels, run.repeats);
     if (run.mode == QLatin1String("export"))
         return runExport(run.dir, run.rows, run.channels, "simple export",
                          [](const SimpleExport::Request &request) { return SimpleExport::write(request); });

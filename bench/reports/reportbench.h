@@ -23,13 +23,21 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <thread>
+#include <sqlite3.h>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace ReportBench {
@@ -149,8 +157,215 @@ struct ShownPage {
     }
 };
 
+// The floor of a view: `readers` threads, each on a read-only sqlite3
+// connection of its own, count and then read their share of the project's
+// rows (rowid ranges), parse the time (digits; the zone's offset taken once)
+// and the values (std::from_chars) into whole arrays, then find each
+// channel's smallest and largest value per pixel column (`columns`, the
+// channels spread over the threads). Returns the wall seconds.
+inline double floorView(const QString &path, int channels, int readers = 8, int columns = 1600)
+{
+    QElapsedTimer t;
+    t.start();
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray name = ProjectName.toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto rowid = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_STATIC);
+        const sqlite3_int64 r = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return r;
+    };
+    const sqlite3_int64 first = rowid("select rowid from ParametersData where Name = ? order by rowid limit 1");
+    const sqlite3_int64 last = rowid("select rowid from ParametersData where Name = ? order by rowid desc limit 1");
+    sqlite3_close(db);
+    const sqlite3_int64 span = last - first + 1;
+    // The zone's offset, once (the rows' times are local).
+    const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(1704067200000LL).offsetFromUtc()) * 1000;
+
+    std::vector<qint64> counts(static_cast<size_t>(readers), 0);
+    std::vector<qint64> offsets(size_t(readers), 0);
+    std::unique_ptr<qint64[]> times;
+    std::vector<std::unique_ptr<double[]>> values(static_cast<size_t>(channels));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int counted = 0;
+    bool allocated = false;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < readers; ++k)
+        threads.emplace_back([&, k] {
+            sqlite3 *c = nullptr;
+            sqlite3_open_v2(file.constData(), &c, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+            const sqlite3_int64 from = first + span * k / readers;
+            const sqlite3_int64 to = first + span * (k + 1) / readers - 1;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(c, "select count(*) from ParametersData where Name = ? and rowid between ? and ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, from);
+            sqlite3_bind_int64(st, 3, to);
+            sqlite3_step(st);
+            counts[size_t(k)] = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++counted;
+                changed.notify_all();
+                changed.wait(lock, [&] { return allocated; });
+            }
+            sqlite3_prepare_v2(c, "select SampleTime, SampleValues from ParametersData where Name = ? and rowid between ? and ? order by rowid",
+                               -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, from);
+            sqlite3_bind_int64(st, 3, to);
+            qint64 r = offsets[size_t(k)];
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const char *s = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                const auto num = [s](int at, int n) {
+                    int v = 0;
+                    for (int i = at; i < at + n; ++i)
+                        v = v * 10 + (s[i] - '0');
+                    return v;
+                };
+                const int y = num(0, 4), m = num(5, 2), d = num(8, 2);
+                const int yy = m <= 2 ? y - 1 : y;
+                const int era = yy / 400, yoe = yy - era * 400;
+                const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+                const qint64 days = qint64(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+                times[size_t(r)] = days * 86400000 + ((num(11, 2) * 60 + num(14, 2)) * 60 + num(17, 2)) * 1000 + num(20, 3) - offsetMs;
+                const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+                const char *end = p + sqlite3_column_bytes(st, 1);
+                for (int j = 0; j < channels; ++j) {
+                    double v = std::numeric_limits<double>::quiet_NaN();
+                    const std::from_chars_result got = std::from_chars(p, end, v);
+                    values[size_t(j)][size_t(r)] = v;
+                    p = got.ptr < end ? got.ptr + 1 : end;
+                }
+                ++r;
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(c);
+        });
+    qint64 total = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return counted == readers; });
+        for (int k = 0; k < readers; ++k) {
+            offsets[size_t(k)] = total;
+            total += counts[size_t(k)];
+        }
+        times.reset(new qint64[size_t(total)]);
+        for (auto &v : values)
+            v.reset(new double[size_t(total)]);
+        allocated = true;
+        changed.notify_all();
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    // The smallest and largest value per pixel column of every channel.
+    threads.clear();
+    const qint64 t0 = times[0], t1 = times[size_t(total - 1)];
+    std::vector<double> extremes(size_t(channels) * size_t(columns) * 2);
+    for (int k = 0; k < readers; ++k)
+        threads.emplace_back([&, k] {
+            for (int j = k; j < channels; j += readers) {
+                double *lo = extremes.data() + size_t(j) * size_t(columns) * 2;
+                double *hi = lo + columns;
+                std::fill(lo, hi, std::numeric_limits<double>::max());
+                std::fill(hi, hi + columns, -std::numeric_limits<double>::max());
+                const double *v = values[size_t(j)].get();
+                for (qint64 i = 0; i < total; ++i) {
+                    const int col = int((times[size_t(i)] - t0) * (columns - 1) / qMax<qint64>(1, t1 - t0));
+                    lo[col] = std::min(lo[col], v[i]);
+                    hi[col] = std::max(hi[col], v[i]);
+                }
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    if (extremes.empty())
+        qFatal("no floor");
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Runs the event loop until the page's view has ended.
+inline void awaitView(VerificationReport &page)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (page.viewRunning() && waited.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+// The GUI thread's longest stall: the worst lateness of a 10 ms timer.
+struct StallWatch {
+    QTimer timer;
+    QElapsedTimer since;
+    double worstMs = 0;
+    StallWatch()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            worstMs = std::max(worstMs, since.nsecsElapsed() / 1e6 - 10.0);
+            since.restart();
+        });
+    }
+    void start()
+    {
+        worstMs = 0;
+        since.start();
+        timer.start(10);
+    }
+    double stop()
+    {
+        worstMs = std::max(worstMs, since.nsecsElapsed() / 1e6 - 10.0);
+        timer.stop();
+        return worstMs;
+    }
+};
+
+// One view of the first project: from the double click to the painted chart;
+// wall and processor seconds, the GUI thread's longest stall.
+struct ViewTimes {
+    double seconds = 0;
+    double cpu = 0;
+    double stallMs = 0;
+};
+inline ViewTimes timeView(VerificationReport &page, int rows)
+{
+    QTreeWidgetItem *item = page.treeWidget_Device->topLevelItem(0);
+    StallWatch stall;
+    stall.start();
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    awaitView(page);
+    const QPixmap painted = page.chart()->grab();
+    ViewTimes v;
+    v.seconds = t.nsecsElapsed() / 1e9;
+    v.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    v.stallMs = stall.stop();
+    if (page.viewedProject().samples.size() != rows)
+        qFatal("the view read %d rows", page.viewedProject().samples.size());
+    return v;
+}
+
+inline double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// The view `repeats` times beside its floor (alternately, after the first two
+// views, whose peak memory is taken first: one view, then two).
 template <class Page>
-int runView(const QString &dir, int rows, int channels)
+int runView(const QString &dir, int rows, int channels, int repeats = 3)
 {
     const QString path = prepareDatabase(dir, rows, channels);
     warm(path);
@@ -166,35 +381,43 @@ int runView(const QString &dir, int rows, int channels)
     QApplication::processEvents();
     const double before = statusMb("VmRSS:");
 
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
-    const double readMs = t.nsecsElapsed() / 1e6;
-    QApplication::processEvents();
-    const QPixmap painted = page.chart()->grab();
-    const double seconds = t.nsecsElapsed() / 1e9;
-    const double peak = statusMb("VmHWM:");
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-    if (page.viewedProject().samples.size() != rows)
-        qFatal("the view read %d rows", page.viewedProject().samples.size());
-    // Viewing again (another project or the same): the new samples are read
-    // while the shown ones are still kept.
-    QElapsedTimer again;
-    again.start();
-    emit page.treeWidget_Device->itemDoubleClicked(item, 0);
-    QApplication::processEvents();
-    const QPixmap repainted = page.chart()->grab();
-    const double againSeconds = again.nsecsElapsed() / 1e9;
+    QVector<double> pageWall, pageCpu, floorWall, floorCpu;
+    double worstStall = 0;
+    const ViewTimes first = timeView(page, rows);
+    const double peakOne = statusMb("VmHWM:");
+    const ViewTimes second = timeView(page, rows);
+    const double peakTwo = statusMb("VmHWM:");
+    for (const ViewTimes &v : {first, second}) {
+        pageWall << v.seconds;
+        pageCpu << v.cpu;
+        worstStall = std::max(worstStall, v.stallMs);
+    }
+    for (int r = 0; r < repeats; ++r) {
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        floorWall << floorView(path, channels);
+        floorCpu << cpuSeconds(RUSAGE_SELF) - cpu0;
+        const ViewTimes v = timeView(page, rows);
+        pageWall << v.seconds;
+        pageCpu << v.cpu;
+        worstStall = std::max(worstStall, v.stallMs);
+    }
+    const auto least = [](const QVector<double> &v) { return *std::min_element(v.begin(), v.end()); };
 
-    out() << "view of " << rows << " samples x " << channels << " channels, click to painted chart\n";
-    out() << QString::asprintf("  page:        %6.2f s wall (view %5.0f ms, paint %4.0f ms)  %6.2f s cpu   "
-                             "peak RSS %6.1f MB (%.1f MB before the click)   target <= 2 s, <= 800 MB\n",
-                             seconds, readMs, seconds * 1000 - readMs, cpu, peak, before);
-    out() << QString::asprintf("  second view: %6.2f s wall, peak RSS %6.1f MB over both views\n", againSeconds,
-                             statusMb("VmHWM:"));
-    out() << QString::asprintf("  sqlite3 CLI: %6.2f s wall                             %6.2f s cpu   (same rows to /dev/null)\n",
-                             tool.first, tool.second);
+    out() << "view of " << rows << " samples x " << channels << " channels, click to painted chart, " << pageWall.size()
+          << " views and " << floorWall.size() << " floors\n";
+    out() << QString::asprintf("  page:  %6.2f s wall min, %6.2f median; %6.2f s cpu min (first view %.2f s)\n",
+                             least(pageWall), median(pageWall), least(pageCpu), first.seconds);
+    out() << QString::asprintf("  floor: %6.2f s wall min, %6.2f median; %6.2f s cpu min (8 connections over rowid "
+                             "ranges, std::from_chars, min/max per pixel column)\n",
+                             least(floorWall), median(floorWall), least(floorCpu));
+    out() << QString::asprintf("  ratio page/floor: %.2f min, %.2f median (goal <= 1.2); GUI thread's longest stall "
+                             "%.0f ms (goal <= 100 ms)\n",
+                             least(pageWall) / least(floorWall), median(pageWall) / median(floorWall), worstStall);
+    out() << QString::asprintf("  peak RSS: one view %.1f MB, after a second view %.1f MB: %.2f x (goal <= 1.1; "
+                             "%.1f MB before the first click)\n",
+                             peakOne, peakTwo, peakTwo / peakOne, before);
+    out() << QString::asprintf("  sqlite3 CLI: %.2f s wall, %.2f s cpu (the same rows to /dev/null)\n", tool.first,
+                             tool.second);
     return 0;
 }
 
@@ -340,6 +563,7 @@ struct RunArgs {
     QString dir;
     int rows = 1000000;
     int channels = 0;
+    int repeats = 3; // views beside floors after the first two views
 };
 inline RunArgs runArgs(QStringList args, const QString &defaultDir, int defaultChannels)
 {
@@ -349,6 +573,7 @@ inline RunArgs runArgs(QStringList args, const QString &defaultDir, int defaultC
     run.dir = QDir(args.value(1, defaultDir)).absolutePath();
     run.rows = args.value(2, QStringLiteral("1000000")).toInt();
     run.channels = args.value(3, QString::number(defaultChannels)).toInt();
+    run.repeats = qMax(1, args.value(4, QStringLiteral("3")).toInt());
     QDir().mkpath(run.dir);
     return run;
 }
@@ -376,6 +601,7 @@ inline void viewAllButTheFourth(VerificationReport &page)
         item->child(c)->setCheckState(0, Qt::Checked);
     emit page.treeWidget_Device->itemClicked(item->child(0), 0);
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
+    awaitView(page);
 }
 
 } // namespace ReportBench

@@ -3638,6 +3638,14 @@ The installer will start and this program will exit. Continue?</translation>
         <source>设备序列号：</source>
         <translation>Serial number:</translation>
     </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>数据加载中...%1%</source>
+        <translation>Loading data... %1%</translation>
+    </message>
 </context>
 <context>
     <name>VerificationReportExcel</name>

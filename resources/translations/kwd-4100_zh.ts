@@ -3638,6 +3638,14 @@
         <source>设备序列号：</source>
         <translation>设备序列号：</translation>
     </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>数据加载中...%1%</source>
+        <translation>数据加载中...%1%</translation>
+    </message>
 </context>
 <context>
     <name>VerificationReportExcel</name>

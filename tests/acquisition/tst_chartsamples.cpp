@@ -263,6 +263,8 @@ private slots:
             if (blocks.at(b).min >= 0) {
                 QCOMPARE(s.values().at(blocks.at(b).min), lo);
                 QCOMPARE(s.values().at(blocks.at(b).max), hi);
+                QCOMPARE(blocks.at(b).minValue, lo);
+                QCOMPARE(blocks.at(b).maxValue, hi);
             } else {
                 QVERIFY(std::isinf(lo));
             }

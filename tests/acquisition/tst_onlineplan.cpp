@@ -3,6 +3,7 @@
 
 #include "acquisition/onlineplan.h"
 #include "acquisition/runcontrol.h"
+#include "services/devicework.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace OnlineFixtures;
 
@@ -147,8 +149,9 @@ private slots:
         QCOMPARE(int(Online::makeRunPlan(settings(devices, configs, {"P"}, {0, 0}, start, start), plan)), problem);
     }
 
-    // Waits sleep until their time or a stop, which ends them at once; the
-    // external stop (the program's end) is seen within the stop check.
+    // Waits sleep in one piece until their time or a stop, which ends them at
+    // once; so does the external stop (the program's end), whose setter
+    // notifies the waits that watch it.
     void waitsEndOnStop_data()
     {
         QTest::addColumn<int>("wait"); // 0 steady, 1 wall clock, 2 manual continue
@@ -183,16 +186,52 @@ private slots:
         QTest::qWait(100);
         QVERIFY(worker->isRunning());
         const qint64 asked = RunControl::steadyMs();
-        if (external)
+        if (external) {
             programEnds = true;
-        else
+            StopWake::notify();
+        } else
             control.requestStop();
         QVERIFY(worker->wait(2000));
         QVERIFY(!result);
-        // The run's own stop wakes the wait at once; the program's end is
-        // looked at once per stop check.
-        const qint64 limit = external ? Timing::ms(Timing::OnlineStopCheck) + 100 : 100;
-        QVERIFY2(endedAt - asked < limit, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+    }
+
+    // A start an hour away is one wait on a worker of the hand-off: its
+    // owner's stop, or the owner going, ends it at once.
+    void handOffStopEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("owner asks to stop") << false;
+        QTest::newRow("owner goes") << true;
+    }
+    void handOffStopEndsTheWait()
+    {
+        QFETCH(bool, ownerGoes);
+        QObject owner;
+        auto work = std::make_unique<DeviceWork>(&owner);
+        RunControl control;
+        std::atomic<qint64> endedAt{0};
+        std::atomic<int> result{-1};
+        work->start(
+            [&](const DeviceWork::Token &token) {
+                RunControl::External attach(control, [&token] { return token.stopRequested(); });
+                const bool waited = control.sleepUntilLater(QDateTime::currentDateTime().addSecs(3600));
+                endedAt = RunControl::steadyMs();
+                result = waited ? 1 : 0;
+                return waited;
+            },
+            [](bool) {});
+        QTest::qWait(100);
+        QCOMPARE(result.load(), -1);
+        const qint64 asked = RunControl::steadyMs();
+        if (ownerGoes)
+            work.reset();
+        else
+            work->requestStop();
+        QTRY_VERIFY(result.load() >= 0);
+        QCOMPARE(result.load(), 0);
+        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY(DeviceWork::joinAll(5000));
     }
 
     void continueEndsTheManualWait()

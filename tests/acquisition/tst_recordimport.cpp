@@ -173,6 +173,40 @@ private slots:
         QCOMPARE(projects.first().end, s.endTime);
     }
 
+    // Across the end of summer time (an hour of local times twice) the steps
+    // stay one interval apart and each row carries the local time of its
+    // instant, as Qt's conversion writes it; the scanner's file is matched
+    // record by record through the repeated hour.
+    void stepsAcrossTheEndOfSummerTime()
+    {
+        const TestSupport::LocalZone berlin("Europe/Berlin");
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        const QDateTime start(QDate(2024, 10, 27), QTime(1, 30), Qt::LocalTime);
+        SettingsRecord s = settings({{"1586A", {"101", "102"}, 600.0}}, 1, {0, 0}, 60);
+        s.startTime = start.toString(format);
+        s.endTime = start.addSecs(3 * 3600).toString(format); // 03:30, three hours later
+        QCOMPARE(s.endTime, QString("2024-10-27 03:30:00"));
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
+        QCOMPARE(plan.steps, qint64(18));
+        FlukeSim::RecordFile1586A file("dst.csv", {"101", "102", "103"});
+        file.addSeries(start, 600000, 19, [](qint64 r, int c) {
+            return "a." + QByteArray::number(c) + '.' + QByteArray::number(r);
+        });
+        QVERIFY(file.close());
+        auto drivers = flukeDrivers(1);
+        QCOMPARE(RecordImport::run(plan, raw(drivers), {"dst.csv"}, nullptr).outcome, RecordImport::Outcome::Stored);
+
+        const Stored st = stored();
+        QCOMPARE(st.sampleRows.size(), 18);
+        for (int k = 0; k < 18; ++k) {
+            const QString time = QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + k * 600000LL)
+                                     .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            QCOMPARE(st.sampleRows.at(k), QString("P1|%1|a.0.%2,a.1.%2").arg(time).arg(k));
+        }
+        QVERIFY(st.sampleRows.at(3).contains("02:00:00.000"));
+        QVERIFY(st.sampleRows.at(9).contains("02:00:00.000")); // the same hour again
+    }
+
     // Three projects from two devices, each reading its own file through the
     // real 1586A import: a step's values are split by each channel's project,
     // so a project may take values of both devices, in device order. The run

@@ -78,6 +78,7 @@ class TstLiteReportPage : public QObject
     {
         checkChannels(*page, "P", {0, 2});
         emit page->treeWidget_Device->itemDoubleClicked(item(*page, "P"), 0);
+        QVERIFY(viewDone(*page));
         QCOMPARE(page->viewedProject().samples.size(), 4);
     }
 

@@ -2,7 +2,9 @@
 
 #include "reports/verificationreport.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QTest>
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -32,6 +34,24 @@ inline void checkChannels(VerificationReport &page, const QString &name, const Q
     QTreeWidgetItem *p = item(page, name);
     for (const int c : channels)
         toggle(page.treeWidget_Device, p->child(c));
+}
+
+// Waits until the page's view has read its samples and shown them (or ended
+// otherwise); false when it is still reading after `timeoutMs`.
+inline bool viewDone(VerificationReport &page, int timeoutMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (page.viewRunning() && waited.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return !page.viewRunning();
+}
+
+// Views the checked project and waits for the view.
+inline bool view(VerificationReport &page)
+{
+    page.viewProject();
+    return viewDone(page);
 }
 
 } // namespace ReportTest

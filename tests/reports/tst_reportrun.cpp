@@ -1,5 +1,6 @@
 #include "reporttesthelpers.h"
 #include "standinwriter.h"
+#include "fixtures.h"
 #include "testregistry.h"
 
 #include "reports/reportdata.h"
@@ -250,6 +251,9 @@ private slots:
         QTest::newRow("negative") << 2 << -0.25 << "-0.25";
         QTest::newRow("rounds to zero") << 2 << -1e-17 << "0.00";
         QTest::newRow("rounds to zero, 0 decimals") << 0 << -0.3 << "0";
+        QTest::newRow("a tie rounds away from zero") << 2 << 0.125 << "0.13";
+        QTest::newRow("a negative tie") << 0 << -2.5 << "-3";
+        QTest::newRow("too large for the short way") << 2 << 1e20 << "100000000000000000000.00";
     }
     void numberTexts()
     {
@@ -258,6 +262,22 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(modelOf({"℃"}, {{value}}, decimals).number(value), text);
         QCOMPARE(modelOf({"℃"}, {{value}}, decimals).cellText(0, 0), text);
+    }
+
+    // Row times are written with the zone's offset looked up once an hour:
+    // the texts Qt's conversion gives, also through the end of summer time.
+    void rowTimesAcrossSummerTime()
+    {
+        const TestSupport::LocalZone berlin("Europe/Berlin");
+        ReportData d;
+        d.project = project("P", {"1-101"}, {"℃"});
+        const qint64 from = QDateTime(QDate(2024, 10, 27), QTime(1, 30)).toMSecsSinceEpoch();
+        for (qint64 t = from; t < from + 3 * 3600000; t += 61001)
+            d.samples.times << t;
+        d.samples.values = {QVector<double>(d.samples.times.size(), 1.0)};
+        const ReportModel model(d);
+        for (int r = 0; r < model.rowCount(); ++r)
+            QCOMPARE(model.timeText(r), QDateTime::fromMSecsSinceEpoch(d.samples.times.at(r)).toString("MM-dd hh:mm:ss.zzz"));
     }
 
     // Texts in any order; one per cell.

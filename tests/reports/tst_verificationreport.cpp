@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "services/devicework.h"
 #include "store/settingsrecord.h"
+#include "widgets/qwaiting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -143,6 +145,7 @@ private slots:
         checkChannels(*page, "P", {0, 2});
         // A double click anywhere views the checked project.
         emit page->treeWidget_Device->itemDoubleClicked(item(*page, "P")->child(1), 0);
+        QVERIFY(viewDone(*page));
 
         // Start and End rewritten from the samples; the tree keeps the old text.
         QCOMPARE(column("select Start from Parameters"), QStringList{"2024-05-01 09:00:00"});
@@ -192,6 +195,7 @@ private slots:
         page->loadProjectTree(QString());
         checkChannels(*page, "P", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         QCOMPARE(column("select Start from Parameters"), QStringList{"2024-05-01 07:00:00"});
         QCOMPARE(page->viewedProject().project.start, QString("2024-05-01 07:00:00"));
     }
@@ -203,6 +207,7 @@ private slots:
         openPage();
         checkChannels(*page, "T", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         QVERIFY(!page->label_RightRange->isVisible());
         QVERIFY(!page->lineEdit_RightRange2->isVisible());
         QCOMPARE(page->lineEdit_LeftRange1->text(), QString("20.50"));
@@ -222,6 +227,7 @@ private slots:
             checkChannels(*page, "E", {0});
             seam.expect("当前项目没有采集的数据!");
             page->viewProject();
+            QVERIFY(viewDone(*page));
             QVERIFY(seam.allSeen());
             QCOMPARE(seam.shown().constFirst().title, QString("提示"));
         }
@@ -230,12 +236,14 @@ private slots:
 
         checkChannels(*page, "P", {1});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         const QString info = page->plainTextEdit_Data->toPlainText();
         checkChannels(*page, "E", {0});
         {
             MessageSeam seam;
             seam.expect("当前项目没有采集的数据!");
             page->viewProject();
+            QVERIFY(viewDone(*page));
             QVERIFY(seam.allSeen());
         }
         QCOMPARE(page->viewedProject().project.name, QString("P"));
@@ -256,6 +264,7 @@ private slots:
         openPage();
         checkChannels(*page, "P", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         ChartView *chart = page->chart();
         {
             MessageSeam seam;
@@ -277,6 +286,7 @@ private slots:
         QCOMPARE(chart->tagLineList().size(), 6);
         checkChannels(*page, "T", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         QCOMPARE(page->viewedProject().project.name, QString("T"));
         QCOMPARE(chart->tagLineList().size(), 6);
         page->pushButton_TimeDelete->click();
@@ -291,6 +301,7 @@ private slots:
         openPage();
         checkChannels(*page, "P", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         page->lineEdit_LeftRange1->setText("1");
         page->lineEdit_LeftRange2->setText("2");
         page->lineEdit_RightRange1->setText("x");
@@ -333,6 +344,7 @@ private slots:
         QCOMPARE(texts, (QStringList{"查看项目", "简单导出", "删除项目"}));
         checkChannels(*page, "P", {0});
         page->onGrpMenuTriggered(page->viewAction());
+        QVERIFY(viewDone(*page));
         QCOMPARE(page->viewedProject().project.name, QString("P"));
     }
 
@@ -405,6 +417,7 @@ private slots:
         openPage();
         checkChannels(*page, "T", {0});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         checkChannels(*page, "P", {0, 2});
 
         MessageSeam seam;
@@ -437,6 +450,55 @@ private slots:
         QTRY_VERIFY(seam.allSeen());
     }
 
+    // A view reads behind a busy box that shows how far it came and can
+    // cancel it. The samples shown before are let go as it starts; a cancelled
+    // view leaves the project viewed without samples and the chart empty, and
+    // tells nothing; a view let run shows every sample.
+    void viewReadsBehindTheBusyBox()
+    {
+        storeP();
+        QVERIFY(store(project("Long", {"1-101", "1-102"}, {"℃", "℃"})));
+        QVERIFY(storeCountingRows("Long", 400000));
+        openPage();
+        checkChannels(*page, "P", {0, 1, 2});
+        QVERIFY(view(*page));
+        QCOMPARE(page->viewedProject().samples.size(), 3);
+        const QString info = page->plainTextEdit_Data->toPlainText();
+
+        checkChannels(*page, "Long", {0, 1});
+        QSignalSpy finished(page.get(), &VerificationReport::viewFinished);
+        MessageSeam seam;
+        page->viewProject();
+        QVERIFY(page->viewRunning());
+        QVERIFY(page->viewedProject().samples.isEmpty());
+        QCOMPARE(page->chart()->numberOfSeries(), 0);
+        QWaiting *box = page->viewBusyBox();
+        QVERIFY(box && box->isVisible() && box->isModal());
+        QCOMPARE(box->text(), QString("数据加载中...0%"));
+        QCOMPARE(box->cancelButton()->text(), QString("取消"));
+        box->cancelButton()->click();
+        QVERIFY(viewDone(*page));
+        QCOMPARE(finished.count(), 1);
+        QTRY_VERIFY(!page->viewBusyBox());
+        QCOMPARE(page->viewedProject().project.name, QString("Long"));
+        QVERIFY(page->viewedProject().samples.isEmpty());
+        QCOMPARE(page->chart()->numberOfSeries(), 0);
+        QCOMPARE(page->plainTextEdit_Data->toPlainText(), info);
+        QVERIFY(seam.shown().isEmpty());
+
+        QVERIFY(view(*page));
+        QCOMPARE(finished.count(), 2);
+        const SampleArrays &samples = page->viewedProject().samples;
+        QCOMPARE(samples.size(), 400000);
+        QCOMPARE(samples.values.at(0).at(123456), 123456.0);
+        QCOMPARE(samples.times.at(399999) - samples.times.at(0), qint64(399999) * 1000);
+        QCOMPARE(page->chart()->numberOfSeries(), 2);
+        QCOMPARE(page->chart()->samplesOf(0).size(), 400000);
+        QCOMPARE(page->chart()->seriesStats().at(0).max, 399999.0);
+        QVERIFY(page->plainTextEdit_Data->toPlainText().startsWith("项目名称:Long\n"));
+        QVERIFY(seam.shown().isEmpty());
+    }
+
     // A page closed while its export writes stops the export, which leaves no
     // file and reports nothing.
     void closingThePageStopsTheExport()
@@ -467,6 +529,7 @@ private slots:
         openPage();
         checkChannels(*page, "P", {0, 2});
         page->viewProject();
+        QVERIFY(viewDone(*page));
         StandInWriters writers;
         MessageSeam seam;
         const QString path = QDir().absoluteFilePath("report");

@@ -11,8 +11,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -128,7 +128,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, spring);
         QFETCH(QDate, autumn);
-        ZoneScope scope(zone);
+        const TestSupport::LocalZone scope(zone.constData());
         QVERIFY(QDateTime(spring, QTime(12, 0)).offsetFromUtc() != QDateTime(spring.addDays(2), QTime(12, 0)).offsetFromUtc());
         QList<QPair<QString, QString>> rows;
         for (const QDate day : {spring, autumn}) {
@@ -198,6 +198,55 @@ private slots:
         int seen = 0;
         QVERIFY(!readSampleBlocks("M", 3, [&](const SampleBlock &) { return ++seen < 2; }, QString(), 4096));
         QCOMPARE(seen, 2);
+    }
+
+    // A long project is read by several readers over ranges of rowids, its
+    // rows interleaved with another project's: every row in its place, the
+    // progress counts them all; a stop ends the read and leaves the arrays as
+    // they were. Inside a transaction of its own the caller reads alone and
+    // sees its rows not yet committed.
+    void longProjectReadInRanges()
+    {
+        const int n = 60000;
+        const QDateTime t0(QDate(2024, 1, 1), QTime(0, 0));
+        for (int chunk = 0; chunk < n; chunk += 1000) {
+            QList<QPair<QString, QString>> p, q;
+            for (int i = chunk; i < chunk + 1000; ++i) {
+                p.append({t0.addSecs(i).toString(TimeFormat), QString("%1,%2").arg(i).arg(i % 5 ? QString::number(-i) : " OL ")});
+                q.append({t0.addSecs(i).toString(TimeFormat), "7,7"});
+            }
+            storeRows("P", p);
+            storeRows("Q", q);
+        }
+        SampleArrays arrays;
+        SampleReadProgress progress;
+        QCOMPARE(readSampleArrays(arrays, "P", 2, QString(), 4, &progress), SampleRead::Read);
+        QCOMPARE(arrays.size(), n);
+        QCOMPARE(progress.total.load(), qint64(n));
+        QCOMPARE(progress.rows.load(), qint64(n));
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(arrays.times.at(i), t0.addSecs(i).toMSecsSinceEpoch());
+            QCOMPARE(arrays.values.at(0).at(i), double(i));
+            QVERIFY(i % 5 ? arrays.values.at(1).at(i) == -i : std::isnan(arrays.values.at(1).at(i)));
+        }
+        bool any = false;
+        QVERIFY(projectHasSamples("Q", any));
+        QVERIFY(any);
+        QVERIFY(projectHasSamples("nobody", any));
+        QVERIFY(!any);
+
+        std::atomic<int> looks{0};
+        QCOMPARE(readSampleArrays(arrays, "Q", 2, QString(), 4, nullptr, [&] { return ++looks > 3; }), SampleRead::Stopped);
+        QCOMPARE(arrays.size(), n);
+        QCOMPARE(arrays.values.at(0).at(5), 5.0);
+
+        QSqlDatabase db = QSqlDatabase::database();
+        QVERIFY(db.transaction());
+        QSqlQuery insert;
+        QVERIFY(insert.exec("insert into ParametersData values ('P', '2025-01-01 00:00:00.000', '1,2')"));
+        QCOMPARE(readSampleArrays(arrays, "P", 2, QString(), 4), SampleRead::Read);
+        QCOMPARE(arrays.size(), n + 1);
+        QVERIFY(db.rollback());
     }
 
     // A read that fails leaves the caller's arrays as they were.

@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "testregistry.h"
 
 #include "store/timetext.h"
@@ -140,6 +141,70 @@ private slots:
         QVERIFY(!TimeText::writeMs(QDateTime(QDate(-5, 1, 1), QTime(0, 0)), out));
         QCOMPARE(TimeText::formatMs(QDateTime(QDate(-5, 1, 1), QTime(0, 0))),
                  QDateTime(QDate(-5, 1, 1), QTime(0, 0)).toString(format));
+    }
+
+    // Instants turned into local clock readings with the offset looked up once
+    // an hour give what Qt's conversion gives, also around summer-time changes
+    // (whole hours, half an hour in Lord Howe, a zone 3:30 off UTC), to the
+    // millisecond on both sides of each change; UTC date-times are written as
+    // their local time.
+    void localClockAcrossSummerTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from"); // UTC, a day before a change
+        QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << QDateTime(QDate(2024, 3, 30), QTime(0, 0), Qt::UTC);
+        QTest::newRow("Berlin, autumn") << QByteArray("Europe/Berlin") << QDateTime(QDate(2024, 10, 26), QTime(0, 0), Qt::UTC);
+        QTest::newRow("Lord Howe, autumn") << QByteArray("Australia/Lord_Howe") << QDateTime(QDate(2024, 4, 6), QTime(0, 0), Qt::UTC);
+        QTest::newRow("St John's, spring") << QByteArray("America/St_Johns") << QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC);
+        QTest::newRow("UTC") << QByteArray("UTC") << QDateTime(QDate(2024, 3, 30), QTime(0, 0), Qt::UTC);
+    }
+    void localClockAcrossSummerTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        const TestSupport::LocalZone inZone(zone.constData());
+        const QString format = "yyyy-MM-dd hh:mm:ss.zzz";
+        // Every instant where the offset changes, and its neighbours.
+        QList<qint64> instants;
+        const qint64 first = from.toMSecsSinceEpoch();
+        qint64 previous = TimeText::clockMs(QDateTime::fromMSecsSinceEpoch(first)) - first;
+        int changes = 0;
+        for (qint64 t = first; t < first + 3 * 86400000LL; t += 60000) {
+            const qint64 offset = TimeText::clockMs(QDateTime::fromMSecsSinceEpoch(t)) - t;
+            if (offset != previous) {
+                ++changes;
+                for (qint64 d = -60001; d <= 1; ++d)
+                    instants << t + d;
+            }
+            previous = offset;
+        }
+        for (qint64 t = first; t < first + 3 * 86400000LL; t += 433007)
+            instants << t;
+        QCOMPARE(changes, zone == "UTC" ? 0 : 1);
+        for (const qint64 t : qAsConst(instants)) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(t);
+            const qint64 expected = TimeText::clockMs(local);
+            QCOMPARE(TimeText::localClockMs(t), expected);
+            char out[TimeText::MsLength];
+            QVERIFY(TimeText::writeMs(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC), out));
+            QCOMPARE(QString::fromLatin1(out, TimeText::MsLength), local.toString(format));
+            QCOMPARE(TimeText::clockMs(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)), expected);
+        }
+    }
+
+    // Clock readings written directly: the calendar's whole range, nothing beyond.
+    void clockReadingsWritten()
+    {
+        const QString format = "yyyy-MM-dd hh:mm:ss.zzz";
+        char out[TimeText::MsLength];
+        for (const QDateTime &t : {QDateTime(QDate(1, 1, 1), QTime(0, 0)), QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999)),
+                                   QDateTime(QDate(1970, 1, 1), QTime(0, 0)), QDateTime(QDate(2000, 2, 29), QTime(12, 34, 56, 789)),
+                                   QDateTime(QDate(2100, 3, 1), QTime(1, 2, 3, 4)), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))}) {
+            QVERIFY(TimeText::writeClockMs(TimeText::clockMs(t), out));
+            QCOMPARE(QString::fromLatin1(out, TimeText::MsLength), t.toString(format));
+        }
+        QVERIFY(!TimeText::writeClockMs(TimeText::clockMs(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) + 1, out));
+        QVERIFY(!TimeText::writeClockMs(TimeText::clockMs(QDateTime(QDate(1, 1, 1), QTime(0, 0))) - 1, out));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "store/database.h"
+#include "store/timetext.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QTextStream>
+
+#include <ctime>
 
 namespace TestSupport {
 
@@ -100,6 +103,25 @@ QStringList logLines()
             lines << in.readLine();
     }
     return lines;
+}
+
+LocalZone::LocalZone(const char *zone)
+    : m_before(qgetenv("TZ"))
+    , m_hadZone(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+    TimeText::zoneChanged();
+}
+
+LocalZone::~LocalZone()
+{
+    if (m_hadZone)
+        qputenv("TZ", m_before);
+    else
+        qunsetenv("TZ");
+    tzset();
+    TimeText::zoneChanged();
 }
 
 } // namespace TestSupport

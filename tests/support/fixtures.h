@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -35,5 +36,20 @@ QString translationsDir();
 
 // Every line of today's log files in the working directory.
 QStringList logLines();
+
+// While it lives, the program's local time is that of `zone` ("Europe/Berlin":
+// a zone with summer time); the zone before comes back afterwards.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char *zone);
+    ~LocalZone();
+    LocalZone(const LocalZone &) = delete;
+    LocalZone &operator=(const LocalZone &) = delete;
+
+private:
+    QByteArray m_before;
+    bool m_hadZone = false;
+};
 
 } // namespace TestSupport
