@@ -1,6 +1,6 @@
 #pragma once
 
-#include "livevalues.h"
+#include "chart/livevalues.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

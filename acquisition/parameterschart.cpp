@@ -1,6 +1,6 @@
 #include "parameterschart.h"
 
-#include "chartview.h"
+#include "chart/chartview.h"
 #include "projectalarms.h"
 
 #include "store/settingsrecord.h"

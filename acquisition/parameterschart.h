@@ -2,7 +2,7 @@
 
 #include "acquisitionrecords.h"
 #include "livetable.h"
-#include "livevalues.h"
+#include "chart/livevalues.h"
 
 #include "store/records.h"
 

@@ -1,6 +1,6 @@
 #include "parametersonline.h"
 
-#include "livevalues.h"
+#include "chart/livevalues.h"
 #include "parameterschart.h"
 #include "parametersstatistics.h"
 

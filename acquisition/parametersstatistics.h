@@ -1,7 +1,7 @@
 #pragma once
 
 #include "livetable.h"
-#include "livevalues.h"
+#include "chart/livevalues.h"
 
 #include <QDateTime>
 #include <QList>

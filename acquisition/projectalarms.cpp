@@ -1,6 +1,6 @@
 #include "projectalarms.h"
 
-#include "livevalues.h"
+#include "chart/livevalues.h"
 
 #include "store/auditlogbatch.h"
 #include "store/settingsrecord.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "acquisition/chartsamples.h"
-#include "acquisition/chartstats.h"
+#include "chart/chartsamples.h"
+#include "chart/chartstats.h"
 #include "reportoptions.h"
 #include "store/records.h"
 #include "store/samplearrays.h"

@@ -4,7 +4,7 @@
 #include "reportrun.h"
 #include "verificationreportexport.h"
 
-#include "acquisition/chartview.h"
+#include "chart/chartview.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"

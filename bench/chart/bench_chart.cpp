@@ -21,8 +21,8 @@
 // repaint. Memory: resident set size after the arrays, and what the chart adds
 // to it (at the end and at the peak). Runs offscreen unless QT_QPA_PLATFORM
 // says otherwise.
-#include "acquisition/charttaggingline.h"
-#include "acquisition/chartview.h"
+#include "chart/charttaggingline.h"
+#include "chart/chartview.h"
 #include "bench/benchsupport.h"
 #include "widgets/fonts.h"
 

@@ -19,8 +19,8 @@
 // 200 ms per mail on the mail worker; the audit entries go to a fresh copy of
 // the delivered database below DIR (default: the temporary directory).
 #include "acquisition/alarmmailqueue.h"
-#include "acquisition/chartview.h"
-#include "acquisition/livevalues.h"
+#include "chart/chartview.h"
+#include "chart/livevalues.h"
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersstatistics.h"
 #include "fixtures.h"

@@ -6,7 +6,7 @@
 #include "bench/benchsupport.h"
 #include "reports/simpleexport.h"
 #include "reports/verificationreport.h"
-#include "acquisition/chartview.h"
+#include "chart/chartview.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/settingsrecord.h"

@@ -4,7 +4,7 @@
 #include "liveviewfixtures.h"
 #include "testregistry.h"
 
-#include "acquisition/chartview.h"
+#include "chart/chartview.h"
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersstatistics.h"
 #include "acquisition/projectalarms.h"

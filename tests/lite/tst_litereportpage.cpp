@@ -3,7 +3,7 @@
 #include "tests/reports/reportpagetesthelpers.h"
 #include "tests/reports/reporttesthelpers.h"
 
-#include "acquisition/chartview.h"
+#include "chart/chartview.h"
 #include "lite/litereportpage.h"
 #include "lite/liteworkbook.h"
 #include "services/devicework.h"

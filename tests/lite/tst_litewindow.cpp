@@ -4,7 +4,7 @@
 #include "screenreach.h"
 #include "testregistry.h"
 
-#include "acquisition/chartview.h"
+#include "chart/chartview.h"
 #include "acquisition/parametersmode.h"
 #include "lite/litedevicepage.h"
 #include "lite/litereportpage.h"

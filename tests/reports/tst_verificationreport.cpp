@@ -4,8 +4,8 @@
 #include "standinwriter.h"
 #include "testregistry.h"
 
-#include "acquisition/charttaggingline.h"
-#include "acquisition/chartview.h"
+#include "chart/charttaggingline.h"
+#include "chart/chartview.h"
 #include "reports/verificationreport.h"
 #include "reports/verificationreportexport.h"
 #include "shell/app/daqstationpages.h"

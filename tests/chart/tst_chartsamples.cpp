@@ -1,7 +1,7 @@
 #include "testregistry.h"
 
-#include "acquisition/chartrandom.h"
-#include "acquisition/chartsamples.h"
+#include "chart/chartrandom.h"
+#include "chart/chartsamples.h"
 
 #include <QMap>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "charttesthelpers.h"
 #include "testregistry.h"
 
-#include "acquisition/chartrandom.h"
+#include "chart/chartrandom.h"
 
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>

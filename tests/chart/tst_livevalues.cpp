@@ -2,7 +2,7 @@
 
 #include "testregistry.h"
 
-#include "acquisition/livevalues.h"
+#include "chart/livevalues.h"
 
 #include <QTest>
 

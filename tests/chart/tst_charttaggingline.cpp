@@ -1,7 +1,7 @@
 #include "charttesthelpers.h"
 #include "testregistry.h"
 
-#include "acquisition/charttaggingline.h"
+#include "chart/charttaggingline.h"
 
 #include <QGraphicsLineItem>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "acquisition/chartview.h"
-#include "acquisition/nlineseries.h"
+#include "chart/chartview.h"
+#include "chart/nlineseries.h"
 
 #include <QApplication>
 #include <QDateTime>
