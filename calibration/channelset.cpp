@@ -2,8 +2,8 @@
 
 #include "calibrationwidgets.h"
 
-#include "setup/setupwidgets.h"
 #include "store/utilities.h"
+#include "widgets/checkboxcells.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 
@@ -102,9 +102,9 @@ void ChannelSet::setChannels(QList<bool> takingPart, QList<DeviceRecord> devices
         for (const ChannelRecord &record : records) {
             const int row = tableWidget_List->rowCount();
             tableWidget_List->insertRow(row);
-            QWidget *cell = SetupWidgets::createCheckBoxCell();
+            QWidget *cell = CheckBoxCells::createCheckBoxCell();
             tableWidget_List->setCellWidget(row, Selected, cell);
-            m_checkBoxes << SetupWidgets::checkBoxOf(cell);
+            m_checkBoxes << CheckBoxCells::checkBoxOf(cell);
             tableWidget_List->setItem(row, Config, new QTableWidgetItem(devices.value(i).channelConfig));
             tableWidget_List->setItem(row, Type, new QTableWidgetItem(toDisplay(record.type)));
             tableWidget_List->setItem(row, Function, new QTableWidgetItem(toDisplay(record.function)));

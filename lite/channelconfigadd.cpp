@@ -7,6 +7,7 @@
 #include "setup/setupwidgets.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "widgets/checkboxcells.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 
@@ -102,7 +103,7 @@ void ChannelConfigAdd::fillRows(const QList<LiteChannels::Channel> &channels)
     for (int i = 0; i < channels.size(); ++i) {
         const LiteChannels::Channel &c = channels.at(i);
         tableWidget_List->insertRow(i);
-        tableWidget_List->setCellWidget(i, ColSelect, SetupWidgets::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColSelect, CheckBoxCells::createCheckBoxCell());
         SetupWidgets::setInertCell(tableWidget_List, i, ColIndex, QString::number(i + 1));
         SetupWidgets::setCellText(tableWidget_List, i, ColNumber, c.number);
         SetupWidgets::setCellText(tableWidget_List, i, ColLabel, c.label);

@@ -10,6 +10,7 @@
 #include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "widgets/checkboxcells.h"
 #include "widgets/form.h"
 
 #include <QDateTime>
@@ -114,7 +115,7 @@ void ChannelConfigAdd::setCellText(int row, int column, const QString &text)
 
 bool ChannelConfigAdd::isChecked(int row, int column) const
 {
-    return SetupWidgets::isChecked(tableWidget_List, row, column);
+    return CheckBoxCells::isChecked(tableWidget_List, row, column);
 }
 
 void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord record)
@@ -138,9 +139,9 @@ void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord 
         const QString wiring = firstOf(collection->wiringList(type));
 
         tableWidget_List->insertRow(i);
-        tableWidget_List->setCellWidget(i, ColSelect, SetupWidgets::createCheckBoxCell());
-        tableWidget_List->setCellWidget(i, ColLowerOn, SetupWidgets::createCheckBoxCell());
-        tableWidget_List->setCellWidget(i, ColUpperOn, SetupWidgets::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColSelect, CheckBoxCells::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColLowerOn, CheckBoxCells::createCheckBoxCell());
+        tableWidget_List->setCellWidget(i, ColUpperOn, CheckBoxCells::createCheckBoxCell());
         const QList<QPair<int, QString>> cells = {
             {ColNumber, number},
             {ColLabel, QStringLiteral("CH") + number},
@@ -210,7 +211,7 @@ void ChannelConfigAdd::applyBatchValues(const QStringList &values)
                 if (v != QLatin1String("0"))
                     setCellText(row, column, v); // "0" keeps the row's coefficient
             } else if (column == ColLowerOn || column == ColUpperOn) {
-                SetupWidgets::setChecked(tableWidget_List, row, column, v == QLatin1String("true"));
+                CheckBoxCells::setChecked(tableWidget_List, row, column, v == QLatin1String("true"));
             } else {
                 setCellText(row, column, v);
             }

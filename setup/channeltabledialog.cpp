@@ -3,6 +3,7 @@
 #include "numerictext.h"
 #include "setupwidgets.h"
 
+#include "widgets/checkboxcells.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 
@@ -75,7 +76,7 @@ void ChannelTableDialog::pt_All_clicked()
 {
     allChecked = !allChecked;
     pushButton_All->setText(allChecked ? tr("取消全选") : tr("全选"));
-    SetupWidgets::setAllChecked(tableWidget_List, SelectColumn, allChecked);
+    CheckBoxCells::setAllChecked(tableWidget_List, SelectColumn, allChecked);
 }
 
 void ChannelTableDialog::pt_Cancel_clicked() { close(); }
@@ -84,7 +85,7 @@ QList<int> ChannelTableDialog::checkedPositions(const QString &title)
 {
     QList<int> rows;
     for (int row = 0; row < tableWidget_List->rowCount(); ++row)
-        if (SetupWidgets::isChecked(tableWidget_List, row, SelectColumn))
+        if (CheckBoxCells::isChecked(tableWidget_List, row, SelectColumn))
             rows << SetupWidgets::cellText(tableWidget_List, row, IndexColumn).toInt();
     if (rows.isEmpty())
         Messages::inform(this, title, tr("请先选择通道！"));

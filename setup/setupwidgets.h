@@ -33,16 +33,6 @@ void prepareDialog(QDialog *dialog, const char *objectName, int width, int heigh
 // a time, columns sized to their contents.
 void prepareTable(QTableWidget *table, const QStringList &headers);
 
-// A centred, unchecked check box inside a container widget (the cell widget
-// of a check-box column), and the check box of such a cell.
-QWidget *createCheckBoxCell();
-QCheckBox *checkBoxOf(QWidget *cell);
-// The check box of a table cell: its state, and setting it (nothing for a cell
-// without one); setAllChecked sets every row's box of `column`.
-bool isChecked(const QTableWidget *table, int row, int column);
-void setChecked(QTableWidget *table, int row, int column, bool checked);
-void setAllChecked(QTableWidget *table, int column, bool checked);
-
 // Cells of the channel tables, which are never edited in place (the in-cell
 // editors do that): the text of a cell (empty without an item); setCellText
 // gives a cell without an item one that is not editable in place; an inert

@@ -2,7 +2,7 @@
 
 #include "calibration/channelcalibration.h"
 #include "calibration/channelset.h"
-#include "setup/setupwidgets.h"
+#include "widgets/checkboxcells.h"
 #include "store/settingsrecord.h"
 
 #include <QCheckBox>
@@ -67,7 +67,7 @@ inline void tickAndAccept(ChannelSet *dialog, const QString &type, const QString
     auto *table = dialog->findChild<QTableWidget *>("tableWidget_List");
     for (int r = 0; r < table->rowCount(); ++r)
         if (channels.contains(table->item(r, 0 + 1)->text() + ":" + table->item(r, 4)->text()))
-            SetupWidgets::checkBoxOf(table->cellWidget(r, 0))->setChecked(true);
+            CheckBoxCells::checkBoxOf(table->cellWidget(r, 0))->setChecked(true);
     dialog->findChild<QPushButton *>("pushButton_OK")->click();
 }
 

@@ -14,7 +14,7 @@
 #include "calibration/criteria.h"
 #include "calibration/fielddry.h"
 #include "instruments/collection.h"
-#include "setup/setupwidgets.h"
+#include "widgets/checkboxcells.h"
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/calibrationstore.h"
@@ -526,8 +526,8 @@ private slots:
         QVERIFY(p.page->buildDevices());
         TestSupport::serveDialog<ChannelSet>([](ChannelSet *d) {
             auto *table = d->findChild<QTableWidget *>("tableWidget_List");
-            SetupWidgets::checkBoxOf(table->cellWidget(0, 0))->setChecked(true); // slot 1, 101
-            SetupWidgets::checkBoxOf(table->cellWidget(3, 0))->setChecked(true); // slot 2, 101
+            CheckBoxCells::checkBoxOf(table->cellWidget(0, 0))->setChecked(true); // slot 1, 101
+            CheckBoxCells::checkBoxOf(table->cellWidget(3, 0))->setChecked(true); // slot 2, 101
             d->findChild<QPushButton *>("pushButton_OK")->click();
         });
         const QString conflict = CalibrationFit::sharedEntryConflict(p.page->selectedDevices(), {{"101"}, {"101"}, {}},

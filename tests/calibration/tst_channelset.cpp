@@ -3,7 +3,7 @@
 #include "testregistry.h"
 
 #include "calibration/channelset.h"
-#include "setup/setupwidgets.h"
+#include "widgets/checkboxcells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,7 @@ struct Fixture {
             records << CalPageTest::records(list);
         dialog.setChannels(takingPart, devices, records);
     }
-    QCheckBox *box(int row) const { return SetupWidgets::checkBoxOf(table->cellWidget(row, 0)); }
+    QCheckBox *box(int row) const { return CheckBoxCells::checkBoxOf(table->cellWidget(row, 0)); }
     // "channel" of every row whose box can be ticked.
     QStringList selectable() const
     {
