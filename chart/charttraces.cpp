@@ -1,20 +1,15 @@
 #include "charttraces.h"
 
-#include "chartview.h"
-#include "nlineseries.h"
+#include "chartsamples.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QValueAxis>
 
 #include <algorithm>
 #include <future>
 #include <vector>
-
-using namespace QtCharts;
 
 namespace {
 // The series' own items stack at 4, the legend at 5.
@@ -37,7 +32,7 @@ qreal squaredDistance(const QPointF &p, const QPointF &a, const QPointF &b)
 }
 } // namespace
 
-ChartTraces::ChartTraces(ChartView *view, QGraphicsItem *parent) : QGraphicsObject(parent), m_view(view)
+ChartTraces::ChartTraces(ChartTraceSource *source, QGraphicsItem *parent) : QGraphicsObject(parent), m_source(source)
 {
     setZValue(TracesZ);
     setAcceptHoverEvents(true);
@@ -60,31 +55,26 @@ void ChartTraces::plotAreaChanged(const QRectF &plotArea)
 
 bool ChartTraces::frame(Frame &f) const
 {
-    if (!m_view->timeAxis || m_plot.width() <= 0 || m_plot.height() <= 0)
+    if (!m_source->visibleTimeRange(f.from, f.to) || m_plot.width() <= 0 || m_plot.height() <= 0)
         return false;
     f.plot = m_plot;
-    f.from = m_view->timeAxis->min().toMSecsSinceEpoch();
-    f.to = m_view->timeAxis->max().toMSecsSinceEpoch();
-    f.columns = m_view->plotColumns();
+    f.columns = m_source->traceColumns();
     return f.to > f.from;
 }
 
 bool ChartTraces::traceOf(int index, Trace &t) const
 {
-    QValueAxis *axis = m_view->axisOf(index);
-    if (!m_view->isSeriesShown(index) || !axis || !(axis->max() > axis->min()))
+    if (!m_source->isTraceShown(index) || !m_source->traceAxisRange(index, t.yMin, t.yMax) || !(t.yMax > t.yMin))
         return false;
     t.index = index;
-    t.color = index < m_view->colors.size() ? m_view->colors.at(index) : QColor(Qt::black);
-    t.yMin = axis->min();
-    t.yMax = axis->max();
+    t.color = m_source->traceColor(index);
     return true;
 }
 
 void ChartTraces::mapTrace(const Frame &f, const Trace &tr, Polyline &out) const
 {
-    const ChartDecimation &d = m_view->decimationOf(tr.index, f.from, f.to, f.columns);
-    const ChartSamples &s = m_view->series[std::size_t(tr.index)].samples;
+    const ChartDecimation &d = m_source->traceDecimation(tr.index, f.from, f.to, f.columns);
+    const ChartSamples &s = m_source->traceSamples(tr.index);
     const qint64 *t = s.times().constData();
     const double *v = s.values().constData();
     const double sx = f.plot.width() / double(f.to - f.from);
@@ -129,11 +119,11 @@ void ChartTraces::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         return;
     std::vector<Trace> traces;
     qint64 samples = 0;
-    for (int i = 0; i < m_view->seriesCount; ++i) {
+    for (int i = 0; i < m_source->traceCount(); ++i) {
         Trace t;
         if (traceOf(i, t)) {
             traces.push_back(t);
-            samples += m_view->series[std::size_t(i)].samples.size();
+            samples += m_source->traceSamples(i).size();
         }
     }
     if (traces.empty())
@@ -186,7 +176,7 @@ int ChartTraces::seriesAt(const QPointF &pos) const
         return -1;
     const qreal reach = HoverReach * HoverReach;
     Polyline line;
-    for (int i = m_view->seriesCount - 1; i >= 0; --i) {
+    for (int i = m_source->traceCount() - 1; i >= 0; --i) {
         Trace t;
         if (!traceOf(i, t))
             continue;
@@ -213,13 +203,13 @@ int ChartTraces::seriesAt(const QPointF &pos) const
 
 QPointF ChartTraces::valueAt(int index, const QPointF &pos) const
 {
-    QValueAxis *axis = m_view->axisOf(index);
-    if (!axis || !m_view->timeAxis || m_plot.width() <= 0 || m_plot.height() <= 0)
+    double yMin = 0, yMax = 0;
+    qint64 from = 0, to = 0;
+    if (!m_source->traceAxisRange(index, yMin, yMax) || !m_source->visibleTimeRange(from, to) || m_plot.width() <= 0 ||
+        m_plot.height() <= 0)
         return QPointF();
-    const double from = double(m_view->timeAxis->min().toMSecsSinceEpoch());
-    const double to = double(m_view->timeAxis->max().toMSecsSinceEpoch());
-    const double x = from + (pos.x() - m_plot.left()) * (to - from) / m_plot.width();
-    const double y = axis->min() + (m_plot.bottom() - pos.y()) * (axis->max() - axis->min()) / m_plot.height();
+    const double x = double(from) + (pos.x() - m_plot.left()) * double(to - from) / m_plot.width();
+    const double y = yMin + (m_plot.bottom() - pos.y()) * (yMax - yMin) / m_plot.height();
     return QPointF(x, y);
 }
 
@@ -229,10 +219,10 @@ void ChartTraces::setHovered(int index, const QPointF &pos)
         return;
     const int previous = m_hovered;
     m_hovered = index;
-    if (previous >= 0 && previous < m_view->seriesCount && m_view->seriesAt(previous))
-        m_view->seriesAt(previous)->notifyHovered(valueAt(previous, pos), false);
+    if (previous >= 0 && previous < m_source->traceCount())
+        m_source->traceHovered(previous, valueAt(previous, pos), false);
     if (index >= 0)
-        m_view->seriesAt(index)->notifyHovered(valueAt(index, pos), true);
+        m_source->traceHovered(index, valueAt(index, pos), true);
 }
 
 void ChartTraces::forgetHover()

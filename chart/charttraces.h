@@ -4,10 +4,36 @@
 #include <QGraphicsObject>
 #include <QVector>
 
-class ChartView;
+class ChartSamples;
+struct ChartDecimation;
 class QPainter;
 
-// Draws the series of a ChartView inside the plot area: per series the
+// What the traces read of the chart they draw in (the chart view implements
+// it): the visible time range and the pixel columns it is decimated onto, and
+// per series whether it is shown, its value axis' range, colour, samples and
+// their decimation. Decimations of distinct series may be asked for on
+// several threads at once.
+class ChartTraceSource
+{
+public:
+    virtual int traceCount() const = 0;
+    // The visible time range in milliseconds since the epoch; false without a time axis.
+    virtual bool visibleTimeRange(qint64 &from, qint64 &to) const = 0;
+    virtual int traceColumns() const = 0;
+    virtual bool isTraceShown(int index) const = 0;
+    // The range of the value axis series `index` is drawn against; false without one.
+    virtual bool traceAxisRange(int index, double &min, double &max) const = 0;
+    virtual QColor traceColor(int index) const = 0;
+    virtual const ChartSamples &traceSamples(int index) const = 0;
+    virtual const ChartDecimation &traceDecimation(int index, qint64 from, qint64 to, int columns) = 0;
+    // The pointer entered (or left) the line of series `index` at this value.
+    virtual void traceHovered(int index, const QPointF &value, bool entered) = 0;
+
+protected:
+    ~ChartTraceSource() = default;
+};
+
+// Draws the series of a chart inside the plot area: per series the
 // decimated samples of the visible time range as lines, broken at gaps. Many
 // long series are decimated and drawn on several threads, each drawing a run of
 // consecutive series into its own layer; the layers are laid over each other
@@ -18,7 +44,7 @@ class ChartTraces : public QGraphicsObject
     Q_OBJECT
 
 public:
-    ChartTraces(ChartView *view, QGraphicsItem *parent);
+    ChartTraces(ChartTraceSource *source, QGraphicsItem *parent);
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -58,7 +84,7 @@ private:
     QPointF valueAt(int index, const QPointF &chartPos) const;
     void setHovered(int index, const QPointF &chartPos);
 
-    ChartView *m_view;
+    ChartTraceSource *m_source;
     QRectF m_plot;
     int m_hovered = -1;
 };

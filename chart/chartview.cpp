@@ -2,7 +2,6 @@
 
 #include "chartrandom.h"
 #include "charttaggingline.h"
-#include "charttraces.h"
 #include "nlineseries.h"
 
 #include <QCursor>
@@ -639,6 +638,36 @@ QValueAxis *ChartView::axisOf(int index) const
 const ChartSamples &ChartView::samplesOf(int index) const
 {
     return index >= 0 && index < MaxSeries ? series[std::size_t(index)].samples : noSamples();
+}
+
+bool ChartView::visibleTimeRange(qint64 &from, qint64 &to) const
+{
+    if (!timeAxis)
+        return false;
+    from = timeAxis->min().toMSecsSinceEpoch();
+    to = timeAxis->max().toMSecsSinceEpoch();
+    return true;
+}
+
+bool ChartView::traceAxisRange(int index, double &min, double &max) const
+{
+    const QValueAxis *axis = axisOf(index);
+    if (!axis)
+        return false;
+    min = axis->min();
+    max = axis->max();
+    return true;
+}
+
+QColor ChartView::traceColor(int index) const
+{
+    return index < colors.size() ? colors.at(index) : QColor(Qt::black);
+}
+
+void ChartView::traceHovered(int index, const QPointF &value, bool entered)
+{
+    if (nLineSeries *line = seriesAt(index))
+        line->notifyHovered(value, entered);
 }
 
 int ChartView::plotColumns() const

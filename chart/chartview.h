@@ -2,6 +2,7 @@
 
 #include "chartsamples.h"
 #include "chartstats.h"
+#include "charttraces.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -19,7 +20,6 @@
 
 class QLabel;
 class ChartTaggingLine;
-class ChartTraces;
 class nLineSeries;
 
 // The trend chart of the live project view and of the report page: a date-time
@@ -31,7 +31,7 @@ class nLineSeries;
 // pixel column of the visible time range, the smallest and largest value of
 // each series, so that the picture equals the line through every sample at any
 // zoom. The drawing is redone when the time range or the plot's width changes.
-class ChartView : public QtCharts::QChartView
+class ChartView : public QtCharts::QChartView, private ChartTraceSource
 {
     Q_OBJECT
 
@@ -133,7 +133,19 @@ private:
     // the chart gives its time axis at the view's height.
     void fitTimeLabels();
 
-    friend class ChartTraces;
+    // What the traces draw (ChartTraceSource).
+    int traceCount() const override { return seriesCount; }
+    bool visibleTimeRange(qint64 &from, qint64 &to) const override;
+    int traceColumns() const override { return plotColumns(); }
+    bool isTraceShown(int index) const override { return isSeriesShown(index); }
+    bool traceAxisRange(int index, double &min, double &max) const override;
+    QColor traceColor(int index) const override;
+    const ChartSamples &traceSamples(int index) const override { return series[std::size_t(index)].samples; }
+    const ChartDecimation &traceDecimation(int index, qint64 from, qint64 to, int columns) override
+    {
+        return decimationOf(index, from, to, columns);
+    }
+    void traceHovered(int index, const QPointF &value, bool entered) override;
 
     // One series slot: the chart's series object, its samples and the
     // decimation last computed for drawing.
