@@ -5,22 +5,24 @@
 #include "fielddry.h"
 #include "fieldtank.h"
 
+#include "store/vocabulary.h"
+
 Field *createField(const QString &sourceWord)
 {
-    if (sourceWord == QStringLiteral("干式炉"))
+    if (sourceWord == Word::dryWell())
         return new FieldDry;
-    if (sourceWord == QStringLiteral("干式炉-R"))
+    if (sourceWord == Word::dryWellR())
         return new FieldDryR;
-    if (sourceWord == QStringLiteral("油槽"))
+    if (sourceWord == Word::bath())
         return new FieldTank;
-    if (sourceWord == QStringLiteral("油槽-R"))
+    if (sourceWord == Word::bathR())
         return new FieldTankR;
     return nullptr;
 }
 
 Criteria *createCriteria(const QString &standardWord, Field *source)
 {
-    if (standardWord == QStringLiteral("干式炉-R") || standardWord == QStringLiteral("油槽-R"))
+    if (standardWord == Word::dryWellR() || standardWord == Word::bathR())
         return source ? new Criteria(source) : nullptr;
     if (standardWord == QStringLiteral("NORVALE Y56A"))
         return new CriteriaNorvaleY56;

@@ -3,6 +3,7 @@
 #include "coefficientwriteback.h"
 
 #include "store/calibrationstore.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -123,11 +124,11 @@ bool pairPoints(const QStringList &criteria, const QList<QStringList> &data, QLi
 
 bool fitSensorType(const QString &channelMode, const QList<PointPairs> &points, SlotRecords &records)
 {
-    if (channelMode == QStringLiteral("热电偶"))
+    if (channelMode == Word::thermocouple())
         return fitThermocouple(points, records);
-    if (channelMode == QStringLiteral("铂电阻"))
+    if (channelMode == Word::platinum())
         return fitPlatinumResistance(points, records);
-    if (channelMode == QStringLiteral("热敏电阻"))
+    if (channelMode == Word::thermistor())
         return fitThermistor(points, records);
     return false;
 }

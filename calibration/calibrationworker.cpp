@@ -6,6 +6,7 @@
 #include "instruments/collection.h"
 #include "store/decimaltext.h"
 #include "store/timing.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,10 +19,6 @@
 namespace CalibrationWorker {
 
 namespace {
-
-const QString Thermocouple = QStringLiteral("热电偶");
-const QString Thermistor = QStringLiteral("热敏电阻");
-const QString Platinum = QStringLiteral("铂电阻");
 
 // The standard must read this close to 0 °C at the zero point of a platinum
 // resistance thermometer; at most this many stabilisations per batch.
@@ -67,9 +64,9 @@ bool Shared::isConfirmed(quint64 ticket) const
 QList<ChannelRecord> rawChannels(QList<ChannelRecord> records)
 {
     for (ChannelRecord &record : records) {
-        if (record.type == Thermistor || record.type == Platinum)
+        if (record.type == Word::thermistor() || record.type == Word::platinum())
             record.unit = QStringLiteral("Ohm");
-        else if (record.type == Thermocouple)
+        else if (record.type == Word::thermocouple())
             record.unit = QStringLiteral("℃");
         record.gain = 1.0f;
         record.offset = 0.0f;
@@ -371,7 +368,7 @@ AutomaticOutcome runAutomatic(const Job &job, const DeviceWork::Token &token)
     } else {
         for (int k = plan.finishedPoints; k < plan.setPoints.size(); ++k) {
             Point point;
-            const bool zero = plan.channelMode == Platinum && std::fabs(plan.setPoints.at(k)) <= ZeroSetPoint;
+            const bool zero = plan.channelMode == Word::platinum() && std::fabs(plan.setPoints.at(k)) <= ZeroSetPoint;
             const bool measured = zero ? steps.runZeroPoint(k, outcome.message, point)
                                        : steps.runPoint(k, outcome.message, point);
             if (!measured)

@@ -16,6 +16,7 @@
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 
@@ -41,7 +42,6 @@ using CalibrationState::SlotCount;
 
 namespace {
 
-const QString Manual = QStringLiteral("手动");
 const QString BluetoothThermometer = QStringLiteral("NORVALE Y56A");
 
 QString now()
@@ -473,7 +473,7 @@ void ChannelCalibration::setRunning(bool on)
 {
     m_run->running.store(on);
     const bool enabled = !on;
-    if (toCanonical(comboBox_Field->currentText()) != Manual) {
+    if (toCanonical(comboBox_Field->currentText()) != Word::manual()) {
         pushButton_Field->setEnabled(enabled);
         for (int n = 0; n < PointCount; ++n) {
             pointEdits.at(n)->setEnabled(enabled);
@@ -492,14 +492,14 @@ void ChannelCalibration::setRunning(bool on)
 void ChannelCalibration::Field_Changed(QString text)
 {
     const QString word = toCanonical(text);
-    const bool enabled = word != Manual;
+    const bool enabled = word != Word::manual();
     pushButton_Field->setEnabled(enabled);
     for (int n = 0; n < PointCount; ++n) {
         pointEdits.at(n)->setEnabled(enabled);
         liquidChecks.at(n)->setEnabled(enabled);
     }
     QStringList standards = referenceStandards();
-    if (word == QStringLiteral("油槽-R") || word == QStringLiteral("干式炉-R"))
+    if (word == Word::bathR() || word == Word::dryWellR())
         standards.prepend(word);
     comboBox_Criteria->clear();
     comboBox_Criteria->addItems(toDisplayList(standards));
@@ -608,7 +608,7 @@ bool ChannelCalibration::checkChannels()
     }
 
     const QString mode = m_state.channelMode;
-    if (mode != QStringLiteral("热电偶") && mode != QStringLiteral("热敏电阻") && mode != QStringLiteral("铂电阻")) {
+    if (mode != Word::thermocouple() && mode != Word::thermistor() && mode != Word::platinum()) {
         inform(tr("当前类型暂不支持校准!"));
         return false;
     }
@@ -647,10 +647,10 @@ bool ChannelCalibration::checkChannels()
     const int count = setPoints.size();
     QString rule;
     bool fits = true;
-    if (mode == QStringLiteral("热电偶")) {
+    if (mode == Word::thermocouple()) {
         rule = tr("热电偶校准只需要2个温度点，温度点不匹配会造成校准失败!");
         fits = count == 2;
-    } else if (mode == QStringLiteral("热敏电阻")) {
+    } else if (mode == Word::thermistor()) {
         rule = tr("热敏电阻校准需要4-9个温度点，温度点不匹配会造成校准失败!");
         fits = count >= 4;
     } else {

@@ -8,6 +8,7 @@
 #include "store/delay.h"
 #include "store/timing.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
@@ -36,13 +37,13 @@ constexpr int BluetoothAttempts = 11;
 // object exists for it (none for "手动").
 QStringList offeredTypes(const QString &name)
 {
-    if (name == QStringLiteral("油槽") || name == QStringLiteral("油槽-R"))
+    if (name == Word::bath() || name == Word::bathR())
         return {CommType::serial()};
-    if (name == QStringLiteral("干式炉") || name == QStringLiteral("干式炉-R"))
+    if (name == Word::dryWell() || name == Word::dryWellR())
         return {CommType::serial(), CommType::network()};
     if (name == BluetoothThermometer)
         return {CommType::bluetooth()};
-    return {QStringLiteral("手动")};
+    return {Word::manual()};
 }
 
 Device *createTestObject(const QString &name)

@@ -3,6 +3,7 @@
 #include "calibrationwidgets.h"
 
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 #include "widgets/checkboxcells.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
@@ -21,7 +22,10 @@
 namespace {
 
 // The sensor types a calibration has a fit for, in the order they are offered.
-const char *const CalibratableTypes[] = {"铂电阻", "热敏电阻", "热电偶"};
+QStringList calibratableTypes()
+{
+    return {Word::platinum(), Word::thermistor(), Word::thermocouple()};
+}
 
 } // namespace
 
@@ -115,11 +119,11 @@ void ChannelSet::setChannels(QList<bool> takingPart, QList<DeviceRecord> devices
     tableWidget_List->resizeColumnsToContents();
 
     QStringList offered;
-    for (const char *type : CalibratableTypes)
-        if (types.contains(QString::fromUtf8(type)))
-            offered << QString::fromUtf8(type);
+    for (const QString &type : calibratableTypes())
+        if (types.contains(type))
+            offered << type;
     if (offered.isEmpty())
-        offered << QStringLiteral("空");
+        offered << Word::empty();
     comboBox_Mode->addItems(toDisplayList(offered));
 }
 
@@ -132,9 +136,9 @@ void ChannelSet::Mode_Changed(QString text)
         const QString rowType = toCanonical(tableWidget_List->item(row, Type)->text());
         const QString function = tableWidget_List->item(row, Function)->text();
         bool selectable = rowType == type;
-        if (selectable && type == QStringLiteral("热敏电阻"))
+        if (selectable && type == Word::thermistor())
             selectable = function == QLatin1String("R(T)");
-        else if (selectable && type == QStringLiteral("铂电阻"))
+        else if (selectable && type == Word::platinum())
             selectable = function == QLatin1String("ITS90");
         box->setEnabled(selectable);
     }

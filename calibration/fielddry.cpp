@@ -3,6 +3,7 @@
 #include "store/delay.h"
 #include "store/timing.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 namespace DryWell = SourceProtocol::DryWell;
 
@@ -11,7 +12,7 @@ constexpr int kTries = 3;
 } // namespace
 
 FieldDry::FieldDry()
-    : LinkedField({CommType::serial(), CommType::network(), QStringLiteral("手动")}, DryWell::models(), &DryWell::limits, true)
+    : LinkedField({CommType::serial(), CommType::network(), Word::manual()}, DryWell::models(), &DryWell::limits, true)
 {
 }
 

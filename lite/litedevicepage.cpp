@@ -7,6 +7,7 @@
 #include "instruments/collection.h"
 #include "setup/pagekinds.h"
 #include "store/devicestore.h"
+#include "store/vocabulary.h"
 #include "widgets/messages.h"
 #include "widgets/qwaiting.h"
 
@@ -55,7 +56,7 @@ bool AcquisitionDevice::loadDeviceChannelSettings(const QString &serial)
     d.name = serial;
     d.createTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     d.mode = model;
-    d.compensation = QStringLiteral("内部补偿");
+    d.compensation = Word::internalCompensation();
     d.coldJunction = QStringLiteral("0");
     if (m_driver) {
         const QList<LiteChannels::Channel> channels = LiteChannels::firstChoices(*m_driver, m_driver->maxChannelCount());

@@ -13,6 +13,7 @@
 #include "store/decimaltext.h"
 #include "store/settingsrecord.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 #include "widgets/addressvalidators.h"
 #include "widgets/form.h"
 #include "widgets/messages.h"
@@ -456,8 +457,8 @@ void AcquisitionDevice::refreshConfigTable(const QString &model)
         return;
     t->setRowCount(0);
     QList<ChannelConfigRecord> any, own;
-    selectChannelConfigsByMode(any, QStringLiteral("空"));
-    if (model != QStringLiteral("空"))
+    selectChannelConfigsByMode(any, Word::empty());
+    if (model != Word::empty())
         selectChannelConfigsByMode(own, model);
     m_configRows = any + own;
     int row = 0;

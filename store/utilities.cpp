@@ -157,14 +157,13 @@ QStringList referenceStandards()
     QStringList out;
     if (bluetoothAvailable())
         out << QStringLiteral("NORVALE Y56A");
-    out << QStringLiteral("手动");
+    out << Word::manual();
     return out;
 }
 
 QStringList temperatureSources()
 {
-    return {QStringLiteral("油槽"), QStringLiteral("油槽-R"), QStringLiteral("干式炉"), QStringLiteral("干式炉-R"),
-            QStringLiteral("手动")};
+    return {Word::bath(), Word::bathR(), Word::dryWell(), Word::dryWellR(), Word::manual()};
 }
 
 QStringList unitGroups(const QStringList &units)
