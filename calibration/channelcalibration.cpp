@@ -64,8 +64,8 @@ ChannelCalibration::ChannelCalibration(QWidget *parent)
 {
     setupUi();
     hintTitle = tr("提示");
-    resampleText = tr("重采");
-    startTexts = QStringList{tr("开始"), tr("暂停"), tr("继续")};
+    CalibrationRun::Page &runPage = *this;
+    m_calibrationRun = std::make_unique<CalibrationRun>(runPage, this, m_run, pushButton_Open, pushButton_Close, pointButtons);
 
     if (!hasChannelCalibrationTable())
         createChannelCalibrationTable();
@@ -349,7 +349,7 @@ void ChannelCalibration::setSettings(SettingsRecord *record)
 
     CalibrationState::dropImpossiblePoints(m_state);
     if (!m_state.calibrationCriteria.isEmpty())
-        pushButton_Open->setText(startTexts.at(2));
+        m_calibrationRun->showStart(CalibrationRun::StartState::Resume);
     channelLabels = CalibrationState::channelLabels(m_state.channelNumbers);
     for (const QString &line :
          CalibrationState::reprintLines(m_state.calibrationCriteria, m_state.calibrationData, channelLabels))
@@ -358,7 +358,7 @@ void ChannelCalibration::setSettings(SettingsRecord *record)
 
 bool ChannelCalibration::isIdle() const
 {
-    return pushButton_Open->text() != startTexts.at(1) && !m_work.isRunning();
+    return m_calibrationRun->startState() != CalibrationRun::StartState::Pause && !m_work.isRunning();
 }
 
 // --- Instruments ------------------------------------------------------------------
@@ -472,6 +472,7 @@ void ChannelCalibration::deleteDevices()
 void ChannelCalibration::setRunning(bool on)
 {
     m_run->running.store(on);
+    m_calibrationRun->showRunning(on);
     const bool enabled = !on;
     if (toCanonical(comboBox_Field->currentText()) != Word::manual()) {
         pushButton_Field->setEnabled(enabled);
@@ -691,26 +692,27 @@ bool ChannelCalibration::planBatches()
 
 void ChannelCalibration::Open_Clicked()
 {
+    using StartState = CalibrationRun::StartState;
     // A manual point's worker ends first (the buttons are disabled meanwhile).
-    if (pointInWork >= 0)
+    if (m_calibrationRun->pointInWork() >= 0)
         return;
-    if (pushButton_Open->text() == startTexts.at(1)) {
+    if (m_calibrationRun->startState() == StartState::Pause) {
         // The workers see the cleared flag within one step of their waits. A
         // pending batch confirmation still waits for its box.
         m_run->running.store(false);
         if (!source) {
-            showIdleStartText();
-            stopManualRun();
+            m_calibrationRun->showIdleStart();
+            m_calibrationRun->stopManualRun();
         }
         updateRunButtons();
         return;
     }
     if (m_run->running.load() || m_work.isRunning()) {
-        pushButton_Open->setText(startTexts.at(0));
+        m_calibrationRun->showStart(StartState::Start);
         inform(tr("软件异常，请退出软件重试!"));
         return;
     }
-    if (pushButton_Open->text() == startTexts.at(0)) {
+    if (m_calibrationRun->startState() == StartState::Start) {
         m_state.startTime = now();
         plainTextEdit_Data->clear();
     }
@@ -718,16 +720,20 @@ void ChannelCalibration::Open_Clicked()
         return;
     if (source) {
         setRunning(true);
-        pushButton_Open->setText(startTexts.at(1));
-        startAutomaticRun();
+        m_calibrationRun->startAutomaticRun();
     } else {
-        startManualRun();
+        m_calibrationRun->startManualRun();
     }
 }
 
-void ChannelCalibration::showIdleStartText()
+void ChannelCalibration::Close_Clicked()
 {
-    pushButton_Open->setText(startTexts.at(m_state.calibrationCriteria.isEmpty() ? 0 : 2));
+    m_calibrationRun->end();
+}
+
+void ChannelCalibration::Temp_Clicked(int point)
+{
+    m_calibrationRun->pointClicked(point);
 }
 
 void ChannelCalibration::updateRunButtons()
@@ -735,6 +741,71 @@ void ChannelCalibration::updateRunButtons()
     const bool stopping = !m_run->running.load() && m_work.isRunning();
     pushButton_Open->setEnabled(!stopping && !deviceList.isEmpty());
     pushButton_Close->setEnabled(!stopping);
+}
+
+// --- What the run and its workers need and report ------------------------------------
+
+CalibrationWorker::Instruments ChannelCalibration::instruments() const
+{
+    CalibrationWorker::Instruments in;
+    in.source = source;
+    in.standard = standard;
+    in.devices = devices;
+    return in;
+}
+
+CalibrationWorker::Job ChannelCalibration::runJob() const
+{
+    CalibrationWorker::Job job;
+    job.shared = m_run;
+    job.instruments = instruments();
+    job.plan.setPoints = setPoints;
+    job.plan.liquidChange = liquidChange;
+    job.plan.delayMinutes = delayMinutes;
+    job.plan.channelsPerBatch = channelsPerBatch;
+    job.plan.batchCount = batchCount;
+    job.plan.channelMode = m_state.channelMode;
+    job.plan.channelLabels = channelLabels;
+    job.plan.channelRecords = channelRecords;
+    job.plan.calibrationDevices = calibrationDevices;
+    job.plan.fieldSettings = m_state.fieldSettings;
+    job.plan.criteriaSettings = m_state.criteriaSettings;
+    job.plan.finishedPoints = m_state.calibrationCriteria.size();
+    return job;
+}
+
+void ChannelCalibration::storePoint(int point, const QString &standards, const QStringList &batches)
+{
+    QStringList &criteria = m_state.calibrationCriteria;
+    if (point < 0 || point >= PointCount || point > criteria.size()) {
+        qWarning().noquote() << QStringLiteral("校准点序号异常：") + QString::number(point + 1);
+        return;
+    }
+    if (point < criteria.size())
+        criteria[point] = standards;
+    else
+        criteria << standards;
+    m_state.calibrationData[point] = batches;
+    qDebug() << "标准温度：" << criteria;
+    qDebug() << "通道数据：" << batches;
+    emit WriteConfig_signals();
+}
+
+void ChannelCalibration::Confirm_slots(quint64 ticket, QString text)
+{
+    MessageBox_slots(hintTitle, text);
+    m_run->confirmationClosed(ticket);
+}
+
+void ChannelCalibration::PointMeasured_slots(int point, QString standards, QStringList batches)
+{
+    storePoint(point, standards, batches);
+}
+
+void ChannelCalibration::PointButton_slots(int point, QString text)
+{
+    if (point >= 0 && point < PointCount)
+        pointButtons.at(point)->setText(text);
 }
 
 // --- Signals of the run -----------------------------------------------------------------

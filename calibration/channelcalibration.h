@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibrationrun.h"
 #include "calibrationstate.h"
 #include "calibrationworker.h"
 
@@ -39,15 +40,16 @@ struct SettingsRecord;
 // in table ChannelCalibration so that an interrupted calibration resumes after
 // the page or the program was closed, and shows the progress in its log box.
 //
-// The start button's text is the run state: "开始" (no saved points), "暂停" (a
-// run is in progress; a click stops it), "继续" (saved points exist).
+// The start button shows the run state (CalibrationRun::StartState): "开始" (no
+// saved points), "暂停" (a run is in progress; a click stops it), "继续" (saved
+// points exist).
 //
 // Threads: the page and its widgets live on the GUI thread. The run's workers
-// (calibrationworker.h) start through startRunWorker(), use the instruments
+// (calibrationworker.h, started by the run of calibrationrun.h) start through startRunWorker(), use the instruments
 // and copies of what they need, and reach the page only through the signals
 // of the object they share with it (queued) and their results; the flags they
 // share with the GUI thread are atomic. The page alone stores the points.
-class ChannelCalibration : public QWidget
+class ChannelCalibration : public QWidget, private CalibrationRun::Page
 {
     Q_OBJECT
 
@@ -71,8 +73,9 @@ public:
     void closeDevices();
     // Deletes the instrument objects (GUI thread, no worker running).
     void deleteDevices();
-    // Sets `running` and locks (or unlocks) the selections (GUI thread).
-    void setRunning(bool running);
+    // Sets `running` and locks (or unlocks) the selections (GUI thread); a
+    // running page's start button reads "暂停".
+    void setRunning(bool running) override;
     bool saveCalibrationState();
     bool loadCalibrationState();
     // The checks of a start after buildDevices, in this order: the set points
@@ -103,7 +106,10 @@ public:
     // Afterwards the start and end buttons come back when the run was stopped
     // and no worker is left.
     template <class Body, class Done>
-    void startRunWorker(Body body, Done done);
+    void startRunWorker(Body body, Done done)
+    {
+        m_calibrationRun->startWorker(std::move(body), std::move(done));
+    }
 
 signals:
     void Save_signals();
@@ -147,40 +153,23 @@ private:
     void runLinkSetup(QStringList &link, QComboBox *combo);
     // A new calibration on the devices now selected.
     void startAnew(const QString &names, const QStringList &slotTexts);
-    // The start button's idle text: "继续" with saved points, "开始" without.
-    void showIdleStartText();
-    // Start and end are disabled while a stopped run's worker finishes.
-    void updateRunButtons();
-    void inform(const QString &text);
 
-    // --- The run's workers (calibrationrun.cpp) --------------------------------
-    // After the checks of a start with a source; the page runs and the start
-    // button reads "暂停".
-    void startAutomaticRun();
-    // After the checks of a start without a source.
-    void startManualRun();
-    // The start button of an active manual run: the instruments are closed.
-    // With `fit` (the end button) the stored points are fitted afterwards.
-    void stopManualRun(bool fit = false);
-    // What a worker gets: the shared flags, the instruments, the selections.
-    CalibrationWorker::Job runJob() const;
-    CalibrationWorker::Instruments instruments() const;
-    void finishAutomaticRun(const CalibrationWorker::AutomaticOutcome &outcome);
-    void finishManualStart(CalibrationWorker::ManualStart result);
-    void startPointWorker(int point);
-    void finishManualPoint(int point, const CalibrationWorker::ManualPointOutcome &outcome);
-    // Stores a finished point (appended, or replacing one measured again)
-    // and the page's whole state.
-    void storePoint(int point, const QString &standards, const QStringList &batches);
-    // Point buttons 1..count enabled, the others disabled.
-    void enablePointButtons(int count);
-    // Asks for the standard temperature of a manual batch; false when cancelled.
-    bool askStandard(double &value);
+    // --- What the run needs of the page (CalibrationRun::Page) -----------------
+    CalibrationWorker::Job runJob() const override;
+    CalibrationWorker::Instruments instruments() const override;
+    int storedPoints() const override { return m_state.calibrationCriteria.size(); }
+    void storePoint(int point, const QString &standards, const QStringList &batches) override;
+    void fitPoints() override { Save_slots(); }
+    void inform(const QString &text) override;
+    void tell(const QString &text) override { emit MessageBox_signals(hintTitle, text); }
+    void logLine(const QString &text) override { emit PlainTextEdit_signals(text); }
+    void allPointsStored() override { emit Save_signals(); }
+    DeviceWork &work() override { return m_work; }
+    // Start and end are disabled while a stopped run's worker finishes.
+    void updateRunButtons() override;
 
     // Texts.
     QString hintTitle;
-    QString resampleText;
-    QStringList startTexts; // "开始", "暂停", "继续"
 
     SettingsRecord *settings = nullptr;
     // Instruments, owned by m_work.
@@ -209,11 +198,9 @@ private:
     // awaitingNextBatch and the typed standard manualStandard, and the
     // signals by which the workers reach the page.
     const std::shared_ptr<CalibrationWorker::Shared> m_run;
-    // The end button was pressed while the automatic worker ran: the fit
-    // follows once it has ended.
-    bool fitAfterRun = false;
-    // The point whose manual worker runs, or -1.
-    int pointInWork = -1;
+    // The run: the start, end and point buttons and the workers it starts
+    // (it goes after m_work, which hands results to it).
+    std::unique_ptr<CalibrationRun> m_calibrationRun;
 
     DeviceWork m_work{this};
 
@@ -244,12 +231,3 @@ private:
     QPushButton *pushButton_Close = nullptr;
     QPlainTextEdit *plainTextEdit_Data = nullptr;
 };
-
-template <class Body, class Done>
-void ChannelCalibration::startRunWorker(Body body, Done done)
-{
-    m_work.start(std::move(body), [this, done = std::move(done)](auto &result) mutable {
-        done(result);
-        updateRunButtons();
-    });
-}
