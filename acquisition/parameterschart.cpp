@@ -101,7 +101,7 @@ void ParametersChart::setupUi()
     pushButton_All->setText(tr("全选"));
     pushButton_Renovate = new QPushButton(this);
     pushButton_Renovate->setObjectName(QStringLiteral("pushButton_Renovate"));
-    pushButton_Renovate->setText(tr("刷新中"));
+    pushButton_Renovate->setText(refreshText(refreshMode));
     horizontalLayout->addWidget(pushButton_All);
     horizontalLayout->addWidget(pushButton_Renovate);
     verticalLayout_Chart->addLayout(horizontalLayout);
@@ -226,27 +226,50 @@ void ParametersChart::pt_All_clicked()
 {
     // The button names what the next press does not: under "全选" (all shown
     // at the start) a press shows every hidden channel and offers "全不选".
-    const bool showAll = pushButton_All->text() == tr("全选");
+    const bool showAll = allShowsNext;
+    allShowsNext = !showAll;
     pushButton_All->setText(showAll ? tr("全不选") : tr("全选"));
     for (int i = 0; i < seriesShown.size(); ++i)
         if (seriesShown.at(i) != showAll)
             setLegendTick(i, showAll);
 }
 
+QString ParametersChart::refreshText(RefreshMode mode) const
+{
+    switch (mode) {
+    case RefreshMode::Both:
+        return tr("刷新中");
+    case RefreshMode::TimeOnly:
+        return tr("X轴刷新");
+    case RefreshMode::ValuesOnly:
+        return tr("Y轴刷新");
+    case RefreshMode::Stopped:
+        break;
+    }
+    return tr("停止刷新");
+}
+
 void ParametersChart::pt_Renovate_clicked()
 {
-    // The button's text is the refresh mode; a press moves to the next one.
-    const QString now = pushButton_Renovate->text();
-    bool scrollX = true, scaleY = true;
-    QString next = tr("刷新中");
-    if (now == tr("刷新中")) {
-        scrollX = true, scaleY = false, next = tr("X轴刷新");
-    } else if (now == tr("X轴刷新")) {
-        scrollX = false, scaleY = true, next = tr("Y轴刷新");
-    } else if (now == tr("Y轴刷新")) {
-        scrollX = false, scaleY = false, next = tr("停止刷新");
+    // Both axes follow, then the time axis alone, then the value axes alone,
+    // then neither, and around again.
+    switch (refreshMode) {
+    case RefreshMode::Both:
+        refreshMode = RefreshMode::TimeOnly;
+        break;
+    case RefreshMode::TimeOnly:
+        refreshMode = RefreshMode::ValuesOnly;
+        break;
+    case RefreshMode::ValuesOnly:
+        refreshMode = RefreshMode::Stopped;
+        break;
+    case RefreshMode::Stopped:
+        refreshMode = RefreshMode::Both;
+        break;
     }
+    const bool scrollX = refreshMode == RefreshMode::Both || refreshMode == RefreshMode::TimeOnly;
+    const bool scaleY = refreshMode == RefreshMode::Both || refreshMode == RefreshMode::ValuesOnly;
     if (chart)
         chart->setAutoRefresh(scrollX, scaleY);
-    pushButton_Renovate->setText(next);
+    pushButton_Renovate->setText(refreshText(refreshMode));
 }

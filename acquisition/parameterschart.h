@@ -85,6 +85,11 @@ private:
     void buildLegend();
     void setLegendTick(int row, bool shown);
 
+    // How the chart follows new samples; a press of the refresh button moves
+    // to the next mode, the button names the mode in force.
+    enum class RefreshMode { Both, TimeOnly, ValuesOnly, Stopped };
+    QString refreshText(RefreshMode mode) const;
+
     QVBoxLayout *verticalLayout = nullptr;
     QHBoxLayout *horizontalLayout_DataName = nullptr;
     QLabel *label = nullptr;
@@ -101,6 +106,9 @@ private:
     QPushButton *pushButton_Renovate = nullptr;
 
     Acquisition::Edition m_edition;
+    RefreshMode refreshMode = RefreshMode::Both;
+    // The all button's next press shows every channel ("全选"), or hides them ("全不选").
+    bool allShowsNext = true;
     QList<bool> seriesShown;
     QList<bool> onLeftAxis;
     int decimals = 0;

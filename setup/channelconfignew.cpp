@@ -9,6 +9,7 @@
 #include "widgets/messages.h"
 #include "store/devicestore.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 #include "widgets/form.h"
 
 #include <QComboBox>
@@ -106,7 +107,7 @@ void ChannelConfigNew::setupUi()
     retranslateUi();
 
     connect(comboBox_Mode, &QComboBox::currentTextChanged, this, &ChannelConfigNew::cb_Mode_clicked);
-    connect(comboBox_Way, &QComboBox::textActivated, this, &ChannelConfigNew::cb_Way_clicked);
+    connect(comboBox_Way, QOverload<int>::of(&QComboBox::activated), this, &ChannelConfigNew::cb_Way_clicked);
     connect(pushButton_Cancel, &QPushButton::clicked, this, &ChannelConfigNew::pt_Cancel_clicked);
     connect(pushButton_Next, &QPushButton::clicked, this, &ChannelConfigNew::pt_Next_clicked);
 }
@@ -145,11 +146,13 @@ void ChannelConfigNew::cb_Mode_clicked(QString text)
         comboBox_Way->addItems(toDisplayList(collection->compensationList()));
 }
 
-void ChannelConfigNew::cb_Way_clicked(QString text)
+void ChannelConfigNew::cb_Way_clicked(int index)
 {
-    if (text == tr("内部补偿"))
+    // The box lists the driver's compensation words in their order.
+    const QString word = collection ? collection->compensationList().value(index) : QString();
+    if (word == Word::internalCompensation())
         lineEdit_Temp->setEnabled(false);
-    else if (text == tr("固定冷端"))
+    else if (word == Word::fixedColdJunction())
         lineEdit_Temp->setEnabled(true);
 }
 

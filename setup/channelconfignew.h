@@ -33,7 +33,8 @@ public:
 public slots:
     void pt_Next_clicked();
     void pt_Cancel_clicked();
-    void cb_Way_clicked(QString text);
+    // The compensation at `index` of the driver's list was chosen.
+    void cb_Way_clicked(int index);
     void cb_Mode_clicked(QString text);
 
 private:
