@@ -104,18 +104,25 @@ bool Steps::sleepWatching(qint64 totalMs) const
     return true;
 }
 
+bool Steps::eachDevice(const std::function<bool(int, Collection *)> &step) const
+{
+    const QVector<Collection *> &devices = m_job.instruments.devices;
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices.at(i) && !step(i, devices.at(i)))
+            return false;
+    return true;
+}
+
 bool Steps::connectDevices()
 {
     const Instruments &in = m_job.instruments;
     const Plan &plan = m_job.plan;
-    for (int i = 0; i < in.devices.size(); ++i) {
-        Collection *device = in.devices.at(i);
-        if (!device)
-            continue;
+    const bool opened = eachDevice([&plan](int i, Collection *device) {
         const DeviceRecord record = plan.calibrationDevices.value(i);
-        if (!device->open(record.signalMode, record.ipCom, record.portBaudRate))
-            return false;
-    }
+        return device->open(record.signalMode, record.ipCom, record.portBaudRate);
+    });
+    if (!opened)
+        return false;
     log(QCoreApplication::translate("ChannelCalibration", "采集器连接成功！"));
     if (in.source) {
         const QStringList &link = plan.fieldSettings;
@@ -134,15 +141,12 @@ bool Steps::connectDevices()
 
 bool Steps::configureRawChannels()
 {
-    const Instruments &in = m_job.instruments;
     const Plan &plan = m_job.plan;
-    for (int i = 0; i < in.devices.size(); ++i) {
-        Collection *device = in.devices.at(i);
-        if (!device)
-            continue;
-        if (!device->configureChannels(plan.calibrationDevices.value(i).scanRate, rawChannels(plan.channelRecords.value(i))))
-            return false;
-    }
+    const bool configured = eachDevice([&plan](int i, Collection *device) {
+        return device->configureChannels(plan.calibrationDevices.value(i).scanRate, rawChannels(plan.channelRecords.value(i)));
+    });
+    if (!configured)
+        return false;
     log(QCoreApplication::translate("ChannelCalibration", "通道参数设置成功！"));
     return true;
 }

@@ -165,6 +165,9 @@ public:
     void log(const QString &text) const;
 
 private:
+    // Runs `step(slot, device)` on every acquisition device taking part;
+    // false at the first step that fails.
+    bool eachDevice(const std::function<bool(int, Collection *)> &step) const;
     // Sleeps `totalMs` in wait steps; false as soon as a step ends stopped.
     bool sleepWatching(qint64 totalMs) const;
     // Batch `b` of a point: reads the devices and the standard, keeps and

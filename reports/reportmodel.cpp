@@ -1,6 +1,6 @@
 #include "reportmodel.h"
 
-#include "acquisition/livevalues.h"
+#include "chart/livevalues.h"
 #include "store/decimaltext.h"
 #include "store/timetext.h"
 #include "store/utilities.h"
@@ -271,11 +271,32 @@ QStringList ReportModel::channelStatisticsTexts(const ChannelStats &c) const
                     c.standardDeviation});
 }
 
+namespace {
+
+// The highest (or lowest) of a figure over the channels of a group, and the
+// first channel that has it.
+struct Extreme {
+    explicit Extreme(bool highest) : highest(highest), value(highest ? -DBL_MAX : DBL_MAX) {}
+
+    bool highest;
+    double value;
+    QString id;
+
+    void offer(double v, const QString &channel)
+    {
+        if (highest ? value < v : value > v) {
+            value = v;
+            id = channel;
+        }
+    }
+};
+
+} // namespace
+
 QStringList ReportModel::groupSummary(int g, const QList<ChannelStats> &stats) const
 {
     const QStringList &ids = group(g).ids;
-    double highestMean = -DBL_MAX, lowestMean = DBL_MAX, highestMaximum = -DBL_MAX, lowestMinimum = DBL_MAX;
-    QString highestMeanId, lowestMeanId, highestMaximumId, lowestMinimumId;
+    Extreme highestMean(true), lowestMean(false), highestMaximum(true), lowestMinimum(false);
     double total = 0;
     int channels = 0;
     for (int j = 0; j < stats.size(); ++j) {
@@ -283,22 +304,10 @@ QStringList ReportModel::groupSummary(int g, const QList<ChannelStats> &stats) c
         if (c.count == 0)
             continue;
         const QString id = ids.value(j);
-        if (highestMean < c.mean) {
-            highestMean = c.mean;
-            highestMeanId = id;
-        }
-        if (lowestMean > c.mean) {
-            lowestMean = c.mean;
-            lowestMeanId = id;
-        }
-        if (highestMaximum < c.maximum) {
-            highestMaximum = c.maximum;
-            highestMaximumId = id;
-        }
-        if (lowestMinimum > c.minimum) {
-            lowestMinimum = c.minimum;
-            lowestMinimumId = id;
-        }
+        highestMean.offer(c.mean, id);
+        lowestMean.offer(c.mean, id);
+        highestMaximum.offer(c.maximum, id);
+        lowestMinimum.offer(c.minimum, id);
         total += c.mean;
         ++channels;
     }
@@ -306,15 +315,15 @@ QStringList ReportModel::groupSummary(int g, const QList<ChannelStats> &stats) c
         return blanks(10);
     const double overall = total / channels;
     const QString slash = QStringLiteral("/");
-    return {lowestMeanId + slash + number(lowestMean),
-            highestMeanId + slash + number(highestMean),
-            highestMaximumId + slash + number(highestMaximum),
-            lowestMinimumId + slash + number(lowestMinimum),
+    return {lowestMean.id + slash + number(lowestMean.value),
+            highestMean.id + slash + number(highestMean.value),
+            highestMaximum.id + slash + number(highestMaximum.value),
+            lowestMinimum.id + slash + number(lowestMinimum.value),
             number(overall),
-            number(highestMaximum - overall),
-            number(highestMean - overall),
-            number(overall - lowestMinimum),
-            number(overall - lowestMean),
+            number(highestMaximum.value - overall),
+            number(highestMean.value - overall),
+            number(overall - lowestMinimum.value),
+            number(overall - lowestMean.value),
             QString()};
 }
 

@@ -74,22 +74,25 @@ QString toDisplay(const QString &word)
     return word;
 }
 
-QStringList toCanonicalList(const QStringList &texts)
+namespace {
+QStringList mapped(const QStringList &in, QString (*map)(const QString &))
 {
     QStringList out;
-    out.reserve(texts.size());
-    for (const QString &t : texts)
-        out << toCanonical(t);
+    out.reserve(in.size());
+    for (const QString &s : in)
+        out << map(s);
     return out;
+}
+} // namespace
+
+QStringList toCanonicalList(const QStringList &texts)
+{
+    return mapped(texts, toCanonical);
 }
 
 QStringList toDisplayList(const QStringList &words)
 {
-    QStringList out;
-    out.reserve(words.size());
-    for (const QString &w : words)
-        out << toDisplay(w);
-    return out;
+    return mapped(words, toDisplay);
 }
 
 bool CommType::isKnown(const QString &word)
