@@ -1174,14 +1174,6 @@
         <translation>None</translation>
     </message>
     <message>
-        <source>内部补偿</source>
-        <translation>Internal CJC</translation>
-    </message>
-    <message>
-        <source>固定冷端</source>
-        <translation>Fixed CJC</translation>
-    </message>
-    <message>
         <source>请先输入文件名称!</source>
         <translation>Please enter a name first!</translation>
     </message>

@@ -1174,14 +1174,6 @@
         <translation>空</translation>
     </message>
     <message>
-        <source>内部补偿</source>
-        <translation>内部补偿</translation>
-    </message>
-    <message>
-        <source>固定冷端</source>
-        <translation>固定冷端</translation>
-    </message>
-    <message>
         <source>请先输入文件名称!</source>
         <translation>请先输入文件名称!</translation>
     </message>
