@@ -197,18 +197,30 @@ QGroupBox *ChannelCalibration::buildParameterGroup()
     return group;
 }
 
+namespace {
+
+// The choice of the standard or of the source: its label over the first two
+// columns of `row`, its box in the third, its communication button below.
+void addLinkChoice(QWidget *group, QGridLayout *grid, int row, const char *name, QLabel *&label, QComboBox *&combo,
+                   QPushButton *&button)
+{
+    label = Form::make<QLabel>(group, QByteArray(QByteArray("label_") + name).constData());
+    combo = Form::make<QComboBox>(group, QByteArray(QByteArray("comboBox_") + name).constData());
+    button = Form::make<QPushButton>(group, QByteArray(QByteArray("pushButton_") + name).constData());
+    grid->addWidget(label, row, 0, 1, 2);
+    grid->addWidget(combo, row, 2);
+    grid->addWidget(button, row + 1, 2);
+}
+
+} // namespace
+
 QGroupBox *ChannelCalibration::buildDeviceGroup()
 {
     auto *group = Form::make<QGroupBox>(this, "groupBox_Calibration");
     auto *grid = Form::make<QGridLayout>(group, "gridLayout_Calibration");
     grid->setVerticalSpacing(16);
 
-    label_Criteria = Form::make<QLabel>(group, "label_Criteria");
-    comboBox_Criteria = Form::make<QComboBox>(group, "comboBox_Criteria");
-    pushButton_Criteria = Form::make<QPushButton>(group, "pushButton_Criteria");
-    grid->addWidget(label_Criteria, 0, 0, 1, 2);
-    grid->addWidget(comboBox_Criteria, 0, 2);
-    grid->addWidget(pushButton_Criteria, 1, 2);
+    addLinkChoice(group, grid, 0, "Criteria", label_Criteria, comboBox_Criteria, pushButton_Criteria);
 
     for (int i = 0; i < SlotCount; ++i) {
         const QByteArray number = QByteArray::number(i + 1);
@@ -226,12 +238,7 @@ QGroupBox *ChannelCalibration::buildDeviceGroup()
     collectionChecks.first()->setChecked(true);
     collectionChecks.first()->setEnabled(false);
 
-    label_Field = Form::make<QLabel>(group, "label_Field");
-    comboBox_Field = Form::make<QComboBox>(group, "comboBox_Field");
-    pushButton_Field = Form::make<QPushButton>(group, "pushButton_Field");
-    grid->addWidget(label_Field, 5, 0, 1, 2);
-    grid->addWidget(comboBox_Field, 5, 2);
-    grid->addWidget(pushButton_Field, 6, 2);
+    addLinkChoice(group, grid, 5, "Field", label_Field, comboBox_Field, pushButton_Field);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(7, 1);
     return group;
