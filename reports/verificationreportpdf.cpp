@@ -1,6 +1,6 @@
 #include "verificationreportpdf.h"
 
-#include "reportfont.h"
+#include "services/reportfont.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "auditlogpdf.h"
 
-#include "reports/reportfont.h"
+#include "services/reportfont.h"
 
 #include <QFile>
 #include <QFont>
