@@ -1,7 +1,7 @@
 #include "parametersimport.h"
 
 #include "instruments/collection.h"
-#include "setup/driversource.h"
+#include "services/driversource.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 #include "widgets/form.h"

@@ -1,13 +1,13 @@
 #include "acquisitiondevice.h"
 
 #include "acquisitionset.h"
-#include "driversource.h"
 #include "parameterstemp.h"
 
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/blenamescan.h"
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
+#include "services/driversource.h"
 #include "services/serialports.h"
 #include "store/devicestore.h"
 #include "store/decimaltext.h"

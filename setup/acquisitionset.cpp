@@ -1,8 +1,7 @@
 #include "acquisitionset.h"
 
-#include "driversource.h"
-
 #include "instruments/collection.h"
+#include "services/driversource.h"
 #include "services/serialports.h"
 #include "store/netaddress.h"
 #include "store/timing.h"

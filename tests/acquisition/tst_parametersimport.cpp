@@ -6,7 +6,7 @@
 #include "acquisition/acquisitionchain.h"
 #include "acquisition/parametersimport.h"
 #include "services/devicework.h"
-#include "setup/driversource.h"
+#include "services/driversource.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "widgets/qwaiting.h"

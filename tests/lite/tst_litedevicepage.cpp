@@ -11,7 +11,7 @@
 #include "lite/channelconfigadd.h"
 #include "lite/litedevicepage.h"
 #include "services/devicework.h"
-#include "setup/driversource.h"
+#include "services/driversource.h"
 #include "setup/parameterstemp.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"

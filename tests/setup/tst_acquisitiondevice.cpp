@@ -4,7 +4,7 @@
 #include "testregistry.h"
 
 #include "setup/acquisitiondevice.h"
-#include "setup/driversource.h"
+#include "services/driversource.h"
 #include "setup/parameterstemp.h"
 #include "widgets/qwaiting.h"
 #include "store/devicestore.h"

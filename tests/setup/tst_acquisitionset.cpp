@@ -4,7 +4,7 @@
 #include "testregistry.h"
 
 #include "setup/acquisitionset.h"
-#include "setup/driversource.h"
+#include "services/driversource.h"
 #include "widgets/qwaiting.h"
 #include "store/timing.h"
 #include "services/serialports.h"
