@@ -130,7 +130,7 @@ bool Workbook::add(const SampleBlock &block, bool &ended)
             ended = true;
             break;
         }
-        if (m_row >= SheetRows && !startSheet())
+        if (m_row >= qMin(m_request.sheetRows, SheetRows) && !startSheet())
             break;
         const lxw_row_t row = lxw_row_t(m_row);
         text = block.timeText(r);

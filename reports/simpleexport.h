@@ -26,10 +26,10 @@ class SampleBlock;
 // "0." followed by that many zeros). A value that is not a number is written as
 // its text; a value the sample does not hold leaves its cell empty. Every text
 // is made fit for a cell first (WorkbookText::cell: valid, within the cell
-// limit, a cut one marked and logged). A sheet
-// holds at most SheetRows rows: the samples continue on further sheets, each
-// with the header row. Column A is 25 wide, the columns of all the project's
-// channels 12.
+// limit, a cut one marked and logged). A sheet holds at most SheetRows rows
+// (or the fewer Request::sheetRows asks for): the samples continue on further
+// sheets, each with the header row. Column A is 25 wide, the columns of all
+// the project's channels 12.
 namespace SimpleExport {
 
 // Rows of one sheet, the header row included.
@@ -40,6 +40,7 @@ struct Request {
     QList<bool> selection; // per channel id: exported when true
     int decimals = 2;
     QString path;          // the workbook's file; replaced only when it has been written completely
+    int sheetRows = SheetRows; // rows of one sheet, the rows above the samples included; at most SheetRows
 };
 
 enum class Result { Written, QueryFailed, WriteFailed, Cancelled };

@@ -36,8 +36,9 @@ int rowPixels(double points) { return int(4.0 / 3.0 * points); }
 
 } // namespace
 
-VerificationReportExcel::VerificationReportExcel(const QString &path)
+VerificationReportExcel::VerificationReportExcel(const QString &path, int sheetRows)
     : m_path(QFile::encodeName(path))
+    , m_sheetRows(qBound(1, sheetRows, int(SheetRows)))
     , m_printTime(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
 {
     const QImage logo(QStringLiteral(":/KWD4100/Image/Logo.png"));
@@ -80,7 +81,7 @@ bool VerificationReportExcel::openBook()
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    const int rowsPerSheet = qMin(m_model->rowCount() + 64, SheetRows);
+    const int rowsPerSheet = qMin(m_model->rowCount() + 64, m_sheetRows);
     const double cells = double(rowsPerSheet) * (m_model->project().channelIds.size() + 1);
     options.use_zip64 = cells > PlainZipCells ? LXW_TRUE : LXW_FALSE;
     m_book = workbook_new_opt(m_path.constData(), &options);
@@ -388,7 +389,7 @@ bool VerificationReportExcel::roomForRow()
         if (stopRequested())
             return false;
     }
-    if (m_currentRow <= SheetRows)
+    if (m_currentRow <= m_sheetRows)
         return m_ok;
     return addLongPart(m_longName + QStringLiteral("(%1)").arg(++m_longPart));
 }

@@ -38,8 +38,9 @@ struct lxw_format;
 // - Row numbers below count from 1. A value row (data sheet, horizontal
 //   sheet, the channel rows of a vertical sheet) is shaded when its row
 //   number leaves 4 when divided by 5; no other row is.
-// - Rows that do not fit on a sheet (1,048,576) go on in a further sheet
-//   with the same title and header, named after the first with "(2)", "(3)" ...
+// - Rows that do not fit on a sheet (1,048,576, or the fewer given at
+//   creation) go on in a further sheet with the same title and header, named
+//   after the first with "(2)", "(3)" ...
 // - Sheet names are unique: two unit groups of the same quantity (mV and V,
 //   both voltage) are told apart by their unit ("电压(mV)", "电压(V)"), on
 //   the cover's list, the sheet names and their titles alike.
@@ -57,7 +58,8 @@ public:
     static constexpr int LogoWidth = 450;
     static constexpr int LogoHeight = 171;
 
-    explicit VerificationReportExcel(const QString &path);
+    // `sheetRows`: the rows of the data and horizontal sheets, at most SheetRows.
+    explicit VerificationReportExcel(const QString &path, int sheetRows = SheetRows);
     ~VerificationReportExcel() override;
     VerificationReportExcel(const VerificationReportExcel &) = delete;
     VerificationReportExcel &operator=(const VerificationReportExcel &) = delete;
@@ -136,6 +138,7 @@ private:
 
     CNumericLocale m_cLocale; // libxlsxwriter prints row heights and widths with the C library
     QByteArray m_path;
+    int m_sheetRows = SheetRows;
     QString m_printTime;
     QImage m_logo;
     bool m_showLogo = true;

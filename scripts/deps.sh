@@ -2,7 +2,7 @@
 # project needs when any is missing (apt-get update first; sudo when not root),
 # and builds.
 DAQ_PACKAGES=(
-  build-essential cmake ninja-build pkg-config sqlite3 libsqlite3-dev
+  build-essential lld cmake ninja-build pkg-config sqlite3 libsqlite3-dev
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   libqt5charts5-dev qtconnectivity5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libxlsxwriter-dev fonts-noto-cjk qttranslations5-l10n

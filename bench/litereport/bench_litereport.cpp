@@ -8,6 +8,10 @@
 //                                              every sample), beside libxlsxwriter's own
 //                                              constant-memory loop writing the same
 //                                              cells under the same heading
+//   bench_litereport sheets DIR                the lite workbook over 1,000 samples more
+//                                              than a sheet holds, read back with
+//                                              openpyxl: the samples go on in a
+//                                              further sheet under the heading again
 //   bench_litereport screenshot DIR FILE       the page after a view, saved as FILE (run
 //                                              under xvfb-run with QT_QPA_PLATFORM=xcb)
 //
@@ -66,6 +70,11 @@ int main(int argc, char *argv[])
     if (args.value(1) == QLatin1String("screenshot"))
         return runScreenshot(QDir(args.value(2, QStringLiteral("bench-litereport"))).absolutePath(),
                              args.value(3, QStringLiteral("lite-report-page.png")));
+    if (args.value(1) == QLatin1String("sheets"))
+        return runFullSheets(
+            QDir(args.value(2, QStringLiteral("bench-litereport"))).absolutePath(), "lite workbook",
+            [](const SimpleExport::Request &request) { return LiteWorkbook(request).write(); },
+            LiteWorkbook::HeadingRows);
     const RunArgs run = runArgs(args, QStringLiteral("bench-litereport"), 36);
     if (run.mode == QLatin1String("view"))
         return runView<LiteReportPage>(run.dir, run.rows, run.channels);

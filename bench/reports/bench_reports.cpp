@@ -25,6 +25,10 @@
 //   bench_reports report DIR FILE [QM]      a workbook report of the screenshot's
 //                                           project (every section, two segments, one
 //                                           line a minute) saved as FILE
+//   bench_reports sheets DIR                the simple export and the workbook
+//                                           report over 1,000 samples more than a
+//                                           sheet holds, read back with openpyxl:
+//                                           the samples go on in a further sheet
 //   bench_reports run DIR ROWS CHANNELS     the report run (thinning, texts of values
 //                                           that are no numbers, model) with a writer
 //                                           that reads every cell and figure a real
@@ -391,6 +395,53 @@ int runWorkbook(const QString &dir, int rows, int channels)
     return 0;
 }
 
+// The simple export, then the workbook report's data sheet, each over more
+// samples than a sheet holds, read back: the samples go on in a further sheet
+// (the report's named "(2)") with the title rows again and without a gap.
+int runSheets(const QString &dir)
+{
+    int faults = runFullSheets(
+        dir, "simple export", [](const SimpleExport::Request &request) { return SimpleExport::write(request); }, 1);
+
+    const int rows = VerificationReportExcel::SheetRows + 1000;
+    const ReportModel model = benchModel(rows, 1);
+    const QString file = QDir(dir).absoluteFilePath(QStringLiteral("full-report.xlsx"));
+    QElapsedTimer t;
+    t.start();
+    bool ok = false;
+    {
+        VerificationReportExcel writer(file);
+        writer.setData(model);
+        ok = writer.writeCover() && writer.writeChart() && writer.writeSheets();
+        ok = writer.finish(ok) && ok;
+    }
+    if (!ok)
+        qFatal("the workbook report failed");
+    const double writeSeconds = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const QJsonArray book = readBack(file, 4);
+    const double readSeconds = t.nsecsElapsed() / 1e9;
+    QFile::remove(file);
+
+    // The first part: title, header, the segment's head, then rows 0 ...; the
+    // second: title, header, the rest of the rows and the segment's foot.
+    const int onFirst = VerificationReportExcel::SheetRows - 3;
+    SheetCheck check;
+    check.expect("sheets", book.size(), 3);
+    check.expect("first part", book.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("工作数据表"));
+    check.expect("second part", book.at(2).toObject().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("工作数据表(2)"));
+    check.expect("rows of the first part", rowCount(book, 1), VerificationReportExcel::SheetRows);
+    check.expect("rows of the second part", rowCount(book, 2), 2 + (rows - onFirst) + 1);
+    check.expect("title of the second part", firstCell(book, 2, 0, 0), QStringLiteral("工作数据表(2)"));
+    check.expect("header of the second part", firstCell(book, 2, 1, 1), channelTitle(model.project()));
+    check.expect("first row", firstCell(book, 1, 3, 0), model.timeText(0));
+    check.expect("last row of the first part", lastCell(book, 1, 0), model.timeText(onFirst - 1));
+    check.expect("first row of the second part", firstCell(book, 2, 2, 0), model.timeText(onFirst));
+    check.expect("its value", firstCell(book, 2, 2, 1), model.cellText(onFirst, 0));
+    return faults + check.report("workbook report", rows, writeSeconds, readSeconds);
+}
+
 // A workbook report as a user makes it: the screenshot's project viewed with
 // every channel, every section, two segments, one line a minute.
 int runReportSample(const QString &dir, const QString &file, const QString &qm)
@@ -435,6 +486,8 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("workbook"))
         return runWorkbook(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
                            args.value(3, QStringLiteral("1000000")).toInt(), args.value(4, QStringLiteral("40")).toInt());
+    if (mode == QLatin1String("sheets"))
+        return runSheets(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath());
     if (mode == QLatin1String("report"))
         return runReportSample(QDir(args.value(2, QStringLiteral("bench-reports"))).absolutePath(),
                                args.value(3, QStringLiteral("report.xlsx")), args.value(4));

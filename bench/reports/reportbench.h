@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QSqlQuery>
@@ -602,6 +605,108 @@ inline void viewAllButTheFourth(VerificationReport &page)
     emit page.treeWidget_Device->itemClicked(item->child(0), 0);
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
     awaitView(page);
+}
+
+// --- Full sheets -------------------------------------------------------------
+// The tests check how samples go on in a further sheet with a small sheet; the
+// benchmarks' "sheets" runs write workbooks past the real 1,048,576 rows and
+// check the same there.
+
+// The sheets of `file` as openpyxl reads them back in read-only mode
+// (tests/reports/read_workbook.py): per sheet its title, its number of rows,
+// the first `firstRows` rows ("first": cells {"v": value}) and the last row.
+inline QJsonArray readBack(const QString &file, int firstRows)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(DAQ_SOURCE_DIR "/tests/reports/read_workbook.py"), file, QStringLiteral("stream"),
+              QString::number(firstRows)});
+    if (!py.waitForFinished(-1) || py.exitCode() != 0)
+        qFatal("cannot read the workbook back: %s", py.readAllStandardError().constData());
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).object().value(QStringLiteral("sheets")).toArray();
+}
+
+// Cell `column` of row `row` (among the first rows read) of sheet `sheet`, as text.
+inline QString firstCell(const QJsonArray &book, int sheet, int row, int column)
+{
+    return book.at(sheet).toObject().value(QStringLiteral("first")).toArray().at(row).toArray().at(column)
+        .toObject().value(QStringLiteral("v")).toVariant().toString();
+}
+inline QString lastCell(const QJsonArray &book, int sheet, int column)
+{
+    return book.at(sheet).toObject().value(QStringLiteral("last")).toArray().at(column).toObject()
+        .value(QStringLiteral("v")).toVariant().toString();
+}
+inline int rowCount(const QJsonArray &book, int sheet)
+{
+    return book.at(sheet).toObject().value(QStringLiteral("count")).toInt();
+}
+
+// What a full-sheet run found wrong; prints its figures and its verdict.
+struct SheetCheck {
+    QStringList faults;
+    template <typename T>
+    void expect(const char *what, const T &found, const T &wanted)
+    {
+        if (!(found == wanted))
+            faults << QStringLiteral("%1: %2 instead of %3").arg(QLatin1String(what)).arg(found).arg(wanted);
+    }
+    int report(const char *label, int rows, double writeSeconds, double readSeconds)
+    {
+        out() << label << " of " << rows << " samples (sheets of " << SimpleExport::SheetRows << " rows): written in "
+              << QString::number(writeSeconds, 'f', 1) << " s, read back in " << QString::number(readSeconds, 'f', 1)
+              << " s: " << (faults.isEmpty() ? QStringLiteral("continued as expected") : faults.join("; ")) << "\n";
+        return faults.isEmpty() ? 0 : 1;
+    }
+};
+
+// The title of the project's first channel in a sheet's header.
+inline QString channelTitle(const ProjectRecord &p)
+{
+    return QStringLiteral("%1(%2)").arg(p.channelIds.value(0), p.channelUnits.value(0));
+}
+
+// The stored time text of sample i of the benchmark database.
+inline QString storedTime(qint64 i)
+{
+    return QDateTime::fromSecsSinceEpoch(1704067200 + i, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+// The export `label` of every sample of a one-channel project with a full
+// first sheet (at the real limit): written with `write`, read back, and
+// checked: the first sheet full, the next one with the `headingRows` again
+// and the samples going on without a gap.
+inline int runFullSheets(const QString &dir, const char *label, const StoreExport &write, int headingRows)
+{
+    const int rows = SimpleExport::SheetRows + 1000;
+    prepareDatabase(dir, rows, 1);
+    if (!Database::openDefault())
+        qFatal("cannot open the database");
+    SimpleExport::Request request{benchProject(1), {true}, 3, QDir(dir).absoluteFilePath(QStringLiteral("full.xlsx"))};
+    QElapsedTimer t;
+    t.start();
+    if (write(request) != SimpleExport::Result::Written)
+        qFatal("the export failed");
+    const double writeSeconds = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const QJsonArray book = readBack(request.path, headingRows + 1);
+    const double readSeconds = t.nsecsElapsed() / 1e9;
+    QFile::remove(request.path);
+
+    const int perSheet = SimpleExport::SheetRows - headingRows;
+    SheetCheck check;
+    check.expect("sheets", book.size(), 2);
+    check.expect("rows of the first sheet", rowCount(book, 0), SimpleExport::SheetRows);
+    check.expect("rows of the second sheet", rowCount(book, 1), headingRows + rows - perSheet);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        check.expect("title row", firstCell(book, sheet, headingRows - 1, 0), QStringLiteral("时间"));
+        check.expect("channel title", firstCell(book, sheet, headingRows - 1, 1), channelTitle(request.project));
+    }
+    check.expect("first sample", firstCell(book, 0, headingRows, 0), storedTime(0));
+    check.expect("last sample of the first sheet", lastCell(book, 0, 0), storedTime(perSheet - 1));
+    check.expect("first sample of the second sheet", firstCell(book, 1, headingRows, 0), storedTime(perSheet));
+    check.expect("last sample", lastCell(book, 1, 0), storedTime(rows - 1));
+    return check.report(label, rows, writeSeconds, readSeconds);
 }
 
 } // namespace ReportBench

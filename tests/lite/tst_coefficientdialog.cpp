@@ -168,6 +168,13 @@ class TstCoefficientDialog : public QObject
         clickCell(m_table, row, Dialog::ColNumber);
         QVERIFY(!m_table->findChild<QLineEdit *>("lineEdit_CellEditor"));
     }
+    // The text dialect's driver has closed its link again: the command that
+    // ends an exchange gets no answer, so the worker may be done before the
+    // simulator's thread has read it.
+    void closedAgain()
+    {
+        QTRY_COMPARE(m_peer->requests().value(m_peer->requests().size() - 1), QString("SYST:KLOC 0"));
+    }
     // Presses a button and waits for its worker. Exactly the boxes `boxes`
     // (parts of their texts) must come, in order; a question gets `answer`.
     void press(const char *button, const QStringList &boxes, int answer = 0)
@@ -286,8 +293,9 @@ private slots:
         }
         m_peer->sim->clearRequests();
         press("pushButton_Set", {"尚未从仪器获取参数", "设置成功！"});
-        const QStringList requests = m_peer->requests();
-        QVERIFY2(containsRun(requests, frames), qPrintable(requests.join('\n')));
+        // The simulator records a request when its thread has read it: a
+        // command the instrument does not answer may still be on its way.
+        QTRY_VERIFY2(containsRun(m_peer->requests(), frames), qPrintable(m_peer->requests().join('\n')));
 
         for (int i = 0; i < E::ValueCount; ++i)
             if (applies(0, i))
@@ -344,10 +352,10 @@ private slots:
             for (int i = 0; i < E::ValueCount; ++i)
                 after << value(row, i);
         QCOMPARE(after, before);
+        closedAgain();
         const QStringList requests = m_peer->requests();
         QVERIFY(requests.contains("TEMP:NTC:COEF?(@2)"));
         QVERIFY(requests.filter("(@3)").isEmpty() && requests.filter("(@4)").isEmpty());
-        QCOMPARE(requests.last(), QString("SYST:KLOC 0")); // closed again
         QVERIFY(!m_peer->driver->isOpen());
 
         m_peer->sim->clearRequests();
@@ -372,6 +380,7 @@ private slots:
         QCOMPARE(value(0, E::GainIndex), QString());
         QCOMPARE(value(0, E::OffsetIndex), QString());
 
+        closedAgain();
         m_peer->sim->clearRequests();
         press("pushButton_Set", {"第1行“MX+B(M)”没有数值"});
         QTest::qWait(50);
@@ -380,7 +389,7 @@ private slots:
         press("pushButton_Set", {"第1行“MX+B(B)”没有数值"});
         type(0, E::OffsetIndex, "0");
         press("pushButton_Set", {"设置成功！"}); // read before: no question
-        QVERIFY(m_peer->requests().contains("CALC:SCAL:GAIN 1,(@1)"));
+        QTRY_VERIFY(m_peer->requests().contains("CALC:SCAL:GAIN 1,(@1)"));
     }
 
     // Enter in a cell writes the table (after its checks and the question a

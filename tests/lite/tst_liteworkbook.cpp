@@ -193,7 +193,6 @@ private slots:
         QCOMPARE(rowCells(sheet, 8), (QVariantList{"时间", "1-101(℃)"}));
     }
 
-    // A full sheet goes on in the next one, which repeats rows 1 to 9.
     // Texts only a restored or foreign database holds: a project name longer
     // than a cell holds fills its cell cut to the limit with a mark (never an
     // empty cell); control characters in the heading and titles are dropped and
@@ -219,20 +218,23 @@ private slots:
         QCOMPARE(rowCells(sheet, 9), (QVariantList{"2024-05-01 09:00:00.250", "\uFFFD(", 40}));
     }
 
+    // A full sheet goes on in the next one, which repeats rows 1 to 9 (a sheet
+    // of 1,048,576 rows in the program, of a few here, a full one in the benchmark).
     void furtherSheetsRepeatTheHeading()
     {
-        const int perSheet = SimpleExport::SheetRows - LiteWorkbook::HeadingRows;
+        const int sheetRows = 200;
+        const int perSheet = sheetRows - LiteWorkbook::HeadingRows;
         const int n = perSheet + 2;
         const ProjectRecord p = project("Long", {"1-101"}, {"℃"});
         QVERIFY(store(p));
         QVERIFY(storeCountingRows("Long", n));
         const QString path = QDir().absoluteFilePath("long.xlsx");
-        QCOMPARE(LiteWorkbook({p, {true}, 0, path}).write(), SimpleExport::Result::Written);
+        QCOMPARE(LiteWorkbook({p, {true}, 0, path, sheetRows}).write(), SimpleExport::Result::Written);
 
         const QJsonArray book = sheets(readWorkbook(path, true, 11));
         QCOMPARE(book.size(), 2);
         const QJsonObject first = book.at(0).toObject(), second = book.at(1).toObject();
-        QCOMPARE(first.value("count").toInt(), SimpleExport::SheetRows);
+        QCOMPARE(first.value("count").toInt(), sheetRows);
         QCOMPARE(second.value("count").toInt(), LiteWorkbook::HeadingRows + 2);
         for (const QJsonObject &sheet : {first, second}) {
             QCOMPARE(rowCells(sheet, 0), (QVariantList{"项目名称:", "Long"}));

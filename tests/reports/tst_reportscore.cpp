@@ -294,26 +294,27 @@ private slots:
         QVERIFY(leftovers().isEmpty());
     }
 
-    // A sheet holds 1,048,576 rows: the samples go on in a second sheet with
-    // its own header row.
+    // A sheet holds 1,048,576 rows (a few here, all in the benchmark): the
+    // samples go on in a second sheet with its own header row.
     void longProjectOverTwoSheets()
     {
-        const int n = 1100000;
+        const int sheetRows = 1000;
+        const int n = 1050;
         const ProjectRecord p = project("Long", {"1-101"}, {"℃"});
         QVERIFY(store(p));
         QVERIFY(storeCountingRows("Long", n));
-        SimpleExport::Request r{p, {true}, 0, QDir().absoluteFilePath("long.xlsx")};
+        SimpleExport::Request r{p, {true}, 0, QDir().absoluteFilePath("long.xlsx"), sheetRows};
         QCOMPARE(SimpleExport::write(r), SimpleExport::Result::Written);
 
         const QJsonArray book = sheets(readWorkbook(r.path, true));
         QCOMPARE(book.size(), 2);
         const QJsonObject first = book.at(0).toObject(), second = book.at(1).toObject();
-        QCOMPARE(first.value("count").toInt(), SimpleExport::SheetRows);
-        QCOMPARE(second.value("count").toInt(), n - (SimpleExport::SheetRows - 1) + 1);
+        QCOMPARE(first.value("count").toInt(), sheetRows);
+        QCOMPARE(second.value("count").toInt(), n - (sheetRows - 1) + 1);
         for (const QJsonObject &sheet : {first, second})
             QCOMPARE(values(sheet, 0), (QVariantList{"时间", "1-101(℃)"}));
         QCOMPARE(values(first, 1), (QVariantList{"2024-01-01 00:00:00.000", 0}));
-        const int lastOfFirst = SimpleExport::SheetRows - 2;
+        const int lastOfFirst = sheetRows - 2;
         QCOMPARE(first.value("last").toArray().at(1).toObject().value("v").toInt(), lastOfFirst);
         QCOMPARE(values(second, 1).value(1).toInt(), lastOfFirst + 1);
         QCOMPARE(second.value("last").toArray().at(1).toObject().value("v").toInt(), n - 1);

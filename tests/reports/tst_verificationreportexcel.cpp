@@ -65,9 +65,10 @@ ReportModel modelOf(const Content &c)
 }
 
 // Runs the writer's steps in the report's order; true when all returned true.
-bool writeReport(const ReportModel &model, const QString &path)
+bool writeReport(const ReportModel &model, const QString &path,
+                 int sheetRows = VerificationReportExcel::SheetRows)
 {
-    VerificationReportExcel writer(path);
+    VerificationReportExcel writer(path, sheetRows);
     writer.setData(model);
     const bool ok = writer.writeCover() && writer.writeChart() && writer.writeSheets();
     return writer.finish(ok) && ok;
@@ -621,11 +622,13 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
-    // Rows beyond a sheet's 1,048,576 go on in a further data sheet that
-    // starts with the title and the header again.
+    // Rows beyond a sheet's limit (1,048,576; a small one here, the full one
+    // in the benchmark) go on in a further data sheet that starts with the
+    // title and the header again.
     void rowsBeyondTheSheet()
     {
-        const int rows = VerificationReportExcel::SheetRows + 1000;
+        const int sheetRows = 1500;
+        const int rows = sheetRows + 1000;
         Content c;
         c.units = QStringList{"℃"};
         QVector<double> v(rows);
@@ -634,7 +637,7 @@ private slots:
         c.values = {v};
         c.decimals = 0;
         const QString path = QDir().absoluteFilePath("long.xlsx");
-        QVERIFY(writeReport(modelOf(c), path));
+        QVERIFY(writeReport(modelOf(c), path, sheetRows));
 
         const QJsonArray book = sheets(readWorkbook(path, true));
         QCOMPARE(book.size(), 3);
@@ -642,9 +645,9 @@ private slots:
         QCOMPARE(first.value("title").toString(), QString("工作数据表"));
         QCOMPARE(second.value("title").toString(), QString("工作数据表(2)"));
         // The first sheet: title, header, segment head, then values 0 ...
-        QCOMPARE(first.value("count").toInt(), VerificationReportExcel::SheetRows);
+        QCOMPARE(first.value("count").toInt(), sheetRows);
         QCOMPARE(values(first, 3).mid(0, 2), (QVariantList{"05-01 10:00:00.000", "0"}));
-        const int onFirst = VerificationReportExcel::SheetRows - 3;
+        const int onFirst = sheetRows - 3;
         QCOMPARE(first.value("last").toArray().at(1).toObject().value("v").toString(),
                  QString::number(onFirst - 1));
         QCOMPARE(values(second, 0).first().toString(), QString("工作数据表(2)"));
