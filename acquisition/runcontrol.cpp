@@ -1,27 +1,27 @@
 #include "runcontrol.h"
 
-#include "store/timing.h"
-
 #include <algorithm>
-
-namespace {
-
-std::chrono::milliseconds stopCheck()
-{
-    return std::chrono::milliseconds(qMax<qint64>(1, Timing::ms(Timing::OnlineStopCheck)));
-}
-
-} // namespace
+#include <limits>
 
 RunControl::External::External(RunControl &control, std::function<bool()> check)
     : m_control(control)
 {
-    std::lock_guard<std::mutex> lock(m_control.m_mutex);
-    m_control.m_external = std::move(check);
+    {
+        std::lock_guard<std::mutex> lock(m_control.m_mutex);
+        m_control.m_external = std::move(check);
+    }
+    // Taking the mutex before notifying: a wait that has just looked at the
+    // flags is asleep before it is woken, so no stop goes unseen.
+    RunControl *c = &m_control;
+    m_wake = StopWake::subscribe([c] {
+        { std::lock_guard<std::mutex> lock(c->m_mutex); }
+        c->m_wake.notify_all();
+    });
 }
 
 RunControl::External::~External()
 {
+    m_wake = StopWake::Subscription();
     std::lock_guard<std::mutex> lock(m_control.m_mutex);
     m_control.m_external = nullptr;
 }
@@ -60,14 +60,12 @@ bool RunControl::stopLocked() const
 bool RunControl::sleepUntil(Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto slice = stopCheck();
     for (;;) {
         if (stopLocked())
             return false;
-        const auto now = Clock::now();
-        if (now >= deadline)
+        if (Clock::now() >= deadline)
             return true;
-        m_wake.wait_until(lock, std::min(deadline, now + slice));
+        m_wake.wait_until(lock, deadline);
     }
 }
 
@@ -79,20 +77,20 @@ bool RunControl::sleepFor(qint64 ms)
 bool RunControl::sleepUntilLater(const QDateTime &when)
 {
     const qint64 target = when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    // The wait ends on the wall clock (CLOCK_REALTIME): a clock set by the
+    // user or by time synchronisation moves the start with it.
+    using Wall = std::chrono::system_clock;
+    const Wall::time_point wakeAt{std::chrono::milliseconds(target == std::numeric_limits<qint64>::max() ? target : target + 1)};
     std::unique_lock<std::mutex> lock(m_mutex);
-    const qint64 slice = stopCheck().count();
     for (;;) {
-        // The wall clock is asked again after every sleep: a clock set by the
-        // user or by time synchronisation moves the start with it. A time
-        // already passed ends the wait even after a stop: the stop then ends
-        // the run at its first sample.
+        // A time already passed ends the wait even after a stop: the stop
+        // then ends the run at its first sample.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now > target)
             return true;
         if (stopLocked())
             return false;
-        const qint64 left = target - now + 1;
-        m_wake.wait_for(lock, std::chrono::milliseconds(std::min(left, slice)));
+        m_wake.wait_until(lock, wakeAt);
     }
 }
 
@@ -105,13 +103,12 @@ void RunControl::beginManualWait()
 bool RunControl::waitForContinue()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto slice = stopCheck();
     for (;;) {
         if (stopLocked())
             return false;
         if (!m_manual.load())
             return true;
-        m_wake.wait_for(lock, slice);
+        m_wake.wait(lock);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/delay.h"
+
 #include <QDateTime>
 
 #include <atomic>
@@ -12,10 +14,10 @@
 // waits of its workers.
 //
 // A stop is one-way: once asked it stays. A manual reconnection waits until
-// the user asks to continue (or to stop). Every wait sleeps on a condition
-// variable instead of polling: a stop or a continue wakes it at once. A wait
-// also looks at the external stop (the worker hand-off's token: the owner
-// went, the program ends) at least every OnlineStopCheck milliseconds.
+// the user asks to continue (or to stop). Every wait is one sleep on a
+// condition variable until its time: a stop or a continue wakes it at once,
+// and so does the external stop (the worker hand-off's token: the owner went,
+// the program ends), whose setters call StopWake::notify() (store/delay.h).
 //
 // Threads: requestStop and continueManual belong to the GUI thread (any
 // thread may call them); the waits, beginManualWait and the external stop to
@@ -48,6 +50,7 @@ public:
 
     private:
         RunControl &m_control;
+        StopWake::Subscription m_wake;
     };
 
     // Sleeps until `deadline`; false when a stop came first.
@@ -55,7 +58,8 @@ public:
     bool sleepFor(qint64 ms);
     // Sleeps until the wall clock is later than `when` (at once for a time
     // that is not valid, or one already passed, stop or not); false when a
-    // stop came first.
+    // stop came first. The sleep follows the wall clock: setting the clock
+    // moves the end of the wait with it.
     bool sleepUntilLater(const QDateTime &when);
     // Marks the manual-reconnection wait; the GUI ends it with continueManual.
     void beginManualWait();

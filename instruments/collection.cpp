@@ -36,6 +36,7 @@ Collection::~Collection()
     // progress is abandoned, so the thread ends promptly; the Comm is deleted
     // on its own thread when the thread finishes (and frees a link left open).
     comm->abortOpens(m_openRequests.load());
+    comm->interruptHold();
     commThread->quit();
     commThread->wait();
     delete commThread;
@@ -244,19 +245,24 @@ void Collection::State_slots(bool state)
     connected.store(state);
     QMutexLocker lock(&bufferMutex);
     m_bufferChanged.wakeAll();
+    m_stateChanged.wakeAll();
 }
 
 void Collection::ReadData_slots(QByteArray data)
 {
+    // The bytes that came while this hand-over waited follow it.
+    data.append(comm->takeReceived());
     QMutexLocker lock(&bufferMutex);
     rxBuffer.append(data);
     m_bytesReceived += quint64(data.size());
     m_bufferChanged.wakeAll();
 }
 
-void Collection::writeBytes(const QByteArray &bytes)
+void Collection::writeBytes(const QByteArray &bytes, int replyBytes)
 {
     ++m_writes;
+    comm->expectReply(replyBytes);
+    comm->interruptHold();
     emit Write_signals(bytes);
 }
 
@@ -305,6 +311,18 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
     }
 }
 
+bool Collection::pauseOnLink(qint64 ms)
+{
+    const QDeadlineTimer deadline(qMax<qint64>(0, ms));
+    QMutexLocker lock(&bufferMutex);
+    while (connected.load()) {
+        if (deadline.hasExpired())
+            return true;
+        m_stateChanged.wait(&bufferMutex, deadline);
+    }
+    return false;
+}
+
 qint64 Collection::lineWaitMs(qint64 limitMs, int requestBytes, int replyBytes) const
 {
     const int baud = m_linkBaud.load();
@@ -328,6 +346,7 @@ bool Collection::serialPortList(QStringList &ports)
 bool Collection::closeNow()
 {
     comm->abortOpens(m_openRequests.load());
+    comm->interruptHold();
     if (QThread::currentThread() == commThread)
         comm->Close_slots();
     else
@@ -375,6 +394,7 @@ bool Collection::closeAndWait()
 {
     if (QThread::currentThread() == thread())
         return closeNow();
+    comm->interruptHold();
     emit Close_signals();
     // The state change wakes the wait (State_slots), so the close returns as
     // soon as the link is down.

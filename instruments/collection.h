@@ -230,7 +230,9 @@ protected:
 
     // Hands the bytes to the transport. Every write of a driver goes through
     // here, so that the readers can tell the reply from a late answer.
-    void writeBytes(const QByteArray &bytes);
+    // `replyBytes`, when known, is the length of the answer on the wire: a
+    // slow serial line then hands the reply over in one piece (Comm).
+    void writeBytes(const QByteArray &bytes, int replyBytes = -1);
 
     // --- the reply engine --------------------------------------------------------
 
@@ -269,6 +271,12 @@ protected:
     // ReplyTurnaround allowance, so a slow baud rate gets the time it needs.
     qint64 lineWaitMs(qint64 limitMs, int requestBytes, int replyBytes) const;
 
+    // A fixed pause of a command sequence (the pause after a text command):
+    // one sleep of `ms` on the calling worker, which ends early when the link
+    // goes down (it drops, or its owner closes it), since nothing more can be
+    // said on it then. True when the whole pause passed.
+    bool pauseOnLink(qint64 ms);
+
     // The transport's connection state as last reported to State_slots.
     std::atomic<bool> connected{false};
     QFile importFile;
@@ -286,6 +294,7 @@ private:
     void dropBytesBeforeRequest();
 
     QWaitCondition m_bufferChanged; // bytes arrived or the state changed (with bufferMutex)
+    QWaitCondition m_stateChanged;  // the state changed (with bufferMutex)
     quint64 m_bytesReceived = 0;    // every byte ever appended to rxBuffer (under bufferMutex)
     std::atomic<quint64> m_writes{0};
     std::atomic<int> m_linkBaud{0};

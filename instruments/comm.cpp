@@ -13,6 +13,13 @@
 #include <QTcpSocket>
 #include <poll.h>
 
+namespace {
+
+// Characters a serial link's transport lets arrive together (holdForMoreBytes).
+constexpr int SerialGatherChars = 16;
+
+} // namespace
+
 Comm::Comm(QObject *parent)
     : QObject(parent)
 {
@@ -47,8 +54,56 @@ bool Comm::openAborted() const
 
 void Comm::passOn(const QByteArray &data)
 {
-    m_bytesPassedOn += quint64(data.size());
+    {
+        QMutexLocker lock(&m_handOverLock);
+        m_bytesPassedOn += quint64(data.size());
+        if (m_handOverPending) {
+            m_received.append(data);
+            return;
+        }
+        m_handOverPending = true;
+    }
     emit Read_signals(data);
+}
+
+QByteArray Comm::takeReceived()
+{
+    QMutexLocker lock(&m_handOverLock);
+    m_handOverPending = false;
+    QByteArray out;
+    out.swap(m_received);
+    return out;
+}
+
+void Comm::interruptHold()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_holdEnds = true;
+    }
+    m_holdWake.notify_all();
+}
+
+void Comm::holdForMoreBytes()
+{
+    const int baud = m_param;
+    if (baud <= 0)
+        return;
+    const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
+    qint64 holdUs = 0;
+    if (m_replyBytes > 0) {
+        // The rest of a reply of known length, and a character to spare; a
+        // reply complete leaves nothing to wait for.
+        const qint64 left = qint64(m_bytesBeforeLastWrite.load()) + m_replyBytes - qint64(m_bytesPassedOn.load());
+        if (left <= 0)
+            return;
+        holdUs = qMin<qint64>(Timing::ms(Timing::SerialReplyGather) * 1000, (left + 1) * charUs);
+    } else {
+        holdUs = qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs);
+    }
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    m_holdWake.wait_for(lock, std::chrono::microseconds(holdUs), [this] { return m_holdEnds; });
+    m_holdEnds = false;
 }
 
 void Comm::Open_slots(QString commType, QString address, int baudOrPort)
@@ -240,12 +295,19 @@ void Comm::SerialReadData_slots()
     if (!serialPort)
         return;
     const QByteArray data = serialPort->readAll();
-    if (!data.isEmpty())
-        passOn(data);
+    if (data.isEmpty())
+        return;
+    passOn(data);
+    holdForMoreBytes();
 }
 
 void Comm::Write_slots(QByteArray data)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_holdEnds = false; // this write's interruption has been served
+    }
+    m_replyBytes = m_nextReplyBytes.load();
     m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
     ++m_writesHandled;
     if (!connected.load())

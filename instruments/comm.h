@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QTcpSocket;
 
@@ -25,6 +27,18 @@ class QTcpSocket;
 // A connect can take seconds (3 s per TCP candidate, 10 s for Bluetooth); an
 // owner closing from another thread first calls abortOpens(), which makes a
 // connect in progress (and any open request still queued) give up at once.
+//
+// Received bytes are handed over in coalesced chunks, the same for every link:
+// Read_signals carries the bytes at hand when no hand-over is pending; bytes
+// that arrive while one is pending wait until its receiver takes them with
+// takeReceived(), which also lets the next bytes go with a new hand-over. So
+// a busy receiver gets one call for many small reads, and nothing changes in
+// the bytes or their order. On a serial link the transport also holds after
+// each read while more bytes arrive, so that a reply paced by a slow line
+// comes in a few chunks instead of a wake-up per byte: for the time the rest
+// of the reply takes at the link's baud rate when its length is known
+// (expectReply), otherwise for the time of a few characters. A write or a
+// close on its way (interruptHold) ends the hold at once.
 class Comm : public QObject
 {
     Q_OBJECT
@@ -66,6 +80,18 @@ public:
     quint64 bytesPassedOn() const { return m_bytesPassedOn.load(); }
     quint64 writesHandled() const { return m_writesHandled.load(); }
     quint64 bytesBeforeLastWrite() const { return m_bytesBeforeLastWrite.load(); }
+
+    // The receiver of Read_signals, while it handles one (any thread, once per
+    // signal): the bytes received after those the signal carried, in order.
+    // The next bytes received go with a new Read_signals.
+    QByteArray takeReceived();
+
+    // Any thread: a write or a close is on its way; a hold for more received
+    // bytes ends at once.
+    void interruptHold();
+    // Any thread, before the write it belongs to: the length on the wire of
+    // the answer the next write asks for; -1 when it is not known.
+    void expectReply(int bytes) { m_nextReplyBytes.store(bytes); }
 signals:
     void State_signals(bool connected);
     void Read_signals(QByteArray data);
@@ -92,8 +118,12 @@ private:
     void closeBle();
     // Frees whatever link exists, without reporting.
     void releaseLink();
-    // Counts the bytes and emits Read_signals.
+    // Counts the bytes and hands them over: with Read_signals when no
+    // hand-over is pending, otherwise to the pending ones (takeReceived).
     void passOn(const QByteArray &data);
+    // A serial link: holds the transport thread while a few more characters
+    // arrive (see above).
+    void holdForMoreBytes();
     // The open request being handled was aborted by abortOpens().
     bool openAborted() const;
 
@@ -110,4 +140,13 @@ private:
     std::atomic<quint64> m_bytesPassedOn{0};
     std::atomic<quint64> m_writesHandled{0};
     std::atomic<quint64> m_bytesBeforeLastWrite{0};
+
+    QMutex m_handOverLock;          // guards the two below
+    QByteArray m_received;          // bytes received while a hand-over is pending
+    bool m_handOverPending = false; // a Read_signals not yet taken
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdWake;
+    bool m_holdEnds = false;        // a write or close is on its way (m_holdMutex)
+    std::atomic<int> m_nextReplyBytes{-1}; // expectReply() for the next write
+    int m_replyBytes = -1;                 // the answer to the last write handled (transport thread)
 };

@@ -102,7 +102,7 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
     clearReceiveBuffer();
     if (!connected.load())
         return false;
-    writeBytes(RegisterFrame::wireFrame(frame, framing));
+    writeBytes(RegisterFrame::wireFrame(frame, framing), RegisterFrame::replyWireBytes(frame, framing));
     return true;
 }
 

@@ -186,6 +186,18 @@ QByteArray wireFrame(const QByteArray &frame, const Framing &framing)
     return out + frame;
 }
 
+int replyWireBytes(const QByteArray &frame, const Framing &framing)
+{
+    if (framing.tcp || frame.size() < 6)
+        return -1;
+    const int function = byteAt(frame, 1);
+    if ((function == 0x03 || function == 0x04) && frame.size() == 6)
+        return 3 + 2 * ((byteAt(frame, 4) << 8) | byteAt(frame, 5)) + 2;
+    if ((function == 0x06 && frame.size() == 6) || (function == 0x10 && frame.size() > 7))
+        return 8;
+    return -1;
+}
+
 bool matches(const QByteArray &frame, const Expect &expect)
 {
     if (frame.size() < 2)

@@ -44,6 +44,11 @@ QByteArray crcBytes(const QByteArray &bytes, Crc order);
 QByteArray wireFrame(const QByteArray &frame, const Framing &framing);
 // The frame with its CRC as it came (RTU), for texts that show the CRC.
 QByteArray withCrc(const QByteArray &frame, Crc order);
+// The length on the wire of the answer a request frame asks for over RTU, as
+// the standard functions answer: a read (03, 04) its registers after address,
+// function and byte count, a write (06, 16) eight bytes; with the CRC. -1 for
+// any other request and over Modbus TCP. A refusal is shorter.
+int replyWireBytes(const QByteArray &frame, const Framing &framing);
 
 // What a reply must be. Lengths count the frame from the address to the last
 // data byte (no CRC, no MBAP header).

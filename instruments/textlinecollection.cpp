@@ -26,7 +26,7 @@ bool TextLineCollection::sendCommand(QString command)
         return false;
     writeBytes(command.toLatin1());
     if (link.pauseAfterSend)
-        delayMs(quint32(Timing::ms(*link.pauseAfterSend)));
+        pauseOnLink(Timing::ms(*link.pauseAfterSend));
     return true;
 }
 

@@ -15,7 +15,8 @@
 //   close        the generic close (Collection)
 //   readReply    one line within replyWait
 //   sendCommand  clears the receive buffer, writes the command as Latin-1 and
-//                pauses pauseAfterSend; false when not connected
+//                pauses pauseAfterSend in one sleep (a link that goes down
+//                ends it); false when not connected
 // A family whose open or close also talks to the instrument (a key lock,
 // stopping a measurement) overrides them and calls these.
 //

@@ -1,6 +1,7 @@
 #include "devicework.h"
 
 #include "instruments/device.h"
+#include "store/delay.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -134,6 +135,7 @@ DeviceWork::~DeviceWork()
             devices.swap(m_shared->devices);
         // Otherwise the last worker to end takes the devices with it.
     }
+    StopWake::notify();
     disposeDevices(std::move(devices), false);
 }
 
@@ -167,6 +169,7 @@ bool DeviceWork::dispose(Device *device)
 void DeviceWork::requestStop()
 {
     m_shared->stop->store(true);
+    StopWake::notify();
 }
 
 void DeviceWork::launch(Job job)
@@ -221,6 +224,7 @@ bool DeviceWork::joinAll(qint64 waitMs)
 {
     Registry &r = registry();
     r.shuttingDown.store(true);
+    StopWake::notify();
     const QDeadlineTimer deadline(waitMs);
     QCoreApplication *app = QCoreApplication::instance();
     const bool guiThread = app && QThread::currentThread() == app->thread();

@@ -53,7 +53,8 @@ class Device;
 //
 // Stop. Bodies that loop (a run, a calibration) poll Token::stopRequested(). It
 // turns true when the owner calls requestStop(), when the owner goes, and when
-// the program ends.
+// the program ends; each of these also calls StopWake::notify() (store/delay.h),
+// so a body that sleeps long subscribes there and wakes at once.
 //
 // Program end. Every worker thread can be joined: once the event loop of the
 // program has ended and its windows are gone, main() calls joinAll(). It asks

@@ -23,7 +23,6 @@ DAQ_TIMING(AlarmMailRetryPause, 5000)     // pause before the one retry of an al
 DAQ_TIMING(OnlineDevicePause, 100)        // set-up: pause after each device's channel configuration
 DAQ_TIMING(OnlineReconnectWait, 25000)    // reconnection: devices closed this long before they are opened again
 DAQ_TIMING(OnlineDisplayMinPeriod, 1000)  // shortest period of the run's display timer
-DAQ_TIMING(OnlineStopCheck, 500)          // longest sleep of a run's wait between two looks at the program's end
 
 // --- instruments: transport and driver base ----------------------------------
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
@@ -32,6 +31,8 @@ DAQ_TIMING(CommConnectSlice, 20)      // a pending connect checks this often whe
 DAQ_TIMING(CommOpenLimit, 30000)      // longest wait for the transport's own open attempt
 DAQ_TIMING(CommOpenStateWait, 4000)   // open: wait for the connected state once the link is up (40 x 100 ms)
 DAQ_TIMING(CommCloseWait, 4000)       // the generic close polling the connected flag (40 x 100 ms)
+DAQ_TIMING(SerialGatherHold, 20)      // a serial link's hold after a read while more bytes of a reply of unknown length gather (at most)
+DAQ_TIMING(SerialReplyGather, 1000)   // a serial link's hold after a read while the rest of a reply of known length arrives (at most)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait

@@ -142,10 +142,8 @@ int bench(const QStringList &args)
     const double scale = mode == "run" ? args.value(4, "1").toDouble() : mode == "wait" ? args.value(3, "1").toDouble() : 1.0;
     const double waitSeconds = mode == "wait" ? args.value(2).toDouble() : 0;
     Timing::setScale(scale);
-    // Scaling shortens the instruments' waits; the screen keeps its period and
-    // the run's waits their look at the program's end.
+    // Scaling shortens the instruments' waits; the screen keeps its period.
     Timing::override(Timing::OnlineDisplayMinPeriod, Timing::defaultMs(Timing::OnlineDisplayMinPeriod));
-    Timing::override(Timing::OnlineStopCheck, Timing::defaultMs(Timing::OnlineStopCheck));
     if (mode == "shot") {
         Timing::setScale(0.02);
         Channels = 8;

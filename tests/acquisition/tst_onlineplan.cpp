@@ -147,8 +147,9 @@ private slots:
         QCOMPARE(int(Online::makeRunPlan(settings(devices, configs, {"P"}, {0, 0}, start, start), plan)), problem);
     }
 
-    // Waits sleep until their time or a stop, which ends them at once; the
-    // external stop (the program's end) is seen within the stop check.
+    // Waits sleep in one piece until their time or a stop, which ends them at
+    // once; so does the external stop (the program's end), whose setter
+    // notifies the waits that watch it.
     void waitsEndOnStop_data()
     {
         QTest::addColumn<int>("wait"); // 0 steady, 1 wall clock, 2 manual continue
@@ -183,16 +184,14 @@ private slots:
         QTest::qWait(100);
         QVERIFY(worker->isRunning());
         const qint64 asked = RunControl::steadyMs();
-        if (external)
+        if (external) {
             programEnds = true;
-        else
+            StopWake::notify();
+        } else
             control.requestStop();
         QVERIFY(worker->wait(2000));
         QVERIFY(!result);
-        // The run's own stop wakes the wait at once; the program's end is
-        // looked at once per stop check.
-        const qint64 limit = external ? Timing::ms(Timing::OnlineStopCheck) + 100 : 100;
-        QVERIFY2(endedAt - asked < limit, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
     }
 
     void continueEndsTheManualWait()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -383,6 +384,31 @@ private slots:
     }
 
     // Drivers side by side keep their own links, buffers and flags.
+    // Bytes that arrive while the receiver is busy wait for it and are handed
+    // over together: one hand-over for a reply of many small reads, the bytes
+    // and their order unchanged.
+    void busyReceiverTakesTheBytesTogether_data() { roundTrip_data(); }
+    void busyReceiverTakesTheBytesTogether()
+    {
+        QFETCH(QString, kind);
+        Sim::Simulator sim(meter());
+        const QStringList t = target(sim, kind);
+        LineDriver driver;
+        QVERIFY(openOnWorker(driver, t));
+        QSignalSpy handOvers(driver.transport(), &Comm::Read_signals);
+        Sim::Faults faults = Sim::Faults::chunked({1}, 2);
+        faults.replyDelayMs = 100;
+        sim.setFaults(faults);
+        const QByteArray text = "ECHO 0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+        Sim::WorkerCall<QString> call([&] {
+            QString reply;
+            return driver.sendCommand(QString::fromLatin1(text)) && driver.readReply(reply) ? reply : QString("-");
+        });
+        QThread::msleep(500); // this thread, which takes the hand-overs, is busy while the reply arrives
+        QCOMPARE(call.result(), QString("0123456789abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(handOvers.count(), 1);
+    }
+
     void twoDriversSideBySide()
     {
         Sim::Simulator a(meter());

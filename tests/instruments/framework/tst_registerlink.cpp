@@ -1,10 +1,13 @@
 #include "simkit.h"
 #include "testregistry.h"
 
+#include "instruments/comm.h"
+
 #include "instruments/registercollection.h"
 #include "store/timing.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -112,6 +115,33 @@ private slots:
         int got = -7;
         QCOMPARE(RegisterFrame::parseUnitAddress(text, got), address >= 0);
         QCOMPARE(got, address >= 0 ? address : -7);
+    }
+
+    // The length of the answer a request asks for, as the standard functions answer.
+    void replyLengths_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("read 2 registers") << "050300100002" << false << 9;
+        QTest::newRow("read input registers") << "050400100003" << false << 11;
+        QTest::newRow("read 256 registers (a K60 block)") << "010300190100" << false << 517;
+        QTest::newRow("write one") << "050600200007" << false << 8;
+        QTest::newRow("write several") << "0510003000020400010002" << false << 8;
+        QTest::newRow("another function") << "050100100002" << false << -1;
+        QTest::newRow("a read of another length") << "0503001000" << false << -1;
+        QTest::newRow("Modbus TCP") << "050300100002" << true << -1;
+    }
+    void replyLengths()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, tcp);
+        QFETCH(int, bytes);
+        QByteArray raw;
+        QVERIFY(RegisterFrame::parseHex(frame, raw));
+        RegisterFrame::Framing framing;
+        framing.tcp = tcp;
+        QCOMPARE(RegisterFrame::replyWireBytes(raw, framing), bytes);
     }
 
     void wireFrames()
@@ -542,6 +572,21 @@ private slots:
         QVERIFY2(t.elapsed() > 400, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(reply.left(10), QString("050378000a"));
         QCOMPARE(reply.size(), 2 * 123);
+    }
+
+    // A reply paced by a slow serial line comes in a piece or two, not a
+    // hand-over per byte: the transport holds for the rest of a reply whose
+    // length the request tells; the reply is the same.
+    void slowLineHandsTheReplyOverWhole()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty("2400"));
+        sim->setFaults(Sim::Faults::paced(2400));
+        QSignalSpy handOvers(driver->transportObject(), &Comm::Read_signals);
+        const QString reply = exchange("05030010003c", Shape::read(120));
+        QCOMPARE(reply.left(10), QString("050378000a"));
+        QCOMPARE(reply.size(), 2 * 123);
+        QVERIFY2(handOvers.count() <= 3, qPrintable(QString::number(handOvers.count())));
     }
 
     // A link that drops while a reply is awaited ends the wait at once.

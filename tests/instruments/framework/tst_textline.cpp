@@ -231,7 +231,8 @@ private slots:
         QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
     }
 
-    // The fixed pause after a command is kept.
+    // The fixed pause after a command is kept; a link that drops meanwhile
+    // ends it at once (nothing more can be said on it).
     void commandPauses()
     {
         Timing::override(Timing::TextCommandPause, 200);
@@ -239,6 +240,15 @@ private slots:
         t.start();
         QVERIFY(Sim::onWorker([&] { return driver->sendCommand("X\r\n"); }));
         QVERIFY(t.elapsed() >= 200);
+
+        Timing::override(Timing::TextCommandPause, 5000);
+        t.restart();
+        Sim::WorkerCall<bool> command([&] { return driver->sendCommand("Y\r\n"); });
+        QTest::qWait(100);
+        sim->dropLink();
+        QVERIFY(command.result());
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!driver->isOpen());
     }
 };
 
