@@ -3,9 +3,9 @@
 #include "criteria.h"
 #include "field.h"
 
+#include "calibration/caltiming.h"
 #include "instruments/collection.h"
 #include "store/decimaltext.h"
-#include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

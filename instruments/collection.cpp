@@ -1,8 +1,8 @@
 #include "collection.h"
 
 #include "comm.h"
+#include "instruments/instrumenttiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "collection.h"
+#include "instrumenttiming.h"
 #include "registerframe.h"
-#include "store/timing.h"
 
 // Base of the drivers whose instrument speaks register frames built as hex
 // text: the module address, a function code ("03" read, "06" write one

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collection.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <optional>
 

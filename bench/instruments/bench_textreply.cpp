@@ -8,10 +8,10 @@
 //    after the command.
 // 2. Processor time of a worker whose readReply waits the full production
 //    reply time for a silent instrument.
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/registercollection.h"
 #include "instruments/textlinecollection.h"
 #include "simkit.h"
-#include "store/timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

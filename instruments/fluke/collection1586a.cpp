@@ -1,8 +1,8 @@
 #include "instruments/fluke/collection1586a.h"
 
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol1586a.h"
 #include "store/timetext.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "instruments/fluke/collection159xa.h"
 
 #include "instruments/channelrecord.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol159x.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -1,6 +1,7 @@
 #include "instruments/fluke/flukecollection.h"
 
 #include "instruments/fluke/flukecommon.h"
+#include "instruments/fluke/fluketiming.h"
 
 FlukeCollection::FlukeCollection(Timing::Key replyWait, const QString &identity)
     : TextLineCollection(TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})

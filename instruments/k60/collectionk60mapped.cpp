@@ -1,8 +1,8 @@
 #include "instruments/k60/collectionk60mapped.h"
 
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QDebug>

@@ -2,10 +2,10 @@
 
 #include "instruments/k60/k60link.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "instruments/m320/m320model.h"
 #include "instruments/valuetext.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "instruments/m310/m310regcollection.h"
 
+#include "instruments/m310/m310timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "instruments/comm.h"
 #include "instruments/m310/m310textprotocol.h"
+#include "instruments/m310/m310timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 
 #include "instruments/m320/m320model.h"
 #include "instruments/m320/m320plans.h"
+#include "instruments/m320/m320timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDebug>

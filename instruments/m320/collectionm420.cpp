@@ -1,11 +1,11 @@
 #include "instruments/m320/collectionm420.h"
 
+#include "instruments/m320/m320timing.h"
 #include "instruments/m320/m420import.h"
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m420registers.h"
 #include "instruments/valuetext.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 

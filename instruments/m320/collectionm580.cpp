@@ -1,9 +1,8 @@
 #include "collectionm580.h"
 
+#include "instruments/m320/m320timing.h"
 #include "instruments/valuetext.h"
-
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 

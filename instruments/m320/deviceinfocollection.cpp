@@ -1,7 +1,7 @@
 #include "deviceinfocollection.h"
 
+#include "instruments/instrumenttiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 
 namespace {

@@ -6,6 +6,7 @@
 #include "simkit.h"
 
 #include "instruments/collection.h"
+#include "instruments/fluke/fluketiming.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/comm.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/textlinecollection.h"
 
 // A text-line driver for exercising the driver base: the text-line base's

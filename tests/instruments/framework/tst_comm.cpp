@@ -3,7 +3,7 @@
 #include "testregistry.h"
 
 #include "instruments/comm.h"
-#include "store/timing.h"
+#include "instruments/fluke/fluketiming.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 
 #include "instruments/comm.h"
 
+#include "instruments/instrumenttiming.h"
 #include "instruments/registercollection.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 #include "m580rig.h"
 #include "testregistry.h"
 
+#include "instruments/instrumenttiming.h"
 #include "instruments/m320/deviceinfocollection.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QTest>
