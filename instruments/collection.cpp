@@ -26,8 +26,7 @@ Collection::Collection()
     connect(commThread, &QThread::finished, comm, &QObject::deleteLater);
     connect(comm, &Comm::State_signals, this, &Collection::State_slots);
     connect(comm, &Comm::Read_signals, this, &Collection::ReadData_slots);
-
-    commThread->start(QThread::InheritPriority);
+    // The thread itself starts with the first open (startTransport).
 }
 
 Collection::~Collection()
@@ -35,11 +34,32 @@ Collection::~Collection()
     // The transport is not closed here: owners close first. An open still in
     // progress is abandoned, so the thread ends promptly; the Comm is deleted
     // on its own thread when the thread finishes (and frees a link left open).
+    // A driver never opened has no thread running: its Comm, which never had
+    // a link, goes at once with what was queued for it.
     comm->abortOpens(m_openRequests.load());
     comm->interruptHold();
-    commThread->quit();
-    commThread->wait();
+    if (transportStarted()) {
+        commThread->quit();
+        commThread->wait();
+    } else {
+        delete comm;
+    }
     delete commThread;
+}
+
+void Collection::startTransport()
+{
+    QMutexLocker lock(&m_transportLock);
+    if (!m_transportStarted) {
+        commThread->start(QThread::InheritPriority);
+        m_transportStarted = true;
+    }
+}
+
+bool Collection::transportStarted()
+{
+    QMutexLocker lock(&m_transportLock);
+    return m_transportStarted;
 }
 
 QList<bool> Collection::flags(int count, bool value)
@@ -347,6 +367,8 @@ bool Collection::closeNow()
 {
     comm->abortOpens(m_openRequests.load());
     comm->interruptHold();
+    if (!transportStarted())
+        return true; // never opened: no link, and an open yet to come is not this close's
     if (QThread::currentThread() == commThread)
         comm->Close_slots();
     else
@@ -361,6 +383,7 @@ bool Collection::openLink(const QString &commType, const QString &address, const
                           qint64 stateWaitMs)
 {
     const quint64 ticket = ++m_openRequests;
+    startTransport();
     emit Open_signals(commType, address, baudOrPort.toInt());
 
     const qint64 step = Timing::ms(Timing::CommOpenPoll);
@@ -394,6 +417,8 @@ bool Collection::closeAndWait()
 {
     if (QThread::currentThread() == thread())
         return closeNow();
+    if (!transportStarted())
+        return true; // never opened
     comm->interruptHold();
     emit Close_signals();
     // The state change wakes the wait (State_slots), so the close returns as

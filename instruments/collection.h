@@ -75,7 +75,8 @@ class QThread;
 // Nothing outside those folders changes.
 //
 // Threads: a driver is created, deleted and asked for its option lists on the
-// GUI thread. Its Comm lives on a transport thread that the driver owns; the
+// GUI thread. Its Comm lives on a transport thread that the driver owns and
+// starts with its first open (a driver that is never opened runs none); the
 // received bytes and the connection state come back through queued signals and
 // are delivered by the GUI thread's event loop. Operations that wait for the
 // instrument (open, readReply, readChannelData, ...) are therefore called only
@@ -292,6 +293,12 @@ private:
     // Drops the buffered bytes that the transport received before it wrote the
     // last request (bufferMutex held).
     void dropBytesBeforeRequest();
+    // Starts the transport thread unless it runs already (any thread).
+    void startTransport();
+    bool transportStarted();
+
+    QMutex m_transportLock;          // guards m_transportStarted
+    bool m_transportStarted = false; // the transport thread has been started
 
     QWaitCondition m_bufferChanged; // bytes arrived or the state changed (with bufferMutex)
     QWaitCondition m_stateChanged;  // the state changed (with bufferMutex)
