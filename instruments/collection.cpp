@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-Collection::Collection()
+Collection::Collection(const ModelDescription &model)
     : Device(nullptr)
+    , m_model(model)
 {
     comm = new Comm(nullptr);
     commThread = new QThread(nullptr);
@@ -62,14 +63,6 @@ bool Collection::transportStarted()
     return m_transportStarted;
 }
 
-QList<bool> Collection::flags(int count, bool value)
-{
-    QList<bool> out;
-    for (int i = 0; i < count; ++i)
-        out << value;
-    return out;
-}
-
 // --- Device defaults -------------------------------------------------------------
 
 bool Collection::listPorts(QStringList &ports)
@@ -85,63 +78,6 @@ bool Collection::close()
 bool Collection::isOpen()
 {
     return connected.load();
-}
-
-// --- option lists: what the constructor stored --------------------------------------
-
-QStringList Collection::rateList()
-{
-    return options.rates;
-}
-
-QStringList Collection::commTypeList()
-{
-    return options.commTypes;
-}
-
-QStringList Collection::compensationList()
-{
-    return options.compensations;
-}
-
-QStringList Collection::unitList(QString)
-{
-    return options.units;
-}
-
-QList<bool> Collection::coefficientMask(QString)
-{
-    return options.coefficientMask;
-}
-
-QStringList Collection::wiringList(QString)
-{
-    return options.wirings;
-}
-
-QStringList Collection::channelTypeList(int)
-{
-    return options.channelTypes;
-}
-
-QStringList Collection::channelFunctionList(QString)
-{
-    return options.channelFunctions;
-}
-
-QStringList Collection::channelNumberList(int)
-{
-    return options.channelNumbers;
-}
-
-int Collection::maxChannelCount()
-{
-    return options.maxChannels;
-}
-
-bool Collection::validateRawChannels(QList<ChannelRecord>, QString &)
-{
-    return true;
 }
 
 // --- instrument operations a model may not have ---------------------------------------
@@ -212,21 +148,6 @@ bool Collection::readImportValues(QDateTime time, RecordBytes::Values &values)
         values.append(bytes.constData(), bytes.size());
     }
     return true;
-}
-
-QStringList Collection::baudRateList()
-{
-    return options.baudRates;
-}
-
-QStringList Collection::filterCountList()
-{
-    return options.filterCounts;
-}
-
-QList<bool> Collection::hardwareParamsMask()
-{
-    return options.hardwareMask;
 }
 
 bool Collection::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,

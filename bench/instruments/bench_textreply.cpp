@@ -30,12 +30,10 @@ class TextDriver : public TextLineCollection
 {
 public:
     TextDriver()
-        : TextLineCollection(TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+        : TextLineCollection(ModelDescription{}, TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 };
 
 // The register base alone, with a public exchange.
@@ -43,13 +41,11 @@ class RegisterDriver : public RegisterCollection
 {
 public:
     RegisterDriver()
-        : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+        : RegisterCollection(ModelDescription{}, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                           Timing::CommOpenStateWait})
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
     bool readTwo(QByteArray &reply) { return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply); }
 };
 

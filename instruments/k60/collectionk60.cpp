@@ -1,5 +1,6 @@
 #include "instruments/k60/collectionk60.h"
 
+#include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k60timing.h"
 #include "store/delay.h"
@@ -13,55 +14,29 @@ const QString kCelsius = QStringLiteral("℃");
 } // namespace
 
 CollectionK60::CollectionK60()
-    : CollectionK60(K60::K60Module)
+    : CollectionK60(builtInModel(QStringLiteral("K60")))
 {
 }
 
-CollectionK60::CollectionK60(const K60::ModuleModel &model)
-    : m_model(model)
-{
-    options.rates = K60::rates();
-    options.commTypes = K60::commTypes(model);
-    options.compensations = K60::compensations();
-    options.units = K60::units();
-    options.wirings = K60::wirings();
-    options.channelTypes = QStringList{model.channelType};
-    options.channelFunctions = model.functions;
-    options.channelNumbers = K60::channelNumberList(model, 0);
-    options.maxChannels = model.channels;
-    options.hardwareMask = K60::hardwareMask(model);
-}
-
-CollectionQV27N::CollectionQV27N()
-    : CollectionK60(K60::QV27NModule)
+CollectionK60::CollectionK60(const ModelDescription &description)
+    : CollectionK60(description, K60::K60Module)
 {
 }
 
-CollectionQV27R::CollectionQV27R()
-    : CollectionK60(K60::QV27RModule)
+CollectionK60::CollectionK60(const ModelDescription &description, const K60::ModuleModel &model)
+    : K60Link(description)
+    , m_model(model)
 {
 }
 
-// --- option lists and validation ---------------------------------------------------------
-
-QList<bool> CollectionK60::coefficientMask(QString channelFunction)
+CollectionQV27N::CollectionQV27N(const ModelDescription &model)
+    : CollectionK60(model, K60::QV27NModule)
 {
-    return K60::coefficientMask(m_model, channelFunction);
 }
 
-QStringList CollectionK60::channelNumberList(int count)
+CollectionQV27R::CollectionQV27R(const ModelDescription &model)
+    : CollectionK60(model, K60::QV27RModule)
 {
-    return K60::channelNumberList(m_model, count);
-}
-
-bool CollectionK60::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K60::validateChannels(m_model, channels, error);
-}
-
-double CollectionK60::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 0.1;
 }
 
 // --- configuration ---------------------------------------------------------------------------

@@ -18,11 +18,7 @@ class CollectionK60 : public K60Link
 
 public:
     CollectionK60();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    explicit CollectionK60(const ModelDescription &model);
 
     // Both read every configured channel: one text per channel in table order
     // (10 decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks
@@ -42,7 +38,7 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
 protected:
-    explicit CollectionK60(const K60::ModuleModel &model);
+    CollectionK60(const ModelDescription &description, const K60::ModuleModel &model);
 
 private:
     bool readValues(int firstRegister, int span, QList<double> &values);
@@ -60,7 +56,7 @@ class CollectionQV27N : public CollectionK60
     Q_OBJECT
 
 public:
-    CollectionQV27N();
+    explicit CollectionQV27N(const ModelDescription &model);
 };
 
 // The 4-channel platinum-resistance module, serial only: coefficients R0, A,
@@ -71,5 +67,5 @@ class CollectionQV27R : public CollectionK60
     Q_OBJECT
 
 public:
-    CollectionQV27R();
+    explicit CollectionQV27R(const ModelDescription &model);
 };

@@ -7,71 +7,40 @@
 
 #include <QDebug>
 
-K60MappedCollection::K60MappedCollection(const K60::MappedModel &model)
-    : m_model(model)
-{
-    options.rates = model.rates;
-    options.commTypes = QStringList{CommType::serial(), CommType::network()};
-    options.compensations = K60::compensations();
-    options.units = model.units;
-    options.wirings = model.wirings;
-    options.channelTypes = QStringList{model.channelType};
-    options.channelFunctions = model.functions;
-    options.channelNumbers = K60::channelNumberList(model, 0);
-    options.maxChannels = model.channels;
-    options.baudRates = baudRates(9);
-}
-
-CollectionK60_32_V1::CollectionK60_32_V1()
-    : K60MappedCollection(K60::K60Ch32Model)
+K60MappedCollection::K60MappedCollection(const ModelDescription &description, const K60::MappedModel &model)
+    : K60Link(description)
+    , m_model(model)
 {
 }
 
-CollectionK60_RTD::CollectionK60_RTD()
-    : K60MappedCollection(K60::K60RtdModel)
+CollectionK60_32_V1::CollectionK60_32_V1(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60Ch32Model)
 {
 }
 
-CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1()
-    : CollectionK60_36_V1(K60::K60Ch36NtcModel)
+CollectionK60_RTD::CollectionK60_RTD(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60RtdModel)
 {
 }
 
-CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1()
-    : CollectionK60_36_V1(K60::K60Ch36RtdModel)
+CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1(const ModelDescription &model)
+    : CollectionK60_36_V1(model, K60::K60Ch36NtcModel)
 {
 }
 
-CollectionK70_NTC::CollectionK70_NTC()
-    : CollectionK70(K60::K70NtcModel)
+CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1(const ModelDescription &model)
+    : CollectionK60_36_V1(model, K60::K60Ch36RtdModel)
 {
 }
 
-CollectionK70_RTD::CollectionK70_RTD()
-    : CollectionK70(K60::K70RtdModel)
+CollectionK70_NTC::CollectionK70_NTC(const ModelDescription &model)
+    : CollectionK70(model, K60::K70NtcModel)
 {
 }
 
-// --- option lists and validation ---------------------------------------------------------
-
-QList<bool> K60MappedCollection::coefficientMask(QString channelFunction)
+CollectionK70_RTD::CollectionK70_RTD(const ModelDescription &model)
+    : CollectionK70(model, K60::K70RtdModel)
 {
-    return K60::coefficientMask(m_model, channelFunction);
-}
-
-QStringList K60MappedCollection::channelNumberList(int count)
-{
-    return K60::channelNumberList(m_model, count);
-}
-
-bool K60MappedCollection::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K60::validateChannels(m_model, channels, error);
-}
-
-double K60MappedCollection::minScanInterval(QString rate, QList<ChannelRecord>)
-{
-    return K60::minScanInterval(m_model, rate);
 }
 
 // --- configuration ---------------------------------------------------------------------------

@@ -27,11 +27,6 @@ class K60MappedCollection : public K60Link
     Q_OBJECT
 
 public:
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
     // Both read every configured channel. Without a configuration: true and
     // no values; without a module address: false, `values` untouched.
     bool readChannelData(QStringList &values) override;
@@ -45,7 +40,7 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
 protected:
-    explicit K60MappedCollection(const K60::MappedModel &model);
+    K60MappedCollection(const ModelDescription &description, const K60::MappedModel &model);
 
 private:
     bool readValues(const K60::ValueBlock &block, QList<double> &values);
@@ -64,7 +59,7 @@ class CollectionK60_32_V1 : public K60MappedCollection
     Q_OBJECT
 
 public:
-    CollectionK60_32_V1();
+    explicit CollectionK60_32_V1(const ModelDescription &model);
 };
 
 // The 16-channel platinum-resistance module ("K60-RTD").
@@ -73,7 +68,7 @@ class CollectionK60_RTD : public K60MappedCollection
     Q_OBJECT
 
 public:
-    CollectionK60_RTD();
+    explicit CollectionK60_RTD(const ModelDescription &model);
 };
 
 // The 36-channel modules: thermistor ("K60-NTC-36CH") and platinum-resistance
@@ -91,7 +86,7 @@ class CollectionK60_36_NTC_V1 : public CollectionK60_36_V1
     Q_OBJECT
 
 public:
-    CollectionK60_36_NTC_V1();
+    explicit CollectionK60_36_NTC_V1(const ModelDescription &model);
 };
 
 class CollectionK60_36_RTD_V1 : public CollectionK60_36_V1
@@ -99,7 +94,7 @@ class CollectionK60_36_RTD_V1 : public CollectionK60_36_V1
     Q_OBJECT
 
 public:
-    CollectionK60_36_RTD_V1();
+    explicit CollectionK60_36_RTD_V1(const ModelDescription &model);
 };
 
 // The 32-channel K70 modules: thermistor ("K70-NTC-32CH") and
@@ -117,7 +112,7 @@ class CollectionK70_NTC : public CollectionK70
     Q_OBJECT
 
 public:
-    CollectionK70_NTC();
+    explicit CollectionK70_NTC(const ModelDescription &model);
 };
 
 class CollectionK70_RTD : public CollectionK70
@@ -125,5 +120,5 @@ class CollectionK70_RTD : public CollectionK70
     Q_OBJECT
 
 public:
-    CollectionK70_RTD();
+    explicit CollectionK70_RTD(const ModelDescription &model);
 };

@@ -34,12 +34,9 @@ class CollectionK60_TC : public DeviceInfoCollection
 
 public:
     CollectionK60_TC();
+    explicit CollectionK60_TC(const ModelDescription &model);
 
     bool readReply(QString &reply) override;
-
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
     bool readChannelData(QStringList &values) override;
     bool fetchChannelData(QStringList &values) override;

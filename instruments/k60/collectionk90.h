@@ -30,11 +30,7 @@ class CollectionK90 : public DeviceInfoCollection
 
 public:
     CollectionK90();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelFunctionList(QString channelType) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    explicit CollectionK90(const ModelDescription &model);
 
     bool readChannelData(QStringList &values) override;
     bool fetchChannelData(QStringList &values) override;

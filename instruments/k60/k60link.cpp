@@ -18,14 +18,12 @@ QString upperHex(const QByteArray &bytes)
 
 } // namespace
 
-K60Link::K60Link()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+K60Link::K60Link(const ModelDescription &model)
+    : DeviceInfoCollection(model,
+                           RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                         Timing::CommOpenStateWait},
                            DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Upper)
 {
-    options.baudRates = baudRates(8);
-    options.filterCounts = filterCounts();
-    options.hardwareMask = flags(6, true);
 }
 
 QStringList K60Link::baudRates(int count)

@@ -62,7 +62,7 @@ class K60Link : public DeviceInfoCollection
     Q_OBJECT
 
 public:
-    K60Link();
+    explicit K60Link(const ModelDescription &model);
 
     bool readReply(QString &reply) override;
 

@@ -39,17 +39,9 @@ TextLineCollection::TextLink textDialect()
 
 } // namespace
 
-M310TextLink::M310TextLink()
-    : TextLineCollection(textDialect())
+M310TextLink::M310TextLink(const ModelDescription &model)
+    : TextLineCollection(model, textDialect())
 {
-    options.commTypes = T::commTypes();
-    options.baudRates = T::baudRates();
-    options.filterCounts = T::filterCounts();
-}
-
-QStringList M310TextLink::commTypeList()
-{
-    return options.commTypes;
 }
 
 // --- link -------------------------------------------------------------------------------
@@ -137,7 +129,7 @@ bool M310TextLink::readNetwork(QString &ip, QString &mask, QString &port)
 bool M310TextLink::writeBaudRate(const QString &baud)
 {
     QString command;
-    if (!T::baudRateCommand(baud, options.baudRates, command))
+    if (!T::baudRateCommand(baud, baudRateList(), command))
         return false;
     if (serialLinkInUse())
         return sendCommand(command); // the answer would come at the new rate
@@ -338,13 +330,13 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
                                  const QString &port, const QString &filterCount, bool withFilter)
 {
     QString check;
-    if (!T::baudRateCommand(baudRate, options.baudRates, check) || !T::networkSetting(ip, mask, port, check)) {
+    if (!T::baudRateCommand(baudRate, baudRateList(), check) || !T::networkSetting(ip, mask, port, check)) {
         qWarning().noquote() << QStringLiteral("设备设置未发送：波特率或网络设置无效");
         return false;
     }
     if (withFilter) {
         QString command;
-        if (!T::filterCountCommand(filterCount, options.filterCounts, command)) {
+        if (!T::filterCountCommand(filterCount, filterCountList(), command)) {
             qWarning().noquote() << QStringLiteral("设备设置未发送：滤波次数无效");
             return false;
         }

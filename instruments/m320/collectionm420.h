@@ -25,6 +25,7 @@ class CollectionM420 : public DeviceInfoCollection
 
 public:
     CollectionM420();
+    explicit CollectionM420(const ModelDescription &model);
 
     // The hex text's bytes as they stand: a caller sending a register request
     // appends its CRC itself. False for text that is not hex, or with no link.
@@ -33,12 +34,6 @@ public:
     // or at eight bytes (06), its CRC verified; `reply` holds it in upper-case
     // hex without the CRC.
     bool readReply(QString &reply) override;
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
     bool syncTime(QDateTime now) override;
     // One reading of both sockets (up to three attempts); the values of the

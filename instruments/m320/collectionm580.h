@@ -32,13 +32,7 @@ class CollectionM580 : public DeviceInfoCollection
 
 public:
     CollectionM580();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelTypeList(int channelNumber) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    explicit CollectionM580(const ModelDescription &model);
 
     bool readChannelData(QStringList &values) override;
     bool fetchChannelData(QStringList &values) override;

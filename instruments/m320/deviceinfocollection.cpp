@@ -16,9 +16,10 @@ constexpr int kWriteTries = 3;
 
 } // namespace
 
-DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers,
+DeviceInfoCollection::DeviceInfoCollection(const ModelDescription &model, const RegisterLink &link,
+                                           const DeviceInfo::RegisterTable &registers,
                                            DeviceInfo::HexCase versionCase_)
-    : RegisterCollection(link)
+    : RegisterCollection(model, link)
     , infoRegisters(registers)
     , versionCase(versionCase_)
 {
@@ -26,7 +27,7 @@ DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const Devic
 
 bool DeviceInfoCollection::offers(int setting) const
 {
-    return options.hardwareMask.value(setting, false);
+    return hardwareParamsMask().value(setting, false);
 }
 
 // --- single registers ---------------------------------------------------------------

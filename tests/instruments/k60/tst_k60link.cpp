@@ -16,8 +16,10 @@ namespace {
 class LinkDriver : public K60Link
 {
 public:
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
+    LinkDriver()
+        : K60Link(ModelDescription{})
+    {
+    }
 
     using K60Link::moduleAddress;
     using K60Link::readVersion;
