@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instruments/k60/k60tcprotocol.h"
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // Driver of the K60_TC ("K60-TC"), the 12-channel thermocouple module, over a
 // serial port or TCP. Both links carry Modbus RTU frames with their CRC (low

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // Driver of the K90 ("K90"), a single-channel meter for one platinum
 // resistance thermometer or thermistor, over a serial port. It speaks register

@@ -11,8 +11,7 @@
 #include "instruments/k60/k60tcprotocol.h"
 #include "instruments/k60/k60timing.h"
 #include "instruments/k60/k90protocol.h"
-#include "instruments/m320/m320model.h"
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 #include "store/vocabulary.h"
 
 namespace {
@@ -96,7 +95,7 @@ ModelDescription thermocoupleModule()
     d.maxChannels = K60TC::ChannelCount;
     d.validate = &K60TC::validateChannels;
     d.scanInterval = 1.0;
-    d.baudRates = M320::baudRates();
+    d.baudRates = M580::baudRates();
     d.filterCounts = K60Link::filterCounts();
     d.hardwareMask = ModelDescription::flags(6, true);
     d.timingKeys = {Timing::K60TcReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
@@ -119,7 +118,7 @@ ModelDescription meter()
     d.coefficientsOf = &M580::coefficientMask;
     d.validate = &K90::validateChannels;
     d.scanInterval = 0.01;
-    d.baudRates = M320::baudRates();
+    d.baudRates = M580::baudRates();
     d.filterCounts = K60Link::filterCounts();
     // Address, baud rate and filter count; no network settings.
     d.hardwareMask = QList<bool>{true, true, false, false, false, true};

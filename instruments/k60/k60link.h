@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // The link every K60-family module driver stands on (the 16-channel K60 and
 // K70, the QV27 modules, the 32- and 36-channel K60 models, the K60_RTD and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 #include "instruments/m320/recordfile.h"
 #include "instruments/m320/socketmemory.h"
 

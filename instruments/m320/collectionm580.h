@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceinfocollection.h"
-#include "m580protocol.h"
+#include "instruments/registers/deviceinfocollection.h"
+#include "instruments/registers/m580protocol.h"
 
 // Driver of the M580 ("M580"), a resistance and temperature scanner with the
 // reference channel "001" (platinum resistance thermometer) and the measuring

@@ -1,6 +1,6 @@
 #include "instruments/m320/m420model.h"
 
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 
 #include <QCoreApplication>
 #include <QVector>

@@ -2,7 +2,7 @@
 #include "instruments/factory.h"
 #include "instruments/m320/collectionm580.h"
 #include "instruments/m320/m320timing.h"
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 
 DAQ_DRIVER_FAMILY(m580)
 {

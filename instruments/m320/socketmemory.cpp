@@ -1,7 +1,7 @@
 #include "instruments/m320/socketmemory.h"
 
 #include "instruments/m320/m420model.h"
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 #include "instruments/valuetext.h"
 
 #include <QtEndian>

@@ -3,7 +3,7 @@
 #include "testregistry.h"
 
 #include "instruments/instrumenttiming.h"
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 #include <QElapsedTimer>
 #include <QTest>
