@@ -4,6 +4,7 @@
 #include "instruments/m310/m310textprotocol.h"
 #include "instruments/m310/m310timing.h"
 #include "store/delay.h"
+#include "store/vocabulary.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@ namespace T = M310Text;
 
 namespace {
 
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPlatinum = QStringLiteral("铂电阻");
 const QString kZero = QStringLiteral("0");
 
 // A log line with a table's problem; stored texts are quoted, so a line end in
@@ -288,7 +287,7 @@ bool M310TextLink::readCoefficients(ChannelRecord &channel)
     // The instrument is told the channel's sensor type first.
     if (!runSettings(types))
         return false;
-    if (channel.type == kThermistor) {
+    if (channel.type == Word::thermistor()) {
         if (!readNtcCoefficients(n, c))
             return false;
         read.a_c0 = T::formatReadBack(c.at(0));
@@ -296,7 +295,7 @@ bool M310TextLink::readCoefficients(ChannelRecord &channel)
         read.c_c2 = T::formatReadBack(c.at(2));
         read.d_c3 = T::formatReadBack(c.at(3));
         read.r0_c4 = read.a4_c5 = read.b4_c6 = kZero;
-    } else if (channel.type == kPlatinum) {
+    } else if (channel.type == Word::platinum()) {
         if (!readRtdCoefficients(n, c))
             return false;
         read.r0_c4 = T::formatReadBack(c.at(0));
