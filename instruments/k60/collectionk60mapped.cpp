@@ -24,22 +24,22 @@ CollectionK60_RTD::CollectionK60_RTD(const ModelDescription &model)
 }
 
 CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1(const ModelDescription &model)
-    : CollectionK60_36_V1(model, K60::K60Ch36NtcModel)
+    : K60MappedCollection(model, K60::K60Ch36NtcModel)
 {
 }
 
 CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1(const ModelDescription &model)
-    : CollectionK60_36_V1(model, K60::K60Ch36RtdModel)
+    : K60MappedCollection(model, K60::K60Ch36RtdModel)
 {
 }
 
 CollectionK70_NTC::CollectionK70_NTC(const ModelDescription &model)
-    : CollectionK70(model, K60::K70NtcModel)
+    : K60MappedCollection(model, K60::K70NtcModel)
 {
 }
 
 CollectionK70_RTD::CollectionK70_RTD(const ModelDescription &model)
-    : CollectionK70(model, K60::K70RtdModel)
+    : K60MappedCollection(model, K60::K70RtdModel)
 {
 }
 
@@ -53,11 +53,7 @@ bool K60MappedCollection::configureChannels(QString rate, QList<ChannelRecord> c
         qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
         return false;
     }
-    channelTable = channels;
-    m_channelSpan = channels.last().channelNo.toInt() - 100;
-    m_hasCelsiusChannels = m_hasOtherUnitChannels = false;
-    for (const ChannelRecord &ch : channels)
-        (ch.unit == QStringLiteral("℃") ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
+    keepTable(channels);
 
     for (const K60::ConfigStep &step : steps) {
         if (!(step.tableBytes > 0 ? editTable(step) : writeRegisters(quint16(step.first), step.data)))
@@ -81,43 +77,21 @@ bool K60MappedCollection::editTable(const K60::ConfigStep &step)
 
 // --- values ---------------------------------------------------------------------------------
 
-bool K60MappedCollection::readChannelData(QStringList &values)
-{
-    if (!haveAddress())
-        return false;
-    values.clear();
-    QList<double> temperatures, resistances;
-    if (m_hasCelsiusChannels) {
-        if (!readValues(m_model.temperatures, temperatures))
-            return false;
-        if (m_model.blockGap)
-            delayMs(quint32(Timing::ms(Timing::K60BlockGap)));
-    }
-    if (m_hasOtherUnitChannels && !readValues(m_model.resistances, resistances))
-        return false;
-    return K60::channelValues(channelTable, temperatures, resistances, values);
-}
-
-bool K60MappedCollection::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 // The block's values for channels 101 .. 100 + span.
-bool K60MappedCollection::readValues(const K60::ValueBlock &block, QList<double> &values)
+bool K60MappedCollection::readValues(bool temperatures, QList<double> &values)
 {
     values.clear();
-    const int count = K60::blockRegisters(block, m_channelSpan);
+    const K60::ValueBlock &block = temperatures ? m_model.temperatures : m_model.resistances;
+    const int count = K60::blockRegisters(block, channelSpan());
     QByteArray data;
     const bool read = block.binary
                           ? readBlock(quint16(block.first), count, data)
                           : readRegisters(quint16(block.first), count, data, 3, Timing::ms(Timing::K60ReadRetryPause));
     if (!read) {
-        qDebug().noquote() << (&block == &m_model.temperatures ? QStringLiteral("读取温度失败！")
-                                                                 : QStringLiteral("读取阻值失败！"));
+        logReadFailure(temperatures);
         return false;
     }
-    values = K60::blockValues(block, data, m_channelSpan);
+    values = K60::blockValues(block, data, channelSpan());
     return true;
 }
 
