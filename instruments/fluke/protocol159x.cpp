@@ -387,35 +387,41 @@ bool configurationCommands(const QString &rate, const QList<ChannelRecord> &chan
     return true;
 }
 
-bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+namespace {
+
+// The curve of a channel's function and, when the curve takes coefficients,
+// the channel's input number. False with `problem` for a function without a
+// curve or a channel number that names no input.
+bool coefficientChannel(const ChannelRecord &channel, Curve &c, int &n, QString &problem)
 {
-    commands.clear();
-    Curve c;
     if (!curveOf(channel, c)) {
         problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
         return false;
     }
-    if (c.count == 0)
-        return true;
+    return c.count == 0 || channelNumber(channel, &n, problem);
+}
+
+} // namespace
+
+bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+{
+    commands.clear();
+    Curve c;
     int n = 0;
-    if (!channelNumber(channel, &n, problem))
+    if (!coefficientChannel(channel, c, n, problem))
         return false;
-    return coefficientCommands(channel, n, c, commands, problem);
+    return c.count == 0 || coefficientCommands(channel, n, c, commands, problem);
 }
 
 bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &queries, QString &problem)
 {
     queries.clear();
     Curve c;
-    if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
+    int n = 0;
+    if (!coefficientChannel(channel, c, n, problem))
         return false;
-    }
     if (c.count == 0)
         return true;
-    int n = 0;
-    if (!channelNumber(channel, &n, problem))
-        return false;
     const QString prefix = probePrefix(n);
     for (int i = 0; i < c.count; ++i)
         queries << CoefficientQuery{prefix + QString::fromLatin1(c.rows[i].name) + QStringLiteral("?\r\n"),

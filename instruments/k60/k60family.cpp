@@ -24,6 +24,22 @@ QVector<Timing::Key> linkKeys()
             Timing::K60BlockGap,        Timing::K60CoefficientPause};
 }
 
+// What a row of either model table says of the channels: their one type,
+// functions, numbers, coefficients and the check of a table.
+template <class Row>
+void describeChannels(ModelDescription &d, const Row &row)
+{
+    d.channelTypes = QStringList{row.channelType};
+    d.channelFunctions = row.functions;
+    d.channelNumbers = K60::channelNumberList(row, 0);
+    d.channelNumbersOf = [&row](int count) { return K60::channelNumberList(row, count); };
+    d.maxChannels = row.channels;
+    d.coefficientsOf = [&row](const QString &function) { return K60::coefficientMask(row, function); };
+    d.validate = [&row](const QList<ChannelRecord> &channels, QString &error) {
+        return K60::validateChannels(row, channels, error);
+    };
+}
+
 // A 16- or 4-channel module from its row of k60models.h.
 template <class Driver>
 ModelDescription module(const char *model, const K60::ModuleModel &row)
@@ -34,15 +50,7 @@ ModelDescription module(const char *model, const K60::ModuleModel &row)
     d.compensations = K60::compensations();
     d.units = K60::units();
     d.wirings = K60::wirings();
-    d.channelTypes = QStringList{row.channelType};
-    d.channelFunctions = row.functions;
-    d.channelNumbers = K60::channelNumberList(row, 0);
-    d.channelNumbersOf = [&row](int count) { return K60::channelNumberList(row, count); };
-    d.maxChannels = row.channels;
-    d.coefficientsOf = [&row](const QString &function) { return K60::coefficientMask(row, function); };
-    d.validate = [&row](const QList<ChannelRecord> &channels, QString &error) {
-        return K60::validateChannels(row, channels, error);
-    };
+    describeChannels(d, row);
     d.scanInterval = 0.1;
     d.baudRates = K60Link::baudRates(8);
     d.filterCounts = K60Link::filterCounts();
@@ -61,15 +69,7 @@ ModelDescription mapped(const char *model, const K60::MappedModel &row)
     d.compensations = K60::compensations();
     d.units = row.units;
     d.wirings = row.wirings;
-    d.channelTypes = QStringList{row.channelType};
-    d.channelFunctions = row.functions;
-    d.channelNumbers = K60::channelNumberList(row, 0);
-    d.channelNumbersOf = [&row](int count) { return K60::channelNumberList(row, count); };
-    d.maxChannels = row.channels;
-    d.coefficientsOf = [&row](const QString &function) { return K60::coefficientMask(row, function); };
-    d.validate = [&row](const QList<ChannelRecord> &channels, QString &error) {
-        return K60::validateChannels(row, channels, error);
-    };
+    describeChannels(d, row);
     d.scanIntervalOf = [&row](const QString &rate, const QList<ChannelRecord> &) {
         return K60::minScanInterval(row, rate);
     };
