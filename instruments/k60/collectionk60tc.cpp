@@ -124,7 +124,3 @@ bool CollectionK60_TC::readChannelData(QStringList &values)
     return true;
 }
 
-bool CollectionK60_TC::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}

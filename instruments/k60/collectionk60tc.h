@@ -39,7 +39,6 @@ public:
     bool readReply(QString &reply) override;
 
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;

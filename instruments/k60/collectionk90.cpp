@@ -92,7 +92,3 @@ bool CollectionK90::readChannelData(QStringList &values)
     return true;
 }
 
-bool CollectionK90::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}

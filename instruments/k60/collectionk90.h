@@ -33,7 +33,6 @@ public:
     explicit CollectionK90(const ModelDescription &model);
 
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     // Gain 1 and offset 0 (the meter applies none) with the set read back; a

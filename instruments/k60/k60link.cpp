@@ -186,11 +186,6 @@ bool K60Link::readChannelData(QStringList &values)
     return K60::channelValues(channelTable, temperatures, resistances, values);
 }
 
-bool K60Link::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 bool K60Link::readValues(bool, QList<double> &)
 {
     return false;

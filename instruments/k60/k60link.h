@@ -48,7 +48,7 @@
 //                              K60BlockReplyWait), K60BlockRetryPause between tries
 //   haveAddress(), moduleAddress, rtuFraming()
 //   keepTable(channels)        the configured table, kept across close and open;
-//                              readChannelData and fetchChannelData then read the
+//                              readChannelData (and the fetch) then reads the
 //                              temperature block when a channel shows "℃" and the
 //                              resistance block when one shows another unit, each
 //                              for channels 101 up to the last configured one
@@ -83,7 +83,6 @@ public:
 
     // The values of the kept table (see above); false without a module address.
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
 
 protected:
     bool learnAddress() override;

@@ -118,11 +118,6 @@ bool CollectionM420::readChannelData(QStringList &values)
     return false;
 }
 
-bool CollectionM420::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 // --- channels and probe memory ----------------------------------------------------------------
 
 bool CollectionM420::configureChannels(QString, QList<ChannelRecord> channels)

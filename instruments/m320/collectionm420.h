@@ -39,7 +39,6 @@ public:
     // One reading of both sockets (up to three attempts); the values of the
     // configured channels, socket 1's first.
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     // Records which channels the table names and writes every row whose type
     // is not "自动" into its socket's memory. A table the instrument cannot
     // measure in its order, or with a row that cannot be written, is refused

@@ -99,11 +99,6 @@ bool CollectionM580::readChannelData(QStringList &values)
     return true;
 }
 
-bool CollectionM580::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 // --- coefficients ---------------------------------------------------------------------------
 
 bool CollectionM580::writeCoefficients(ChannelRecord channel)

@@ -26,6 +26,8 @@
 // filterCounts) and the settings the model has (hardwareMask).
 //
 // It gives the driver
+//   fetchChannelData      what readChannelData gives: these modules measure
+//                         on request, so a fetch is a read
 //   readSerialNumber      the serial-number registers (needs the learnt address)
 //   readHardwareParams    address (the learnt one in lower case, copied first
 //                         whatever follows), serial number, version (its two
@@ -74,6 +76,7 @@ public:
                          const DeviceInfo::RegisterTable &registers = {},
                          DeviceInfo::HexCase versionCase = DeviceInfo::HexCase::Lower);
 
+    bool fetchChannelData(QStringList &values) override;
     bool readSerialNumber(QString &serialNumber) override;
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                             QString &ip, QString &mask, QString &port, QString &filterCount) override;
