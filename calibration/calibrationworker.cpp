@@ -3,6 +3,7 @@
 #include "criteria.h"
 #include "field.h"
 
+#include "calibration/caltiming.h"
 #include "instruments/collection.h"
 #include "store/decimaltext.h"
 #include "store/timing.h"

@@ -4,9 +4,9 @@
 #include "criteria.h"
 #include "field.h"
 
+#include "calibration/caltiming.h"
 #include "services/serialports.h"
 #include "store/delay.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 #include "store/vocabulary.h"
 #include "widgets/form.h"

@@ -1,10 +1,10 @@
 #include "criterianorvaley56.h"
 
 #include "y56protocol.h"
+#include "calibration/caltiming.h"
 #include "instruments/ble/blelink.h"
 #include "instruments/ble/qtblebackend.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "fielddry.h"
 
+#include "calibration/caltiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 #include "store/vocabulary.h"
 

@@ -1,8 +1,8 @@
 #include "linkedfield.h"
 
+#include "calibration/caltiming.h"
 #include "store/delay.h"
 #include "store/netaddress.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QDebug>

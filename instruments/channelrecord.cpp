@@ -1,4 +1,5 @@
 #include "channelrecord.h"
+#include "store/vocabulary.h"
 
 bool ChannelRecord::operator==(const ChannelRecord &o) const
 {
@@ -99,7 +100,7 @@ bool buildChannelRecords(const ChannelConfigRecord &cfg, QList<ChannelRecord> &r
 
 bool ChannelRecord::isEmptyRow() const
 {
-    return type == QStringLiteral("空");
+    return type == Word::empty();
 }
 
 bool hasChannelInUse(const QList<ChannelRecord> &channels)

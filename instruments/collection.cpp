@@ -1,8 +1,8 @@
 #include "collection.h"
 
 #include "comm.h"
+#include "instruments/instrumenttiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-Collection::Collection()
+Collection::Collection(const ModelDescription &model)
     : Device(nullptr)
+    , m_model(model)
 {
     comm = new Comm(nullptr);
     commThread = new QThread(nullptr);
@@ -26,8 +27,7 @@ Collection::Collection()
     connect(commThread, &QThread::finished, comm, &QObject::deleteLater);
     connect(comm, &Comm::State_signals, this, &Collection::State_slots);
     connect(comm, &Comm::Read_signals, this, &Collection::ReadData_slots);
-
-    commThread->start(QThread::InheritPriority);
+    // The thread itself starts with the first open (startTransport).
 }
 
 Collection::~Collection()
@@ -35,19 +35,32 @@ Collection::~Collection()
     // The transport is not closed here: owners close first. An open still in
     // progress is abandoned, so the thread ends promptly; the Comm is deleted
     // on its own thread when the thread finishes (and frees a link left open).
+    // A driver never opened has no thread running: its Comm, which never had
+    // a link, goes at once with what was queued for it.
     comm->abortOpens(m_openRequests.load());
     comm->interruptHold();
-    commThread->quit();
-    commThread->wait();
+    if (transportStarted()) {
+        commThread->quit();
+        commThread->wait();
+    } else {
+        delete comm;
+    }
     delete commThread;
 }
 
-QList<bool> Collection::flags(int count, bool value)
+void Collection::startTransport()
 {
-    QList<bool> out;
-    for (int i = 0; i < count; ++i)
-        out << value;
-    return out;
+    QMutexLocker lock(&m_transportLock);
+    if (!m_transportStarted) {
+        commThread->start(QThread::InheritPriority);
+        m_transportStarted = true;
+    }
+}
+
+bool Collection::transportStarted()
+{
+    QMutexLocker lock(&m_transportLock);
+    return m_transportStarted;
 }
 
 // --- Device defaults -------------------------------------------------------------
@@ -65,63 +78,6 @@ bool Collection::close()
 bool Collection::isOpen()
 {
     return connected.load();
-}
-
-// --- option lists: what the constructor stored --------------------------------------
-
-QStringList Collection::rateList()
-{
-    return options.rates;
-}
-
-QStringList Collection::commTypeList()
-{
-    return options.commTypes;
-}
-
-QStringList Collection::compensationList()
-{
-    return options.compensations;
-}
-
-QStringList Collection::unitList(QString)
-{
-    return options.units;
-}
-
-QList<bool> Collection::coefficientMask(QString)
-{
-    return options.coefficientMask;
-}
-
-QStringList Collection::wiringList(QString)
-{
-    return options.wirings;
-}
-
-QStringList Collection::channelTypeList(int)
-{
-    return options.channelTypes;
-}
-
-QStringList Collection::channelFunctionList(QString)
-{
-    return options.channelFunctions;
-}
-
-QStringList Collection::channelNumberList(int)
-{
-    return options.channelNumbers;
-}
-
-int Collection::maxChannelCount()
-{
-    return options.maxChannels;
-}
-
-bool Collection::validateRawChannels(QList<ChannelRecord>, QString &)
-{
-    return true;
 }
 
 // --- instrument operations a model may not have ---------------------------------------
@@ -192,21 +148,6 @@ bool Collection::readImportValues(QDateTime time, RecordBytes::Values &values)
         values.append(bytes.constData(), bytes.size());
     }
     return true;
-}
-
-QStringList Collection::baudRateList()
-{
-    return options.baudRates;
-}
-
-QStringList Collection::filterCountList()
-{
-    return options.filterCounts;
-}
-
-QList<bool> Collection::hardwareParamsMask()
-{
-    return options.hardwareMask;
 }
 
 bool Collection::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
@@ -347,6 +288,8 @@ bool Collection::closeNow()
 {
     comm->abortOpens(m_openRequests.load());
     comm->interruptHold();
+    if (!transportStarted())
+        return true; // never opened: no link, and an open yet to come is not this close's
     if (QThread::currentThread() == commThread)
         comm->Close_slots();
     else
@@ -361,6 +304,7 @@ bool Collection::openLink(const QString &commType, const QString &address, const
                           qint64 stateWaitMs)
 {
     const quint64 ticket = ++m_openRequests;
+    startTransport();
     emit Open_signals(commType, address, baudOrPort.toInt());
 
     const qint64 step = Timing::ms(Timing::CommOpenPoll);
@@ -394,6 +338,8 @@ bool Collection::closeAndWait()
 {
     if (QThread::currentThread() == thread())
         return closeNow();
+    if (!transportStarted())
+        return true; // never opened
     comm->interruptHold();
     emit Close_signals();
     // The state change wakes the wait (State_slots), so the close returns as

@@ -2,6 +2,7 @@
 
 #include "channelrecord.h"
 #include "device.h"
+#include "modeldescription.h"
 #include "recordbytes.h"
 
 #include <QByteArray>
@@ -28,18 +29,14 @@ class QThread;
 //   - RegisterCollection (registercollection.h): Modbus-style register frames
 //     built as hex text (the M310 register family, M320, M420, M580, K60, K70,
 //     QV27, K90).
-// Those bases supply open, readReply and sendCommand. The driver's
-// constructor fills `options` (the lists its model offers); its header then
-// declares only what the model does beyond the defaults below:
-//   - validateChannels and minScanInterval (always the model's own);
-//   - the option lists that depend on their argument (unitList, wiringList,
-//     channelTypeList, channelFunctionList, coefficientMask, channelNumberList);
-//   - the instrument operations the model has.
-// Defaults, which a driver keeps by not declaring the operation:
+// Those bases supply open, readReply and sendCommand. What a model offers (its
+// option lists, the check of a channel table, the shortest scan interval) is
+// no part of the driver: it is the model's description (modeldescription.h),
+// which the driver is built with and answers from, so pages read it without a
+// driver. The driver's header declares only the instrument operations the
+// model has beyond the defaults below:
 //   listPorts            the serial ports, sorted
 //   close                the generic close (closeAndWait)
-//   option lists         the lists in `options`; the argument is ignored
-//   validateRawChannels  every table can be read raw: true
 //   syncTime             no clock: true, nothing sent
 //   setScanInterval      no timed scan: true, nothing sent
 //   triggerRead          measures on request: true, nothing sent
@@ -50,8 +47,6 @@ class QThread;
 //                        no record files: false
 //   readImportValues     readImportRecord's texts as bytes (a family that
 //                        reads long files overrides it, see below)
-//   baudRateList, filterCountList, hardwareParamsMask
-//                        from `options`: {"9600"}, {"0"}, six times false
 //   readHardwareParams, writeHardwareParams
 //                        not supported: false, outputs untouched
 //                        (hardwareSettingsNotSupported() gives the answer of
@@ -67,15 +62,18 @@ class QThread;
 // Write_signals itself. Replies can be slow on a slow line: lineWaitMs()
 // gives the wait for the bytes expected.
 //
-// A new family lives in its own folder, instruments/<family>/, whose
+// A new family lives in its own folder, instruments/<family>/, and touches
+// nothing outside it but the factory's table, which the build makes: its
 // CMakeLists.txt adds its sources with target_sources(daq_instruments ...) and
-// names it with daq_driver_family(<family>); one of its sources lists its model
-// strings with DAQ_DRIVER_FAMILY(<family>) (factory.h). Its tests go into
-// tests/instruments/<family>/, its simulator into tests/support/<family>/.
-// Nothing outside those folders changes.
+// names it with daq_driver_family(<family>); one of its sources describes its
+// model strings with DAQ_DRIVER_FAMILY(<family>) (factory.h); its waits are
+// keys of the timing policy in a header of its own (store/timing.h). Its
+// tests go into tests/instruments/<family>/, its simulator into
+// tests/support/<family>/. See instruments/README.md.
 //
 // Threads: a driver is created, deleted and asked for its option lists on the
-// GUI thread. Its Comm lives on a transport thread that the driver owns; the
+// GUI thread. Its Comm lives on a transport thread that the driver owns and
+// starts with its first open (a driver that is never opened runs none); the
 // received bytes and the connection state come back through queued signals and
 // are delivered by the GUI thread's event loop. Operations that wait for the
 // instrument (open, readReply, readChannelData, ...) are therefore called only
@@ -89,8 +87,11 @@ class Collection : public Device
     Q_OBJECT
 
 public:
-    Collection();
+    explicit Collection(const ModelDescription &model);
     ~Collection() override;
+
+    // What the model offers (the description the driver was built with).
+    const ModelDescription &model() const { return m_model; }
 
     // --- Device -------------------------------------------------------------
     // open, readReply, sendCommand and readSerialNumber come from the link
@@ -99,24 +100,37 @@ public:
     bool close() override;
     bool isOpen() override;
 
-    // --- option lists (no input or output; any thread, also before open) -----
-    virtual QStringList rateList();
-    virtual QStringList commTypeList();
-    virtual QStringList compensationList();
-    virtual QStringList unitList(QString channelType);
-    virtual QList<bool> coefficientMask(QString channelFunction); // nine flags
-    virtual QStringList wiringList(QString channelType);
-    virtual QStringList channelTypeList(int channelNumber);
-    virtual QStringList channelFunctionList(QString channelType);
-    virtual QStringList channelNumberList(int count);
-    virtual int maxChannelCount();
-    virtual bool validateChannels(QList<ChannelRecord> channels, QString &error) = 0;
-    virtual double minScanInterval(QString rate, QList<ChannelRecord> channels) = 0;
+    // --- option lists: the description's (any thread, also before open) -------
+    QStringList rateList() const { return m_model.rates; }
+    QStringList commTypeList() const { return m_model.commTypes; }
+    QStringList compensationList() const { return m_model.compensations; }
+    QStringList unitList(const QString &channelType) const { return m_model.unitList(channelType); }
+    // Nine flags.
+    QList<bool> coefficientMask(const QString &channelFunction) const { return m_model.coefficientMask(channelFunction); }
+    QStringList wiringList(const QString &channelType) const { return m_model.wiringList(channelType); }
+    QStringList channelTypeList(int channelNumber) const { return m_model.channelTypeList(channelNumber); }
+    QStringList channelFunctionList(const QString &channelType) const
+    {
+        return m_model.channelFunctionList(channelType);
+    }
+    QStringList channelNumberList(int count) const { return m_model.channelNumberList(count); }
+    int maxChannelCount() const { return m_model.maxChannels; }
+    bool validateChannels(const QList<ChannelRecord> &channels, QString &error) const
+    {
+        return m_model.validateChannels(channels, error);
+    }
+    double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels) const
+    {
+        return m_model.minScanInterval(rate, channels);
+    }
     // Whether the instrument can measure a table as a calibration run programs
     // it for raw readings (resistance thermometers with the unit "Ohm", gain 1,
     // offset 0); false with a translated message naming the first channel it
     // cannot measure that way.
-    virtual bool validateRawChannels(QList<ChannelRecord> channels, QString &error);
+    bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error) const
+    {
+        return m_model.validateRawChannels(channels, error);
+    }
 
     // --- instrument operations (worker threads, between open and close) ------
     virtual bool syncTime(QDateTime now);
@@ -142,10 +156,11 @@ public:
     // openImportFile; closing the file keeps it.
     bool importLineTooLong() const { return importTooLong; }
 
-    // --- hardware settings ----------------------------------------------------
-    virtual QStringList baudRateList();
-    virtual QStringList filterCountList();
-    virtual QList<bool> hardwareParamsMask(); // address, baud, IP, mask, port, filter count
+    // --- hardware settings (the lists: the description's) ----------------------
+    QStringList baudRateList() const { return m_model.baudRates; }
+    QStringList filterCountList() const { return m_model.filterCounts; }
+    // address, baud, IP, mask, port, filter count
+    QList<bool> hardwareParamsMask() const { return m_model.hardwareMask; }
     virtual bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                                     QString &ip, QString &mask, QString &port, QString &filterCount);
     virtual bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
@@ -176,28 +191,6 @@ public slots:
     void ReadData_slots(QByteArray data);
 
 protected:
-    // `count` copies of `value`.
-    static QList<bool> flags(int count, bool value);
-
-    // What the model offers, filled by the driver's constructor and not changed
-    // afterwards (the option lists read it from any thread).
-    struct ModelOptions {
-        QStringList rates;            // rateList()
-        QStringList commTypes;        // commTypeList()
-        QStringList compensations;    // compensationList()
-        QStringList units;            // unitList(any type)
-        QStringList wirings;          // wiringList(any type)
-        QStringList channelTypes;     // channelTypeList(any channel)
-        QStringList channelFunctions; // channelFunctionList(any type)
-        QStringList channelNumbers;   // channelNumberList(any count)
-        QList<bool> coefficientMask = flags(9, false); // coefficientMask(any function)
-        int maxChannels = 0;          // maxChannelCount()
-        QStringList baudRates{QStringLiteral("9600")}; // baudRateList()
-        QStringList filterCounts{QStringLiteral("0")}; // filterCountList()
-        QList<bool> hardwareMask = flags(6, false);    // hardwareParamsMask()
-    };
-    ModelOptions options;
-
     // The channel table last handed to configureChannels (drivers that keep it
     // store it there); survives close and a later open.
     QList<ChannelRecord> channelTable;
@@ -292,6 +285,12 @@ private:
     // Drops the buffered bytes that the transport received before it wrote the
     // last request (bufferMutex held).
     void dropBytesBeforeRequest();
+    // Starts the transport thread unless it runs already (any thread).
+    void startTransport();
+    bool transportStarted();
+
+    QMutex m_transportLock;          // guards m_transportStarted
+    bool m_transportStarted = false; // the transport thread has been started
 
     QWaitCondition m_bufferChanged; // bytes arrived or the state changed (with bufferMutex)
     QWaitCondition m_stateChanged;  // the state changed (with bufferMutex)
@@ -299,4 +298,5 @@ private:
     std::atomic<quint64> m_writes{0};
     std::atomic<int> m_linkBaud{0};
     std::atomic<quint64> m_openRequests{0};
+    const ModelDescription m_model;
 };

@@ -5,20 +5,38 @@
 
 #include <QSet>
 
+namespace {
+
+const QString kCelsius = QStringLiteral("℃");
+
+} // namespace
+
 CollectionEmpty::CollectionEmpty()
+    : CollectionEmpty(builtInModel(Word::empty()))
 {
-    const QString empty = QStringLiteral("空");
-    options.commTypes = QStringList{CommType::serial()};
-    options.rates = QStringList{QStringLiteral("快速")};
-    options.units = QStringList{QStringLiteral("℃")};
-    options.compensations = QStringList{QStringLiteral("内部补偿")};
-    options.wirings = QStringList{empty};
-    options.channelTypes = QStringList{empty};
-    options.channelFunctions = QStringList{empty};
+}
+
+CollectionEmpty::CollectionEmpty(const ModelDescription &model)
+    : Collection(model)
+{
+}
+
+ModelDescription CollectionEmpty::description()
+{
+    ModelDescription d = ModelDescription::of<CollectionEmpty>(Word::empty());
+    d.commTypes = QStringList{CommType::serial()};
+    d.rates = QStringList{Word::fast()};
+    d.units = QStringList{kCelsius};
+    d.compensations = QStringList{Word::internalCompensation()};
+    d.wirings = QStringList{Word::empty()};
+    d.channelTypes = QStringList{Word::empty()};
+    d.channelFunctions = QStringList{Word::empty()};
     for (int n = 101; n <= 164; ++n)
-        options.channelNumbers << QString::number(n);
-    options.channelNumbers << QStringLiteral("001");
-    options.maxChannels = 64;
+        d.channelNumbers << QString::number(n);
+    d.channelNumbers << QStringLiteral("001");
+    d.maxChannels = 64;
+    d.validate = &CollectionEmpty::validateTable;
+    return d;
 }
 
 bool CollectionEmpty::open(QString, QString, QString)
@@ -51,7 +69,7 @@ bool CollectionEmpty::setScanInterval(double, int)
     return false;
 }
 
-bool CollectionEmpty::validateChannels(QList<ChannelRecord> channels, QString &error)
+bool CollectionEmpty::validateTable(const QList<ChannelRecord> &channels, QString &error)
 {
     if (channels.isEmpty()) {
         error = tr("通道未设置！");
@@ -59,19 +77,20 @@ bool CollectionEmpty::validateChannels(QList<ChannelRecord> channels, QString &e
     }
     QSet<QString> unitsSeen;
     for (const ChannelRecord &ch : channels) {
-        if (!channelTypeList(0).contains(ch.type)) {
+        // Every row is "空", its function and wiring too, in "℃".
+        if (ch.type != Word::empty()) {
             error = ch.channelNo + tr(":类型错误！");
             return false;
         }
-        if (!channelFunctionList(ch.type).contains(ch.function)) {
+        if (ch.function != Word::empty()) {
             error = ch.channelNo + tr(":功能错误！");
             return false;
         }
-        if (!wiringList(ch.type).contains(ch.wiring)) {
+        if (ch.wiring != Word::empty()) {
             error = ch.channelNo + tr(":接线线制错误！");
             return false;
         }
-        if (!unitList(ch.type).contains(ch.unit)) {
+        if (ch.unit != kCelsius) {
             error = ch.channelNo + tr(":单位错误！");
             return false;
         }
@@ -84,13 +103,8 @@ bool CollectionEmpty::validateChannels(QList<ChannelRecord> channels, QString &e
     return true;
 }
 
-double CollectionEmpty::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 0.0;
-}
-
 // The model word of a configuration without an instrument.
 DAQ_DRIVER_FAMILY(framework)
 {
-    return {DriverModel::of<CollectionEmpty>("空")};
+    return {CollectionEmpty::description()};
 }

@@ -12,6 +12,7 @@ class CollectionEmpty : public Collection
 
 public:
     CollectionEmpty();
+    explicit CollectionEmpty(const ModelDescription &model);
 
     bool open(QString commType, QString address, QString baudOrPort) override;
     bool close() override;
@@ -19,7 +20,11 @@ public:
     bool sendCommand(QString command) override;
     bool readSerialNumber(QString &serialNumber) override;
 
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
     bool setScanInterval(double seconds, int count) override;
+
+    // The description of the model word "空".
+    static ModelDescription description();
+
+private:
+    static bool validateTable(const QList<ChannelRecord> &channels, QString &error);
 };

@@ -1,7 +1,7 @@
 #include "comm.h"
 
+#include "instruments/instrumenttiming.h"
 #include "store/netaddress.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QDebug>

@@ -19,8 +19,9 @@ constexpr int kLargestFrame = 253;
 
 } // namespace
 
-RegisterCollection::RegisterCollection(const RegisterLink &registerLink)
-    : link(registerLink)
+RegisterCollection::RegisterCollection(const ModelDescription &model, const RegisterLink &registerLink)
+    : Collection(model)
+    , link(registerLink)
 {
     framing.crc = registerLink.crc;
 }

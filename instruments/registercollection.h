@@ -1,8 +1,8 @@
 #pragma once
 
 #include "collection.h"
+#include "instrumenttiming.h"
 #include "registerframe.h"
-#include "store/timing.h"
 
 // Base of the drivers whose instrument speaks register frames built as hex
 // text: the module address, a function code ("03" read, "06" write one
@@ -55,12 +55,12 @@ public:
     struct RegisterLink {
         RegisterFrame::Crc crc = RegisterFrame::Crc::LowFirst;
         int probeDataBytes = 1;                              // data bytes in the probe's reply (its byte count)
-        Timing::Key replyWait = Timing::RegisterReplyWait;   // the Part's reply limit
+        Timing::Key replyWait = Timing::RegisterReplyWait;   // the wait for one reply frame
         Timing::Key openStateWait = Timing::CommOpenStateWait;
         quint16 probeRegister = 0x0001;                      // the register the probe reads
     };
 
-    explicit RegisterCollection(const RegisterLink &link);
+    RegisterCollection(const ModelDescription &model, const RegisterLink &link);
 
     bool open(QString commType, QString address, QString baudOrPort) override;
     bool readReply(QString &reply) override;

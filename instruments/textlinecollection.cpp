@@ -4,8 +4,9 @@
 
 #include <QDebug>
 
-TextLineCollection::TextLineCollection(const TextLink &textLink)
-    : link(textLink)
+TextLineCollection::TextLineCollection(const ModelDescription &model, const TextLink &textLink)
+    : Collection(model)
+    , link(textLink)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collection.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <optional>
 
@@ -39,7 +39,7 @@ public:
         Timing::Key openStateWait = Timing::CommOpenStateWait; // open: the state's way to this driver
     };
 
-    explicit TextLineCollection(const TextLink &link);
+    TextLineCollection(const ModelDescription &model, const TextLink &link);
 
     bool open(QString commType, QString address, QString baudOrPort) override;
     bool readReply(QString &reply) override;

@@ -201,7 +201,7 @@ void ChannelConfigAdd::pt_Save_clicked()
     if (!driver || !checkTexts())
         return;
     const ChannelConfigRecord row = LiteChannels::storedRow(channelSettings, tableChannels());
-    if (!SetupWidgets::checkChannelTable(this, hintTitle, *driver, row))
+    if (!SetupWidgets::checkChannelTable(this, hintTitle, driver->model(), row))
         return;
     if (!replaceChannelConfig(row)) {
         Messages::inform(this, hintTitle, tr("添加数据失败！"));

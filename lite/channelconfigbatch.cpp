@@ -84,7 +84,7 @@ void ChannelConfigBatch::setDriver(Collection *collection)
 
 void ChannelConfigBatch::cb_Type_clicked(QString text)
 {
-    SetupWidgets::fillFunctionsAndWirings(driver, text, comboBox_Range, comboBox_Wire);
+    SetupWidgets::fillFunctionsAndWirings(driver ? &driver->model() : nullptr, text, comboBox_Range, comboBox_Wire);
 }
 
 void ChannelConfigBatch::pt_OK_clicked()

@@ -15,6 +15,11 @@ ChannelCellEditor::ChannelCellEditor(QTableWidget *table, Columns columns)
 {
 }
 
+void ChannelCellEditor::setDriver(Collection *driver)
+{
+    setModel(driver ? &driver->model() : nullptr);
+}
+
 bool ChannelCellEditor::isChoiceColumn(int column) const
 {
     if (column < 0)
@@ -25,18 +30,18 @@ bool ChannelCellEditor::isChoiceColumn(int column) const
 
 QStringList ChannelCellEditor::choices(int row, int column) const
 {
-    if (!m_driver || !isChoiceColumn(column))
+    if (!m_model || !isChoiceColumn(column))
         return {};
     if (column == m_columns.number)
-        return m_driver->channelNumberList(0);
+        return m_model->channelNumberList(0);
     if (column == m_columns.type)
-        return toDisplayList(m_driver->channelTypeList(SetupWidgets::cellText(m_table, row, m_columns.number).toInt()));
+        return toDisplayList(m_model->channelTypeList(SetupWidgets::cellText(m_table, row, m_columns.number).toInt()));
     const QString type = toCanonical(SetupWidgets::cellText(m_table, row, m_columns.type));
     if (column == m_columns.function)
-        return toDisplayList(m_driver->channelFunctionList(type));
+        return toDisplayList(m_model->channelFunctionList(type));
     if (column == m_columns.wiring)
-        return toDisplayList(m_driver->wiringList(type));
-    return m_driver->unitList(type); // units are not translated
+        return toDisplayList(m_model->wiringList(type));
+    return m_model->unitList(type); // units are not translated
 }
 
 void ChannelCellEditor::begin(int row, int column)
@@ -97,8 +102,8 @@ bool ChannelCellEditor::commit(int row, int column)
     if (text != m_oldText) {
         if (m_column == m_columns.number && m_columns.label >= 0) {
             SetupWidgets::setCellText(m_table, m_row, m_columns.label, QStringLiteral("CH") + text);
-        } else if (m_column == m_columns.type && m_columns.function >= 0 && m_driver) {
-            const QStringList functions = toDisplayList(m_driver->channelFunctionList(toCanonical(text)));
+        } else if (m_column == m_columns.type && m_columns.function >= 0 && m_model) {
+            const QStringList functions = toDisplayList(m_model->channelFunctionList(toCanonical(text)));
             SetupWidgets::setCellText(m_table, m_row, m_columns.function,
                                       functions.isEmpty() ? QString() : functions.first());
         }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class Collection;
+struct ModelDescription;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
@@ -36,8 +37,10 @@ public:
 
     ChannelCellEditor(QTableWidget *table, Columns columns);
 
-    // The driver whose lists fill the combo boxes (borrowed; may be null).
-    void setDriver(Collection *driver) { m_driver = driver; }
+    // The model whose lists fill the combo boxes (borrowed; may be null), or
+    // the driver's.
+    void setModel(const ModelDescription *model) { m_model = model; }
+    void setDriver(Collection *driver);
 
     bool isOpen() const { return m_open; }
     // True while the editor sits in that cell.
@@ -66,7 +69,7 @@ private:
 
     QTableWidget *m_table = nullptr;
     Columns m_columns;
-    Collection *m_driver = nullptr;
+    const ModelDescription *m_model = nullptr;
     bool m_open = false;
     int m_row = 0;
     int m_column = 0;

@@ -120,23 +120,28 @@ bool ChannelConfigAdd::isChecked(int row, int column) const
 
 void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord record)
 {
+    setChannelConfig(driver ? &driver->model() : nullptr, record);
+}
+
+void ChannelConfigAdd::setChannelConfig(const ModelDescription *description, ChannelConfigRecord record)
+{
     config = record;
-    collection = driver;
-    cellEditor->setDriver(driver);
+    model = description;
+    cellEditor->setModel(description);
     lineEdit_Name->setText(config.name);
     lineEdit_Mode->setText(config.mode);
     lineEdit_Number->setText(QString::number(config.channelCount));
-    if (!collection)
+    if (!model)
         return;
 
     // A driver may list fewer numbers than channels (a table one row longer
     // than the instrument's inputs): such a row starts without a number.
-    const QStringList numbers = collection->channelNumberList(config.channelCount);
+    const QStringList numbers = model->channelNumberList(config.channelCount);
     for (int i = 0; i < config.channelCount; ++i) {
         const QString number = i < numbers.size() ? numbers.at(i) : QString();
-        const QString type = firstOf(collection->channelTypeList(number.toInt()));
-        const QString function = firstOf(collection->channelFunctionList(type));
-        const QString wiring = firstOf(collection->wiringList(type));
+        const QString type = firstOf(model->channelTypeList(number.toInt()));
+        const QString function = firstOf(model->channelFunctionList(type));
+        const QString wiring = firstOf(model->wiringList(type));
 
         tableWidget_List->insertRow(i);
         tableWidget_List->setCellWidget(i, ColSelect, CheckBoxCells::createCheckBoxCell());
@@ -172,7 +177,7 @@ void ChannelConfigAdd::setChannelConfig(Collection *driver, ChannelConfigRecord 
 
 void ChannelConfigAdd::tw_cellDoubleClicked(int row, int column)
 {
-    if (cellEditor->isOpen() || !collection || row < 0 || row >= tableWidget_List->rowCount())
+    if (cellEditor->isOpen() || !model || row < 0 || row >= tableWidget_List->rowCount())
         return;
     if (cellEditor->isChoiceColumn(column))
         cellEditor->openChoice(row, column, cellEditor->choices(row, column));
@@ -193,7 +198,7 @@ void ChannelConfigAdd::pt_Batch_clicked()
     if (selectedRows.isEmpty())
         return;
     ChannelConfigBatch batch;
-    batch.setCollection(collection);
+    batch.setModel(model);
     if (batch.exec() == QDialog::Accepted)
         applyBatchValues(batch.values);
 }
@@ -292,7 +297,7 @@ bool ChannelConfigAdd::checkCells()
 void ChannelConfigAdd::pt_Save_clicked()
 {
     closeCellEditor(-1, -1);
-    if (!collection)
+    if (!model)
         return;
     if (!checkCells())
         return;
@@ -321,7 +326,7 @@ void ChannelConfigAdd::pt_Save_clicked()
         work.upperAlarm << cellText(row, ColUpper);
     }
 
-    if (!SetupWidgets::checkChannelTable(this, warningTitle, *collection, work))
+    if (!SetupWidgets::checkChannelTable(this, warningTitle, *model, work))
         return;
     if (!insertChannelConfig(work)) {
         Messages::inform(this, warningTitle, tr("添加数据失败！"));

@@ -9,14 +9,15 @@
 #include <QStringList>
 
 class Collection;
+struct ModelDescription;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // Channel-table editor of a new channel configuration. It proposes one row per
-// channel from the driver's option lists, lets the user change cells with
+// channel from the model's option lists, lets the user change cells with
 // in-cell editors, set checked rows together (batch), import coefficients
-// from an exchange file, and on saving checks the table, has the driver
+// from an exchange file, and on saving checks the table, has the model
 // validate it and stores the configuration as a new row.
 //
 // Cells show display words; the configuration stores canonical words.
@@ -36,8 +37,9 @@ public:
     ~ChannelConfigAdd() override;
 
     // Stores the configuration (name, model, count, compensation; no channels)
-    // and the driver of its model (borrowed; must outlive the dialog), then
-    // builds the default rows.
+    // and the description of its model (borrowed; must outlive the dialog),
+    // then builds the default rows. A driver stands for its model.
+    void setChannelConfig(const ModelDescription *model, ChannelConfigRecord config);
     void setChannelConfig(Collection *collection, ChannelConfigRecord config);
 
 public slots:
@@ -66,7 +68,7 @@ private:
     QString warningTitle;
     QList<int> selectedRows;
     ChannelConfigRecord config;
-    Collection *collection = nullptr;
+    const ModelDescription *model = nullptr;
 
     QLabel *label_Name = nullptr;
     QLineEdit *lineEdit_Name = nullptr;

@@ -147,11 +147,16 @@ void ChannelConfigBatch::retranslateUi()
 
 void ChannelConfigBatch::setCollection(Collection *driver)
 {
-    collection = driver;
-    if (!collection)
+    setModel(driver ? &driver->model() : nullptr);
+}
+
+void ChannelConfigBatch::setModel(const ModelDescription *description)
+{
+    model = description;
+    if (!model)
         return;
-    comboBox_Type->addItems(toDisplayList(collection->channelTypeList(101)));
-    comboBox_Unit->addItems(collection->unitList(QStringLiteral("All")));
+    comboBox_Type->addItems(toDisplayList(model->channelTypeList(101)));
+    comboBox_Unit->addItems(model->unitList(QStringLiteral("All")));
 
     const QList<QPair<QLineEdit *, const char *>> texts = {
         {lineEdit_A_C0, "0"},  {lineEdit_B_C1, "0"},   {lineEdit_C_C2, "0"},  {lineEdit_D_C3, "0"},
@@ -166,14 +171,14 @@ void ChannelConfigBatch::setCollection(Collection *driver)
 
 void ChannelConfigBatch::cb_Type_clicked(QString text)
 {
-    SetupWidgets::fillFunctionsAndWirings(collection, text, comboBox_Range, comboBox_Wire);
+    SetupWidgets::fillFunctionsAndWirings(model, text, comboBox_Range, comboBox_Wire);
 }
 
 void ChannelConfigBatch::cb_Range_clicked(QString text)
 {
-    if (!collection)
+    if (!model)
         return;
-    const QList<bool> mask = collection->coefficientMask(toCanonical(text));
+    const QList<bool> mask = model->coefficientMask(toCanonical(text));
     if (mask.size() <= 8)
         return;
     QLineEdit *const inputs[9] = {lineEdit_A_C0,  lineEdit_B_C1,  lineEdit_C_C2,   lineEdit_D_C3,  lineEdit_R0_C4,

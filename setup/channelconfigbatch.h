@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class Collection;
+struct ModelDescription;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -25,8 +26,9 @@ class ChannelConfigBatch : public QDialog
 public:
     explicit ChannelConfigBatch(QWidget *parent = nullptr);
 
-    // Fills the boxes from the driver (borrowed; must outlive the dialog) and
-    // sets the validators and default texts.
+    // Fills the boxes from the model (borrowed; must outlive the dialog) and
+    // sets the validators and default texts; the driver's model for a driver.
+    void setModel(const ModelDescription *model);
     void setCollection(Collection *collection);
 
     // The 17 values; empty unless the dialog was accepted.
@@ -43,7 +45,7 @@ private:
     void retranslateUi();
     QHBoxLayout *pair(QLabel *label, QWidget *input, const char *layoutName);
 
-    Collection *collection = nullptr;
+    const ModelDescription *model = nullptr;
 
     QGridLayout *gridLayout = nullptr;
     QLabel *label_Type = nullptr;

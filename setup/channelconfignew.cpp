@@ -4,7 +4,6 @@
 #include "numerictext.h"
 #include "setupwidgets.h"
 
-#include "instruments/collection.h"
 #include "instruments/factory.h"
 #include "widgets/messages.h"
 #include "store/devicestore.h"
@@ -33,11 +32,10 @@ ChannelConfigNew::ChannelConfigNew(QWidget *parent)
     setupUi();
     hintTitle = tr("提示");
     warningTitle = tr("警告");
-    collection = nullptr;
     fillModelChoices();
 }
 
-ChannelConfigNew::~ChannelConfigNew() { delete collection; }
+ChannelConfigNew::~ChannelConfigNew() = default;
 
 void ChannelConfigNew::setupUi()
 {
@@ -139,17 +137,16 @@ void ChannelConfigNew::fillModelChoices()
 
 void ChannelConfigNew::cb_Mode_clicked(QString text)
 {
-    delete collection;
-    collection = createCollection(toCanonical(text));
+    model = modelDescription(toCanonical(text));
     comboBox_Way->clear();
-    if (collection)
-        comboBox_Way->addItems(toDisplayList(collection->compensationList()));
+    if (model)
+        comboBox_Way->addItems(toDisplayList(model->compensations));
 }
 
 void ChannelConfigNew::cb_Way_clicked(int index)
 {
-    // The box lists the driver's compensation words in their order.
-    const QString word = collection ? collection->compensationList().value(index) : QString();
+    // The box lists the model's compensation words in their order.
+    const QString word = model ? model->compensations.value(index) : QString();
     if (word == Word::internalCompensation())
         lineEdit_Temp->setEnabled(false);
     else if (word == Word::fixedColdJunction())
@@ -173,9 +170,9 @@ bool ChannelConfigNew::checkNewConfiguration(const ChannelConfigRecord &record)
         return refuse(tr("通道名称已存在!"));
     if (record.channelCount <= 0)
         return refuse(tr("通道数不能为0!"));
-    if (!collection)
+    if (!model)
         return refuse(tr("该采集设备型号暂不支持!"));
-    if (record.channelCount > collection->maxChannelCount())
+    if (record.channelCount > model->maxChannels)
         return refuse(tr("超过最大通道数!"));
     // The temperature is only typed while the field is enabled (fixed cold junction).
     if (lineEdit_Temp->isEnabled() && !NumericText::isNumber(record.coldJunction))
@@ -196,7 +193,7 @@ void ChannelConfigNew::pt_Next_clicked()
         return;
 
     ChannelConfigAdd editor;
-    editor.setChannelConfig(collection, record);
+    editor.setChannelConfig(model, record);
     if (editor.exec() == QDialog::Accepted) {
         newName = record.name;
         accept();

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-class Collection;
+struct ModelDescription;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -45,9 +45,9 @@ private:
 
     QString hintTitle;
     QString warningTitle;
-    // The driver of the chosen model (owned; never opened). Null when the
+    // The description of the chosen model (the factory's). Null when the
     // factory knows no driver for the model.
-    Collection *collection = nullptr;
+    const ModelDescription *model = nullptr;
 
     QVBoxLayout *verticalLayout = nullptr;
     QGroupBox *groupBox_Set = nullptr;

@@ -2,7 +2,7 @@
 
 #include "channelnumbers.h"
 
-#include "instruments/collection.h"
+#include "instruments/modeldescription.h"
 #include "store/utilities.h"
 #include "widgets/messages.h"
 
@@ -72,7 +72,8 @@ void setInertCell(QTableWidget *table, int row, int column, const QString &text)
     table->setItem(row, column, item);
 }
 
-bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row)
+bool checkChannelTable(QWidget *parent, const QString &title, const ModelDescription &model,
+                       const ChannelConfigRecord &row)
 {
     // The editors' texts, translated where the full editor's are.
     switch (ChannelNumbers::check(row.channelNo)) {
@@ -88,22 +89,23 @@ bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver
     QList<ChannelRecord> channels;
     buildChannelRecords(row, channels);
     QString error;
-    if (!driver.validateChannels(channels, error)) {
+    if (!model.validateChannels(channels, error)) {
         Messages::inform(parent, title, error);
         return false;
     }
     return true;
 }
 
-void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings)
+void fillFunctionsAndWirings(const ModelDescription *model, const QString &typeText, QComboBox *functions,
+                             QComboBox *wirings)
 {
     functions->clear();
     wirings->clear();
-    if (!driver)
+    if (!model)
         return;
     const QString type = toCanonical(typeText);
-    functions->addItems(toDisplayList(driver->channelFunctionList(type)));
-    wirings->addItems(toDisplayList(driver->wiringList(type)));
+    functions->addItems(toDisplayList(model->channelFunctionList(type)));
+    wirings->addItems(toDisplayList(model->wiringList(type)));
 }
 
 } // namespace SetupWidgets

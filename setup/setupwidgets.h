@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class Collection;
+struct ModelDescription;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -43,13 +43,15 @@ void setCellText(QTableWidget *table, int row, int column, const QString &text);
 void setInertCell(QTableWidget *table, int row, int column, const QString &text);
 
 // The checks of a channel table before it is stored, in order: each channel
-// number once, numbers rising from row to row, then the driver's own
+// number once, numbers rising from row to row, then the model's own
 // validation. The first that fails is told to the user in a box titled
 // `title`; true when every check passed.
-bool checkChannelTable(QWidget *parent, const QString &title, Collection &driver, const ChannelConfigRecord &row);
+bool checkChannelTable(QWidget *parent, const QString &title, const ModelDescription &model,
+                       const ChannelConfigRecord &row);
 
-// Refills the function and wiring boxes with what the driver offers for the
-// type shown as `typeText` (display words); empty boxes without a driver.
-void fillFunctionsAndWirings(Collection *driver, const QString &typeText, QComboBox *functions, QComboBox *wirings);
+// Refills the function and wiring boxes with what the model offers for the
+// type shown as `typeText` (display words); empty boxes without a model.
+void fillFunctionsAndWirings(const ModelDescription *model, const QString &typeText, QComboBox *functions,
+                             QComboBox *wirings);
 
 } // namespace SetupWidgets

@@ -1,28 +1,18 @@
 #include "timing.h"
 
-#include <atomic>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVector>
+
 #include <cmath>
 
 namespace {
 
-// Production values in milliseconds, in the order of Timing::Key.
-constexpr qint64 kDefaults[Timing::KeyCount] = {
-#define DAQ_TIMING(name, ms) ms,
-#include "timing_keys.h"
-#undef DAQ_TIMING
-};
-
 std::atomic<double> g_scale{1.0};
-struct Overrides {
-    std::atomic<qint64> value[Timing::KeyCount];
-    Overrides()
-    {
-        for (auto &v : value)
-            v.store(-1);
-    }
-    std::atomic<qint64> &operator[](int i) { return value[i]; }
-};
-Overrides g_override;
+
+// The slots override() has pinned since the last resetOverrides().
+QMutex g_pinnedLock;
+QVector<Timing::Slot *> g_pinned;
 
 } // namespace
 
@@ -30,17 +20,15 @@ namespace Timing {
 
 qint64 defaultMs(Key key)
 {
-    return (key >= 0 && key < KeyCount) ? kDefaults[key] : 0;
+    return key.m_slot->defaultMs;
 }
 
 qint64 ms(Key key)
 {
-    if (key < 0 || key >= KeyCount)
-        return 0;
-    const qint64 pinned = g_override[key].load();
+    const qint64 pinned = key.m_slot->pinned.load(std::memory_order_relaxed);
     if (pinned >= 0)
         return pinned;
-    const qint64 base = kDefaults[key];
+    const qint64 base = key.m_slot->defaultMs;
     if (base == 0)
         return 0;
     const qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
@@ -52,14 +40,18 @@ double scale() { return g_scale.load(); }
 
 void override(Key key, qint64 valueMs)
 {
-    if (key >= 0 && key < KeyCount)
-        g_override[key].store(valueMs < 0 ? -1 : valueMs);
+    QMutexLocker lock(&g_pinnedLock);
+    key.m_slot->pinned.store(valueMs < 0 ? -1 : valueMs);
+    if (!g_pinned.contains(key.m_slot))
+        g_pinned.append(key.m_slot);
 }
 
 void resetOverrides()
 {
-    for (auto &v : g_override.value)
-        v.store(-1);
+    QMutexLocker lock(&g_pinnedLock);
+    for (Slot *slot : qAsConst(g_pinned))
+        slot->pinned.store(-1);
+    g_pinned.clear();
 }
 
 } // namespace Timing

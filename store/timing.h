@@ -2,19 +2,61 @@
 
 #include <QtGlobal>
 
-// One place for every poll, wait and time-out of the program. The defaults are
+#include <atomic>
+
+// One policy for every poll, wait and time-out of the program. The defaults are
 // the values the program runs with; tests shrink them all at once with
 // setScale() (and may pin single values with override()).
 //
-// The keys and their production values are listed in timing_keys.h (one line
-// each, grouped by area); read them through Timing::ms().
+// Each area names its own keys, with their production values, next to its
+// code: one line each, inside namespace Timing, in a header of the area
+//
+//     namespace Timing {
+//     DAQ_TIMING(K60BlockGap, 30) // value read: pause between the two blocks
+//     }
+//
+// (the store's own and the keys the pages share: timing_keys.h; an instrument
+// family's: the timing header in its folder; the calibration's: its own). The
+// line makes the key part of this policy: Timing::ms(Timing::K60BlockGap)
+// reads it, setScale() scales it with every other key and override() pins it.
+// Nothing else lists the keys, so a new area or driver family adds its waits
+// without touching the store.
 namespace Timing {
 
-enum Key : int {
-#define DAQ_TIMING(name, ms) name,
-#include "timing_keys.h"
-#undef DAQ_TIMING
-    KeyCount
+// The state of one key. Made only by DAQ_TIMING, at compile time.
+class Slot
+{
+public:
+    constexpr Slot(const char *name, qint64 defaultMs)
+        : name(name)
+        , defaultMs(defaultMs)
+    {
+    }
+    Slot(const Slot &) = delete;
+    Slot &operator=(const Slot &) = delete;
+
+    const char *const name;
+    const qint64 defaultMs;
+    std::atomic<qint64> pinned{-1}; // override() in force; -1: none
+};
+
+// A key of the policy: what the code passes around (Timing::Key replyWait).
+class Key
+{
+public:
+    constexpr Key(Slot &slot)
+        : m_slot(&slot)
+    {
+    }
+    const char *name() const { return m_slot->name; }
+    bool operator==(Key other) const { return m_slot == other.m_slot; }
+    bool operator!=(Key other) const { return m_slot != other.m_slot; }
+
+private:
+    friend qint64 defaultMs(Key key);
+    friend qint64 ms(Key key);
+    friend void override(Key key, qint64 valueMs);
+    Slot *m_slot;
 };
 
 // Production value of a key, in milliseconds.
@@ -32,4 +74,16 @@ double scale();
 void override(Key key, qint64 valueMs);
 void resetOverrides();
 
+} // namespace Timing
+
+// One key with its production value in ms, inside namespace Timing (see above).
+#define DAQ_TIMING(name, ms)                                                                                           \
+    namespace Slots {                                                                                                  \
+    inline ::Timing::Slot name{#name, ms};                                                                             \
+    }                                                                                                                  \
+    inline constexpr ::Timing::Key name{Slots::name};
+
+// The store's own keys and those the pages share.
+namespace Timing {
+#include "timing_keys.h"
 } // namespace Timing

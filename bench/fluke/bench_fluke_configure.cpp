@@ -8,7 +8,7 @@
 #include "instruments/fluke/collection1586a.h"
 #include "instruments/fluke/protocol1586a.h"
 #include "simkit.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,10 +8,10 @@
 //    after the command.
 // 2. Processor time of a worker whose readReply waits the full production
 //    reply time for a silent instrument.
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/registercollection.h"
 #include "instruments/textlinecollection.h"
 #include "simkit.h"
-#include "store/timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>
@@ -30,12 +30,10 @@ class TextDriver : public TextLineCollection
 {
 public:
     TextDriver()
-        : TextLineCollection(TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+        : TextLineCollection(ModelDescription{}, TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 };
 
 // The register base alone, with a public exchange.
@@ -43,13 +41,11 @@ class RegisterDriver : public RegisterCollection
 {
 public:
     RegisterDriver()
-        : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+        : RegisterCollection(ModelDescription{}, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                           Timing::CommOpenStateWait})
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
     bool readTwo(QByteArray &reply) { return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply); }
 };
 

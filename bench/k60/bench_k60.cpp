@@ -15,7 +15,7 @@
 #include "k60sim.h"
 #include "instruments/factory.h"
 #include "instruments/collection.h"
-#include "store/timing.h"
+#include "instruments/k60/k60timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

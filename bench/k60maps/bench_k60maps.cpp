@@ -17,7 +17,7 @@
 #include "k60mapsim.h"
 #include "instruments/collection.h"
 #include "instruments/factory.h"
-#include "store/timing.h"
+#include "instruments/k60/k60timing.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -26,7 +26,7 @@
 #include "k90tcsim.h"
 #include "instruments/collection.h"
 #include "instruments/factory.h"
-#include "store/timing.h"
+#include "instruments/k60/k60timing.h"
 
 #include <QCoreApplication>
 #include <QThread>

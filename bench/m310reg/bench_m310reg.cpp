@@ -14,7 +14,7 @@
 #include "instruments/m310/m310regcollection.h"
 #include "m310regsim.h"
 #include "simkit.h"
-#include "store/timing.h"
+#include "instruments/m310/m310timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

@@ -12,11 +12,11 @@
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
+#include "instruments/instrumenttiming.h"
 #include "instruments/m320/m320plans.h"
 #include "instruments/m320/m320registers.h"
 #include "m320sim.h"
 #include "simkit.h"
-#include "store/timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

@@ -21,7 +21,7 @@
 #include "instruments/factory.h"
 #include "m420sim.h"
 #include "simkit.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 
 #include "instruments/factory.h"
 #include "instruments/collection.h"
-#include "store/timing.h"
+#include "instruments/m320/m320timing.h"
 #include "bench/benchsupport.h"
 
 #include <QCoreApplication>

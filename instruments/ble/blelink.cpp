@@ -1,8 +1,8 @@
 #include "blelink.h"
 
 #include "bleini.h"
+#include "bletiming.h"
 #include "qtblebackend.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QMutex>

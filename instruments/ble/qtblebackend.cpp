@@ -1,7 +1,7 @@
 #include "qtblebackend.h"
 
+#include "bletiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>

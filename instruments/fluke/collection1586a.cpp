@@ -1,8 +1,9 @@
 #include "instruments/fluke/collection1586a.h"
 
+#include "instruments/factory.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol1586a.h"
 #include "store/timetext.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <cmath>
@@ -12,55 +13,13 @@ const QString kRead = QStringLiteral("READ?\r\n");
 } // namespace
 
 Collection1586A::Collection1586A()
-    : FlukeCollection(Timing::TextReplyWait, QStringLiteral("FLUKE,1586A"))
+    : Collection1586A(builtInModel(QStringLiteral("1586A")))
 {
-    options.rates = Fluke1586::rates();
-    options.commTypes = Fluke1586::commTypes();
-    options.compensations = Fluke1586::compensationModes();
-    options.units = Fluke1586::units();
-    options.maxChannels = Fluke1586::maxChannelCount();
 }
 
-// --- option lists that depend on their argument ----------------------------------
-
-QList<bool> Collection1586A::coefficientMask(QString channelFunction)
+Collection1586A::Collection1586A(const ModelDescription &model)
+    : FlukeCollection(model, Timing::TextReplyWait, QStringLiteral("FLUKE,1586A"))
 {
-    return Fluke1586::coefficientMask(channelFunction);
-}
-
-QStringList Collection1586A::wiringList(QString channelType)
-{
-    return Fluke1586::wiringList(channelType);
-}
-
-QStringList Collection1586A::channelTypeList(int channelNumber)
-{
-    return Fluke1586::channelTypeList(channelNumber);
-}
-
-QStringList Collection1586A::channelFunctionList(QString channelType)
-{
-    return Fluke1586::channelFunctionList(channelType);
-}
-
-QStringList Collection1586A::channelNumberList(int count)
-{
-    return Fluke1586::channelNumberList(count);
-}
-
-bool Collection1586A::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return Fluke1586::validateChannels(channels, error);
-}
-
-double Collection1586A::minScanInterval(QString rate, QList<ChannelRecord> channels)
-{
-    return Fluke1586::minScanInterval(rate, channels);
-}
-
-bool Collection1586A::validateRawChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return Fluke1586::validateRawChannels(channels, error);
 }
 
 // --- scans and readings ----------------------------------------------------------------

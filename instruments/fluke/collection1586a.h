@@ -9,7 +9,7 @@
 // TCP. Channels are numbered module x 100 + input (101-122, 201-222).
 //
 // The option lists, validation and every command text come from
-// protocol1586a.h; this class sends them, waits for the replies and reads the
+// protocol1586a.h (the description: flukefamily.cpp); this class sends them, waits for the replies and reads the
 // instrument's record files (import1586a.h). Opening sends nothing.
 class Collection1586A : public FlukeCollection
 {
@@ -17,16 +17,7 @@ class Collection1586A : public FlukeCollection
 
 public:
     Collection1586A();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList wiringList(QString channelType) override;
-    QStringList channelTypeList(int channelNumber) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-    // A channel read raw ("Ohm") is measured as a resistance, two- or four-wire.
-    bool validateRawChannels(QList<ChannelRecord> channels, QString &error) override;
+    explicit Collection1586A(const ModelDescription &model);
 
     // The instrument's own timed scan, in whole seconds (the interval
     // truncated toward zero).

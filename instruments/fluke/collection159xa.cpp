@@ -1,9 +1,10 @@
 #include "instruments/fluke/collection159xa.h"
 
 #include "instruments/channelrecord.h"
+#include "instruments/factory.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol159x.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -21,14 +22,13 @@ void pause(Timing::Key key)
 } // namespace
 
 Collection159XA::Collection159XA()
-    : FlukeCollection(Timing::Fluke159xReplyWait, QStringLiteral("FLUKE,159"))
+    : Collection159XA(builtInModel(QStringLiteral("159XA")))
 {
-    options.rates = Fluke159x::rates();
-    options.commTypes = Fluke159x::commTypes();
-    options.compensations = Fluke159x::compensationModes();
-    options.units = Fluke159x::units();
-    options.channelTypes = Fluke159x::channelTypes();
-    options.maxChannels = Fluke159x::maxChannelCount();
+}
+
+Collection159XA::Collection159XA(const ModelDescription &model)
+    : FlukeCollection(model, Timing::Fluke159xReplyWait, QStringLiteral("FLUKE,159"))
+{
 }
 
 bool Collection159XA::open(QString commType, QString address, QString baudOrPort)
@@ -46,38 +46,6 @@ bool Collection159XA::close()
     m_fetchStarted.store(false);
     sendCommand(Fluke159x::stopContinuousCommand());
     return FlukeCollection::close();
-}
-
-// --- option lists that depend on their argument ----------------------------------
-
-QList<bool> Collection159XA::coefficientMask(QString channelFunction)
-{
-    return Fluke159x::coefficientMask(channelFunction);
-}
-
-QStringList Collection159XA::wiringList(QString channelType)
-{
-    return Fluke159x::wiringList(channelType);
-}
-
-QStringList Collection159XA::channelFunctionList(QString channelType)
-{
-    return Fluke159x::channelFunctionList(channelType);
-}
-
-QStringList Collection159XA::channelNumberList(int count)
-{
-    return Fluke159x::channelNumberList(count);
-}
-
-bool Collection159XA::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return Fluke159x::validateChannels(channels, error);
-}
-
-double Collection159XA::minScanInterval(QString rate, QList<ChannelRecord> channels)
-{
-    return Fluke159x::minScanInterval(rate, channels);
 }
 
 // --- probe definitions --------------------------------------------------------------

@@ -17,19 +17,13 @@ class Collection159XA : public FlukeCollection
 
 public:
     Collection159XA();
+    explicit Collection159XA(const ModelDescription &model);
 
     // Connects, adds the missing probe definitions "CH1" ... "CH14" and assigns
     // definition "CHn" to input n.
     bool open(QString commType, QString address, QString baudOrPort) override;
     // Stops continuous measurement, then closes the link.
     bool close() override;
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList wiringList(QString channelType) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
     // Both read every channel of the last route scan; the first call after
     // open starts continuous measurement. A channel that gives no reading

@@ -1,9 +1,10 @@
 #include "instruments/fluke/flukecollection.h"
 
 #include "instruments/fluke/flukecommon.h"
+#include "instruments/fluke/fluketiming.h"
 
-FlukeCollection::FlukeCollection(Timing::Key replyWait, const QString &identity)
-    : TextLineCollection(TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+FlukeCollection::FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity)
+    : TextLineCollection(model, TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
     , m_identity(identity)
 {
 }

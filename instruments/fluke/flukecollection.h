@@ -12,7 +12,7 @@ class FlukeCollection : public TextLineCollection
 public:
     // `replyWait`: the model's wait for a reply line; `identity`: the text the
     // identification line of this driver's models contains ("FLUKE,1586A").
-    FlukeCollection(Timing::Key replyWait, const QString &identity);
+    FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity);
 
     // The identification line; true only for this driver's models.
     bool readSerialNumber(QString &serialNumber) override;

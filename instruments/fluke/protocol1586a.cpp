@@ -5,6 +5,7 @@
 #include "instruments/logtext.h"
 #include "store/decimaltext.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -15,16 +16,15 @@ namespace Fluke1586 {
 
 namespace {
 
-const QString kEmptyType = QStringLiteral("空");
 // The unit of a channel read raw, as a resistance in ohms (the calibration run
 // gives resistance thermometers this unit).
 const QString kOhmUnit = QStringLiteral("Ohm");
-const QString kTwoWire = QStringLiteral("二线制");
-const QString kThreeWire = QStringLiteral("三线制");
-const QString kFourWire = QStringLiteral("四线制");
 
 // Rate words: the instrument's rate name and the time one channel of a scan
 // takes at that rate. Any other word sends an empty rate name and counts as fast.
+// The tables below are plain constant data (const char * rows, built without
+// running code) that pair a canonical word with its wire form; they keep the
+// words as text. Lists handed out use the vocabulary's names (store/vocabulary.h).
 struct RateRow {
     const char *word;
     const char *scpi;
@@ -147,9 +147,9 @@ QStringList words(std::initializer_list<const char *> list)
 
 QString thermistorPrefix(const QString &wiring)
 {
-    if (wiring == kTwoWire)
+    if (wiring == Word::twoWire())
         return QStringLiteral("TEMP:THER:");
-    if (wiring == kFourWire)
+    if (wiring == Word::fourWire())
         return QStringLiteral("TEMP:FTH:");
     return QString();
 }
@@ -158,20 +158,20 @@ QString thermistorPrefix(const QString &wiring)
 // scanner cannot measure a resistance with.
 QString resistanceHeader(const QString &wiring)
 {
-    if (wiring == kTwoWire)
+    if (wiring == Word::twoWire())
         return QStringLiteral("RES:RANG");
-    if (wiring == kFourWire)
+    if (wiring == Word::fourWire())
         return QStringLiteral("FRES:RANG");
     return QString();
 }
 
 QString prtPrefix(const QString &wiring)
 {
-    if (wiring == kTwoWire)
+    if (wiring == Word::twoWire())
         return QStringLiteral("TEMP:RTD:");
-    if (wiring == kThreeWire)
+    if (wiring == Word::threeWire())
         return QStringLiteral("TEMP:TRTD:");
-    if (wiring == kFourWire)
+    if (wiring == Word::fourWire())
         return QStringLiteral("TEMP:FRTD:");
     return QString();
 }
@@ -305,7 +305,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
     const QString &function = channel.function;
     if (channel.unit == kOhmUnit)
         return rawResistanceCommand(channel, list, problem);
-    if (type == QStringLiteral("热电偶")) {
+    if (type == Word::thermocouple()) {
         // The thermocouple letter goes into the command, so only the listed ones do.
         if (!thermocoupleTypes().contains(function)) {
             problem = QStringLiteral("通道%1：热电偶分度号无效：“%2”").arg(LogText::printable(channel.channelNo), LogText::printable(function));
@@ -316,9 +316,9 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
             return false;
         // Channel 001 (the front input) has no reference junction of its own.
         if (number != 1) {
-            if (channel.compensation == QStringLiteral("内部补偿")) {
+            if (channel.compensation == Word::internalCompensation()) {
                 list << QStringLiteral("TEMP:TC:RJUN:TYPE INT,");
-            } else if (channel.compensation == QStringLiteral("固定冷端")) {
+            } else if (channel.compensation == Word::fixedColdJunction()) {
                 double t = 0;
                 if (!DecimalText::parse(channel.coldJunction, &t)) {
                     problem = notANumber(channel, QStringLiteral("冷端温度"), channel.coldJunction);
@@ -330,7 +330,7 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
         }
         return true;
     }
-    if (type == QStringLiteral("热敏电阻")) {
+    if (type == Word::thermistor()) {
         const QString prefix = thermistorPrefix(channel.wiring);
         for (const ThermistorRow &row : kThermistors) {
             if (function != QString::fromUtf8(row.function))
@@ -341,21 +341,21 @@ bool typeCommands(const ChannelRecord &channel, int number, QStringList &list, Q
         }
         return true;
     }
-    if (type == QStringLiteral("铂电阻"))
+    if (type == Word::platinum())
         return prtCommands(channel, list, problem);
 
     QString header;
     const char *range = nullptr;
-    if (type == QStringLiteral("直流电压") || type == QStringLiteral("交流电压")) {
-        header = type == QStringLiteral("直流电压") ? QStringLiteral("VOLT:RANG") : QStringLiteral("VOLT:AC:RANG");
+    if (type == Word::dcVoltage() || type == Word::acVoltage()) {
+        header = type == Word::dcVoltage() ? QStringLiteral("VOLT:RANG") : QStringLiteral("VOLT:AC:RANG");
         range = findRange(kVoltageRanges, function);
-    } else if (type == QStringLiteral("直流电流") || type == QStringLiteral("交流电流")) {
-        header = type == QStringLiteral("直流电流") ? QStringLiteral("CURR:RANG") : QStringLiteral("CURR:AC:RANG");
+    } else if (type == Word::dcCurrent() || type == Word::acCurrent()) {
+        header = type == Word::dcCurrent() ? QStringLiteral("CURR:RANG") : QStringLiteral("CURR:AC:RANG");
         range = findRange(kCurrentRanges, function);
-    } else if (type == QStringLiteral("电阻")) {
+    } else if (type == Word::resistance()) {
         header = resistanceHeader(channel.wiring);
         range = findRange(kResistanceRanges, function);
-    } else if (type == QStringLiteral("频率")) {
+    } else if (type == Word::frequency()) {
         list << QStringLiteral("CONF:FREQ ");
         return true;
     }
@@ -405,7 +405,7 @@ const QStringList &commTypes()
 }
 const QStringList &rates()
 {
-    static const QStringList l = words({"快速", "中速", "慢速"});
+    static const QStringList l{Word::fast(), Word::medium(), Word::slow()};
     return l;
 }
 const QStringList &units()
@@ -415,12 +415,12 @@ const QStringList &units()
 }
 const QStringList &channelTypes()
 {
-    static const QStringList l = words({"热电偶", "热敏电阻", "铂电阻", "直流电压", "交流电压", "电阻", "频率", "直流电流", "交流电流"});
+    static const QStringList l{Word::thermocouple(), Word::thermistor(), Word::platinum(), Word::dcVoltage(), Word::acVoltage(), Word::resistance(), Word::frequency(), Word::dcCurrent(), Word::acCurrent()};
     return l;
 }
 const QStringList &compensationModes()
 {
-    static const QStringList l = words({"内部补偿", "固定冷端"});
+    static const QStringList l{Word::internalCompensation(), Word::fixedColdJunction()};
     return l;
 }
 
@@ -429,7 +429,7 @@ QStringList channelTypeList(int channelNumber)
     // Inputs 21 and 22 of a module measure voltage only.
     switch (channelNumber) {
     case 121: case 122: case 221: case 222: case 321: case 322:
-        return words({"直流电压", "交流电压"});
+        return QStringList{Word::dcVoltage(), Word::acVoltage()};
     default:
         return channelTypes();
     }
@@ -438,17 +438,17 @@ QStringList channelTypeList(int channelNumber)
 QStringList channelFunctionList(const QString &channelType)
 {
     // Type -> functions; a type not listed (frequency included) has none.
-    if (channelType == QStringLiteral("热电偶"))
+    if (channelType == Word::thermocouple())
         return thermocoupleTypes();
-    if (channelType == QStringLiteral("热敏电阻"))
+    if (channelType == Word::thermistor())
         return thermistorTypes();
-    if (channelType == QStringLiteral("铂电阻"))
+    if (channelType == Word::platinum())
         return prtTypes();
-    if (channelType == QStringLiteral("直流电压") || channelType == QStringLiteral("交流电压"))
+    if (channelType == Word::dcVoltage() || channelType == Word::acVoltage())
         return voltageRanges();
-    if (channelType == QStringLiteral("电阻"))
+    if (channelType == Word::resistance())
         return resistanceRanges();
-    if (channelType == QStringLiteral("直流电流") || channelType == QStringLiteral("交流电流"))
+    if (channelType == Word::dcCurrent() || channelType == Word::acCurrent())
         return currentRanges();
     return QStringList();
 }
@@ -456,13 +456,13 @@ QStringList channelFunctionList(const QString &channelType)
 QStringList wiringList(const QString &channelType)
 {
     // Type -> wirings; current and frequency inputs have no wiring choice.
-    if (channelType == QStringLiteral("热电偶") || channelType == QStringLiteral("直流电压")
-        || channelType == QStringLiteral("交流电压"))
-        return {kTwoWire};
-    if (channelType == QStringLiteral("热敏电阻") || channelType == QStringLiteral("电阻"))
-        return {kTwoWire, kFourWire};
-    if (channelType == QStringLiteral("铂电阻"))
-        return {kTwoWire, kThreeWire, kFourWire};
+    if (channelType == Word::thermocouple() || channelType == Word::dcVoltage()
+        || channelType == Word::acVoltage())
+        return {Word::twoWire()};
+    if (channelType == Word::thermistor() || channelType == Word::resistance())
+        return {Word::twoWire(), Word::fourWire()};
+    if (channelType == Word::platinum())
+        return {Word::twoWire(), Word::threeWire(), Word::fourWire()};
     return QStringList();
 }
 
@@ -550,7 +550,7 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
         const ChannelRecord &ch = channels.at(i);
         const int n = numbers.at(i);
         const int input = n % 100;
-        const bool moreWires = ch.wiring != kTwoWire;
+        const bool moreWires = ch.wiring != Word::twoWire();
         if (input <= 10 && moreWires && numbers.contains(n + 10)) {
             error = QString::number(n + 10) + QCoreApplication::translate("Collection1586A", "被占用！");
             return false;
@@ -631,7 +631,7 @@ bool configurationCommands(const QString &rate, const QList<ChannelRecord> &chan
     }
     commands = QStringList{QStringLiteral("*RST\r\n"), rateCommand(rate)};
     for (const ChannelRecord &ch : channels) {
-        if (ch.type == kEmptyType)
+        if (ch.type == Word::empty())
             continue;
         QStringList one;
         if (!channelCommands(ch, one, problem)) {
@@ -676,14 +676,14 @@ bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &command
         return false;
     }
     QStringList list;
-    if (channel.type == QStringLiteral("热敏电阻")) {
+    if (channel.type == Word::thermistor()) {
         if (channel.function == QStringLiteral("R(T)")
             && !thermistorCoefCommand(channel, thermistorPrefix(channel.wiring), list, problem))
             return false;
-    } else if (channel.type == QStringLiteral("铂电阻")) {
+    } else if (channel.type == Word::platinum()) {
         if (!prtCommands(channel, list, problem))
             return false;
-    } else if (channel.type == QStringLiteral("热电偶")) {
+    } else if (channel.type == Word::thermocouple()) {
         // Only a thermocouple with a correction polynomial has coefficients
         // to write; its type goes first, as in the configuration.
         QStringList polynomial;
@@ -709,8 +709,8 @@ bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &command
 bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &queries, QString &problem)
 {
     queries.clear();
-    const bool thermistor = channel.type == QStringLiteral("热敏电阻");
-    const bool prt = channel.type == QStringLiteral("铂电阻");
+    const bool thermistor = channel.type == Word::thermistor();
+    const bool prt = channel.type == Word::platinum();
     if (!thermistor && !prt)
         return true;
     if (thermistor && channel.function != QStringLiteral("R(T)")) {
@@ -766,7 +766,7 @@ void resetCoefficients(ChannelRecord &channel)
 bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error)
 {
     for (const ChannelRecord &ch : channels) {
-        if (ch.type == kEmptyType || ch.unit != kOhmUnit || !resistanceHeader(ch.wiring).isEmpty())
+        if (ch.type == Word::empty() || ch.unit != kOhmUnit || !resistanceHeader(ch.wiring).isEmpty())
             continue;
         error = QCoreApplication::translate("Collection1586A", "通道%1：%2无法测量电阻，不能校准！")
                     .arg(ch.channelNo, toDisplay(ch.wiring));

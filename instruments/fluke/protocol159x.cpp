@@ -4,6 +4,7 @@
 #include "instruments/logtext.h"
 #include "store/decimaltext.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -12,8 +13,6 @@ namespace Fluke159x {
 
 namespace {
 
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPrt = QStringLiteral("铂电阻");
 const QString kOhmUnit = QStringLiteral("Ohm"); // raw resistance, set by the calibration run
 
 QStringList words(std::initializer_list<const char *> list)
@@ -26,6 +25,9 @@ QStringList words(std::initializer_list<const char *> list)
 
 // Rate word -> samples averaged per reading and the time one channel of a
 // scan takes. Any other word averages 10 samples and counts as 2 s.
+// The tables below are plain constant data (const char * rows, built without
+// running code) that pair a canonical word with its wire form; they keep the
+// words as text. Lists handed out use the vocabulary's names (store/vocabulary.h).
 struct RateRow {
     const char *word;
     const char *samples;
@@ -68,13 +70,13 @@ Curve curve(const CoefRow (&rows)[N])
 // Curve of a thermistor or PRT channel; false for a function the type cannot use.
 bool curveOf(const ChannelRecord &ch, Curve &c)
 {
-    if (ch.type == kThermistor) {
+    if (ch.type == Word::thermistor()) {
         if (ch.function != QStringLiteral("R(T)"))
             return false;
         c = curve(kThermistorRT);
         return true;
     }
-    if (ch.type == kPrt) {
+    if (ch.type == Word::platinum()) {
         if (ch.function == QStringLiteral("ITS90"))
             c = curve(kPrtIts90);
         else if (ch.function == QStringLiteral("CVD"))
@@ -128,9 +130,9 @@ bool probeParameterCommands(const ChannelRecord &ch, int channel, QStringList &o
     const QString prefix = probePrefix(channel);
     if (ch.unit == kOhmUnit) {
         out << prefix + QStringLiteral("TYPE,RES\r\n");
-        if (ch.type == kThermistor)
+        if (ch.type == Word::thermistor())
             out << prefix + QStringLiteral("NOM_CURR,0.01\r\n");
-        else if (ch.type == kPrt)
+        else if (ch.type == Word::platinum())
             out << prefix + QStringLiteral("NOM_CURR,1\r\n");
         return true;
     }
@@ -139,10 +141,10 @@ bool probeParameterCommands(const ChannelRecord &ch, int channel, QStringList &o
         problem = QStringLiteral("通道%1：功能“%2”无法设置").arg(LogText::printable(ch.channelNo), LogText::printable(ch.function));
         return false;
     }
-    if (ch.type == kThermistor) {
+    if (ch.type == Word::thermistor()) {
         out << prefix + QStringLiteral("TYPE,THER\r\n") << prefix + QStringLiteral("CONV,R_POLY\r\n")
             << prefix + QStringLiteral("NOM_CURR,0.01\r\n");
-    } else if (ch.type == kPrt) {
+    } else if (ch.type == Word::platinum()) {
         out << prefix + QStringLiteral("TYPE,PRT\r\n");
         if (ch.function == QStringLiteral("ITS90"))
             out << prefix + QStringLiteral("CONV,ITS_90\r\n") << prefix + QStringLiteral("NOM_CURR,1\r\n");
@@ -158,7 +160,7 @@ bool probeParameterCommands(const ChannelRecord &ch, int channel, QStringList &o
 
 const QStringList &rates()
 {
-    static const QStringList l = words({"快速", "中速", "慢速"});
+    static const QStringList l{Word::fast(), Word::medium(), Word::slow()};
     return l;
 }
 const QStringList &commTypes()
@@ -168,7 +170,7 @@ const QStringList &commTypes()
 }
 const QStringList &compensationModes()
 {
-    static const QStringList l = words({"内部补偿"});
+    static const QStringList l{Word::internalCompensation()};
     return l;
 }
 const QStringList &units()
@@ -178,24 +180,24 @@ const QStringList &units()
 }
 const QStringList &channelTypes()
 {
-    static const QStringList l = words({"热敏电阻", "铂电阻", "电阻"});
+    static const QStringList l{Word::thermistor(), Word::platinum(), Word::resistance()};
     return l;
 }
 
 QStringList channelFunctionList(const QString &channelType)
 {
-    if (channelType == kThermistor)
+    if (channelType == Word::thermistor())
         return {QStringLiteral("R(T)")};
-    if (channelType == kPrt)
+    if (channelType == Word::platinum())
         return {QStringLiteral("ITS90"), QStringLiteral("CVD")};
-    return {QStringLiteral("自动")};
+    return {Word::automatic()};
 }
 
 QStringList wiringList(const QString &channelType)
 {
-    if (channelType == kThermistor)
-        return words({"二线制", "四线制"});
-    return words({"二线制", "三线制", "四线制"});
+    if (channelType == Word::thermistor())
+        return QStringList{Word::twoWire(), Word::fourWire()};
+    return QStringList{Word::twoWire(), Word::threeWire(), Word::fourWire()};
 }
 
 QList<bool> coefficientMask(const QString &channelFunction)
@@ -364,10 +366,10 @@ bool configurationCommands(const QString &rate, const QList<ChannelRecord> &chan
 
     for (int i = 0; i < channels.size(); ++i) {
         const ChannelRecord &ch = channels.at(i);
-        if (ch.type == QStringLiteral("空"))
+        if (ch.type == Word::empty())
             continue;
         // A probe whose defining coefficient is 0 is not set up: no probe data.
-        const int defining = ch.type == kPrt ? 4 : ch.type == kThermistor ? 0 : -1;
+        const int defining = ch.type == Word::platinum() ? 4 : ch.type == Word::thermistor() ? 0 : -1;
         if (defining >= 0) {
             double v = 0;
             if (!number(ch, defining, &v, problem))
@@ -385,35 +387,41 @@ bool configurationCommands(const QString &rate, const QList<ChannelRecord> &chan
     return true;
 }
 
-bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+namespace {
+
+// The curve of a channel's function and, when the curve takes coefficients,
+// the channel's input number. False with `problem` for a function without a
+// curve or a channel number that names no input.
+bool coefficientChannel(const ChannelRecord &channel, Curve &c, int &n, QString &problem)
 {
-    commands.clear();
-    Curve c;
     if (!curveOf(channel, c)) {
         problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
         return false;
     }
-    if (c.count == 0)
-        return true;
+    return c.count == 0 || channelNumber(channel, &n, problem);
+}
+
+} // namespace
+
+bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
+{
+    commands.clear();
+    Curve c;
     int n = 0;
-    if (!channelNumber(channel, &n, problem))
+    if (!coefficientChannel(channel, c, n, problem))
         return false;
-    return coefficientCommands(channel, n, c, commands, problem);
+    return c.count == 0 || coefficientCommands(channel, n, c, commands, problem);
 }
 
 bool coefficientQueries(const ChannelRecord &channel, QList<CoefficientQuery> &queries, QString &problem)
 {
     queries.clear();
     Curve c;
-    if (!curveOf(channel, c)) {
-        problem = QStringLiteral("通道%1：功能“%2”没有系数").arg(LogText::printable(channel.channelNo), LogText::printable(channel.function));
+    int n = 0;
+    if (!coefficientChannel(channel, c, n, problem))
         return false;
-    }
     if (c.count == 0)
         return true;
-    int n = 0;
-    if (!channelNumber(channel, &n, problem))
-        return false;
     const QString prefix = probePrefix(n);
     for (int i = 0; i < c.count; ++i)
         queries << CoefficientQuery{prefix + QString::fromLatin1(c.rows[i].name) + QStringLiteral("?\r\n"),

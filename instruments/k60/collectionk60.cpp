@@ -1,67 +1,36 @@
 #include "instruments/k60/collectionk60.h"
 
+#include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 
-namespace {
-
-const QString kCelsius = QStringLiteral("℃");
-
-} // namespace
-
 CollectionK60::CollectionK60()
-    : CollectionK60(K60::K60Module)
+    : CollectionK60(builtInModel(QStringLiteral("K60")))
 {
 }
 
-CollectionK60::CollectionK60(const K60::ModuleModel &model)
-    : m_model(model)
-{
-    options.rates = K60::rates();
-    options.commTypes = K60::commTypes(model);
-    options.compensations = K60::compensations();
-    options.units = K60::units();
-    options.wirings = K60::wirings();
-    options.channelTypes = QStringList{model.channelType};
-    options.channelFunctions = model.functions;
-    options.channelNumbers = K60::channelNumberList(model, 0);
-    options.maxChannels = model.channels;
-    options.hardwareMask = K60::hardwareMask(model);
-}
-
-CollectionQV27N::CollectionQV27N()
-    : CollectionK60(K60::QV27NModule)
+CollectionK60::CollectionK60(const ModelDescription &description)
+    : CollectionK60(description, K60::K60Module)
 {
 }
 
-CollectionQV27R::CollectionQV27R()
-    : CollectionK60(K60::QV27RModule)
+CollectionK60::CollectionK60(const ModelDescription &description, const K60::ModuleModel &model)
+    : K60Link(description)
+    , m_model(model)
 {
 }
 
-// --- option lists and validation ---------------------------------------------------------
-
-QList<bool> CollectionK60::coefficientMask(QString channelFunction)
+CollectionQV27N::CollectionQV27N(const ModelDescription &model)
+    : CollectionK60(model, K60::QV27NModule)
 {
-    return K60::coefficientMask(m_model, channelFunction);
 }
 
-QStringList CollectionK60::channelNumberList(int count)
+CollectionQV27R::CollectionQV27R(const ModelDescription &model)
+    : CollectionK60(model, K60::QV27RModule)
 {
-    return K60::channelNumberList(m_model, count);
-}
-
-bool CollectionK60::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K60::validateChannels(m_model, channels, error);
-}
-
-double CollectionK60::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 0.1;
 }
 
 // --- configuration ---------------------------------------------------------------------------
@@ -74,11 +43,7 @@ bool CollectionK60::configureChannels(QString, QList<ChannelRecord> channels)
         qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
         return false;
     }
-    channelTable = channels;
-    m_channelSpan = channels.last().channelNo.toInt() - 100;
-    m_hasCelsiusChannels = m_hasOtherUnitChannels = false;
-    for (const ChannelRecord &ch : channels)
-        (ch.unit == kCelsius ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
+    keepTable(channels);
 
     for (const K60::Write &write : writes) {
         if (!writeRegisters(quint16(write.first), write.data))
@@ -91,36 +56,16 @@ bool CollectionK60::configureChannels(QString, QList<ChannelRecord> channels)
 
 // --- values ---------------------------------------------------------------------------------
 
-bool CollectionK60::readChannelData(QStringList &values)
-{
-    if (!haveAddress())
-        return false;
-    values.clear();
-    QList<double> temperatures, resistances;
-    if (m_hasCelsiusChannels) {
-        if (!readValues(K60::TemperatureRegister, m_channelSpan, temperatures))
-            return false;
-        delayMs(quint32(Timing::ms(Timing::K60BlockGap)));
-    }
-    if (m_hasOtherUnitChannels && !readValues(K60::ResistanceRegister, m_channelSpan, resistances))
-        return false;
-    return K60::channelValues(channelTable, temperatures, resistances, values);
-}
-
-bool CollectionK60::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 // One double per channel for channels 101 .. 100 + span; 3 tries, 300 ms apart.
-bool CollectionK60::readValues(int firstRegister, int span, QList<double> &values)
+bool CollectionK60::readValues(bool temperatures, QList<double> &values)
 {
     values.clear();
     QByteArray data;
-    const int count = K60::ValueRegisters * span;
-    if (!readRegisters(quint16(firstRegister), count, data, 3, Timing::ms(Timing::K60ReadRetryPause))) {
-        qDebug().noquote() << (firstRegister == K60::TemperatureRegister ? QStringLiteral("读取温度失败！")
-                                                                          : QStringLiteral("读取阻值失败！"));
+    const int span = channelSpan();
+    const int firstRegister = temperatures ? K60::TemperatureRegister : K60::ResistanceRegister;
+    if (!readRegisters(quint16(firstRegister), K60::ValueRegisters * span, data, 3,
+                       Timing::ms(Timing::K60ReadRetryPause))) {
+        logReadFailure(temperatures);
         return false;
     }
     for (int j = 0; j < span; ++j)

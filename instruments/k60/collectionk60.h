@@ -9,26 +9,17 @@
 // model table (k60models.h); the sequencing is here.
 //
 // One module carries one characteristic, one wiring and at most two units for
-// all its channels. A value read asks for the temperature block and, when some
-// channel shows a resistance, the resistance block, each for channels 101 up to
-// the last configured one; the values come back in table order.
+// all its channels. Values are read as K60Link reads a kept table (10
+// decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks as no
+// number), each block in 3 tries, K60ReadRetryPause apart.
 class CollectionK60 : public K60Link
 {
     Q_OBJECT
 
 public:
     CollectionK60();
+    explicit CollectionK60(const ModelDescription &model);
 
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
-    // Both read every configured channel: one text per channel in table order
-    // (10 decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks
-    // as no number). Without a configuration: true and no values.
-    bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     // The characteristic, each channel's coefficients (100 ms after each) and
     // the channel mask, as the model has them; `rate` is not used. Nothing is
     // sent for a table with a channel number outside the module or a
@@ -42,16 +33,12 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
 protected:
-    explicit CollectionK60(const K60::ModuleModel &model);
+    CollectionK60(const ModelDescription &description, const K60::ModuleModel &model);
+
+    bool readValues(bool temperatures, QList<double> &values) override;
 
 private:
-    bool readValues(int firstRegister, int span, QList<double> &values);
-
     const K60::ModuleModel &m_model;
-    // Of the last configuration (kept across close and open).
-    int m_channelSpan = 0;          // last configured channel number - 100
-    bool m_hasCelsiusChannels = false;
-    bool m_hasOtherUnitChannels = false;
 };
 
 // The 4-channel thermistor module: no channel mask.
@@ -60,7 +47,7 @@ class CollectionQV27N : public CollectionK60
     Q_OBJECT
 
 public:
-    CollectionQV27N();
+    explicit CollectionQV27N(const ModelDescription &model);
 };
 
 // The 4-channel platinum-resistance module, serial only: coefficients R0, A,
@@ -71,5 +58,5 @@ class CollectionQV27R : public CollectionK60
     Q_OBJECT
 
 public:
-    CollectionQV27R();
+    explicit CollectionQV27R(const ModelDescription &model);
 };

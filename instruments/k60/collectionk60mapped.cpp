@@ -1,77 +1,46 @@
 #include "instruments/k60/collectionk60mapped.h"
 
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QDebug>
 
-K60MappedCollection::K60MappedCollection(const K60::MappedModel &model)
-    : m_model(model)
-{
-    options.rates = model.rates;
-    options.commTypes = QStringList{CommType::serial(), CommType::network()};
-    options.compensations = K60::compensations();
-    options.units = model.units;
-    options.wirings = model.wirings;
-    options.channelTypes = QStringList{model.channelType};
-    options.channelFunctions = model.functions;
-    options.channelNumbers = K60::channelNumberList(model, 0);
-    options.maxChannels = model.channels;
-    options.baudRates = baudRates(9);
-}
-
-CollectionK60_32_V1::CollectionK60_32_V1()
-    : K60MappedCollection(K60::K60Ch32Model)
+K60MappedCollection::K60MappedCollection(const ModelDescription &description, const K60::MappedModel &model)
+    : K60Link(description)
+    , m_model(model)
 {
 }
 
-CollectionK60_RTD::CollectionK60_RTD()
-    : K60MappedCollection(K60::K60RtdModel)
+CollectionK60_32_V1::CollectionK60_32_V1(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60Ch32Model)
 {
 }
 
-CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1()
-    : CollectionK60_36_V1(K60::K60Ch36NtcModel)
+CollectionK60_RTD::CollectionK60_RTD(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60RtdModel)
 {
 }
 
-CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1()
-    : CollectionK60_36_V1(K60::K60Ch36RtdModel)
+CollectionK60_36_NTC_V1::CollectionK60_36_NTC_V1(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60Ch36NtcModel)
 {
 }
 
-CollectionK70_NTC::CollectionK70_NTC()
-    : CollectionK70(K60::K70NtcModel)
+CollectionK60_36_RTD_V1::CollectionK60_36_RTD_V1(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K60Ch36RtdModel)
 {
 }
 
-CollectionK70_RTD::CollectionK70_RTD()
-    : CollectionK70(K60::K70RtdModel)
+CollectionK70_NTC::CollectionK70_NTC(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K70NtcModel)
 {
 }
 
-// --- option lists and validation ---------------------------------------------------------
-
-QList<bool> K60MappedCollection::coefficientMask(QString channelFunction)
+CollectionK70_RTD::CollectionK70_RTD(const ModelDescription &model)
+    : K60MappedCollection(model, K60::K70RtdModel)
 {
-    return K60::coefficientMask(m_model, channelFunction);
-}
-
-QStringList K60MappedCollection::channelNumberList(int count)
-{
-    return K60::channelNumberList(m_model, count);
-}
-
-bool K60MappedCollection::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K60::validateChannels(m_model, channels, error);
-}
-
-double K60MappedCollection::minScanInterval(QString rate, QList<ChannelRecord>)
-{
-    return K60::minScanInterval(m_model, rate);
 }
 
 // --- configuration ---------------------------------------------------------------------------
@@ -84,11 +53,7 @@ bool K60MappedCollection::configureChannels(QString rate, QList<ChannelRecord> c
         qWarning().noquote() << QStringLiteral("通道配置未发送：") + problem;
         return false;
     }
-    channelTable = channels;
-    m_channelSpan = channels.last().channelNo.toInt() - 100;
-    m_hasCelsiusChannels = m_hasOtherUnitChannels = false;
-    for (const ChannelRecord &ch : channels)
-        (ch.unit == QStringLiteral("℃") ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
+    keepTable(channels);
 
     for (const K60::ConfigStep &step : steps) {
         if (!(step.tableBytes > 0 ? editTable(step) : writeRegisters(quint16(step.first), step.data)))
@@ -112,43 +77,21 @@ bool K60MappedCollection::editTable(const K60::ConfigStep &step)
 
 // --- values ---------------------------------------------------------------------------------
 
-bool K60MappedCollection::readChannelData(QStringList &values)
-{
-    if (!haveAddress())
-        return false;
-    values.clear();
-    QList<double> temperatures, resistances;
-    if (m_hasCelsiusChannels) {
-        if (!readValues(m_model.temperatures, temperatures))
-            return false;
-        if (m_model.blockGap)
-            delayMs(quint32(Timing::ms(Timing::K60BlockGap)));
-    }
-    if (m_hasOtherUnitChannels && !readValues(m_model.resistances, resistances))
-        return false;
-    return K60::channelValues(channelTable, temperatures, resistances, values);
-}
-
-bool K60MappedCollection::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 // The block's values for channels 101 .. 100 + span.
-bool K60MappedCollection::readValues(const K60::ValueBlock &block, QList<double> &values)
+bool K60MappedCollection::readValues(bool temperatures, QList<double> &values)
 {
     values.clear();
-    const int count = K60::blockRegisters(block, m_channelSpan);
+    const K60::ValueBlock &block = temperatures ? m_model.temperatures : m_model.resistances;
+    const int count = K60::blockRegisters(block, channelSpan());
     QByteArray data;
     const bool read = block.binary
                           ? readBlock(quint16(block.first), count, data)
                           : readRegisters(quint16(block.first), count, data, 3, Timing::ms(Timing::K60ReadRetryPause));
     if (!read) {
-        qDebug().noquote() << (&block == &m_model.temperatures ? QStringLiteral("读取温度失败！")
-                                                                 : QStringLiteral("读取阻值失败！"));
+        logReadFailure(temperatures);
         return false;
     }
-    values = K60::blockValues(block, data, m_channelSpan);
+    values = K60::blockValues(block, data, channelSpan());
     return true;
 }
 

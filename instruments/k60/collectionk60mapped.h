@@ -16,26 +16,16 @@
 // table with a channel outside the module or with coefficients that have no
 // registers or are not numbers.
 //
-// A value read asks for the temperature block and, when some channel shows a
-// resistance, the resistance block, each from channel 101 to the last
-// configured one; values come back in table order (10 decimals; "kΩ" and "MΩ"
-// scaled; "NaN" for a value the module marks as no number). The binary blocks
-// are judged by their expected length: the byte count of a block over 127
-// registers does not fit its byte.
+// Values are read as K60Link reads a kept table, each block as the model's
+// register map has it (10 decimals; "kΩ" and "MΩ" scaled; "NaN" for a value
+// the module marks as no number). The binary blocks are judged by their
+// expected length: the byte count of a block over 127 registers does not fit
+// its byte.
 class K60MappedCollection : public K60Link
 {
     Q_OBJECT
 
 public:
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
-    // Both read every configured channel. Without a configuration: true and
-    // no values; without a module address: false, `values` untouched.
-    bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     // The channel's coefficient block, whatever its values; gain and offset
     // are not the module's and are not sent.
@@ -45,17 +35,15 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
 protected:
-    explicit K60MappedCollection(const K60::MappedModel &model);
+    K60MappedCollection(const ModelDescription &description, const K60::MappedModel &model);
+
+    bool readValues(bool temperatures, QList<double> &values) override;
+    bool gapBetweenBlocks() const override { return m_model.blockGap; }
 
 private:
-    bool readValues(const K60::ValueBlock &block, QList<double> &values);
     bool editTable(const K60::ConfigStep &step);
 
     const K60::MappedModel &m_model;
-    // Of the last configuration (kept across close and open).
-    int m_channelSpan = 0; // last configured channel number - 100
-    bool m_hasCelsiusChannels = false;
-    bool m_hasOtherUnitChannels = false;
 };
 
 // The 32-channel thermistor module ("K60-32CH").
@@ -64,7 +52,7 @@ class CollectionK60_32_V1 : public K60MappedCollection
     Q_OBJECT
 
 public:
-    CollectionK60_32_V1();
+    explicit CollectionK60_32_V1(const ModelDescription &model);
 };
 
 // The 16-channel platinum-resistance module ("K60-RTD").
@@ -73,57 +61,41 @@ class CollectionK60_RTD : public K60MappedCollection
     Q_OBJECT
 
 public:
-    CollectionK60_RTD();
+    explicit CollectionK60_RTD(const ModelDescription &model);
 };
 
 // The 36-channel modules: thermistor ("K60-NTC-36CH") and platinum-resistance
 // ("K60-RTD-36CH") channels.
-class CollectionK60_36_V1 : public K60MappedCollection
-{
-    Q_OBJECT
-
-protected:
-    using K60MappedCollection::K60MappedCollection;
-};
-
-class CollectionK60_36_NTC_V1 : public CollectionK60_36_V1
+class CollectionK60_36_NTC_V1 : public K60MappedCollection
 {
     Q_OBJECT
 
 public:
-    CollectionK60_36_NTC_V1();
+    explicit CollectionK60_36_NTC_V1(const ModelDescription &model);
 };
 
-class CollectionK60_36_RTD_V1 : public CollectionK60_36_V1
+class CollectionK60_36_RTD_V1 : public K60MappedCollection
 {
     Q_OBJECT
 
 public:
-    CollectionK60_36_RTD_V1();
+    explicit CollectionK60_36_RTD_V1(const ModelDescription &model);
 };
 
 // The 32-channel K70 modules: thermistor ("K70-NTC-32CH") and
 // platinum-resistance ("K70-RTD-32CH") channels.
-class CollectionK70 : public K60MappedCollection
-{
-    Q_OBJECT
-
-protected:
-    using K60MappedCollection::K60MappedCollection;
-};
-
-class CollectionK70_NTC : public CollectionK70
+class CollectionK70_NTC : public K60MappedCollection
 {
     Q_OBJECT
 
 public:
-    CollectionK70_NTC();
+    explicit CollectionK70_NTC(const ModelDescription &model);
 };
 
-class CollectionK70_RTD : public CollectionK70
+class CollectionK70_RTD : public K60MappedCollection
 {
     Q_OBJECT
 
 public:
-    CollectionK70_RTD();
+    explicit CollectionK70_RTD(const ModelDescription &model);
 };

@@ -1,11 +1,10 @@
 #include "instruments/k60/collectionk60tc.h"
 
-#include "instruments/k60/k60link.h"
+#include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
-#include "instruments/m320/m320model.h"
+#include "instruments/k60/k60timing.h"
 #include "instruments/valuetext.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 
@@ -19,22 +18,16 @@ constexpr int kTypeReplyBytes = 6;
 } // namespace
 
 CollectionK60_TC::CollectionK60_TC()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::K60TcReplyWait,
+    : CollectionK60_TC(builtInModel(QStringLiteral("K60-TC")))
+{
+}
+
+CollectionK60_TC::CollectionK60_TC(const ModelDescription &model)
+    : DeviceInfoCollection(model,
+                           RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::K60TcReplyWait,
                                         Timing::CommOpenStateWait},
                            K60TC::settingsRegisters(), DeviceInfo::HexCase::Upper)
 {
-    options.rates = QStringList{QStringLiteral("标准")};
-    options.commTypes = QStringList{QStringLiteral("串口"), QStringLiteral("网络")};
-    options.compensations = QStringList{QStringLiteral("内部补偿")};
-    options.units = K60TC::units();
-    options.wirings = K60TC::wirings();
-    options.channelTypes = QStringList{K60TC::channelType()};
-    options.channelFunctions = K60TC::thermocouples();
-    options.channelNumbers = K60TC::channelNumberList(0);
-    options.maxChannels = K60TC::ChannelCount;
-    options.baudRates = M320::baudRates();
-    options.filterCounts = K60Link::filterCounts();
-    options.hardwareMask = flags(6, true);
 }
 
 bool CollectionK60_TC::readReply(QString &reply)
@@ -44,21 +37,6 @@ bool CollectionK60_TC::readReply(QString &reply)
         return false;
     reply = reply.left(reply.size() - 4).toUpper();
     return true;
-}
-
-QStringList CollectionK60_TC::channelNumberList(int count)
-{
-    return K60TC::channelNumberList(count);
-}
-
-bool CollectionK60_TC::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K60TC::validateChannels(channels, error);
-}
-
-double CollectionK60_TC::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 1.0;
 }
 
 bool CollectionK60_TC::writeCoefficients(ChannelRecord)
@@ -146,7 +124,3 @@ bool CollectionK60_TC::readChannelData(QStringList &values)
     return true;
 }
 
-bool CollectionK60_TC::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instruments/k60/k60tcprotocol.h"
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // Driver of the K60_TC ("K60-TC"), the 12-channel thermocouple module, over a
 // serial port or TCP. Both links carry Modbus RTU frames with their CRC (low
@@ -34,15 +34,11 @@ class CollectionK60_TC : public DeviceInfoCollection
 
 public:
     CollectionK60_TC();
+    explicit CollectionK60_TC(const ModelDescription &model);
 
     bool readReply(QString &reply) override;
 
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;

@@ -1,9 +1,8 @@
 #include "instruments/k60/collectionk90.h"
 
-#include "instruments/k60/k60link.h"
+#include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k90protocol.h"
-#include "instruments/m320/m320model.h"
 #include "instruments/valuetext.h"
 
 #include <QDebug>
@@ -16,42 +15,16 @@ constexpr int kWriteTries = 3;
 } // namespace
 
 CollectionK90::CollectionK90()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+    : CollectionK90(builtInModel(QStringLiteral("K90")))
+{
+}
+
+CollectionK90::CollectionK90(const ModelDescription &model)
+    : DeviceInfoCollection(model,
+                           RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                         Timing::CommOpenStateWait},
                            DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Lower)
 {
-    options.rates = M580::rates();
-    options.commTypes = QStringList{QStringLiteral("串口")};
-    options.compensations = M580::compensations();
-    options.units = M580::units();
-    options.wirings = M580::wirings();
-    options.channelTypes = K90::channelTypes();
-    options.channelNumbers = QStringList{QStringLiteral("101")};
-    options.maxChannels = 1;
-    options.baudRates = M320::baudRates();
-    options.filterCounts = K60Link::filterCounts();
-    // Address, baud rate and filter count; no network settings.
-    options.hardwareMask = QList<bool>{true, true, false, false, false, true};
-}
-
-QList<bool> CollectionK90::coefficientMask(QString channelFunction)
-{
-    return M580::coefficientMask(channelFunction);
-}
-
-QStringList CollectionK90::channelFunctionList(QString channelType)
-{
-    return M580::channelFunctionList(channelType);
-}
-
-bool CollectionK90::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return K90::validateChannels(channels, error);
-}
-
-double CollectionK90::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 0.01;
 }
 
 // --- configuration and coefficients ---------------------------------------------------------
@@ -119,7 +92,3 @@ bool CollectionK90::readChannelData(QStringList &values)
     return true;
 }
 
-bool CollectionK90::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}

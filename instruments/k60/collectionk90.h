@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // Driver of the K90 ("K90"), a single-channel meter for one platinum
 // resistance thermometer or thermistor, over a serial port. It speaks register
@@ -30,14 +30,9 @@ class CollectionK90 : public DeviceInfoCollection
 
 public:
     CollectionK90();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelFunctionList(QString channelType) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    explicit CollectionK90(const ModelDescription &model);
 
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     // Gain 1 and offset 0 (the meter applies none) with the set read back; a

@@ -1,8 +1,8 @@
 #include "instruments/k60/k60link.h"
 
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 
@@ -18,14 +18,12 @@ QString upperHex(const QByteArray &bytes)
 
 } // namespace
 
-K60Link::K60Link()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+K60Link::K60Link(const ModelDescription &model)
+    : DeviceInfoCollection(model,
+                           RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                         Timing::CommOpenStateWait},
                            DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Upper)
 {
-    options.baudRates = baudRates(8);
-    options.filterCounts = filterCounts();
-    options.hardwareMask = flags(6, true);
 }
 
 QStringList K60Link::baudRates(int count)
@@ -158,4 +156,42 @@ Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qin
         buffer.clear();
     };
     return waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
+}
+
+// --- the kept table and its values ----------------------------------------------------------
+
+void K60Link::keepTable(const QList<ChannelRecord> &channels)
+{
+    channelTable = channels;
+    m_channelSpan = channels.isEmpty() ? 0 : channels.last().channelNo.toInt() - 100;
+    m_hasCelsiusChannels = m_hasOtherUnitChannels = false;
+    for (const ChannelRecord &ch : channels)
+        (ch.unit == QStringLiteral("℃") ? m_hasCelsiusChannels : m_hasOtherUnitChannels) = true;
+}
+
+bool K60Link::readChannelData(QStringList &values)
+{
+    if (!haveAddress())
+        return false;
+    values.clear();
+    QList<double> temperatures, resistances;
+    if (m_hasCelsiusChannels) {
+        if (!readValues(true, temperatures))
+            return false;
+        if (gapBetweenBlocks())
+            delayMs(quint32(Timing::ms(Timing::K60BlockGap)));
+    }
+    if (m_hasOtherUnitChannels && !readValues(false, resistances))
+        return false;
+    return K60::channelValues(channelTable, temperatures, resistances, values);
+}
+
+bool K60Link::readValues(bool, QList<double> &)
+{
+    return false;
+}
+
+void K60Link::logReadFailure(bool temperatures)
+{
+    qDebug().noquote() << (temperatures ? QStringLiteral("读取温度失败！") : QStringLiteral("读取阻值失败！"));
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 // The link every K60-family module driver stands on (the 16-channel K60 and
 // K70, the QV27 modules, the 32- and 36-channel K60 models, the K60_RTD and
 // the 32-channel K70 models). A driver of the family derives from K60Link,
-// fills `options` in its constructor (K60Link sets baudRateList to the 8 rates
-// up to "115200", filterCountList to "0" ... "15" and all six hardware
-// settings: a model with 9 rates sets baudRates(9), one with fewer settings
-// narrows the mask), and builds its operations on the helpers below.
+// is built with its model's description (baudRates(8) or baudRates(9),
+// filterCounts(), the hardware settings the model has) and builds its
+// operations on the helpers below.
 //
 // Framing, found at every open: the address probe (unit 00, register 0x0001)
 // goes out as Modbus RTU; a module that does not answer it is probed again with
@@ -48,6 +47,13 @@
 //                              bytes; the wait scales with the line (at least
 //                              K60BlockReplyWait), K60BlockRetryPause between tries
 //   haveAddress(), moduleAddress, rtuFraming()
+//   keepTable(channels)        the configured table, kept across close and open;
+//                              readChannelData (and the fetch) then reads the
+//                              temperature block when a channel shows "℃" and the
+//                              resistance block when one shows another unit, each
+//                              for channels 101 up to the last configured one
+//                              (the driver's readValues), and give the values in
+//                              table order; without a table: true and no values
 // Every helper fails at once, sending nothing, while no module address is
 // known; a refusal (function | 0x80) ends its try at once and counts as a
 // failed try.
@@ -62,7 +68,7 @@ class K60Link : public DeviceInfoCollection
     Q_OBJECT
 
 public:
-    K60Link();
+    explicit K60Link(const ModelDescription &model);
 
     bool readReply(QString &reply) override;
 
@@ -75,8 +81,23 @@ public:
     // "0" ... "15"; the position is the register value.
     static QStringList filterCounts();
 
+    // The values of the kept table (see above); false without a module address.
+    bool readChannelData(QStringList &values) override;
+
 protected:
     bool learnAddress() override;
+
+    // The table of a configuration about to be sent (see above).
+    void keepTable(const QList<ChannelRecord> &channels);
+    // The last configured channel number - 100.
+    int channelSpan() const { return m_channelSpan; }
+    // One value block of the kept table: the temperatures or the resistances
+    // of channels 101 .. 100 + channelSpan(). Without a driver's own: false.
+    virtual bool readValues(bool temperatures, QList<double> &values);
+    // Whether a pause (K60BlockGap) separates the two blocks of one read.
+    virtual bool gapBetweenBlocks() const { return true; }
+    // The log line of a value block that could not be read.
+    static void logReadFailure(bool temperatures);
 
     using DeviceInfoCollection::readRegisters;
     bool readRegisters(quint16 first, int count, QByteArray &data, int tries, qint64 retryPauseMs);
@@ -84,4 +105,8 @@ protected:
 
 private:
     Reply readBlockFrame(int frameBytes, QByteArray &frame, qint64 waitMs, bool &refused);
+
+    int m_channelSpan = 0;
+    bool m_hasCelsiusChannels = false;
+    bool m_hasOtherUnitChannels = false;
 };

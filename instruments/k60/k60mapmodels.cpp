@@ -4,6 +4,7 @@
 #include "instruments/k60/k60registers.h"
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
+#include "store/vocabulary.h"
 
 #include <cmath>
 
@@ -11,18 +12,12 @@ namespace K60 {
 
 namespace {
 
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kEmpty = QStringLiteral("空");
 const QString kRT = QStringLiteral("R(T)");
 const QString kTR = QStringLiteral("T(R)");
 const QString kOther = QStringLiteral("Other");
 const QString kITS90 = QStringLiteral("ITS90");
 const QString kPT = QStringLiteral("PT");
 const QString kCVD = QStringLiteral("CVD");
-const QString kFourWire = QStringLiteral("四线制");
-const QString kThreeWire = QStringLiteral("三线制");
-const QString kTwoWire = QStringLiteral("二线制");
 const QString kCelsius = QStringLiteral("℃");
 const QString kOhm = QStringLiteral("Ω");
 
@@ -114,9 +109,9 @@ int codeOf(const TwoBitTable &table, const QString &text)
 // The speed code of a rate: 3 "快速", 2 "中速", 1 any other.
 int speedCode(const QString &rate)
 {
-    if (rate == QStringLiteral("快速"))
+    if (rate == Word::fast())
         return 3;
-    return rate == QStringLiteral("中速") ? 2 : 1;
+    return rate == Word::medium() ? 2 : 1;
 }
 
 // Whether a configuration writes the row's coefficients.
@@ -205,7 +200,7 @@ ConfigStep editStep(const TwoBitTable &table, const QMap<int, int> &pairs)
 // doubles, so the model has no two-float block (such a record is refused).
 const MappedModel K60Ch32Model{
     kCh32Texts,
-    32, kThermistor, {kRT}, {kTwoWire, kFourWire}, units(), rates(),
+    32, Word::thermistor(), {kRT}, {Word::twoWire(), Word::fourWire()}, units(), rates(),
     {}, 0.1,                                       // minimum scan interval 0.1 s
     {{{kRT, kTR}, kABCD}}, kAB,                     // coefficient masks
     0,                                             // no speed register
@@ -216,7 +211,7 @@ const MappedModel K60Ch32Model{
     ValueBlock{0x00D9, 0, 2, 0, 4, true, false},   // resistances: floats, a register read
     true,                                          // 30 ms between the two blocks
     CoefficientChoice::ByFunction, {kRT, kTR}, 0x0119, 0, 0,
-    {kEmpty, QStringLiteral("电阻")}, {&ChannelRecord::a_c0},
+    {Word::empty(), Word::resistance()}, {&ChannelRecord::a_c0},
 };
 
 // 16 platinum-resistance channels, each with its own curve: an 8-byte curve
@@ -224,7 +219,7 @@ const MappedModel K60Ch32Model{
 // resistances at 0x0059 + 4 i, six coefficients at 0x0099 + 24 i.
 const MappedModel K60RtdModel{
     kRtdTexts,
-    16, kPlatinum, {kITS90, kPT, kCVD}, {kFourWire}, {kCelsius, kOhm}, rates(),
+    16, Word::platinum(), {kITS90, kPT, kCVD}, {Word::fourWire()}, {kCelsius, kOhm}, rates(),
     {}, 1.0,                                       // minimum scan interval 1 s
     kPlatinumMasks, kNone,                         // coefficient masks
     0,                                             // no speed register
@@ -234,7 +229,7 @@ const MappedModel K60RtdModel{
     {0x000B, 8, kPlatinumCurves, 0b10},            // curve table
     doubleBlock(0x0019), doubleBlock(0x0059), false,
     CoefficientChoice::Platinum, {}, 0, 0, 0x0099,
-    {kEmpty}, {&ChannelRecord::r0_c4},
+    {Word::empty()}, {&ChannelRecord::r0_c4},
 };
 
 // The 36-channel models: a speed register, a 64-bit channel mask at 0x000D,
@@ -244,29 +239,29 @@ const MappedModel K60RtdModel{
 // platinum-resistance channel). The two differ in their sensor only.
 const MappedModel K60Ch36NtcModel{
     kCh36Texts,
-    36, kThermistor, {kRT, kOther}, {kFourWire, kThreeWire, kTwoWire}, {kCelsius, kOhm},
-    {QStringLiteral("慢速"), QStringLiteral("中速"), QStringLiteral("快速")},
-    {{QStringLiteral("快速"), 0.34}, {QStringLiteral("中速"), 0.5}}, 1.0,
+    36, Word::thermistor(), {kRT, kOther}, {Word::fourWire(), Word::threeWire(), Word::twoWire()}, {kCelsius, kOhm},
+    {Word::slow(), Word::medium(), Word::fast()},
+    {{Word::fast(), 0.34}, {Word::medium(), 0.5}}, 1.0,
     {{{kRT}, kABCD}, {{kOther}, kAB}}, kNone,      // coefficient masks
     0x000C,                                        // speed
     0x000D, 8,                                     // channel mask, 64 bits
     0,                                             // no four-wire mask
-    {0x0019, 16, {{kTwoWire, 0b00}, {kThreeWire, 0b01}}, 0b10}, // wiring table
+    {0x0019, 16, {{Word::twoWire(), 0b00}, {Word::threeWire(), 0b01}}, 0b10}, // wiring table
     {0x0021, 16, {{kOther, 0b00}}, 0b01},          // curve table: "R(T)" 01
     doubleBlock(0x0041), doubleBlock(0x00D1), false,
     CoefficientChoice::ByType, {kRT}, 0x0161, 0x0161, 0x0161,
-    {kEmpty}, {&ChannelRecord::a_c0},
+    {Word::empty()}, {&ChannelRecord::a_c0},
 };
 const MappedModel K60Ch36RtdModel{
     kCh36Texts,
-    36, kPlatinum, {kITS90, kPT, kCVD}, K60Ch36NtcModel.wirings, K60Ch36NtcModel.units, K60Ch36NtcModel.rates,
+    36, Word::platinum(), {kITS90, kPT, kCVD}, K60Ch36NtcModel.wirings, K60Ch36NtcModel.units, K60Ch36NtcModel.rates,
     K60Ch36NtcModel.scanIntervals, 1.0,
     kPlatinumMasks, kNone,                         // coefficient masks
     0x000C, 0x000D, 8, 0, K60Ch36NtcModel.wiringTable, // speed, 64-bit mask, wiring table
     {0x0021, 16, kPlatinumCurves, 0b10},           // curve table
     doubleBlock(0x0041), doubleBlock(0x00D1), false,
     CoefficientChoice::ByType, {kRT}, 0x0161, 0x0161, 0x0161,
-    {kEmpty}, {&ChannelRecord::r0_c4, &ChannelRecord::a_c0},
+    {Word::empty()}, {&ChannelRecord::r0_c4, &ChannelRecord::a_c0},
 };
 
 // The 32-channel K70 models: the 36-channel models on another map: no speed
@@ -278,7 +273,7 @@ const MappedModel K60Ch36RtdModel{
 // four-wire mask there.
 const MappedModel K70NtcModel{
     kK70Texts,
-    32, kThermistor, {kRT, kTR, kOther}, {kFourWire}, {kCelsius, kOhm}, rates(),
+    32, Word::thermistor(), {kRT, kTR, kOther}, {Word::fourWire()}, {kCelsius, kOhm}, rates(),
     {}, 1.0,                                       // minimum scan interval 1 s
     {{{kRT, kTR}, kABCD}, {{kOther}, kAB}}, kNone, // coefficient masks
     0,                                             // no speed register
@@ -288,18 +283,18 @@ const MappedModel K70NtcModel{
     {0x000B, 8, {{kOther, 0b00}, {kTR, 0b01}}, 0b10}, // curve table: "R(T)" 10
     doubleBlock(0x0019), doubleBlock(0x0099), false,
     CoefficientChoice::ByType, {kRT, kTR}, 0x0119, 0x0119, 0x0119,
-    {kEmpty}, {&ChannelRecord::a_c0},
+    {Word::empty()}, {&ChannelRecord::a_c0},
 };
 const MappedModel K70RtdModel{
     kK70Texts,
-    32, kPlatinum, {kITS90, kPT, kCVD}, {kFourWire}, {kCelsius, kOhm}, rates(),
+    32, Word::platinum(), {kITS90, kPT, kCVD}, {Word::fourWire()}, {kCelsius, kOhm}, rates(),
     {}, 1.0,                                       // minimum scan interval 1 s
     kPlatinumMasks, kNone,                         // coefficient masks
     0, 0x0003, 4, 0, {},                           // mask, 32 bits; no speed, four-wire mask or wiring table
     {0x000B, 8, kPlatinumCurves, 0b10},            // curve table
     doubleBlock(0x0019), doubleBlock(0x0099), false,
     CoefficientChoice::ByType, {kRT, kTR}, 0x0119, 0x0119, 0x0119,
-    {kEmpty}, {&ChannelRecord::r0_c4, &ChannelRecord::a_c0},
+    {Word::empty()}, {&ChannelRecord::r0_c4, &ChannelRecord::a_c0},
 };
 
 // --- option lists and validation -------------------------------------------------------------
@@ -347,7 +342,7 @@ bool configurationSteps(const MappedModel &model, const QString &rate, const QLi
         problem = QStringLiteral("通道表为空");
         return false;
     }
-    const bool platinum = model.channelType == kPlatinum;
+    const bool platinum = model.channelType == Word::platinum();
     QList<int> indexes, fourWire;
     QMap<int, int> wiringPairs, curvePairs;
     QList<ConfigStep> coefficients;
@@ -358,7 +353,7 @@ bool configurationSteps(const MappedModel &model, const QString &rate, const QLi
             return false;
         }
         indexes << index;
-        if (ch.wiring == kFourWire)
+        if (ch.wiring == Word::fourWire())
             fourWire << index;
         wiringPairs.insert(index, codeOf(model.wiringTable, ch.wiring));
         curvePairs.insert(index, codeOf(model.curveTable, ch.function));
@@ -376,13 +371,13 @@ bool configurationSteps(const MappedModel &model, const QString &rate, const QLi
     QList<ConfigStep> planned;
     if (model.speedRegister)
         planned << writeStep(model.speedRegister, word(speedCode(rate)));
-    if (channels.first().wiring != kEmpty) {
+    if (channels.first().wiring != Word::empty()) {
         if (model.fourWireMaskRegister)
             planned << writeStep(model.fourWireMaskRegister, mask(fourWire, 4));
         if (model.wiringTable.first)
             planned << editStep(model.wiringTable, wiringPairs);
     }
-    if (channels.first().function != kEmpty && model.curveTable.first)
+    if (channels.first().function != Word::empty() && model.curveTable.first)
         planned << editStep(model.curveTable, curvePairs);
     planned << coefficients;
     planned << writeStep(model.channelMaskRegister, mask(indexes, model.channelMaskBytes));
@@ -430,7 +425,7 @@ bool coefficientBlock(const MappedModel &model, const ChannelRecord &channel, Ma
         return false;
     }
     const bool platinum = model.coefficientChoice == CoefficientChoice::Platinum
-                          || (model.coefficientChoice == CoefficientChoice::ByType && channel.type == kPlatinum);
+                          || (model.coefficientChoice == CoefficientChoice::ByType && channel.type == Word::platinum());
     return blockOf(model, index, channel, platinum, block, problem);
 }
 

@@ -4,6 +4,7 @@
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -13,10 +14,6 @@ namespace K60 {
 
 namespace {
 
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kEmpty = QStringLiteral("空");
-const QString kResistance = QStringLiteral("电阻");
 const QString kRT = QStringLiteral("R(T)");
 const QString kTR = QStringLiteral("T(R)");
 
@@ -109,18 +106,18 @@ const ValidationTexts kK60Texts{
 
 // Every row: thermistor modules carry one characteristic for all channels;
 // only the 16-channel module has a channel-enable mask.
-const ModuleModel K60Module{16, true, kThermistor,
+const ModuleModel K60Module{16, true, Word::thermistor(),
                             QStringList{kRT, kTR, QStringLiteral("2.252kΩ"), QStringLiteral("5kΩ"), QStringLiteral("10kΩ")},
                             CoefficientSet::ByFunction, true, true};
-const ModuleModel QV27NModule{4, true, kThermistor, K60Module.functions, CoefficientSet::ByFunction, true, false};
-const ModuleModel QV27RModule{4, false, kPlatinum, QStringList{QStringLiteral("CVD")}, CoefficientSet::R0ABC, false,
+const ModuleModel QV27NModule{4, true, Word::thermistor(), K60Module.functions, CoefficientSet::ByFunction, true, false};
+const ModuleModel QV27RModule{4, false, Word::platinum(), QStringList{QStringLiteral("CVD")}, CoefficientSet::R0ABC, false,
                               false};
 
 // --- option lists -----------------------------------------------------------------------
 
 const QStringList &rates()
 {
-    static const QStringList list{QStringLiteral("标准")};
+    static const QStringList list{Word::standard()};
     return list;
 }
 
@@ -133,13 +130,13 @@ const QStringList &units()
 
 const QStringList &compensations()
 {
-    static const QStringList list{QStringLiteral("内部补偿")};
+    static const QStringList list{Word::internalCompensation()};
     return list;
 }
 
 const QStringList &wirings()
 {
-    static const QStringList list{QStringLiteral("四线制")};
+    static const QStringList list{Word::fourWire()};
     return list;
 }
 
@@ -273,14 +270,14 @@ bool configurationWrites(const ModuleModel &model, const QList<ChannelRecord> &c
     }
     QList<int> indexes;
     QList<Write> planned;
-    if (model.characteristic && channels.first().function != kEmpty)
+    if (model.characteristic && channels.first().function != Word::empty())
         planned << Write{CharacteristicRegister, word(characteristicCode(channels.first().function)), false};
     for (const ChannelRecord &ch : channels) {
         int index = -1;
         if (!indexOf(model, ch, index, problem))
             return false;
         indexes << index;
-        if (ch.isEmptyRow() || ch.type == kResistance)
+        if (ch.isEmptyRow() || ch.type == Word::resistance())
             continue;
         // A first coefficient that is 0, or no number at all, means the channel
         // has no coefficients to write.

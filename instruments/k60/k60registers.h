@@ -26,7 +26,7 @@ namespace K60 {
 
 // The registers every module has (address, baud-rate and filter-count index,
 // IP address, subnet mask, port, serial number, version) are the
-// device-information registers: instruments/m320/deviceinfo.h.
+// device-information registers: instruments/registers/deviceinfo.h.
 
 // The largest register count one request may ask for (the value blocks of the
 // 32-channel modules: 256 registers, a reply longer than standard Modbus allows).

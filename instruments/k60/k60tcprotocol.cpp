@@ -4,6 +4,7 @@
 #include "instruments/k60/k60registers.h"
 #include "instruments/logtext.h"
 #include "instruments/registerframe.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -36,7 +37,7 @@ DeviceInfo::RegisterTable settingsRegisters()
 
 QString channelType()
 {
-    return QStringLiteral("热电偶");
+    return Word::thermocouple();
 }
 
 QStringList thermocouples()
@@ -52,7 +53,7 @@ QStringList units()
 
 QStringList wirings()
 {
-    return {QStringLiteral("二线制")};
+    return {Word::twoWire()};
 }
 
 QStringList channelNumberList(int count)

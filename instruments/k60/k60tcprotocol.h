@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
-#include "instruments/m320/deviceinfo.h"
+#include "instruments/registers/deviceinfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/logtext.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -10,8 +11,6 @@ namespace K90 {
 
 namespace {
 
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
 
 const char *const kContext = "CollectionK90";
 
@@ -55,7 +54,7 @@ bool setData(const ChannelRecord &ch, M580::CoefficientSet set, QByteArray &data
 
 QStringList channelTypes()
 {
-    return {kPlatinum, kThermistor};
+    return {Word::platinum(), Word::thermistor()};
 }
 
 bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
@@ -109,11 +108,11 @@ bool configurationWrite(const ChannelRecord &row, QByteArray &data, QString &pro
     data.clear();
     M580::CoefficientSet set = M580::CoefficientSet::None;
     double gate = 0.0;
-    if (row.type == kPlatinum) {
+    if (row.type == Word::platinum()) {
         set = M580::CoefficientSet::Reference;
         if (!number(row, row.r0_c4, "R0", gate, problem))
             return false;
-    } else if (row.type == kThermistor) {
+    } else if (row.type == Word::thermistor()) {
         set = M580::CoefficientSet::Channel;
         if (!number(row, row.a_c0, "A", gate, problem))
             return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "instruments/m310/m310regcollection.h"
 
+#include "instruments/m310/m310timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,46 +25,9 @@ void pause(Timing::Key key)
 
 } // namespace
 
-CollectionM310_1::CollectionM310_1(Model model)
-    : RegisterCollection(m310Link())
+CollectionM310_1::CollectionM310_1(const ModelDescription &description, Model model)
+    : RegisterCollection(description, m310Link())
     , m_model(model)
-{
-    const ModelRow &row = modelRow(model);
-    options.rates = rates();
-    options.commTypes = commTypes();
-    options.compensations = compensations();
-    options.units = row.units;
-    options.wirings = row.wirings;
-    options.channelTypes = row.types;
-    options.channelFunctions = row.functions;
-    options.channelNumbers = M310Reg::channelNumberList(0);
-    options.maxChannels = ChannelCount;
-    options.baudRates = baudRates();
-    options.hardwareMask = M310Reg::hardwareParamsMask();
-}
-
-CollectionM310_TC_1::CollectionM310_TC_1()
-    : CollectionM310_1(Model::Tc)
-{
-}
-
-CollectionM310_RTD_1::CollectionM310_RTD_1()
-    : CollectionM310_1(Model::Rtd)
-{
-}
-
-CollectionM310_NTC_1::CollectionM310_NTC_1()
-    : CollectionM310_1(Model::Ntc)
-{
-}
-
-CollectionM310_PCR_1::CollectionM310_PCR_1()
-    : CollectionM310_1(Model::Pcr)
-{
-}
-
-CollectionM310_NTC_1_1::CollectionM310_NTC_1_1()
-    : CollectionM310_1(Model::Ntc1_1)
 {
 }
 
@@ -102,28 +65,6 @@ bool CollectionM310_1::readSerialNumber(QString &serialNumber)
         return false;
     serialNumber = decodeSerial(data);
     return true;
-}
-
-// --- option lists ----------------------------------------------------------------------------
-
-QList<bool> CollectionM310_1::coefficientMask(QString channelFunction)
-{
-    return M310Reg::coefficientMask(m_model, channelFunction);
-}
-
-QStringList CollectionM310_1::channelNumberList(int count)
-{
-    return M310Reg::channelNumberList(count);
-}
-
-bool CollectionM310_1::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return M310Reg::validateChannels(channels, error);
-}
-
-double CollectionM310_1::minScanInterval(QString rate, QList<ChannelRecord> channels)
-{
-    return M310Reg::minScanInterval(rate, channels);
 }
 
 // --- instrument operations -----------------------------------------------------------------------

@@ -11,7 +11,7 @@
 //
 // CollectionM310_1 holds what the five models share; the model's row of
 // m310regmodels.h says what sets it apart (option lists, coefficient masks,
-// what a channel table writes). The frames come from m310regprotocol.h, and
+// what a channel table writes), and each model class only names its row. The frames come from m310regprotocol.h, and
 // this class only sends them, in order, and checks their replies: a read
 // counts on the read-reply layout with the expected byte count, a write on the
 // module repeating the request (its length, address, function, register and
@@ -27,16 +27,10 @@ class CollectionM310_1 : public RegisterCollection
     Q_OBJECT
 
 public:
-    explicit CollectionM310_1(M310Reg::Model model);
+    CollectionM310_1(const ModelDescription &description, M310Reg::Model model);
 
     // --- Device ------------------------------------------------------------------
     bool readSerialNumber(QString &serialNumber) override;
-
-    // --- option lists ------------------------------------------------------------------
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
     // --- instrument operations ------------------------------------------------------------
     // Sets the module's clock.
@@ -91,7 +85,7 @@ class CollectionM310_TC_1 : public CollectionM310_1
 {
     Q_OBJECT
 public:
-    CollectionM310_TC_1();
+    explicit CollectionM310_TC_1(const ModelDescription &model) : CollectionM310_1(model, M310Reg::Model::Tc) {}
 };
 
 // "M310-RTD-V1": platinum resistance, PT385 or ITS-90.
@@ -99,7 +93,7 @@ class CollectionM310_RTD_1 : public CollectionM310_1
 {
     Q_OBJECT
 public:
-    CollectionM310_RTD_1();
+    explicit CollectionM310_RTD_1(const ModelDescription &model) : CollectionM310_1(model, M310Reg::Model::Rtd) {}
 };
 
 // "M310-NTC-V1": thermistors, two- or four-wire.
@@ -107,7 +101,7 @@ class CollectionM310_NTC_1 : public CollectionM310_1
 {
     Q_OBJECT
 public:
-    CollectionM310_NTC_1();
+    explicit CollectionM310_NTC_1(const ModelDescription &model) : CollectionM310_1(model, M310Reg::Model::Ntc) {}
 };
 
 // "M310-PCR": thermistors without a wiring setting.
@@ -115,7 +109,7 @@ class CollectionM310_PCR_1 : public CollectionM310_1
 {
     Q_OBJECT
 public:
-    CollectionM310_PCR_1();
+    explicit CollectionM310_PCR_1(const ModelDescription &model) : CollectionM310_1(model, M310Reg::Model::Pcr) {}
 };
 
 // "M310-NTC-V1.1": thermistors with a choice of curve.
@@ -123,5 +117,5 @@ class CollectionM310_NTC_1_1 : public CollectionM310_1
 {
     Q_OBJECT
 public:
-    CollectionM310_NTC_1_1();
+    explicit CollectionM310_NTC_1_1(const ModelDescription &model) : CollectionM310_1(model, M310Reg::Model::Ntc1_1) {}
 };

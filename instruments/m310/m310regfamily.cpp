@@ -2,11 +2,42 @@
 // "M310-NTC" or "M310-RTD" reaches these as "-V1" through resolveModelVersion.
 #include "instruments/factory.h"
 #include "instruments/m310/m310regcollection.h"
+#include "instruments/m310/m310regmodels.h"
+#include "instruments/m310/m310timing.h"
+
+namespace {
+
+// The description of one model from its row of m310regmodels.h.
+template <class Driver>
+ModelDescription describe(M310Reg::Model model)
+{
+    const M310Reg::ModelRow &row = M310Reg::modelRow(model);
+    ModelDescription d = ModelDescription::of<Driver>(QString::fromUtf8(row.modelString));
+    d.rates = M310Reg::rates();
+    d.commTypes = M310Reg::commTypes();
+    d.compensations = M310Reg::compensations();
+    d.units = row.units;
+    d.wirings = row.wirings;
+    d.channelTypes = row.types;
+    d.channelFunctions = row.functions;
+    d.channelNumbersOf = &M310Reg::channelNumberList;
+    d.maxChannels = M310Reg::ChannelCount;
+    d.coefficientsOf = [model](const QString &function) { return M310Reg::coefficientMask(model, function); };
+    d.validate = &M310Reg::validateChannels;
+    d.scanIntervalOf = &M310Reg::minScanInterval;
+    d.baudRates = M310Reg::baudRates();
+    d.hardwareMask = M310Reg::hardwareParamsMask();
+    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M310RegConfigureSettle,
+                    Timing::M310RegReadPause, Timing::M310RegWritePause};
+    return d;
+}
+
+} // namespace
 
 DAQ_DRIVER_FAMILY(m310reg)
 {
-    return {DriverModel::of<CollectionM310_TC_1>("M310-TC"), DriverModel::of<CollectionM310_PCR_1>("M310-PCR"),
-            DriverModel::of<CollectionM310_NTC_1>("M310-NTC-V1"),
-            DriverModel::of<CollectionM310_NTC_1_1>("M310-NTC-V1.1"),
-            DriverModel::of<CollectionM310_RTD_1>("M310-RTD-V1")};
+    using M310Reg::Model;
+    return {describe<CollectionM310_TC_1>(Model::Tc), describe<CollectionM310_PCR_1>(Model::Pcr),
+            describe<CollectionM310_NTC_1>(Model::Ntc), describe<CollectionM310_NTC_1_1>(Model::Ntc1_1),
+            describe<CollectionM310_RTD_1>(Model::Rtd)};
 }

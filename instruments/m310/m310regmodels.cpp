@@ -1,4 +1,5 @@
 #include "instruments/m310/m310regmodels.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 
@@ -6,8 +7,6 @@ namespace M310Reg {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("空");
-const QString kTwoWire = QStringLiteral("二线制");
 const QString kCelsius = QStringLiteral("℃");
 
 enum Flag { A, B, C, D, R0, A4, B4, M, Offset, FlagCount };
@@ -25,8 +24,8 @@ QList<bool> flagsOf(std::initializer_list<Flag> set)
 int servedChannels(const ModelRow &row, const ChannelRecord &first)
 {
     if (row.sixteenUnlessEmptyWiring)
-        return first.wiring == kEmpty ? 8 : 16;
-    return first.wiring == kTwoWire ? 16 : 8;
+        return first.wiring == Word::empty() ? 8 : 16;
+    return first.wiring == Word::twoWire() ? 16 : 8;
 }
 
 bool parseOrRefuse(const ChannelRecord &ch, const QString &text, const char *name, float *value, QString &problem)
@@ -42,15 +41,15 @@ bool parseOrRefuse(const ChannelRecord &ch, const QString &text, const char *nam
 const QVector<ModelRow> &models()
 {
     static const QVector<ModelRow> rows{
-        {Model::Tc, "M310-TC", {kCelsius, "mV"}, {"热电偶"}, {kTwoWire}, thermocoupleTypes(),
+        {Model::Tc, "M310-TC", {kCelsius, "mV"}, {Word::thermocouple()}, {Word::twoWire()}, thermocoupleTypes(),
          FirstRowSetting::ThermocoupleType, TableCoefficients::GainOffset, true, true},
-        {Model::Rtd, "M310-RTD-V1", {kCelsius, "Ω"}, {"铂电阻"}, {kTwoWire, "三线制", "四线制"}, {"PT385", "ITS90"},
+        {Model::Rtd, "M310-RTD-V1", {kCelsius, "Ω"}, {Word::platinum()}, {Word::twoWire(), Word::threeWire(), Word::fourWire()}, {"PT385", "ITS90"},
          FirstRowSetting::Wiring, TableCoefficients::Its90WhenR0, false, false},
-        {Model::Ntc, "M310-NTC-V1", {kCelsius, "Ω"}, {"热敏电阻"}, {kTwoWire, "四线制"}, {"R(T)"},
+        {Model::Ntc, "M310-NTC-V1", {kCelsius, "Ω"}, {Word::thermistor()}, {Word::twoWire(), Word::fourWire()}, {"R(T)"},
          FirstRowSetting::Wiring, TableCoefficients::RtWhenA, false, false},
-        {Model::Pcr, "M310-PCR", {kCelsius, "Ω"}, {"热敏电阻"}, {kTwoWire}, {"R(T)"},
+        {Model::Pcr, "M310-PCR", {kCelsius, "Ω"}, {Word::thermistor()}, {Word::twoWire()}, {"R(T)"},
          FirstRowSetting::Nothing, TableCoefficients::RtWhenA, false, false},
-        {Model::Ntc1_1, "M310-NTC-V1.1", {kCelsius, "Ω"}, {"热敏电阻"}, {kTwoWire, "四线制"},
+        {Model::Ntc1_1, "M310-NTC-V1.1", {kCelsius, "Ω"}, {Word::thermistor()}, {Word::twoWire(), Word::fourWire()},
          {"R(T)", "2.252kΩ", "5kΩ", "10kΩ"}, FirstRowSetting::ThermistorTypeAndWiring,
          TableCoefficients::RtWhenA, false, false},
     };
@@ -67,13 +66,13 @@ const ModelRow &modelRow(Model model)
 
 const QStringList &commTypes()
 {
-    static const QStringList list{QStringLiteral("串口"), QStringLiteral("网络")};
+    static const QStringList list{CommType::serial(), CommType::network()};
     return list;
 }
 
 const QStringList &compensations()
 {
-    static const QStringList list{QStringLiteral("内部补偿")};
+    static const QStringList list{Word::internalCompensation()};
     return list;
 }
 
@@ -125,7 +124,7 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
         }
     }
     const ChannelRecord &first = channels.first();
-    if (first.wiring != kTwoWire) {
+    if (first.wiring != Word::twoWire()) {
         for (const ChannelRecord &ch : channels) {
             if (ch.channelNo.toInt() >= 109) {
                 error = QCoreApplication::translate("CollectionM310_1", "四线制下通道编号超限！");
@@ -161,7 +160,7 @@ double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels
         perChannel = 0.01;
     else if (rate == rates().at(1))
         perChannel = 0.075;
-    const bool sixteen = channels.isEmpty() || channels.first().wiring == kTwoWire;
+    const bool sixteen = channels.isEmpty() || channels.first().wiring == Word::twoWire();
     return perChannel * (sixteen ? 16 : 8);
 }
 
@@ -193,7 +192,7 @@ bool configurationPlan(Model model, const QString &address, const QString &rate,
             return false;
         }
         state.channelMask[index] = true;
-        if (ch.type == kEmpty)
+        if (ch.type == Word::empty())
             continue;
 
         QVector<float> values;
@@ -235,7 +234,7 @@ bool configurationPlan(Model model, const QString &address, const QString &rate,
     }
 
     plan << gains << speedWrite(address, rate);
-    if (first.type != kEmpty) {
+    if (first.type != Word::empty()) {
         switch (row.firstRow) {
         case FirstRowSetting::Nothing:
             break;

@@ -4,6 +4,7 @@
 #include "instruments/registerframe.h"
 #include "instruments/valuetext.h"
 #include "store/netaddress.h"
+#include "store/vocabulary.h"
 
 #include <cfloat>
 #include <cmath>
@@ -244,7 +245,7 @@ bool clockWrite(const QString &address, const QDateTime &time, Exchange &out, QS
 
 const QStringList &rates()
 {
-    static const QStringList list{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
+    static const QStringList list{Word::fast(), Word::medium(), Word::slow()};
     return list;
 }
 
@@ -256,9 +257,9 @@ int speedCode(const QString &rate)
 
 int wiringCode(const QString &wiring)
 {
-    if (wiring == QStringLiteral("三线制"))
+    if (wiring == Word::threeWire())
         return 1;
-    if (wiring == QStringLiteral("四线制"))
+    if (wiring == Word::fourWire())
         return 2;
     return 0;
 }

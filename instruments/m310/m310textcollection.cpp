@@ -6,59 +6,10 @@
 
 namespace T = M310Text;
 
-CollectionM310::CollectionM310(T::Model m)
-    : model(T::model(m))
+CollectionM310::CollectionM310(const ModelDescription &description, T::Model m)
+    : M310TextLink(description)
+    , textModel(T::model(m))
 {
-    options.rates = model.rates;
-    options.compensations = model.compensations;
-    options.units = model.units;
-    options.wirings = model.wirings;
-    options.channelTypes = model.types;
-    options.channelNumbers = T::channelNumberList(model, 0);
-    options.maxChannels = model.channelCount;
-    options.hardwareMask = T::hardwareParamsMask(model);
-}
-
-// --- option lists ---------------------------------------------------------------------
-
-QStringList CollectionM310::unitList(QString channelType)
-{
-    return T::unitList(model, channelType);
-}
-
-QList<bool> CollectionM310::coefficientMask(QString channelFunction)
-{
-    return T::coefficientMask(model, channelFunction);
-}
-
-QStringList CollectionM310::wiringList(QString channelType)
-{
-    return T::wiringList(model, channelType);
-}
-
-QStringList CollectionM310::channelTypeList(int channelNumber)
-{
-    return T::channelTypeList(model, channelNumber);
-}
-
-QStringList CollectionM310::channelFunctionList(QString channelType)
-{
-    return T::channelFunctionList(model, channelType);
-}
-
-QStringList CollectionM310::channelNumberList(int count)
-{
-    return T::channelNumberList(model, count);
-}
-
-bool CollectionM310::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return T::validateChannels(model, channels, error);
-}
-
-double CollectionM310::minScanInterval(QString rate, QList<ChannelRecord>)
-{
-    return T::minScanInterval(model, rate);
 }
 
 // --- configuration and coefficients -----------------------------------------------------
@@ -66,7 +17,7 @@ double CollectionM310::minScanInterval(QString rate, QList<ChannelRecord>)
 bool CollectionM310::configureChannels(QString rate, QList<ChannelRecord> channels)
 {
     return configure(channels, [&](const QList<ChannelRecord> &rows, QList<T::Setting> &settings, QString &problem) {
-        return T::configurationSettings(model, rate, rows, settings, problem);
+        return T::configurationSettings(textModel, rate, rows, settings, problem);
     });
 }
 
@@ -80,13 +31,13 @@ bool CollectionM310::probeTypeSettings(const ChannelRecord &row, QList<T::Settin
 bool CollectionM310::readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                                         QString &ip, QString &mask, QString &port, QString &filterCount)
 {
-    return readSettings(serialNumber, version, address, baudRate, ip, mask, port, filterCount, model.filterCount);
+    return readSettings(serialNumber, version, address, baudRate, ip, mask, port, filterCount, textModel.filterCount);
 }
 
 bool CollectionM310::writeHardwareParams(QString, QString baudRate, QString ip, QString mask, QString port,
                                          QString filterCount, QString &message)
 {
-    const bool ok = writeSettings(baudRate, ip, mask, port, filterCount, model.filterCount);
-    message = QCoreApplication::translate("CollectionM310", ok ? model.writeSucceeded : model.writeFailed);
+    const bool ok = writeSettings(baudRate, ip, mask, port, filterCount, textModel.filterCount);
+    message = QCoreApplication::translate("CollectionM310", ok ? textModel.writeSucceeded : textModel.writeFailed);
     return ok;
 }

@@ -16,15 +16,6 @@ class CollectionM310 : public M310TextLink
     Q_OBJECT
 
 public:
-    QStringList unitList(QString channelType) override;
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList wiringList(QString channelType) override;
-    QStringList channelTypeList(int channelNumber) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
     // "*RST", then the model's settings for the table, the probe coefficients
     // and the channels switched on. A table that cannot be sent as it stands (a
     // channel number that is no number, a gain of 0) is refused before "*RST".
@@ -36,40 +27,40 @@ public:
                              QString filterCount, QString &message) override;
 
 protected:
-    explicit CollectionM310(M310Text::Model model);
+    CollectionM310(const ModelDescription &description, M310Text::Model model);
 
-    M310TextImport::Reader importReader() const override { return model.importReader; }
+    M310TextImport::Reader importReader() const override { return textModel.importReader; }
     // A thermistor's or platinum resistance's curve goes before its coefficients.
     bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
                            QString &problem) const override;
 
-    const M310Text::TextModel &model;
+    const M310Text::TextModel &textModel;
 };
 
 // "M310-NTC-V2": 8 thermistor channels.
 class CollectionM310_NTC : public CollectionM310
 {
 public:
-    CollectionM310_NTC() : CollectionM310(M310Text::Model::Ntc) {}
+    explicit CollectionM310_NTC(const ModelDescription &model) : CollectionM310(model, M310Text::Model::Ntc) {}
 };
 
 // "M310-RTD-V2": 8 platinum-resistance channels.
 class CollectionM310_RTD : public CollectionM310
 {
 public:
-    CollectionM310_RTD() : CollectionM310(M310Text::Model::Rtd) {}
+    explicit CollectionM310_RTD(const ModelDescription &model) : CollectionM310(model, M310Text::Model::Rtd) {}
 };
 
 // "M310-VS": 68 thermocouple channels of one type and a pressure input (169).
 class CollectionM310_VS : public CollectionM310
 {
 public:
-    CollectionM310_VS() : CollectionM310(M310Text::Model::Vs) {}
+    explicit CollectionM310_VS(const ModelDescription &model) : CollectionM310(model, M310Text::Model::Vs) {}
 };
 
 // "M310-HT": 15 platinum-resistance channels and humidity on 116 to 119.
 class CollectionM310_HT : public CollectionM310
 {
 public:
-    CollectionM310_HT() : CollectionM310(M310Text::Model::Ht) {}
+    explicit CollectionM310_HT(const ModelDescription &model) : CollectionM310(model, M310Text::Model::Ht) {}
 };

@@ -3,9 +3,47 @@
 // their "-V2" strings or to themselves (resolveModelVersion, createCollection).
 #include "instruments/factory.h"
 #include "instruments/m310/m310textcollection.h"
+#include "instruments/m310/m310textmodels.h"
+#include "instruments/m310/m310timing.h"
+
+namespace T = M310Text;
+
+namespace {
+
+// The description of one model from its row of m310textmodels.h.
+template <class Driver>
+ModelDescription describe(const char *model, T::Model which)
+{
+    const T::TextModel &m = T::model(which);
+    ModelDescription d = ModelDescription::of<Driver>(QString::fromUtf8(model));
+    d.rates = m.rates;
+    d.commTypes = T::commTypes();
+    d.compensations = m.compensations;
+    d.maxChannels = m.channelCount;
+    d.unitsOf = [&m](const QString &type) { return T::unitList(m, type); };
+    d.wiringsOf = [&m](const QString &type) { return T::wiringList(m, type); };
+    d.channelTypesOf = [&m](int channel) { return T::channelTypeList(m, channel); };
+    d.channelFunctionsOf = [&m](const QString &type) { return T::channelFunctionList(m, type); };
+    d.channelNumbersOf = [&m](int count) { return T::channelNumberList(m, count); };
+    d.coefficientsOf = [&m](const QString &function) { return T::coefficientMask(m, function); };
+    d.validate = [&m](const QList<ChannelRecord> &channels, QString &error) {
+        return T::validateChannels(m, channels, error);
+    };
+    d.scanIntervalOf = [&m](const QString &rate, const QList<ChannelRecord> &) { return T::minScanInterval(m, rate); };
+    d.baudRates = T::baudRates();
+    d.filterCounts = T::filterCounts();
+    d.hardwareMask = T::hardwareParamsMask(m);
+    d.timingKeys = {Timing::TextReplyWait, Timing::CommOpenStateWait, Timing::M310TextGainOffsetPause,
+                    Timing::M310TextChannelsOnPause};
+    return d;
+}
+
+} // namespace
 
 DAQ_DRIVER_FAMILY(m310text)
 {
-    return {DriverModel::of<CollectionM310_NTC>("M310-NTC-V2"), DriverModel::of<CollectionM310_RTD>("M310-RTD-V2"),
-            DriverModel::of<CollectionM310_VS>("M310-VS"), DriverModel::of<CollectionM310_HT>("M310-HT")};
+    return {describe<CollectionM310_NTC>("M310-NTC-V2", T::Model::Ntc),
+            describe<CollectionM310_RTD>("M310-RTD-V2", T::Model::Rtd),
+            describe<CollectionM310_VS>("M310-VS", T::Model::Vs),
+            describe<CollectionM310_HT>("M310-HT", T::Model::Ht)};
 }

@@ -2,8 +2,9 @@
 
 #include "instruments/comm.h"
 #include "instruments/m310/m310textprotocol.h"
+#include "instruments/m310/m310timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
+#include "store/vocabulary.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@ namespace T = M310Text;
 
 namespace {
 
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPlatinum = QStringLiteral("铂电阻");
 const QString kZero = QStringLiteral("0");
 
 // A log line with a table's problem; stored texts are quoted, so a line end in
@@ -39,17 +38,9 @@ TextLineCollection::TextLink textDialect()
 
 } // namespace
 
-M310TextLink::M310TextLink()
-    : TextLineCollection(textDialect())
+M310TextLink::M310TextLink(const ModelDescription &model)
+    : TextLineCollection(model, textDialect())
 {
-    options.commTypes = T::commTypes();
-    options.baudRates = T::baudRates();
-    options.filterCounts = T::filterCounts();
-}
-
-QStringList M310TextLink::commTypeList()
-{
-    return options.commTypes;
 }
 
 // --- link -------------------------------------------------------------------------------
@@ -137,7 +128,7 @@ bool M310TextLink::readNetwork(QString &ip, QString &mask, QString &port)
 bool M310TextLink::writeBaudRate(const QString &baud)
 {
     QString command;
-    if (!T::baudRateCommand(baud, options.baudRates, command))
+    if (!T::baudRateCommand(baud, baudRateList(), command))
         return false;
     if (serialLinkInUse())
         return sendCommand(command); // the answer would come at the new rate
@@ -296,7 +287,7 @@ bool M310TextLink::readCoefficients(ChannelRecord &channel)
     // The instrument is told the channel's sensor type first.
     if (!runSettings(types))
         return false;
-    if (channel.type == kThermistor) {
+    if (channel.type == Word::thermistor()) {
         if (!readNtcCoefficients(n, c))
             return false;
         read.a_c0 = T::formatReadBack(c.at(0));
@@ -304,7 +295,7 @@ bool M310TextLink::readCoefficients(ChannelRecord &channel)
         read.c_c2 = T::formatReadBack(c.at(2));
         read.d_c3 = T::formatReadBack(c.at(3));
         read.r0_c4 = read.a4_c5 = read.b4_c6 = kZero;
-    } else if (channel.type == kPlatinum) {
+    } else if (channel.type == Word::platinum()) {
         if (!readRtdCoefficients(n, c))
             return false;
         read.r0_c4 = T::formatReadBack(c.at(0));
@@ -338,13 +329,13 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
                                  const QString &port, const QString &filterCount, bool withFilter)
 {
     QString check;
-    if (!T::baudRateCommand(baudRate, options.baudRates, check) || !T::networkSetting(ip, mask, port, check)) {
+    if (!T::baudRateCommand(baudRate, baudRateList(), check) || !T::networkSetting(ip, mask, port, check)) {
         qWarning().noquote() << QStringLiteral("设备设置未发送：波特率或网络设置无效");
         return false;
     }
     if (withFilter) {
         QString command;
-        if (!T::filterCountCommand(filterCount, options.filterCounts, command)) {
+        if (!T::filterCountCommand(filterCount, filterCountList(), command)) {
             qWarning().noquote() << QStringLiteral("设备设置未发送：滤波次数无效");
             return false;
         }

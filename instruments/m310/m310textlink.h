@@ -23,7 +23,7 @@ class M310TextLink : public TextLineCollection
     Q_OBJECT
 
 public:
-    M310TextLink();
+    explicit M310TextLink(const ModelDescription &model);
 
     // Connects, then locks the front-panel keys ("SYST:KLOC 1"). A lock that is
     // refused or not answered closes the link again: false.
@@ -54,8 +54,6 @@ public:
     // the record's value, and the read still counts). A failure leaves the
     // record as it was.
     bool readCoefficients(ChannelRecord &channel) override;
-
-    QStringList commTypeList() override;
 
     // Record files (m310textimport.h): the header is matched against the
     // table's channel numbers; each read hands back the wanted channels' field

@@ -2,6 +2,7 @@
 
 #include "instruments/m310/m310textprotocol.h"
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -10,21 +11,16 @@ namespace M310Text {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("空");
-const QString kAuto = QStringLiteral("自动");
-const QString kThermocouple = QStringLiteral("热电偶");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kPlatinum = QStringLiteral("铂电阻");
 
 const char *const kWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功,请断开连接重连。");
 const char *const kWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败。");
 const char *const kHtWriteOk = QT_TRANSLATE_NOOP("CollectionM310", "设置成功，请断开从新连接。");
 const char *const kHtWriteFailed = QT_TRANSLATE_NOOP("CollectionM310", "设置失败，请检查设备连接。");
 
-const QStringList kSpeeds{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
-const QStringList kDefaultRate{QStringLiteral("默认")};
-const QStringList kInternal{QStringLiteral("内部补偿")};
-const QStringList kTwoFourWire{QStringLiteral("二线制"), QStringLiteral("四线制")};
+const QStringList kSpeeds{Word::fast(), Word::medium(), Word::slow()};
+const QStringList kDefaultRate{Word::byDefault()};
+const QStringList kInternal{Word::internalCompensation()};
+const QStringList kTwoFourWire{Word::twoWire(), Word::fourWire()};
 const QStringList kCelsiusOhm{QStringLiteral("℃"), QStringLiteral("Ω")};
 const QStringList kCelsiusMvV{QStringLiteral("℃"), QStringLiteral("mV"), QStringLiteral("V")};
 
@@ -34,9 +30,9 @@ const TextModel kModels[] = {
     {QStringLiteral("CollectionM310_NTC"),
      8, 8, 0, 0, QString(),
      kSpeeds,
-     {kThermistor},
+     {Word::thermistor()},
      {QStringLiteral("R(T)"), QStringLiteral("T(R)"), QStringLiteral("2.252kΩ"), QStringLiteral("5kΩ"),
-      QStringLiteral("10kΩ"), QStringLiteral("其他")},
+      QStringLiteral("10kΩ"), Word::other()},
      QString(),
      {}, kCelsiusOhm,
      kTwoFourWire, kInternal,
@@ -54,7 +50,7 @@ const TextModel kModels[] = {
     {QStringLiteral("CollectionM310_RTD"),
      8, 8, 0, 0, QString(),
      kSpeeds,
-     {kPlatinum},
+     {Word::platinum()},
      {QStringLiteral("ITS90"), QStringLiteral("CVD"), QStringLiteral("PT392"), QStringLiteral("PT385"),
       QStringLiteral("PT")},
      QString(),
@@ -74,12 +70,12 @@ const TextModel kModels[] = {
     {QStringLiteral("CollectionM310_VS"),
      69, 68, 169, 169, QStringLiteral("压力"),
      kDefaultRate,
-     {kThermocouple},
+     {Word::thermocouple()},
      {"B", "E", "J", "K", "N", "R", "S", "T"},
-     kThermocouple,
-     {{kThermocouple, kCelsiusMvV}, {QStringLiteral("压力"), {QStringLiteral("Pa"), QStringLiteral("KPa")}}},
+     Word::thermocouple(),
+     {{Word::thermocouple(), kCelsiusMvV}, {QStringLiteral("压力"), {QStringLiteral("Pa"), QStringLiteral("KPa")}}},
      kCelsiusMvV,
-     {QStringLiteral("二线制")}, kInternal,
+     {Word::twoWire()}, kInternal,
      {},
      flags("000000011"),
      0.35, true, true,
@@ -95,12 +91,12 @@ const TextModel kModels[] = {
     {QStringLiteral("CollectionM310_HT"),
      19, 19, 116, 0, QStringLiteral("湿度"),
      kDefaultRate,
-     {kPlatinum},
+     {Word::platinum()},
      {},
      QString(),
-     {{kPlatinum, {QStringLiteral("℃")}}, {QStringLiteral("湿度"), {QStringLiteral("%RH")}}},
+     {{Word::platinum(), {QStringLiteral("℃")}}, {QStringLiteral("湿度"), {QStringLiteral("%RH")}}},
      {QStringLiteral("℃")},
-     {QStringLiteral("四线制")}, kInternal,
+     {Word::fourWire()}, kInternal,
      {},
      flags("000000011"),
      0.35, false, false,
@@ -115,7 +111,7 @@ const TextModel kModels[] = {
 const ChannelRecord *firstThermocouple(const QList<ChannelRecord> &rows)
 {
     for (const ChannelRecord &r : rows)
-        if (r.type == kThermocouple)
+        if (r.type == Word::thermocouple())
             return &r;
     return nullptr;
 }
@@ -147,7 +143,7 @@ QStringList channelTypeList(const TextModel &m, int channelNumber)
 QStringList channelFunctionList(const TextModel &m, const QString &type)
 {
     if (m.functions.isEmpty() || (!m.functionType.isEmpty() && type != m.functionType))
-        return {kAuto};
+        return {Word::automatic()};
     return m.functions;
 }
 
@@ -188,9 +184,9 @@ QList<bool> hardwareParamsMask(const TextModel &m)
 
 double minScanInterval(const TextModel &m, const QString &rate)
 {
-    if (rate == QStringLiteral("快速"))
+    if (rate == Word::fast())
         return m.fastInterval;
-    if (rate == QStringLiteral("中速"))
+    if (rate == Word::medium())
         return 0.5;
     return 1.0;
 }
@@ -260,7 +256,7 @@ bool checkTable(const TableOptions &options, const TableMessages &messages, cons
         if (!options.units(ch.type).contains(ch.unit))
             return fail(messages.unit, ch.channelNo);
         // The instrument takes one thermocouple type for all its channels.
-        if (thermocouple && ch.type == kThermocouple && ch.function != thermocouple->function)
+        if (thermocouple && ch.type == Word::thermocouple() && ch.function != thermocouple->function)
             return fail(messages.mixedThermocouples, ch.channelNo);
     }
     for (int i = 1; i < channels.size(); ++i)
@@ -348,14 +344,14 @@ bool configurationSettings(const TextModel &m, const QString &rate, const QList<
     if (m.rateSent)
         steps << Step::Rate;
     steps << m.always;
-    if (rows.first().type != kEmpty)
+    if (rows.first().type != Word::empty())
         steps << m.whenFirstRowUsed;
     for (Step s : qAsConst(steps))
         if (!stepSettings(s, rate, rows, out, problem))
             return false;
 
     for (const ChannelRecord &r : rows) {
-        if (r.type == kEmpty)
+        if (r.type == Word::empty())
             continue;
         if (m.probes == Probes::Thermistor && numberOrZero(r.a_c0) != 0.0)
             out << thermistorCoefficients(r);
@@ -388,9 +384,9 @@ Setting platinumCoefficients(const ChannelRecord &row)
 
 bool probeTypeSettings(const ChannelRecord &row, QList<Setting> &settings, QString &problem)
 {
-    if (row.type == kThermistor)
+    if (row.type == Word::thermistor())
         return stepSettings(Step::NtcTypes, QString(), {row}, settings, problem);
-    if (row.type == kPlatinum)
+    if (row.type == Word::platinum())
         return stepSettings(Step::RtdTypes, QString(), {row}, settings, problem);
     return true;
 }
@@ -399,9 +395,9 @@ bool probeSettings(const ChannelRecord &row, const QList<Setting> &types, QList<
                    QString &problem)
 {
     QList<Setting> out = types;
-    if (row.type == kThermistor)
+    if (row.type == Word::thermistor())
         out << thermistorCoefficients(row);
-    else if (row.type == kPlatinum)
+    else if (row.type == Word::platinum())
         out << platinumCoefficients(row);
     if (!stepSettings(Step::ScaleGainOffsets, QString(), {row}, out, problem))
         return false;

@@ -3,6 +3,7 @@
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
 #include "store/netaddress.h"
+#include "store/vocabulary.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,7 +14,6 @@ namespace M310Text {
 
 namespace {
 
-const QString kEmpty = QStringLiteral("空");
 
 // Fixed-point with `decimals` where that text holds the value to 6 significant
 // digits (it reads back as the same 6-digit value), otherwise `fallback`.
@@ -139,7 +139,7 @@ int CodeTable::codeOf(const QString &word) const
 
 const CodeTable &wiringCodes()
 {
-    static const CodeTable table{{{QStringLiteral("二线制"), 2}, {QStringLiteral("三线制"), 3}}, 4};
+    static const CodeTable table{{{Word::twoWire(), 2}, {Word::threeWire(), 3}}, 4};
     return table;
 }
 
@@ -174,11 +174,11 @@ int rawOutputFlag(const QString &unit)
 
 QString rateWord(const QString &rate)
 {
-    if (rate == QStringLiteral("快速"))
+    if (rate == Word::fast())
         return QStringLiteral("FAST");
-    if (rate == QStringLiteral("中速"))
+    if (rate == Word::medium())
         return QStringLiteral("MED");
-    if (rate == QStringLiteral("慢速"))
+    if (rate == Word::slow())
         return QStringLiteral("SLOW");
     return QString();
 }
@@ -302,7 +302,7 @@ bool thermocoupleTypeCommand(const QString &type, QString &command)
 
 bool hasScale(const ChannelRecord &row)
 {
-    return row.type != kEmpty && row.gain != ChannelRecord::GainNotSet;
+    return row.type != Word::empty() && row.gain != ChannelRecord::GainNotSet;
 }
 
 bool checkScales(const QList<ChannelRecord> &rows, QString &problem)

@@ -1,53 +1,20 @@
 #include "instruments/m310/m450collection.h"
 
+#include "instruments/factory.h"
+
 #include <QCoreApplication>
 
 namespace T = M310Text;
 
 CollectionM450::CollectionM450(DriverEdition edition)
-    : m_edition(M450::edition(edition))
+    : CollectionM450(builtInModel(QStringLiteral("M450")), edition)
 {
-    options.rates = M450::rates();
-    options.compensations = M450::compensations();
-    options.units = M450::units();
-    options.wirings = M450::wirings();
-    options.channelTypes = M450::types();
-    options.channelNumbers = M450::channelNumberList(0);
-    options.maxChannels = M450::kChannels;
-    // The address is not a setting; baud rate, network and filter count are.
-    options.hardwareMask = {false, true, true, true, true, true};
 }
 
-// --- option lists ---------------------------------------------------------------------
-
-QStringList CollectionM450::unitList(QString channelType)
+CollectionM450::CollectionM450(const ModelDescription &model, DriverEdition edition)
+    : M310TextLink(model)
+    , m_edition(M450::edition(edition))
 {
-    return M450::unitList(channelType);
-}
-
-QList<bool> CollectionM450::coefficientMask(QString channelFunction)
-{
-    return M450::coefficientMask(channelFunction);
-}
-
-QStringList CollectionM450::channelFunctionList(QString channelType)
-{
-    return M450::channelFunctionList(channelType);
-}
-
-QStringList CollectionM450::channelNumberList(int count)
-{
-    return M450::channelNumberList(count);
-}
-
-bool CollectionM450::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return M450::validateChannels(channels, error);
-}
-
-double CollectionM450::minScanInterval(QString rate, QList<ChannelRecord>)
-{
-    return M450::minScanInterval(rate);
 }
 
 // --- configuration ----------------------------------------------------------------------

@@ -22,13 +22,7 @@ class CollectionM450 : public M310TextLink
 
 public:
     explicit CollectionM450(DriverEdition edition = DriverEdition::Full);
-
-    QStringList unitList(QString channelType) override;
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    CollectionM450(const ModelDescription &model, DriverEdition edition);
 
     // "*RST", then the table's settings, coefficients and channels (see
     // M450::configurationSettings). A table that cannot be sent as it stands is

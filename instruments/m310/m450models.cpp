@@ -1,4 +1,5 @@
 #include "instruments/m310/m450models.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 
@@ -8,11 +9,6 @@ namespace T = M310Text;
 
 namespace {
 
-const QString kEmpty = QStringLiteral("空");
-const QString kAuto = QStringLiteral("自动");
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kThermocouple = QStringLiteral("热电偶");
 const QString kCelsius = QStringLiteral("℃");
 
 // A per-channel setting whose value is a row's code in `table`, read from `field`.
@@ -40,8 +36,8 @@ bool thermocoupleType(const ChannelRecord &row, QList<T::Setting> &settings, QSt
 // Whether a row of this type gets the thermocouple type.
 bool takesThermocoupleType(const Edition &edition, const ChannelRecord &row)
 {
-    return row.type == kThermocouple || (edition.thermocoupleTypeForOtherTypes && row.type != kThermistor
-                                         && row.type != kPlatinum);
+    return row.type == Word::thermocouple() || (edition.thermocoupleTypeForOtherTypes && row.type != Word::thermistor()
+                                         && row.type != Word::platinum());
 }
 
 } // namespace
@@ -50,7 +46,7 @@ bool takesThermocoupleType(const Edition &edition, const ChannelRecord &row)
 
 const QStringList &rates()
 {
-    static const QStringList l{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
+    static const QStringList l{Word::fast(), Word::medium(), Word::slow()};
     return l;
 }
 
@@ -62,40 +58,40 @@ const QStringList &units()
 
 const QStringList &types()
 {
-    static const QStringList l{kPlatinum, kThermistor, kThermocouple};
+    static const QStringList l{Word::platinum(), Word::thermistor(), Word::thermocouple()};
     return l;
 }
 
 const QStringList &compensations()
 {
-    static const QStringList l{QStringLiteral("外部补偿"), QStringLiteral("固定冷端")};
+    static const QStringList l{Word::externalCompensation(), Word::fixedColdJunction()};
     return l;
 }
 
 const QStringList &wirings()
 {
-    static const QStringList l{QStringLiteral("二线制"), QStringLiteral("三线制"), QStringLiteral("四线制")};
+    static const QStringList l{Word::twoWire(), Word::threeWire(), Word::fourWire()};
     return l;
 }
 
 QStringList unitList(const QString &type)
 {
-    if (type == kThermocouple)
+    if (type == Word::thermocouple())
         return {kCelsius, QStringLiteral("mV")};
-    if (type == kThermistor || type == kPlatinum)
+    if (type == Word::thermistor() || type == Word::platinum())
         return {kCelsius, QStringLiteral("Ω")};
     return units(); // "All", an empty text and any other
 }
 
 QStringList channelFunctionList(const QString &type)
 {
-    if (type == kThermocouple)
+    if (type == Word::thermocouple())
         return {"B", "E", "J", "K", "N", "R", "S", "T", "Au-Pt"};
-    if (type == kThermistor)
+    if (type == Word::thermistor())
         return {"R(T)", "T(R)", "Other"};
-    if (type == kPlatinum)
+    if (type == Word::platinum())
         return {"ITS90", "PT", "CVD"};
-    return {kAuto};
+    return {Word::automatic()};
 }
 
 QList<bool> coefficientMask(const QString &function)
@@ -124,9 +120,9 @@ QStringList channelNumberList(int count)
 
 double minScanInterval(const QString &rate)
 {
-    if (rate == QStringLiteral("快速"))
+    if (rate == Word::fast())
         return 0.35;
-    if (rate == QStringLiteral("中速"))
+    if (rate == Word::medium())
         return 0.5;
     return 1.0;
 }
@@ -153,7 +149,7 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
 
 const T::CodeTable &sensorKindCodes()
 {
-    static const T::CodeTable table{{{kPlatinum, 0}, {kThermistor, 1}, {kThermocouple, 2}}, 0};
+    static const T::CodeTable table{{{Word::platinum(), 0}, {Word::thermistor(), 1}, {Word::thermocouple(), 2}}, 0};
     return table;
 }
 
@@ -196,9 +192,9 @@ const T::CodeTable &rawOutputCodes()
 
 ColdJunction coldJunctionOf(const QString &compensation)
 {
-    if (compensation == QStringLiteral("外部补偿"))
+    if (compensation == Word::externalCompensation())
         return ColdJunction::External;
-    if (compensation == QStringLiteral("固定冷端") || compensation == QStringLiteral("固定补偿"))
+    if (compensation == Word::fixedColdJunction() || compensation == QStringLiteral("固定补偿"))
         return ColdJunction::Fixed;
     return ColdJunction::None;
 }
@@ -221,7 +217,7 @@ bool coldJunctionSettings(const QList<ChannelRecord> &rows, QList<T::Setting> &s
     QList<ChannelRecord> compensated, fixed;
     QStringList codes, temperatures;
     for (const ChannelRecord &r : rows) {
-        if (r.type == kEmpty)
+        if (r.type == Word::empty())
             continue;
         const ColdJunction kind = coldJunctionOf(r.compensation);
         if (kind == ColdJunction::None)
@@ -255,10 +251,10 @@ bool coldJunctionSettings(const QList<ChannelRecord> &rows, QList<T::Setting> &s
 bool probeTypeSettings(const Edition &edition, const ChannelRecord &row, QList<T::Setting> &settings,
                        QString &problem)
 {
-    if (row.type == kThermistor)
+    if (row.type == Word::thermistor())
         return codedCommand(QStringLiteral("TEMP:NTC:TYPE"), *edition.ntcTypes, &ChannelRecord::function, {row},
                             settings, problem);
-    if (row.type == kPlatinum)
+    if (row.type == Word::platinum())
         return codedCommand(QStringLiteral("TEMP:RTD:TYPE"), rtdTypeCodes(), &ChannelRecord::function, {row}, settings,
                             problem);
     if (takesThermocoupleType(edition, row))
@@ -274,7 +270,7 @@ bool configurationSettings(const Edition &edition, const QString &rate, const QL
         return false;
     }
     QList<T::Setting> out{T::Setting{T::rateCommand(rate)}};
-    if (rows.first().type != kEmpty) {
+    if (rows.first().type != Word::empty()) {
         if (!T::stepSettings(T::Step::ScaleGainOffsets, rate, rows, out, problem)
             || !codedCommand(QStringLiteral("TEMP:VOLT"), rawOutputCodes(), &ChannelRecord::unit, rows, out, problem)
             || !codedCommand(QStringLiteral("TEMP:TYPE"), sensorKindCodes(), &ChannelRecord::type, rows, out, problem)
@@ -285,15 +281,15 @@ bool configurationSettings(const Edition &edition, const QString &rate, const QL
             return false;
     }
     for (const ChannelRecord &r : rows) {
-        if (r.type == kEmpty)
+        if (r.type == Word::empty())
             continue;
-        const bool probe = r.type == kThermistor || r.type == kPlatinum;
+        const bool probe = r.type == Word::thermistor() || r.type == Word::platinum();
         if ((probe && edition.rowProbeTypes) || (!probe && takesThermocoupleType(edition, r)))
             if (!probeTypeSettings(edition, r, out, problem))
                 return false;
-        if (r.type == kThermistor && T::numberOrZero(r.a_c0) != 0.0)
+        if (r.type == Word::thermistor() && T::numberOrZero(r.a_c0) != 0.0)
             out << T::thermistorCoefficients(r);
-        else if (r.type == kPlatinum && T::numberOrZero(r.r0_c4) != 0.0)
+        else if (r.type == Word::platinum() && T::numberOrZero(r.r0_c4) != 0.0)
             out << T::platinumCoefficients(r);
     }
     QString enable;

@@ -1,9 +1,10 @@
 #include "instruments/m320/collectionm320.h"
 
+#include "instruments/factory.h"
 #include "instruments/m320/m320model.h"
 #include "instruments/m320/m320plans.h"
+#include "instruments/m320/m320timing.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,58 +19,14 @@ QString hexText(const QByteArray &bytes)
 } // namespace
 
 CollectionM320::CollectionM320()
-    : RegisterCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 1, Timing::RegisterReplyWait,
-                                      Timing::CommOpenStateWait})
+    : CollectionM320(builtInModel(QStringLiteral("M320")))
 {
-    options.rates = M320::rates();
-    options.commTypes = M320::commTypes();
-    options.compensations = M320::compensationModes();
-    options.units = M320::allUnits();
-    options.maxChannels = M320::ChannelCount;
-    options.baudRates = M320::baudRates();
-    options.hardwareMask = {true, true, true, true, true, false};
 }
 
-// --- option lists --------------------------------------------------------------------
-
-QStringList CollectionM320::unitList(QString channelType)
+CollectionM320::CollectionM320(const ModelDescription &model)
+    : RegisterCollection(model, RegisterLink{RegisterFrame::Crc::LowFirst, 1, Timing::RegisterReplyWait,
+                                             Timing::CommOpenStateWait})
 {
-    return M320::unitList(channelType);
-}
-
-QList<bool> CollectionM320::coefficientMask(QString channelFunction)
-{
-    return M320::coefficientMask(channelFunction);
-}
-
-QStringList CollectionM320::wiringList(QString channelType)
-{
-    return M320::wiringList(channelType);
-}
-
-QStringList CollectionM320::channelTypeList(int channelNumber)
-{
-    return M320::channelTypeList(channelNumber);
-}
-
-QStringList CollectionM320::channelFunctionList(QString channelType)
-{
-    return M320::channelFunctionList(channelType);
-}
-
-QStringList CollectionM320::channelNumberList(int count)
-{
-    return M320::channelNumberList(count);
-}
-
-bool CollectionM320::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return M320::validateChannels(channels, error);
-}
-
-double CollectionM320::minScanInterval(QString rate, QList<ChannelRecord> channels)
-{
-    return M320::minScanInterval(rate, channels);
 }
 
 // --- exchanges ------------------------------------------------------------------------

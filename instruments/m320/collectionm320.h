@@ -24,18 +24,10 @@ class CollectionM320 : public RegisterCollection
 
 public:
     CollectionM320();
+    explicit CollectionM320(const ModelDescription &model);
 
     // The ten bytes of text in registers 0x1000-0x1004.
     bool readSerialNumber(QString &serialNumber) override;
-
-    QStringList unitList(QString channelType) override;
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList wiringList(QString channelType) override;
-    QStringList channelTypeList(int channelNumber) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
 
     bool syncTime(QDateTime now) override;
     // The module's own scan interval, in whole hundredths of a second; the

@@ -1,11 +1,12 @@
 #include "instruments/m320/collectionm420.h"
 
+#include "instruments/m320/m320timing.h"
+#include "instruments/factory.h"
 #include "instruments/m320/m420import.h"
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m420registers.h"
 #include "instruments/valuetext.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 
@@ -23,21 +24,16 @@ QString upperHex(const QByteArray &bytes)
 } // namespace
 
 CollectionM420::CollectionM420()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+    : CollectionM420(builtInModel(QStringLiteral("M420")))
+{
+}
+
+CollectionM420::CollectionM420(const ModelDescription &model)
+    : DeviceInfoCollection(model,
+                           RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                         Timing::CommOpenStateWait, M420::Reg::Address},
                            M420::deviceInfoRegisters(), DeviceInfo::HexCase::Upper)
 {
-    options.rates = M420::rates();
-    options.commTypes = M420::commTypes();
-    options.compensations = M420::compensations();
-    options.units = M420::units();
-    options.wirings = M420::wirings();
-    options.channelTypes = M420::channelTypes();
-    options.maxChannels = M420::ChannelCount;
-    options.baudRates = M420::baudRates();
-    options.filterCounts = M420::filterCounts();
-    // Address and filter count; no baud rate, IP address, subnet mask or port.
-    options.hardwareMask = {true, false, false, false, false, true};
 }
 
 // --- the Device interface ------------------------------------------------------------
@@ -86,33 +82,6 @@ bool CollectionM420::readReply(QString &reply)
     return true;
 }
 
-// --- option lists ---------------------------------------------------------------------------
-
-QList<bool> CollectionM420::coefficientMask(QString channelFunction)
-{
-    return M420::coefficientMask(channelFunction);
-}
-
-QStringList CollectionM420::channelFunctionList(QString channelType)
-{
-    return M420::channelFunctionList(channelType);
-}
-
-QStringList CollectionM420::channelNumberList(int count)
-{
-    return M420::channelNumberList(count);
-}
-
-bool CollectionM420::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return M420::validateChannels(channels, error);
-}
-
-double CollectionM420::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return M420::MinScanInterval;
-}
-
 // --- clock and readings -----------------------------------------------------------------------
 
 bool CollectionM420::syncTime(QDateTime now)
@@ -147,11 +116,6 @@ bool CollectionM420::readChannelData(QStringList &values)
             return false;
     }
     return false;
-}
-
-bool CollectionM420::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
 }
 
 // --- channels and probe memory ----------------------------------------------------------------

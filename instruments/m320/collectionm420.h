@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfocollection.h"
+#include "instruments/registers/deviceinfocollection.h"
 #include "instruments/m320/recordfile.h"
 #include "instruments/m320/socketmemory.h"
 
@@ -25,6 +25,7 @@ class CollectionM420 : public DeviceInfoCollection
 
 public:
     CollectionM420();
+    explicit CollectionM420(const ModelDescription &model);
 
     // The hex text's bytes as they stand: a caller sending a register request
     // appends its CRC itself. False for text that is not hex, or with no link.
@@ -34,17 +35,10 @@ public:
     // hex without the CRC.
     bool readReply(QString &reply) override;
 
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
-
     bool syncTime(QDateTime now) override;
     // One reading of both sockets (up to three attempts); the values of the
     // configured channels, socket 1's first.
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     // Records which channels the table names and writes every row whose type
     // is not "自动" into its socket's memory. A table the instrument cannot
     // measure in its order, or with a row that cannot be written, is refused

@@ -1,9 +1,9 @@
 #include "collectionm580.h"
 
+#include "instruments/factory.h"
+#include "instruments/m320/m320timing.h"
 #include "instruments/valuetext.h"
-
 #include "store/delay.h"
-#include "store/timing.h"
 
 #include <QDebug>
 
@@ -22,50 +22,14 @@ constexpr int kBlockTries = 3;
 } // namespace
 
 CollectionM580::CollectionM580()
-    : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                        Timing::CommOpenStateWait})
+    : CollectionM580(builtInModel(QStringLiteral("M580")))
 {
-    options.rates = rates();
-    options.commTypes = commTypes();
-    options.compensations = compensations();
-    options.units = units();
-    options.wirings = wirings();
-    options.maxChannels = ChannelCount;
-    options.baudRates = baudRates();
-    options.filterCounts = filterCounts();
-    options.hardwareMask = flags(6, true);
 }
 
-// --- option lists that depend on their argument ----------------------------------
-
-QList<bool> CollectionM580::coefficientMask(QString channelFunction)
+CollectionM580::CollectionM580(const ModelDescription &model)
+    : DeviceInfoCollection(model, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                               Timing::CommOpenStateWait})
 {
-    return M580::coefficientMask(channelFunction);
-}
-
-QStringList CollectionM580::channelTypeList(int channelNumber)
-{
-    return M580::channelTypeList(channelNumber);
-}
-
-QStringList CollectionM580::channelFunctionList(QString channelType)
-{
-    return M580::channelFunctionList(channelType);
-}
-
-QStringList CollectionM580::channelNumberList(int count)
-{
-    return M580::channelNumberList(count);
-}
-
-bool CollectionM580::validateChannels(QList<ChannelRecord> channels, QString &error)
-{
-    return M580::validateChannels(channels, error);
-}
-
-double CollectionM580::minScanInterval(QString, QList<ChannelRecord>)
-{
-    return 0.1;
 }
 
 // --- configuration --------------------------------------------------------------------
@@ -133,11 +97,6 @@ bool CollectionM580::readChannelData(QStringList &values)
         values << ValueText::reading(block.at(index), ch.unit);
     }
     return true;
-}
-
-bool CollectionM580::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
 }
 
 // --- coefficients ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deviceinfocollection.h"
-#include "m580protocol.h"
+#include "instruments/registers/deviceinfocollection.h"
+#include "instruments/registers/m580protocol.h"
 
 // Driver of the M580 ("M580"), a resistance and temperature scanner with the
 // reference channel "001" (platinum resistance thermometer) and the measuring
@@ -32,16 +32,9 @@ class CollectionM580 : public DeviceInfoCollection
 
 public:
     CollectionM580();
-
-    QList<bool> coefficientMask(QString channelFunction) override;
-    QStringList channelTypeList(int channelNumber) override;
-    QStringList channelFunctionList(QString channelType) override;
-    QStringList channelNumberList(int count) override;
-    bool validateChannels(QList<ChannelRecord> channels, QString &error) override;
-    double minScanInterval(QString rate, QList<ChannelRecord> channels) override;
+    explicit CollectionM580(const ModelDescription &model);
 
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;

@@ -1,8 +1,28 @@
 // The M320 row of the driver factory's model table.
 #include "instruments/factory.h"
 #include "instruments/m320/collectionm320.h"
+#include "instruments/m320/m320model.h"
+#include "instruments/m320/m320timing.h"
 
 DAQ_DRIVER_FAMILY(m320)
 {
-    return {DriverModel::of<CollectionM320>("M320")};
+    ModelDescription d = ModelDescription::of<CollectionM320>(QStringLiteral("M320"));
+    d.rates = M320::rates();
+    d.commTypes = M320::commTypes();
+    d.compensations = M320::compensationModes();
+    d.units = M320::allUnits();
+    d.unitsOf = &M320::unitList;
+    d.wiringsOf = &M320::wiringList;
+    d.channelTypesOf = &M320::channelTypeList;
+    d.channelFunctionsOf = &M320::channelFunctionList;
+    d.channelNumbersOf = &M320::channelNumberList;
+    d.maxChannels = M320::ChannelCount;
+    d.coefficientsOf = &M320::coefficientMask;
+    d.validate = &M320::validateChannels;
+    d.scanIntervalOf = &M320::minScanInterval;
+    d.baudRates = M320::baudRates();
+    d.hardwareMask = {true, true, true, true, true, false};
+    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M320ScanWait,
+                    Timing::M320SettingsPause};
+    return {d};
 }

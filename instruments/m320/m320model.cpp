@@ -1,6 +1,7 @@
 #include "instruments/m320/m320model.h"
 
 #include "store/utilities.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -31,6 +32,9 @@ int lookup(std::initializer_list<Code> table, const QString &word)
     return -1;
 }
 
+// The tables below are plain constant data (const char * rows, built without
+// running code) that pair a canonical word with its wire form; they keep the
+// words as text. Lists handed out use the vocabulary's names (store/vocabulary.h).
 // Sensor codes (bits 11-8) and ranges (bits 3-0) of the configuration word, in
 // the order the channel editor offers them.
 const std::initializer_list<Code> kThermocouples = {
@@ -114,7 +118,7 @@ bool currentOnly(int channelNumber)
 
 const QStringList &rates()
 {
-    static const QStringList list{QStringLiteral("快速"), QStringLiteral("中速"), QStringLiteral("慢速")};
+    static const QStringList list{Word::fast(), Word::medium(), Word::slow()};
     return list;
 }
 
@@ -145,8 +149,8 @@ const QStringList &baudRates()
 QStringList channelTypeList(int channelNumber)
 {
     if (currentOnly(channelNumber))
-        return {QStringLiteral("直流电流")};
-    return {"铂电阻", "热敏电阻", "热电偶", "直流电压", "电阻", "频率"};
+        return {Word::dcCurrent()};
+    return {Word::platinum(), Word::thermistor(), Word::thermocouple(), Word::dcVoltage(), Word::resistance(), Word::frequency()};
 }
 
 QStringList channelFunctionList(const QString &channelType)
@@ -207,9 +211,9 @@ int channelIndex(const QString &channelNo)
 double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels)
 {
     double perChannel = 0.01; // "快速" and any other text
-    if (rate == QStringLiteral("中速"))
+    if (rate == Word::medium())
         perChannel = 0.1;
-    else if (rate == QStringLiteral("慢速"))
+    else if (rate == Word::slow())
         perChannel = 1.0;
     return perChannel * channels.size();
 }
@@ -247,7 +251,7 @@ bool validateChannels(const QList<ChannelRecord> &channels, QString &error)
     }
 
     // A three- or four-wire sensor on 101-112 also takes the channel 12 above it.
-    const QString twoWire = QStringLiteral("二线制");
+    const QString twoWire = Word::twoWire();
     for (int i = 0; i < channels.size(); ++i) {
         const int n = numbers.at(i);
         const QString &wiring = channels.at(i).wiring;

@@ -5,6 +5,7 @@
 #include "instruments/m320/m320model.h"
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
+#include "store/vocabulary.h"
 
 #include <cmath>
 
@@ -15,9 +16,6 @@ namespace {
 // Coefficient positions in a channel record.
 enum : int { A = 0, B, C, D, R0, A4, B4, Gain, Offset };
 
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kEmpty = QStringLiteral("空");
 const QString kIts90 = QStringLiteral("ITS90");
 const QString kRt = QStringLiteral("R(T)");
 
@@ -79,7 +77,7 @@ bool gainOffset(const ChannelRecord &c, int i, QList<Exchange> &plan, QString &p
 
 bool isPlatinumOtherThanIts90(const QString &function)
 {
-    return function != kIts90 && channelFunctionList(kPlatinum).contains(function);
+    return function != kIts90 && channelFunctionList(Word::platinum()).contains(function);
 }
 
 } // namespace
@@ -99,7 +97,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
         if (!index(c, i, problem))
             return false;
         mask |= quint64(1) << i;
-        if (c.type == kEmpty)
+        if (c.type == Word::empty())
             continue;
         Exchange e;
         if (!channelConfigWrite(c, e)) {
@@ -110,7 +108,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
         }
         out << e;
         QVector<float> v;
-        if (c.type == kPlatinum) {
+        if (c.type == Word::platinum()) {
             float r0 = 0;
             if (!coefficient(c, R0, r0, problem))
                 return false;
@@ -124,7 +122,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
                 }
                 out << e;
             }
-        } else if (c.type == kThermistor && c.function == kRt) {
+        } else if (c.type == Word::thermistor() && c.function == kRt) {
             float a = 0;
             if (!coefficient(c, A, a, problem))
                 return false;
@@ -139,7 +137,7 @@ bool configurationPlan(const QString &rate, const QList<ChannelRecord> &channels
             return false;
     }
     const ChannelRecord &first = channels.first();
-    if (first.type != kEmpty && first.compensation == QStringLiteral("固定冷端")) {
+    if (first.type != Word::empty() && first.compensation == Word::fixedColdJunction()) {
         double t = 0;
         Exchange e;
         if (!DecimalText::parse(first.coldJunction, &t) || !coldJunctionWrite(float(t), e)) {

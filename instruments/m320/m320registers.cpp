@@ -5,6 +5,7 @@
 #include "instruments/registerframe.h"
 #include "instruments/valuetext.h"
 #include "store/netaddress.h"
+#include "store/vocabulary.h"
 
 #include <cmath>
 
@@ -201,11 +202,11 @@ bool maskWrite(const QString &mask, Exchange &out)
 Exchange speedWrite(const QString &rate)
 {
     int code = 0;
-    if (rate == QStringLiteral("快速"))
+    if (rate == Word::fast())
         code = 3;
-    else if (rate == QStringLiteral("中速"))
+    else if (rate == Word::medium())
         code = 2;
-    else if (rate == QStringLiteral("慢速"))
+    else if (rate == Word::slow())
         code = 1;
     // Function 06 answers with the standard echo of the request.
     return {QStringLiteral("06") + reg(Reg::Speed) + hex16(code), 16, 4};
@@ -372,7 +373,7 @@ float scaleMeasured(float value, const ChannelRecord &channel)
 {
     float v = scaleByUnit(value, channel.unit);
     static const QStringList transmitterUnits{"℃", "%RH", "bar", "Pa", "KPa", "MPa"};
-    if (channel.type == QStringLiteral("直流电流") && transmitterUnits.contains(channel.unit))
+    if (channel.type == Word::dcCurrent() && transmitterUnits.contains(channel.unit))
         v *= 1000.0f;
     return v;
 }

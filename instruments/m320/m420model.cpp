@@ -1,6 +1,7 @@
 #include "instruments/m320/m420model.h"
 
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QVector>
@@ -9,27 +10,24 @@ namespace M420 {
 
 namespace {
 
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kThermocouple = QStringLiteral("热电偶");
 
 } // namespace
 
 const QStringList &rates()
 {
-    static const QStringList list{QStringLiteral("标准")};
+    static const QStringList list{Word::standard()};
     return list;
 }
 
 const QStringList &commTypes()
 {
-    static const QStringList list{QStringLiteral("串口"), QStringLiteral("蓝牙")};
+    static const QStringList list{CommType::serial(), CommType::bluetooth()};
     return list;
 }
 
 const QStringList &compensations()
 {
-    static const QStringList list{QStringLiteral("内部补偿")};
+    static const QStringList list{Word::internalCompensation()};
     return list;
 }
 
@@ -41,7 +39,7 @@ const QStringList &units()
 
 QString automatic()
 {
-    return QStringLiteral("自动");
+    return Word::automatic();
 }
 
 const QStringList &wirings()
@@ -52,7 +50,7 @@ const QStringList &wirings()
 
 const QStringList &channelTypes()
 {
-    static const QStringList list{automatic(), kPlatinum, kThermistor, kThermocouple};
+    static const QStringList list{automatic(), Word::platinum(), Word::thermistor(), Word::thermocouple()};
     return list;
 }
 
@@ -71,11 +69,11 @@ const QStringList &filterCounts()
 
 QStringList channelFunctionList(const QString &channelType)
 {
-    if (channelType == kThermocouple)
+    if (channelType == Word::thermocouple())
         return {"B", "C", "E", "J", "K", "M", "N", "R", "S", "T", "L", "U"};
-    if (channelType == kThermistor)
+    if (channelType == Word::thermistor())
         return {QStringLiteral("R(T)")};
-    if (channelType == kPlatinum)
+    if (channelType == Word::platinum())
         return {QStringLiteral("ITS90"), QStringLiteral("PT100"), QStringLiteral("CVD")};
     return {automatic()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instruments/m320/deviceinfo.h"
+#include "instruments/registers/deviceinfo.h"
 
 #include <QByteArray>
 #include <QDateTime>

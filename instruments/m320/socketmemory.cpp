@@ -1,8 +1,9 @@
 #include "instruments/m320/socketmemory.h"
 
 #include "instruments/m320/m420model.h"
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 #include "instruments/valuetext.h"
+#include "store/vocabulary.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -18,9 +19,6 @@ constexpr int kFieldsAt = 5;       // the text field and the date: bytes 5-15 of
 constexpr int kFieldsBytes = 11;
 constexpr int kDoubleBytes = 8;
 
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kThermocouple = QStringLiteral("热电偶");
 
 using C = Coefficient;
 
@@ -49,17 +47,17 @@ QVector<ProbeKind> buildKinds()
         k.writable = writable;
         kinds << k;
     };
-    add(0x01, 0x01, kPlatinum, QStringLiteral("ITS90"), {C::R0, C::A, C::B, C::C, C::A4, C::B4}, true, C::R0);
-    add(0x01, 0x02, kPlatinum, QStringLiteral("PT100"), {C::R0}, true, C::R0);
-    add(0x01, 0x03, kPlatinum, QStringLiteral("CVD"), {C::R0, C::A, C::B, C::C}, true, C::R0);
-    add(0x02, 0x01, kThermistor, QStringLiteral("R(T)"), {C::A, C::B, C::C, C::D}, true, C::A);
-    add(0x02, 0x02, kThermistor, M420::automatic(), {}, false, C::A, false);
-    const QStringList letters = M420::channelFunctionList(kThermocouple);
+    add(0x01, 0x01, Word::platinum(), QStringLiteral("ITS90"), {C::R0, C::A, C::B, C::C, C::A4, C::B4}, true, C::R0);
+    add(0x01, 0x02, Word::platinum(), QStringLiteral("PT100"), {C::R0}, true, C::R0);
+    add(0x01, 0x03, Word::platinum(), QStringLiteral("CVD"), {C::R0, C::A, C::B, C::C}, true, C::R0);
+    add(0x02, 0x01, Word::thermistor(), QStringLiteral("R(T)"), {C::A, C::B, C::C, C::D}, true, C::A);
+    add(0x02, 0x02, Word::thermistor(), M420::automatic(), {}, false, C::A, false);
+    const QStringList letters = M420::channelFunctionList(Word::thermocouple());
     for (int i = 0; i < letters.size(); ++i) {
         if (letters.at(i) == QLatin1String("S"))
-            add(0x03, quint8(i + 1), kThermocouple, letters.at(i), {C::A, C::B, C::C, C::D}, true, C::A);
+            add(0x03, quint8(i + 1), Word::thermocouple(), letters.at(i), {C::A, C::B, C::C, C::D}, true, C::A);
         else
-            add(0x03, quint8(i + 1), kThermocouple, letters.at(i), {});
+            add(0x03, quint8(i + 1), Word::thermocouple(), letters.at(i), {});
     }
     return kinds;
 }
@@ -257,7 +255,7 @@ bool planWrite(const ChannelRecord &channel, WritePlan &plan, QString &problem)
         return false;
     }
     const ProbeKind *kind = findKind(channel.type, channel.function);
-    if (channel.type != kThermocouple) {
+    if (channel.type != Word::thermocouple()) {
         const C zero = firstOfType->zeroTest;
         double value = 0;
         if (!M580::coefficientValue(channel.*field(zero), value)) {

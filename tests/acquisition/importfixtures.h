@@ -95,7 +95,8 @@ class ScriptedImportDriver : public Collection
 {
 public:
     ScriptedImportDriver(std::shared_ptr<ImportScript> script, int id)
-        : m_script(std::move(script))
+        : Collection(ModelDescription{})
+        , m_script(std::move(script))
         , m_id(id)
     {
     }
@@ -104,8 +105,6 @@ public:
     bool readReply(QString &) override { return false; }
     bool sendCommand(QString) override { return false; }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0; }
 
     bool openImportFile(QString path, QList<ChannelRecord>) override
     {

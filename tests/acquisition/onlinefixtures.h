@@ -6,6 +6,7 @@
 #include "simkit.h"
 
 #include "instruments/collection.h"
+#include "instruments/fluke/fluketiming.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -188,7 +189,8 @@ class FakeDriver : public Collection
 {
 public:
     explicit FakeDriver(std::shared_ptr<FakeScript> script)
-        : s(std::move(script))
+        : Collection(ModelDescription{})
+        , s(std::move(script))
     {
     }
     bool open(QString, QString, QString) override
@@ -207,8 +209,6 @@ public:
     bool readReply(QString &) override { return false; }
     bool sendCommand(QString) override { return false; }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0; }
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override
     {
         ++s->configures;

@@ -6,6 +6,8 @@
 #include "acquisition/onlinerun.h"
 #include "instruments/collection.h"
 #include "instruments/factory.h"
+#include "instruments/fluke/fluketiming.h"
+#include "instruments/m320/m320timing.h"
 #include "store/database.h"
 #include "store/timing.h"
 

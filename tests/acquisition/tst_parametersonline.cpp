@@ -8,6 +8,7 @@
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersonline.h"
 #include "acquisition/parametersstatistics.h"
+#include "instruments/fluke/fluketiming.h"
 #include "store/database.h"
 #include "store/projectstore.h"
 #include "store/timing.h"

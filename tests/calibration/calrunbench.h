@@ -7,10 +7,11 @@
 #include "sourcesim.h"
 
 #include "calibration/calibrationstate.h"
+#include "calibration/caltiming.h"
+#include "instruments/instrumenttiming.h"
 #include "services/devicework.h"
 #include "store/calibrationstore.h"
 #include "store/devicestore.h"
-#include "store/timing.h"
 #include "store/utilities.h"
 
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "simkit.h"
 #include "sourcesim.h"
 
-#include "store/timing.h"
+#include "calibration/caltiming.h"
 
 #include "calibration/field.h"
 

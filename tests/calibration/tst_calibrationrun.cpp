@@ -7,6 +7,7 @@
 #include "testregistry.h"
 
 #include "calibration/calibrationstate.h"
+#include "calibration/caltiming.h"
 #include "calibration/channelbatch.h"
 #include "calibration/channelcalibration.h"
 #include "calibration/channelset.h"

@@ -6,6 +6,7 @@
 
 #include "calibration/caldevices.h"
 #include "calibration/calibrationworker.h"
+#include "calibration/caltiming.h"
 #include "calibration/criteria.h"
 #include "calibration/field.h"
 #include "instruments/collection.h"

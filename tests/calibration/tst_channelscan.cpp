@@ -4,13 +4,13 @@
 #include "testregistry.h"
 #include "y56sim.h"
 
+#include "calibration/caltiming.h"
 #include "calibration/channelscan.h"
 #include "calibration/criterianorvaley56.h"
 #include "calibration/field.h"
 #include "instruments/ble/blelink.h"
 #include "services/serialports.h"
 #include "store/configfile.h"
-#include "store/timing.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 #include "testregistry.h"
 #include "y56sim.h"
 
+#include "calibration/caltiming.h"
 #include "calibration/criterianorvaley56.h"
 #include "instruments/ble/blelink.h"
 #include "simkit.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -8,6 +8,7 @@
 #include "y56sim.h"
 
 #include "calibration/calibrationstate.h"
+#include "calibration/caltiming.h"
 #include "calibration/channelbatch.h"
 #include "calibration/channelcalibration.h"
 #include "calibration/channelset.h"

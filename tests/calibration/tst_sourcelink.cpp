@@ -2,6 +2,7 @@
 #include "testregistry.h"
 #include "transporttest.h"
 
+#include "calibration/caltiming.h"
 #include "calibration/fielddry.h"
 #include "calibration/fieldtank.h"
 

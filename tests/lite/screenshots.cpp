@@ -15,6 +15,7 @@
 #include "testregistry.h"
 
 #include "acquisition/parametersonline.h"
+#include "instruments/instrumenttiming.h"
 #include "lite/litewindow.h"
 #include "setup/acquisitionset.h"
 #include "shell/aboutus.h"

@@ -14,6 +14,7 @@
 #include "acquisition/parametersmode.h"
 #include "acquisition/parametersonline.h"
 #include "instruments/factory.h"
+#include "instruments/instrumenttiming.h"
 #include "lite/litewindow.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"

@@ -64,7 +64,8 @@ class FakeCollection : public Collection
 {
 public:
     explicit FakeCollection(std::shared_ptr<FakeScript> script)
-        : s(std::move(script))
+        : Collection(describe(script))
+        , s(std::move(script))
     {
         ++s->alive;
     }
@@ -99,25 +100,32 @@ public:
         return s->failStep != 2;
     }
 
-    QStringList rateList() override { return s->rates; }
-    QStringList commTypeList() override { return s->commTypes; }
-    QStringList compensationList() override { return {QStringLiteral("内部补偿")}; }
-    QStringList unitList(QString) override { return {QStringLiteral("℃")}; }
-    QList<bool> coefficientMask(QString) override { return QList<bool>() << false << false << false << false << false
-                                                                          << false << false << false << false; }
-    QStringList wiringList(QString) override { return {QStringLiteral("空")}; }
-    QStringList channelTypeList(int) override { return {QStringLiteral("空")}; }
-    QStringList channelFunctionList(QString) override { return {QStringLiteral("空")}; }
-    QStringList channelNumberList(int count) override
+    // What the scripted model offers: the script's rates, links, hardware
+    // settings and shortest interval when the driver is made, one channel type
+    // "空", up to eight channels from 101.
+    static ModelDescription describe(const std::shared_ptr<FakeScript> &script)
     {
-        QStringList n;
-        for (int i = 0; i < count; ++i)
-            n << QString::number(101 + i);
-        return n;
+        ModelDescription d;
+        d.rates = script->rates;
+        d.commTypes = script->commTypes;
+        d.compensations = QStringList{QStringLiteral("内部补偿")};
+        d.units = QStringList{QStringLiteral("℃")};
+        d.wirings = QStringList{QStringLiteral("空")};
+        d.channelTypes = QStringList{QStringLiteral("空")};
+        d.channelFunctions = QStringList{QStringLiteral("空")};
+        d.channelNumbersOf = [](int count) {
+            QStringList n;
+            for (int i = 0; i < count; ++i)
+                n << QString::number(101 + i);
+            return n;
+        };
+        d.maxChannels = 8;
+        d.baudRates = script->baudRates;
+        d.filterCounts = script->filters;
+        d.hardwareMask = script->mask;
+        d.scanIntervalOf = [script](const QString &, const QList<ChannelRecord> &) { return script->minInterval; };
+        return d;
     }
-    int maxChannelCount() override { return 8; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return s->minInterval; }
 
     bool syncTime(QDateTime) override
     {
@@ -150,9 +158,6 @@ public:
     bool readImportRecord(QDateTime, QStringList &) override { return false; }
     bool closeImportFile() override { return false; }
 
-    QStringList baudRateList() override { return s->baudRates; }
-    QStringList filterCountList() override { return s->filters; }
-    QList<bool> hardwareParamsMask() override { return s->mask; }
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate, QString &ip,
                             QString &mask, QString &port, QString &filterCount) override
     {

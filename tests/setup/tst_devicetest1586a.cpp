@@ -5,6 +5,7 @@
 #include "testregistry.h"
 #include "tests/setup/devicepagelink.h"
 
+#include "instruments/fluke/fluketiming.h"
 #include "services/logging.h"
 
 #include "instruments/channelrecord.h"
@@ -14,7 +15,6 @@
 #include "setup/parameterstemp.h"
 #include "store/devicestore.h"
 #include "store/settingsrecord.h"
-#include "store/timing.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -18,6 +18,7 @@
 
 #include "acquisition/acquisitionrecords.h"
 #include "acquisition/parametersonline.h"
+#include "instruments/fluke/fluketiming.h"
 #include "reports/verificationreport.h"
 #include "setup/acquisitionset.h"
 #include "shell/aboutus.h"

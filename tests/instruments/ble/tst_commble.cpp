@@ -4,7 +4,7 @@
 #include "instruments/ble/fakeblebackend.h"
 #include "../framework/linedriver.h"
 #include "instruments/comm.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -4,8 +4,8 @@
 #include "flukerecords.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/collection1586a.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol1586a.h"
-#include "store/timing.h"
 
 #include <QFile>
 #include <QElapsedTimer>

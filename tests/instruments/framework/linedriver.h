@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/comm.h"
+#include "instruments/fluke/fluketiming.h"
 #include "instruments/textlinecollection.h"
 
 // A text-line driver for exercising the driver base: the text-line base's
@@ -10,13 +11,11 @@ class LineDriver : public TextLineCollection
 {
 public:
     LineDriver()
-        : TextLineCollection(TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+        : TextLineCollection(ModelDescription{}, TextLink{Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
     {
     }
 
     bool readSerialNumber(QString &serialNumber) override { return query(QStringLiteral("*IDN?\r\n"), serialNumber); }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 
     Comm *transport() const { return comm; }
     QByteArray buffer() { return receiveBuffer(); }

@@ -3,9 +3,10 @@
 #include "testregistry.h"
 
 #include "instruments/comm.h"
-#include "store/timing.h"
+#include "instruments/fluke/fluketiming.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -367,6 +368,35 @@ private slots:
         if (kind == "tcp")
             QTRY_VERIFY(!sim.clientConnected());
         QVERIFY(driver.closeNow()); // nothing open: still true
+    }
+
+    // The transport thread starts with the first open: a driver only asked
+    // for its lists, or closed and deleted without an open, runs none; the
+    // close and the delete return at once either way.
+    void transportThreadStartsAtOpen()
+    {
+        Sim::Simulator sim(meter());
+        auto driver = std::make_unique<LineDriver>();
+        QThread *transport = driver->transport()->thread();
+        QVERIFY(transport && transport != QThread::currentThread());
+        QVERIFY(!transport->isRunning());
+        QVERIFY(driver->closeNow());
+        QVERIFY(Sim::onWorker([&] { return driver->close(); }));
+        QVERIFY(!transport->isRunning());
+        QVERIFY(openOnWorker(*driver, target(sim, "tcp")));
+        QVERIFY(transport->isRunning());
+        QVERIFY(driver->closeNow());
+        QPointer<Comm> comm = driver->transport();
+        driver.reset();
+        QVERIFY(comm.isNull());
+
+        auto unopened = std::make_unique<LineDriver>();
+        comm = unopened->transport();
+        QElapsedTimer t;
+        t.start();
+        unopened.reset();
+        QVERIFY(comm.isNull());
+        QVERIFY(t.elapsed() < 200);
     }
 
     void closedDriverRefusesCommands()

@@ -3,6 +3,7 @@
 #include "instruments/collection.h"
 #include "instruments/factory.h"
 #include "instruments/m310/m310textcollection.h"
+#include "store/utilities.h"
 
 #include <QFile>
 #include <QSet>
@@ -80,14 +81,33 @@ private slots:
     void tableRowsAreDistinctAndBuild()
     {
         QSet<QString> seen;
-        for (const DriverModel &row : driverModels()) {
-            QVERIFY2(!seen.contains(row.model), qPrintable("model listed twice: " + row.model));
-            seen.insert(row.model);
-            std::unique_ptr<Collection> driver(createCollection(row.model));
-            QVERIFY2(driver, qPrintable(row.model));
+        for (const ModelDescription *row : driverModels()) {
+            QVERIFY2(!seen.contains(row->model), qPrintable("model listed twice: " + row->model));
+            seen.insert(row->model);
+            std::unique_ptr<Collection> driver(createCollection(row->model));
+            QVERIFY2(driver, qPrintable(row->model));
             QVERIFY(!driver->isOpen());
         }
         QVERIFY(seen.contains(QStringLiteral("空")));
+    }
+
+    // The store's model lists (the default offer and every model a stored
+    // setting may name) and the factory's table agree: each listed string has
+    // a description, each described model but the word "空" is listed, and
+    // each built-in description checks channel tables.
+    void storeListsAgreeWithTheTable()
+    {
+        QVERIFY(!knownModels().isEmpty());
+        for (const QString &model : defaultModels())
+            QVERIFY2(knownModels().contains(model), qPrintable(model));
+        for (const QString &model : knownModels())
+            QVERIFY2(modelDescription(model), qPrintable("no description: " + model));
+        for (const ModelDescription *row : driverModels()) {
+            QVERIFY2(row->model == QStringLiteral("空") || knownModels().contains(row->model),
+                     qPrintable("not in the store's list: " + row->model));
+            QVERIFY2(row->validate, qPrintable("no table check: " + row->model));
+            QVERIFY2(row->create, qPrintable(row->model));
+        }
     }
 
     // The model version of the two instruments with two firmware generations.

@@ -3,8 +3,8 @@
 
 #include "instruments/comm.h"
 
+#include "instruments/instrumenttiming.h"
 #include "instruments/registercollection.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -264,12 +264,10 @@ class RegisterDriver : public RegisterCollection
 {
 public:
     explicit RegisterDriver(Crc crc)
-        : RegisterCollection(RegisterLink{crc, 2, Timing::RegisterReplyWait, Timing::CommOpenStateWait})
+        : RegisterCollection(ModelDescription{}, RegisterLink{crc, 2, Timing::RegisterReplyWait, Timing::CommOpenStateWait})
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
 
     using RegisterCollection::moduleAddress;
     using RegisterCollection::transact;

@@ -2,7 +2,7 @@
 #include "simkit.h"
 #include "testregistry.h"
 
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <QElapsedTimer>
 #include <QTest>

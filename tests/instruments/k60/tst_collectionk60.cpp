@@ -4,7 +4,7 @@
 
 #include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
-#include "store/timing.h"
+#include "instruments/k60/k60timing.h"
 
 #include <QElapsedTimer>
 #include <limits>

@@ -5,8 +5,8 @@
 
 #include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "instruments/registerframe.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60tc.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "instruments/modbushex.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <limits>

@@ -5,9 +5,9 @@
 #include "testregistry.h"
 
 #include "instruments/factory.h"
+#include "instruments/instrumenttiming.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/modbushex.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <limits>

@@ -4,7 +4,7 @@
 
 #include "instruments/k60/k60link.h"
 #include "instruments/k60/k60registers.h"
-#include "store/timing.h"
+#include "instruments/k60/k60timing.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,8 +16,10 @@ namespace {
 class LinkDriver : public K60Link
 {
 public:
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 0.0; }
+    LinkDriver()
+        : K60Link(ModelDescription{})
+    {
+    }
 
     using K60Link::moduleAddress;
     using K60Link::readVersion;

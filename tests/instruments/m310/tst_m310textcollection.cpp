@@ -3,7 +3,7 @@
 #include "instruments/m310/m310textcollection.h"
 #include "m310textrecords.h"
 #include "m310textrig.h"
-#include "store/timing.h"
+#include "instruments/m310/m310timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>

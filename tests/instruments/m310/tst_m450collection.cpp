@@ -4,7 +4,7 @@
 #include "m310textrig.h"
 #include "m450sim.h"
 #include "instruments/factory.h"
-#include "store/timing.h"
+#include "instruments/m310/m310timing.h"
 
 #include <QElapsedTimer>
 

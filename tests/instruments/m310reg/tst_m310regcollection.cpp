@@ -2,7 +2,7 @@
 
 #include "m310regrecords.h"
 #include "m310regrig.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <QElapsedTimer>
 #include <QSettings>

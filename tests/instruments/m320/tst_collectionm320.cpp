@@ -3,11 +3,11 @@
 
 #include "instruments/collection.h"
 #include "instruments/factory.h"
+#include "instruments/m320/m320timing.h"
 #include "instruments/modbushex.h"
 #include "m320records.h"
 #include "m320sim.h"
 #include "simkit.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

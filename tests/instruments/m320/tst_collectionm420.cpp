@@ -3,9 +3,9 @@
 #include "m420rig.h"
 #include "testregistry.h"
 
+#include "instruments/m320/m320timing.h"
 #include "instruments/modbushex.h"
 #include "instruments/m320/socketmemory.h"
-#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "testregistry.h"
 
 #include "instruments/factory.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

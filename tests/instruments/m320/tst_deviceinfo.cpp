@@ -1,6 +1,6 @@
 #include "testregistry.h"
 
-#include "instruments/m320/deviceinfo.h"
+#include "instruments/registers/deviceinfo.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 #include "m580rig.h"
 #include "testregistry.h"
 
-#include "instruments/m320/deviceinfocollection.h"
-#include "store/timing.h"
+#include "instruments/instrumenttiming.h"
+#include "instruments/registers/deviceinfocollection.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -51,19 +51,24 @@ class InfoDriver : public DeviceInfoCollection
 {
 public:
     InfoDriver(const Variant &v, const QList<bool> &mask)
-        : DeviceInfoCollection(RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+        : DeviceInfoCollection(describe(mask),
+                               RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
                                             Timing::CommOpenStateWait},
                                v.k60Registers ? k60tcTable() : DeviceInfo::RegisterTable{}, v.hexCase)
         , m_tcp(v.tcpFraming)
     {
-        options.baudRates = QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600"};
-        options.filterCounts.clear();
-        for (int i = 0; i < 16; ++i)
-            options.filterCounts << QString::number(i);
-        options.hardwareMask = mask;
     }
-    bool validateChannels(QList<ChannelRecord>, QString &) override { return true; }
-    double minScanInterval(QString, QList<ChannelRecord>) override { return 1.0; }
+    static ModelDescription describe(const QList<bool> &mask)
+    {
+        ModelDescription d;
+        d.baudRates = QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600"};
+        d.filterCounts.clear();
+        for (int i = 0; i < 16; ++i)
+            d.filterCounts << QString::number(i);
+        d.hardwareMask = mask;
+        d.scanInterval = 1.0;
+        return d;
+    }
 
     using DeviceInfoCollection::readBaudRate;
     using DeviceInfoCollection::writeBaudRate;

@@ -1,7 +1,7 @@
 #include "m580records.h"
 #include "testregistry.h"
 
-#include "instruments/m320/m580protocol.h"
+#include "instruments/registers/m580protocol.h"
 
 #include <QTest>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "instruments/collection.h"
 #include "m310textsim.h"
 #include "simkit.h"
-#include "store/timing.h"
+#include "instruments/m310/m310timing.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "deviceinfocollection.h"
 
+#include "instruments/instrumenttiming.h"
 #include "store/delay.h"
-#include "store/timing.h"
 
 
 namespace {
@@ -16,9 +16,10 @@ constexpr int kWriteTries = 3;
 
 } // namespace
 
-DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers,
+DeviceInfoCollection::DeviceInfoCollection(const ModelDescription &model, const RegisterLink &link,
+                                           const DeviceInfo::RegisterTable &registers,
                                            DeviceInfo::HexCase versionCase_)
-    : RegisterCollection(link)
+    : RegisterCollection(model, link)
     , infoRegisters(registers)
     , versionCase(versionCase_)
 {
@@ -26,7 +27,7 @@ DeviceInfoCollection::DeviceInfoCollection(const RegisterLink &link, const Devic
 
 bool DeviceInfoCollection::offers(int setting) const
 {
-    return options.hardwareMask.value(setting, false);
+    return hardwareParamsMask().value(setting, false);
 }
 
 // --- single registers ---------------------------------------------------------------
@@ -48,6 +49,11 @@ bool DeviceInfoCollection::writeRegisters(quint16 firstRegister, const QByteArra
         return false;
     QByteArray reply;
     return transact(moduleAddress + DeviceInfo::writeRequest(firstRegister, data), ReplyShape::read(data.size()), reply, tries);
+}
+
+bool DeviceInfoCollection::fetchChannelData(QStringList &values)
+{
+    return readChannelData(values);
 }
 
 bool DeviceInfoCollection::readSerialNumber(QString &serialNumber)

@@ -5,6 +5,7 @@
 #include "instruments/modbushex.h"
 #include "instruments/valuetext.h"
 #include "store/decimaltext.h"
+#include "store/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -14,10 +15,6 @@ namespace M580 {
 
 namespace {
 
-const QString kPlatinum = QStringLiteral("铂电阻");
-const QString kThermistor = QStringLiteral("热敏电阻");
-const QString kEmpty = QStringLiteral("空");
-const QString kResistance = QStringLiteral("电阻");
 const QString kRt = QStringLiteral("R(T)");
 const QString kIts90 = QStringLiteral("ITS90");
 const QString kCelsius = QStringLiteral("℃");
@@ -39,17 +36,17 @@ int channelNumber(const QString &channelNo)
 
 QStringList rates()
 {
-    return {QStringLiteral("标准")};
+    return {Word::standard()};
 }
 
 QStringList commTypes()
 {
-    return {QStringLiteral("串口"), QStringLiteral("网络")};
+    return {CommType::serial(), CommType::network()};
 }
 
 QStringList compensations()
 {
-    return {QStringLiteral("内部补偿")};
+    return {Word::internalCompensation()};
 }
 
 QStringList units()
@@ -59,7 +56,7 @@ QStringList units()
 
 QStringList wirings()
 {
-    return {QStringLiteral("四线制")};
+    return {Word::fourWire()};
 }
 
 QStringList baudRates()
@@ -78,12 +75,12 @@ QStringList filterCounts()
 
 QStringList channelTypeList(int channelNumber)
 {
-    return {channelNumber == 1 ? kPlatinum : kThermistor};
+    return {channelNumber == 1 ? Word::platinum() : Word::thermistor()};
 }
 
 QStringList channelFunctionList(const QString &type)
 {
-    return {type == kThermistor ? kRt : kIts90};
+    return {type == Word::thermistor() ? kRt : kIts90};
 }
 
 QStringList channelNumberList(int count)
@@ -329,7 +326,7 @@ bool configuration(const QList<ChannelRecord> &channels, Configuration &out, QSt
             out.celsius = true;
         else
             out.otherUnits = true;
-        if (ch.type == kEmpty || ch.type == kResistance)
+        if (ch.type == Word::empty() || ch.type == Word::resistance())
             continue;
         // The gate: a thermistor's A, the reference thermometer's R0.
         const CoefficientSet set = index == 0 ? CoefficientSet::Reference : CoefficientSet::Channel;

@@ -11,21 +11,23 @@
 //
 // Using it in a driver:
 //
-//     class CollectionK60 : public DeviceInfoCollection {
-//         CollectionK60()
-//             : DeviceInfoCollection(RegisterLink{Crc::LowFirst, 2, ...},
+//     class CollectionK90 : public DeviceInfoCollection {
+//         explicit CollectionK90(const ModelDescription &model)
+//             : DeviceInfoCollection(model, RegisterLink{Crc::LowFirst, 2, ...},
 //                                    DeviceInfo::RegisterTable{}, // or the model's numbers
 //                                    DeviceInfo::HexCase::Upper)
 //         {
-//             options.baudRates = {...};      // the index register's list
-//             options.filterCounts = {...};
-//             options.hardwareMask = {...};   // which settings the model has
 //         }
 //         // A family that finds its framing at open overrides learnAddress()
 //         // (RegisterCollection) and sets framing.tcp; nothing here changes.
 //     };
 //
+// with the model's description naming the index registers' lists (baudRates,
+// filterCounts) and the settings the model has (hardwareMask).
+//
 // It gives the driver
+//   fetchChannelData      what readChannelData gives: these modules measure
+//                         on request, so a fetch is a read
 //   readSerialNumber      the serial-number registers (needs the learnt address)
 //   readHardwareParams    address (the learnt one in lower case, copied first
 //                         whatever follows), serial number, version (its two
@@ -38,7 +40,7 @@
 //                         "设置失败，请检查设备连接。"
 // Both sequences stop at the first failure (outputs already filled keep their
 // values; writes already made stay in the module) and take only the settings
-// whose flag in options.hardwareMask is set (address, baud rate, IP, mask,
+// whose flag in the description's hardwareMask is set (address, baud rate, IP, mask,
 // port, filter count): the QV27R, whose mask is true, true, false, false,
 // false, true, reads and writes just its address, baud rate and filter count.
 // The module applies the new settings when it restarts; the driver keeps its
@@ -70,9 +72,11 @@ class DeviceInfoCollection : public RegisterCollection
     Q_OBJECT
 
 public:
-    DeviceInfoCollection(const RegisterLink &link, const DeviceInfo::RegisterTable &registers = {},
+    DeviceInfoCollection(const ModelDescription &model, const RegisterLink &link,
+                         const DeviceInfo::RegisterTable &registers = {},
                          DeviceInfo::HexCase versionCase = DeviceInfo::HexCase::Lower);
 
+    bool fetchChannelData(QStringList &values) override;
     bool readSerialNumber(QString &serialNumber) override;
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                             QString &ip, QString &mask, QString &port, QString &filterCount) override;
