@@ -127,6 +127,9 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig1586 rig;
         QVERIFY(rig.open(transport));
+        // A pause after each command long enough for the drop to be seen
+        // before the sixth goes out, however busy the machine.
+        Timing::override(Timing::TextCommandPause, 400);
         rig.sim.setFaults(Sim::Faults::dropOn(5));
         QList<ChannelRecord> table;
         for (const char *no : {"101", "102", "103", "104"})
