@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QSocketNotifier>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // Figures the benchmarks read about their own process.
 namespace Bench {
@@ -52,6 +55,19 @@ bool timed(F &&work, qint64 &wallNs, qint64 &cpuNs)
     wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - w0).count();
     cpuNs = threadCpuNs() - c0;
     return done;
+}
+
+// A child process serving simulators: runs the event loop until the parent
+// closes the child's input (or ends).
+inline int serveUntilInputCloses()
+{
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
+        char c;
+        if (::read(STDIN_FILENO, &c, 1) <= 0)
+            qApp->quit();
+    });
+    return qApp->exec();
 }
 
 } // namespace Bench

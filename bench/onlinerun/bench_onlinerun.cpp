@@ -43,7 +43,6 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -81,13 +80,7 @@ int serveSimulators(int count, int channels)
     }
     out << "ports " << ports.join(' ') << "\n";
     out.flush();
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
-            qApp->quit();
-    });
-    return qApp->exec();
+    return Bench::serveUntilInputCloses();
 }
 
 // Runs the event loop until `done` or `limitMs`, looking every `stepMs` (the

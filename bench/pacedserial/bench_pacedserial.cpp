@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
-#include <QSocketNotifier>
 
 #include <atomic>
 #include <chrono>
@@ -48,13 +47,7 @@ int serveModule(int baud)
     sim.setFaults(Sim::Faults::paced(baud));
     std::printf("pty %s\n", qPrintable(pty));
     std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
-        char c;
-        if (::read(STDIN_FILENO, &c, 1) <= 0)
-            qApp->quit();
-    });
-    return qApp->exec();
+    return Bench::serveUntilInputCloses();
 }
 
 QList<ChannelRecord> celsiusTable(Collection &driver)
