@@ -136,7 +136,7 @@ void ChannelConfigAdd::cb_ChannelNum_clicked(QString count)
     if (loading)
         return;
     commitCellEditor(-1, -1);
-    fillRows(driver ? LiteChannels::firstChoices(*driver, count.toInt()) : QList<LiteChannels::Channel>());
+    fillRows(driver ? LiteChannels::firstChoices(driver->model(), count.toInt()) : QList<LiteChannels::Channel>());
 }
 
 void ChannelConfigAdd::commitCellEditor(int row, int column) { cellEditor->commit(row, column); }

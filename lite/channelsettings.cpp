@@ -1,6 +1,6 @@
 #include "channelsettings.h"
 
-#include "instruments/collection.h"
+#include "instruments/modeldescription.h"
 
 namespace LiteChannels {
 
@@ -8,17 +8,17 @@ namespace {
 QString firstOf(const QStringList &list) { return list.isEmpty() ? QString() : list.first(); }
 } // namespace
 
-QList<Channel> firstChoices(Collection &driver, int count)
+QList<Channel> firstChoices(const ModelDescription &model, int count)
 {
-    const QStringList numbers = driver.channelNumberList(count);
+    const QStringList numbers = model.channelNumberList(count);
     QList<Channel> channels;
     for (int i = 0; i < count; ++i) {
         Channel c;
         c.number = numbers.value(i);
         c.label = QStringLiteral("CH") + c.number;
-        c.type = firstOf(driver.channelTypeList(c.number.toInt()));
-        c.function = firstOf(driver.channelFunctionList(c.type));
-        c.wiring = firstOf(driver.wiringList(c.type));
+        c.type = firstOf(model.channelTypeList(c.number.toInt()));
+        c.function = firstOf(model.channelFunctionList(c.type));
+        c.wiring = firstOf(model.wiringList(c.type));
         c.unit = QStringLiteral("℃");
         channels << c;
     }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-class Collection;
+struct ModelDescription;
 
 // The channel settings of one device in the lite edition, without widgets.
 //
@@ -29,11 +29,11 @@ struct Channel {
     QString unit;
 };
 
-// The channels a table of `count` rows starts with: the driver's channel
+// The channels a table of `count` rows starts with: the model's channel
 // numbers for that count (a row past the end of a short list has no number),
 // labels "CH" + number, each number's first type and that type's first
 // function and wiring, unit "℃".
-QList<Channel> firstChoices(Collection &driver, int count);
+QList<Channel> firstChoices(const ModelDescription &model, int count);
 
 // The row to store: name, creation time, model, reserved text, compensation
 // and cold-junction temperature from `settings`; the channels as given; the

@@ -51,18 +51,18 @@ bool AcquisitionDevice::loadDeviceChannelSettings(const QString &serial)
     }
 
     // The chosen model's defaults: every channel the model has, each with the
-    // first type, function, wiring and unit the driver offers for it.
+    // first type, function, wiring and unit the model offers for it.
     ChannelConfigRecord d;
     d.name = serial;
     d.createTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     d.mode = model;
     d.compensation = Word::internalCompensation();
     d.coldJunction = QStringLiteral("0");
-    if (m_driver) {
-        const QList<LiteChannels::Channel> channels = LiteChannels::firstChoices(*m_driver, m_driver->maxChannelCount());
+    if (m_description) {
+        const QList<LiteChannels::Channel> channels = LiteChannels::firstChoices(*m_description, m_description->maxChannels);
         d.channelCount = channels.size();
         for (const LiteChannels::Channel &c : channels) {
-            const QStringList units = m_driver->unitList(c.type);
+            const QStringList units = m_description->unitList(c.type);
             d.channelNo << c.number;
             d.label << c.label;
             d.type << c.type;

@@ -68,7 +68,8 @@ class Device;
 // Example (the device test of a page):
 //
 //     // member:        DeviceWork m_work{this};
-//     // model chosen:  m_work.dispose(m_driver); m_driver = m_work.adopt(createCollection(model));
+//     // model chosen:  m_work.dispose(m_driver); m_driver = nullptr;
+//     // test starts:   if (!m_driver) m_driver = m_work.adopt(createCollection(model));
 //     const DeviceTest::Job job = jobFromTheForm();    // copies, on the GUI thread
 //     Collection *driver = m_driver;
 //     m_work.start([driver, job] { return DeviceTest::run(*driver, job); },

@@ -331,23 +331,36 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
         return; // the busy box holds the user off; the driver is in use
     m_work.dispose(m_driver);
     m_driver = nullptr;
+    m_description.reset();
+    m_describedModel.clear();
     refreshConfigTable(model);
     if (model.isEmpty())
         return;
-    m_driver = m_work.adopt(DriverSource::create(model));
+    m_description = DriverSource::describe(model);
     comboBox_Rate->clear();
-    if (!m_driver) {
+    if (!m_description) {
         comboBox_Communication->clear();
         setActionsEnabled(false);
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + model);
         return;
     }
+    m_describedModel = model;
     setActionsEnabled(true);
-    for (const QString &rate : m_driver->rateList())
+    for (const QString &rate : m_description->rates)
         comboBox_Rate->addItem(toDisplay(rate));
     comboBox_Communication->clear();
-    for (const QString &type : m_driver->commTypeList())
+    for (const QString &type : m_description->commTypes)
         comboBox_Communication->addItem(toDisplay(type));
+}
+
+bool AcquisitionDevice::prepareDriver()
+{
+    if (!m_driver && m_description)
+        m_driver = m_work.adopt(DriverSource::create(m_describedModel));
+    if (m_driver)
+        return true;
+    Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
+    return false;
 }
 
 void AcquisitionDevice::showLayoutFor(const QString &type)
@@ -688,7 +701,7 @@ bool AcquisitionDevice::checkMinimumInterval(bool tellUser)
 {
     QList<ChannelRecord> records;
     buildChannelRecords(records);
-    const double minimum = m_driver->minScanInterval(toCanonical(comboBox_Rate->currentText()), records);
+    const double minimum = m_description->minScanInterval(toCanonical(comboBox_Rate->currentText()), records);
     const double interval = lineEdit_Interval->text().toDouble();
     if (interval >= minimum)
         return true;
@@ -725,7 +738,7 @@ void AcquisitionDevice::pt_Save_clicked()
     }
     if (!loadChannelsForSave())
         return;
-    if (!m_driver) {
+    if (!m_description) {
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;
     }
@@ -801,7 +814,7 @@ void AcquisitionDevice::pt_Test_clicked()
 {
     if (workerRunning())
         return;
-    if (!m_driver) {
+    if (!m_description) {
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;
     }
@@ -818,6 +831,10 @@ void AcquisitionDevice::pt_Test_clicked()
     m_testParam = toCanonical(param);
     m_testRate = toCanonical(comboBox_Rate->currentText());
     m_testInterval = lineEdit_Interval->text().toDouble();
+    // The driver is built for the first test of the chosen model and kept
+    // until another model is chosen.
+    if (!prepareDriver())
+        return;
 
     showWaitBox(tr("参数设置中，请稍等..."));
     pushButton_Test->setEnabled(false);
@@ -849,7 +866,7 @@ void AcquisitionDevice::runTest(const DeviceTest::Job &job, std::function<void(c
 bool AcquisitionDevice::endTest(const DeviceTest::Result &result)
 {
     m_waitBox.reset();
-    pushButton_Test->setEnabled(m_driver != nullptr);
+    pushButton_Test->setEnabled(m_description.has_value());
     if (result.passed())
         return true;
     Messages::inform(this, m_hintTitle, testMessage(result.outcome));
@@ -919,7 +936,7 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
         return;
     loadSelectedConfig();
     QList<ChannelRecord> records;
-    if (!buildChannelRecords(records) || !m_driver)
+    if (!buildChannelRecords(records) || !m_description)
         return;
     if (!checkMinimumInterval(true))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicetest.h"
+#include "instruments/modeldescription.h"
 #include "services/devicework.h"
 #include "store/records.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BleNameScan;
 class Collection;
@@ -66,7 +68,11 @@ public:
     // Asks the page whether it may go; refuses (with a message) while a test runs.
     bool mayClose();
 
-    // The driver of the model chosen in the editor (owned; null for a model without driver).
+    // The description of the model chosen in the editor (null for a model
+    // without driver): the page's lists and checks read it.
+    const ModelDescription *description() const { return m_description ? &*m_description : nullptr; }
+    // The driver of the chosen model (owned): built when its first device test
+    // starts, kept until another model is chosen; null before.
     Collection *driver() const { return m_driver; }
     const QList<DeviceRecord> &deviceRows() const { return m_deviceRows; }
     const ChannelConfigRecord &currentConfig() const { return m_currentConfig; }
@@ -156,6 +162,9 @@ protected:
     void bluetoothNamesScanned(bool ok, const QStringList &names);
     void showWaitBox(const QString &text);
     void setActionsEnabled(bool enabled);
+    // Builds the chosen model's driver unless there is one; tells the user
+    // when there is none (false).
+    bool prepareDriver();
     QString testMessage(DeviceTest::Outcome outcome) const;
 
     // Members.
@@ -169,6 +178,8 @@ protected:
     std::unique_ptr<QWaiting> m_waitBox;
     SettingsRecord *m_settings = nullptr;
     QSize m_hardwareDialogSize;
+    std::optional<ModelDescription> m_description;
+    QString m_describedModel;
     Collection *m_driver = nullptr; // owned by m_work
     ChannelConfigRecord m_currentConfig;
     QList<DeviceRecord> m_deviceRows;

@@ -243,11 +243,13 @@ void AcquisitionSet::Mode_clicked(QString model)
     if (workerRunning() || (m_driver && m_driver->isOpen()))
         return; // never replace a driver in use
     m_work.dispose(m_driver);
-    m_driver = m_work.adopt(DriverSource::create(model));
+    m_driver = nullptr;
+    m_description = DriverSource::describe(model);
+    m_describedModel = model;
     comboBox_BaudRate->clear();
     comboBox_SetBaudRate->clear();
     comboBox_Filtering->clear();
-    const bool usable = m_driver != nullptr;
+    const bool usable = m_description.has_value();
     pushButton_Com->setEnabled(usable);
     pushButton_TCP->setEnabled(usable);
     pushButton_Test->setEnabled(usable);
@@ -257,13 +259,13 @@ void AcquisitionSet::Mode_clicked(QString model)
             Messages::warn(this, tr("警告"), tr("设备型号没有可用的驱动：") + model);
         return;
     }
-    const QStringList rates = m_driver->baudRateList();
+    const QStringList rates = m_description->baudRates;
     comboBox_BaudRate->addItems(rates);
     comboBox_SetBaudRate->addItems(rates);
     if (rates.contains(QStringLiteral("9600")))
         comboBox_BaudRate->setCurrentText(QStringLiteral("9600"));
-    comboBox_Filtering->addItems(m_driver->filterCountList());
-    const QList<bool> mask = m_driver->hardwareParamsMask();
+    comboBox_Filtering->addItems(m_description->filterCounts);
+    const QList<bool> mask = m_description->hardwareMask;
     if (mask.size() == 6) {
         comboBox_Address->setEnabled(mask.at(0));
         comboBox_SetBaudRate->setEnabled(mask.at(1));
@@ -274,9 +276,21 @@ void AcquisitionSet::Mode_clicked(QString model)
     }
 }
 
+bool AcquisitionSet::prepareDriver()
+{
+    if (!m_driver && m_description)
+        m_driver = m_work.adopt(DriverSource::create(m_describedModel));
+    if (m_driver)
+        return true;
+    Messages::warn(this, tr("警告"), tr("设备型号没有可用的驱动：") + m_describedModel);
+    return false;
+}
+
 void AcquisitionSet::Com_clicked()
 {
-    if (!m_driver || workerRunning() || m_link == Link::Network)
+    if (!m_description || workerRunning() || m_link == Link::Network)
+        return;
+    if (m_link == Link::Closed && !prepareDriver())
         return;
     pushButton_Com->setEnabled(false);
     if (m_link == Link::Closed) {
@@ -291,7 +305,9 @@ void AcquisitionSet::Com_clicked()
 
 void AcquisitionSet::Tcp_clicked()
 {
-    if (!m_driver || workerRunning() || m_link == Link::Serial)
+    if (!m_description || workerRunning() || m_link == Link::Serial)
+        return;
+    if (m_link == Link::Closed && !prepareDriver())
         return;
     if (m_link == Link::Closed) {
         pushButton_Com->setEnabled(false);
@@ -346,10 +362,12 @@ void AcquisitionSet::Test_clicked()
 {
     if (workerRunning())
         return;
-    if (!m_driver) {
+    if (!m_description) {
         Messages::inform(this, tr("提示"), tr("请先连接设备！"));
         return;
     }
+    if (!prepareDriver())
+        return;
     m_commType = CommType::serial();
     m_address = comboBox_Com->currentText();
     m_param = comboBox_BaudRate->currentText();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "hardwaresettings.h"
+#include "instruments/modeldescription.h"
 #include "services/devicework.h"
 
 #include <QDialog>
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Collection;
 class QComboBox;
@@ -41,6 +43,11 @@ public:
     // What a worker of the dialog does.
     enum class Task { Connect, Disconnect, Write, BaudSearch };
 
+    // The description of the chosen model (null for a model without driver):
+    // the form's lists and the settings it allows.
+    const ModelDescription *description() const { return m_description ? &*m_description : nullptr; }
+    // The driver of the chosen model: built when the first connection or baud
+    // rate search starts, kept until another model is chosen; null before.
     Collection *driver() const { return m_driver; }
     // The longest instrument identity the serial-number field shows whole.
     static QString longestSerialNumber();
@@ -79,6 +86,9 @@ private:
     void setConnectButtonsEnabled(bool enabled);
     QPushButton *linkButton(Link link) const;
     bool checkSettings();
+    // Builds the chosen model's driver unless there is one; tells the user
+    // when there is none (false).
+    bool prepareDriver();
 
     const QSize m_formSize;
     QString m_commType;
@@ -87,6 +97,8 @@ private:
     Link m_link = Link::Closed;
     Link m_connecting = Link::Closed;
     std::unique_ptr<QWaiting> m_waitBox;
+    std::optional<ModelDescription> m_description;
+    QString m_describedModel;
     Collection *m_driver = nullptr; // owned by m_work
     DeviceWork m_work{this};
 

@@ -95,7 +95,7 @@ class TstLiteDevicePage : public QObject
         page.reset(new Lite::AcquisitionDevice);
         page->setSettings(&settings);
         w<QComboBox>("comboBox_Mode")->setCurrentText(model);
-        QVERIFY(page->driver());
+        QVERIFY(page->description());
         link.fill(page.get(), interval);
     }
 
@@ -349,25 +349,26 @@ private slots:
 
         // The defaults of the chosen model, not the stored M320 row.
         QVERIFY(!page->loadDeviceChannelSettings(k1586Serial));
-        Collection *driver = page->driver();
+        const ModelDescription *model = page->description();
+        QVERIFY(model);
         const ChannelConfigRecord d = page->currentConfig();
         QCOMPARE(d.name, k1586Serial);
         QCOMPARE(d.mode, QStringLiteral("1586A"));
-        QCOMPARE(d.channelCount, driver->maxChannelCount());
-        QCOMPARE(d.channelNo, driver->channelNumberList(d.channelCount));
+        QCOMPARE(d.channelCount, model->maxChannels);
+        QCOMPARE(d.channelNo, model->channelNumberList(d.channelCount));
         QCOMPARE(d.label.first(), QStringLiteral("CH") + d.channelNo.first());
-        const QString type = driver->channelTypeList(d.channelNo.first().toInt()).first();
+        const QString type = model->channelTypeList(d.channelNo.first().toInt()).first();
         QCOMPARE(d.type.first(), type);
-        QCOMPARE(d.function.first(), driver->channelFunctionList(type).first());
-        QCOMPARE(d.wiring.first(), driver->wiringList(type).first());
-        QCOMPARE(d.unit.first(), driver->unitList(type).value(0));
+        QCOMPARE(d.function.first(), model->channelFunctionList(type).first());
+        QCOMPARE(d.wiring.first(), model->wiringList(type).first());
+        QCOMPARE(d.unit.first(), model->unitList(type).value(0));
         QCOMPARE(d.compensation, QStringLiteral("内部补偿"));
         QCOMPARE(d.coldJunction, QStringLiteral("0"));
         QVERIFY(d.gainM.isEmpty() && d.lowerAlarm.isEmpty());
 
         int shownRows = 0;
         setUp(storeChannels(2, &shownRows));
-        QCOMPARE(shownRows, driver->maxChannelCount());
+        QCOMPARE(shownRows, model->maxChannels);
         const QList<ChannelConfigRecord> channels = storedSettings(k1586Serial);
         QCOMPARE(channels.size(), 1);
         QCOMPARE(channels.first().mode, QStringLiteral("1586A"));
@@ -476,7 +477,7 @@ private slots:
         QVERIFY(seam.allSeen());
         QVERIFY(!page->workerRunning());
         w<QComboBox>("comboBox_Mode")->setCurrentText(QStringLiteral("1586A"));
-        QVERIFY(page->driver());
+        QVERIFY(page->description());
         QVERIFY(w<QPushButton>("pushButton_Test")->isEnabled());
     }
 

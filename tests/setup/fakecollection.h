@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/collection.h"
+#include "services/driversource.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -42,6 +43,7 @@ struct FakeScript {
     mutable QMutex mutex;
     QStringList calls;
     std::atomic<int> alive{0};
+    std::atomic<int> built{0}; // drivers made so far
 
     void record(const QString &call)
     {
@@ -68,6 +70,7 @@ public:
         , s(std::move(script))
     {
         ++s->alive;
+        ++s->built;
     }
     ~FakeCollection() override { --s->alive; }
 
@@ -188,3 +191,18 @@ private:
     std::shared_ptr<FakeScript> s;
     std::atomic<bool> m_open{false};
 };
+
+// Puts scripted drivers and their description in place of the factory's for
+// every model but `withoutDriver`, which has none.
+inline void useFakeDrivers(const std::shared_ptr<FakeScript> &script, const QString &withoutDriver)
+{
+    DriverSource::setForTesting(
+        [script, withoutDriver](const QString &model) -> Collection * {
+            return model == withoutDriver ? nullptr : new FakeCollection(script);
+        },
+        [script, withoutDriver](const QString &model) -> std::optional<ModelDescription> {
+            if (model == withoutDriver)
+                return std::nullopt;
+            return FakeCollection::describe(script);
+        });
+}

@@ -186,12 +186,7 @@ private slots:
         TestSupport::installDatabase();
         QVERIFY(TestSupport::openDefaultDatabase());
         script = std::make_shared<FakeScript>();
-        auto s = script;
-        DriverSource::setForTesting([s](const QString &model) -> Collection * {
-            if (model == QLatin1String("M450"))
-                return nullptr; // a model whose driver is not built in
-            return new FakeCollection(s);
-        });
+        useFakeDrivers(script, QStringLiteral("M450")); // M450: a model whose driver is not built in
         QVERIFY(insertChannelConfig(makeConfig(QStringLiteral("cfg2"), QStringLiteral("1586A"), 2)));
         QVERIFY(insertChannelConfig(makeConfig(QStringLiteral("shared"), QStringLiteral("空"), 1)));
         QVERIFY(insertChannelConfig(makeConfig(QStringLiteral("other"), QStringLiteral("159XA"), 1)));
@@ -520,9 +515,35 @@ private slots:
         QCOMPARE(p.combo("comboBox_Rate")->count(), 0);
         QCOMPARE(p.combo("comboBox_Communication")->count(), 0);
         p.combo("comboBox_Mode")->setCurrentText(QStringLiteral("1586A"));
-        QVERIFY(p.page->driver());
+        QVERIFY(p.page->description());
         QVERIFY(p.button("pushButton_Test")->isEnabled());
         QVERIFY(p.button("pushButton_Save")->isEnabled());
+    }
+
+    // Choosing models reads their descriptions; the driver is built when the
+    // first test starts, serves the next test and goes with the next model choice.
+    void choosingModelsBuildsNoDriver()
+    {
+        Page p;
+        for (const char *model : {"159XA", "1586A", "159XA"})
+            p.combo("comboBox_Mode")->setCurrentText(QLatin1String(model));
+        QCOMPARE(p.combo("comboBox_Rate")->count(), script->rates.size());
+        QCOMPARE(script->built.load(), 0);
+        QVERIFY(!p.page->driver());
+        p.useNetwork(QStringLiteral("127.0.0.1"), QStringLiteral("3490"));
+        script->failStep = 1;
+        for (int test = 0; test < 2; ++test) {
+            TestSupport::MessageSeam seam;
+            seam.expect(QStringLiteral("设备连接失败！"));
+            QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
+            QTRY_VERIFY(seam.allSeen());
+            QTRY_VERIFY(!p.page->workerRunning());
+        }
+        QCOMPARE(script->built.load(), 1);
+        p.combo("comboBox_Mode")->setCurrentText(QStringLiteral("1586A"));
+        QVERIFY(!p.page->driver());
+        QTRY_COMPARE(script->alive.load(), 0);
+        QCOMPARE(script->built.load(), 1);
     }
 
     // --- device test with a scripted driver --------------------------------------------

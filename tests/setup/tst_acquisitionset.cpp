@@ -101,10 +101,7 @@ private slots:
     void init()
     {
         script = std::make_shared<FakeScript>();
-        auto s = script;
-        DriverSource::setForTesting([s](const QString &model) -> Collection * {
-            return model == QLatin1String("M450") ? nullptr : new FakeCollection(s);
-        });
+        useFakeDrivers(script, QStringLiteral("M450"));
     }
     void cleanup()
     {
@@ -426,6 +423,29 @@ private slots:
         dlg.click("pushButton_Set");
         QVERIFY(seam.allSeen());
         QVERIFY(script->recorded().isEmpty());
+    }
+
+    // Choosing models reads their descriptions; the driver is built when the
+    // first connection starts and goes with the next model choice.
+    void choosingModelsBuildsNoDriver()
+    {
+        Dialog dlg;
+        for (const char *model : {"159XA", "1586A", "159XA"})
+            dlg.combo("comboBox_Mode")->setCurrentText(QLatin1String(model));
+        QCOMPARE(items(dlg.combo("comboBox_BaudRate")), script->baudRates);
+        QCOMPARE(script->built.load(), 0);
+        QVERIFY(!dlg.d->driver());
+        connectSerial(dlg);
+        dlg.click("pushButton_Com");
+        QTRY_VERIFY(!dlg.busy());
+        connectSerial(dlg);
+        QCOMPARE(script->built.load(), 1);
+        dlg.click("pushButton_Com");
+        QTRY_VERIFY(!dlg.busy());
+        dlg.combo("comboBox_Mode")->setCurrentText(QStringLiteral("1586A"));
+        QVERIFY(!dlg.d->driver());
+        QTRY_COMPARE(script->alive.load(), 0);
+        QCOMPARE(script->built.load(), 1);
     }
 
     void modelWithoutDriver()
