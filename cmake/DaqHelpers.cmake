@@ -22,3 +22,14 @@ function(daq_add_qtest name)
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DAQ_TEST_DB=${DAQ_DELIVERED_DB};DAQ_QM_DIR=${CMAKE_BINARY_DIR}/translations;DAQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};DAQ_SYSTEM_PYTHON=/usr/bin/python3")
 endfunction()
+
+# daq_add_library(NAME SOURCES <files...> LIBS <targets...>)
+# One static library of the program: its sources, the source tree as the root
+# of its includes ("store/records.h" reads the same everywhere) and the
+# libraries it builds on, public (a PRIVATE among LIBS starts the private ones).
+function(daq_add_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
