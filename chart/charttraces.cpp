@@ -146,22 +146,24 @@ void ChartTraces::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
     const QPainter::RenderHints hints = painter->renderHints();
     std::vector<QImage> images;
     images.resize(std::size_t(layers));
-    std::vector<std::future<void>> work;
-    for (int l = 0; l < layers; ++l) {
+    const auto drawLayer = [&](int l) {
         const std::size_t first = traces.size() * std::size_t(l) / std::size_t(layers);
         const std::size_t last = traces.size() * std::size_t(l + 1) / std::size_t(layers);
-        work.push_back(std::async(std::launch::async, [&, l, first, last] {
-            QImage &image = images[std::size_t(l)];
-            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setRenderHints(hints);
-            p.translate(-f.plot.topLeft());
-            for (std::size_t i = first; i < last; ++i)
-                drawTrace(&p, f, traces[i]);
-        }));
-    }
+        QImage &image = images[std::size_t(l)];
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHints(hints);
+        p.translate(-f.plot.topLeft());
+        for (std::size_t i = first; i < last; ++i)
+            drawTrace(&p, f, traces[i]);
+    };
+    // The painting thread draws the first layer itself instead of waiting idle.
+    std::vector<std::future<void>> work;
+    for (int l = 1; l < layers; ++l)
+        work.push_back(std::async(std::launch::async, drawLayer, l));
+    drawLayer(0);
     for (auto &w : work)
         w.get();
     for (const QImage &image : images)

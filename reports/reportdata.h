@@ -55,6 +55,7 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples);
 // ready for the chart, one series per channel with its block summary built,
 // so that the GUI thread only hands them over.
 struct ViewRead {
+    ProjectRecord project; // the project viewed, its start and end as its samples have them
     SampleRead outcome = SampleRead::Failed;
     SampleArrays samples;            // every sample, one array per channel id
     QVector<ChannelFigures> figures; // per channel

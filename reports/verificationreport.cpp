@@ -315,6 +315,32 @@ void VerificationReport::startView(ViewedProject next)
     m_chart->clearSeries();
 
     m_viewProgress = std::make_shared<SampleReadProgress>();
+    const std::shared_ptr<SampleReadProgress> progress = m_viewProgress;
+    const int channels = next.project.channelIds.size();
+    m_viewWork.start(
+        [shown, progress, project = next.project, channels](const DeviceWork::Token &token) {
+            DeviceWork::giveWayToTheInterface();
+            std::thread freeing([shown] { *shown = SampleArrays(); });
+            const auto freed = [&freeing] {
+                if (freeing.joinable())
+                    freeing.join();
+            };
+            ViewRead read =
+                readView(project.name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
+            freed();
+            // Start and end times that disagree with the samples are mended
+            // here, not on the GUI thread: the write waits for the disk.
+            read.project = project;
+            if (read.outcome == SampleRead::Read && correctProjectTimes(read.project, read.samples)) {
+                static QAtomicInt views;
+                const Database::ScopedConnection db(QStringLiteral("View-%1").arg(views.fetchAndAddOrdered(1) + 1));
+                updateProjectTimes(read.project.name, read.project.start, read.project.end, db.name());
+            }
+            return read;
+        },
+        [this, next](ViewRead &read) { viewRead(next, read); });
+
+    // The busy box after the read has begun: making it takes a few ms.
     m_viewBusy = new QWaiting(this);
     m_viewBusy->allowCancel(tr("取消"));
     connect(m_viewBusy, &QWaiting::cancelRequested, this, [this] { m_viewWork.requestStop(); });
@@ -322,22 +348,6 @@ void VerificationReport::startView(ViewedProject next)
     m_viewBusy->show();
     connect(&m_viewProgressTimer, &QTimer::timeout, this, &VerificationReport::showViewProgress, Qt::UniqueConnection);
     m_viewProgressTimer.start(int(Timing::ms(Timing::ReportViewProgressPeriod)));
-
-    const std::shared_ptr<SampleReadProgress> progress = m_viewProgress;
-    const QString name = next.project.name;
-    const int channels = next.project.channelIds.size();
-    m_viewWork.start(
-        [shown, progress, name, channels](const DeviceWork::Token &token) {
-            std::thread freeing([shown] { *shown = SampleArrays(); });
-            const auto freed = [&freeing] {
-                if (freeing.joinable())
-                    freeing.join();
-            };
-            ViewRead read = readView(name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
-            freed();
-            return read;
-        },
-        [this, next](ViewRead &read) { viewRead(next, read); });
 }
 
 void VerificationReport::showViewProgress()
@@ -375,9 +385,8 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
         emit viewFinished();
         return;
     }
+    next.project = std::move(read.project);
     next.samples = std::move(read.samples);
-    if (correctProjectTimes(next.project, next.samples))
-        updateProjectTimes(next.project.name, next.project.start, next.project.end);
     m_viewed = std::move(next);
     showProjectInfo(m_viewed.project, m_viewed.selection.size());
     setupChartSeries();

@@ -14,7 +14,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -76,8 +80,11 @@ void spawn(std::function<void()> body)
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(r.mutex);
     r.reapLocked();
-    r.workers.push_back({std::thread([body = std::move(body), done] {
-                             body();
+    r.workers.push_back({std::thread([body = std::move(body), done]() mutable {
+                             // What the body holds goes with it, before the
+                             // thread counts as ended: joining it then waits
+                             // for nothing but the thread's return.
+                             std::function<void()>(std::move(body))();
                              Registry &reg = registry();
                              {
                                  std::lock_guard<std::mutex> l(reg.mutex);
@@ -86,13 +93,6 @@ void spawn(std::function<void()> body)
                              reg.ended.notify_all();
                          }),
                          done});
-}
-
-void reapEnded()
-{
-    Registry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.reapLocked();
 }
 
 // Closes what is open and deletes the devices. On the GUI thread they go at
@@ -200,8 +200,10 @@ void DeviceWork::launch(Job job)
                     [shared, self, deliver = std::move(deliver)] {
                         if (!shared->ownerAlive) // the DeviceWork went before its owner
                             return;
+                        // Ended threads are joined at the next start, not
+                        // here: a thread that has just ended may not have
+                        // returned yet, and the result's owner would wait.
                         --self->m_pending;
-                        reapEnded();
                         deliver();
                     },
                     Qt::QueuedConnection);
@@ -211,6 +213,17 @@ void DeviceWork::launch(Job job)
         }
         disposeDevices(std::move(orphans), true);
     });
+}
+
+void DeviceWork::giveWayToTheInterface()
+{
+    // Per thread on Linux; threads started later inherit it.
+    constexpr int BackgroundNice = 10;
+    const pid_t thread = gettid();
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0 && now < BackgroundNice)
+        setpriority(PRIO_PROCESS, id_t(thread), BackgroundNice);
 }
 
 int DeviceWork::runningWorkers()

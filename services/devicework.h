@@ -135,6 +135,12 @@ public:
     // Worker threads of the process that have not ended yet.
     static int runningWorkers();
 
+    // Called by a body that keeps every core busy for a while (reading a long
+    // project): its thread, and the threads it starts from then on, give way
+    // to the GUI thread, which then gets a core as soon as it has something to
+    // do. Only from a body: the change lasts as long as the worker's thread.
+    static void giveWayToTheInterface();
+
 private:
     struct Shared;
     // Runs on the worker: the body, then returns what `done` must do with its result.

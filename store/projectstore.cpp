@@ -335,11 +335,13 @@ bool insertProject(ProjectRecord p, QString connection)
     return true;
 }
 
-bool updateProjectTimes(QString name, QString start, QString end)
+bool updateProjectTimes(QString name, QString start, QString end, QString connection)
 {
     const Sql::Statement st{QStringLiteral("UPDATE Parameters SET Start = ?, End = ? WHERE Name = ?"),
                             {start, end, name}};
-    QSqlQuery q = Sql::query();
+    if (!connection.isEmpty() && !QSqlDatabase::contains(connection))
+        return false; // never the default connection of another thread
+    QSqlQuery q = Sql::query(connection);
     if (!Sql::execOnce(q, st))
         return false;
     Sql::logStatement("修改采集信息：", st);

@@ -18,7 +18,8 @@
 // `connection` empty means the default connection, any other name that
 // connection (which must have been added on the calling thread).
 bool insertProject(ProjectRecord project, QString connection = QString());
-bool updateProjectTimes(QString name, QString start, QString end);
+// `connection` as for insertProject.
+bool updateProjectTimes(QString name, QString start, QString end, QString connection = QString());
 bool deleteProject(QString name);
 bool selectProjects(QList<ProjectRecord> &out, QString name);
 // Runs a caller's complete SELECT whose result has the 15 columns of Parameters,

@@ -332,6 +332,26 @@ struct StallWatch {
     }
 };
 
+// Counts the chart's paint events once the page's view has ended.
+struct ChartPaints : QObject {
+    int afterTheView = 0;
+    bool ended = false;
+    QWidget *viewport;
+    explicit ChartPaints(VerificationReport &page)
+        : viewport(page.chart()->viewport())
+    {
+        viewport->installEventFilter(this);
+        QObject::connect(&page, &VerificationReport::viewFinished, this, [this] { ended = true; });
+    }
+    ~ChartPaints() override { viewport->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (ended && event->type() == QEvent::Paint)
+            ++afterTheView;
+        return false;
+    }
+};
+
 // One view of the first project: from the double click to the painted chart;
 // wall and processor seconds, the GUI thread's longest stall.
 struct ViewTimes {
@@ -347,9 +367,13 @@ inline ViewTimes timeView(VerificationReport &page, int rows)
     QElapsedTimer t;
     t.start();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    ChartPaints paints(page);
     emit page.treeWidget_Device->itemDoubleClicked(item, 0);
     awaitView(page);
-    const QPixmap painted = page.chart()->grab();
+    // Painted: the chart's paint after the view has ended, which the event
+    // loop has run by now; where it has not, a grab paints it.
+    if (paints.afterTheView == 0)
+        page.chart()->grab();
     ViewTimes v;
     v.seconds = t.nsecsElapsed() / 1e9;
     v.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;

@@ -10,7 +10,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <thread>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -197,6 +203,37 @@ private slots:
                          [&](bool s) { stopped = s; });
         QTRY_VERIFY(!owner.work.isRunning());
         QVERIFY(!stopped);
+    }
+
+    // A long read gives way to the GUI thread: its worker and the threads it
+    // starts afterwards run below the GUI thread's priority; the GUI thread,
+    // and the next worker, keep theirs.
+    void aBusyWorkerGivesWay()
+    {
+        const auto nice = [] {
+            errno = 0;
+            return getpriority(PRIO_PROCESS, id_t(gettid()));
+        };
+        const int gui = nice();
+        Owner owner;
+        std::pair<int, int> seen{gui, gui};
+        owner.work.start(
+            [&nice] {
+                DeviceWork::giveWayToTheInterface();
+                int started = 0;
+                std::thread([&] { started = nice(); }).join();
+                return std::make_pair(nice(), started);
+            },
+            [&](std::pair<int, int> s) { seen = s; });
+        QTRY_VERIFY(!owner.work.isRunning());
+        QVERIFY(seen.first > gui);
+        QCOMPARE(seen.second, seen.first);
+        QCOMPARE(nice(), gui);
+
+        int next = -100;
+        owner.work.start([&nice] { return nice(); }, [&](int n) { next = n; });
+        QTRY_VERIFY(!owner.work.isRunning());
+        QCOMPARE(next, gui);
     }
 
     // Program end: joinAll asks every worker to stop and waits for it while the
