@@ -4,12 +4,12 @@
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60.h"
 #include "instruments/k60/collectionk60tc.h"
-#include "instruments/k60/collectionk90.h"
 #include "instruments/k60/k60layout.h"
 #include "instruments/k60/k60tcprotocol.h"
 #include "instruments/k60/k60timing.h"
 #include "instruments/k60/k90protocol.h"
 #include "instruments/registers/m580protocol.h"
+#include "instruments/registers/protocolcollection.h"
 #include "store/vocabulary.h"
 
 namespace {
@@ -133,7 +133,7 @@ ModelDescription thermocoupleModule()
 
 ModelDescription meter()
 {
-    ModelDescription d = ModelDescription::of<CollectionK90>(QStringLiteral("K90"));
+    ModelDescription d = ProtocolCollection::describe<K90::ProtocolTable>(QStringLiteral("K90"));
     d.rates = M580::rates();
     d.commTypes = QStringList{CommType::serial()};
     d.compensations = M580::compensations();
