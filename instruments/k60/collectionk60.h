@@ -1,29 +1,36 @@
 #pragma once
 
+#include "instruments/k60/k60layout.h"
 #include "instruments/k60/k60link.h"
-#include "instruments/k60/k60models.h"
 
-// Driver of the 16-channel thermistor modules ("K60", "K60-NTC", "K60-Plus" and
-// the bare "K70") on the K60-family link, and through its two subclasses of
-// the 4-channel QV27 modules. What differs between them is one row of the
-// model table (k60models.h); the sequencing is here.
+// The one driver of the K60-family thermistor and platinum-resistance modules:
+// the 16-channel modules ("K60", "K60-NTC", "K60-Plus", the bare "K70"), the
+// 4-channel QV27 modules ("QV27N", "QV27R") and the modules with a register
+// map of their own ("K60-32CH", "K60-RTD", "K60-NTC-36CH", "K60-RTD-36CH",
+// "K70-NTC-32CH", "K70-RTD-32CH"). What differs between the models is their
+// row of a model table (k60models.h, k60mapmodels.h), met through the row's
+// layout (k60layout.h); the sequencing is here, once.
 //
-// One module carries one characteristic, one wiring and at most two units for
-// all its channels. Values are read as K60Link reads a kept table (10
-// decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks as no
-// number), each block in 3 tries, K60ReadRetryPause apart.
+// A configuration sends what the layout plans, in order: register writes (a
+// pause of K60CoefficientPause after each coefficient write) and two-bit table
+// edits (the table read, 3 tries K60ReadRetryPause apart, its pairs set and
+// written back; nothing written when the read fails); the first failure ends
+// it. Nothing at all is sent for a table the layout refuses (a channel outside
+// the module, coefficients without registers or not numbers); `rate` matters
+// only to a model with a speed register.
+//
+// Values are read as K60Link reads a kept table, each block as the layout has
+// it (10 decimals; "kΩ" and "MΩ" scaled; "NaN" for a value the module marks
+// as no number): a register read in 3 tries, K60ReadRetryPause apart, or one
+// binary block judged by its expected length (the byte count of a block over
+// 127 registers does not fit its byte).
 class CollectionK60 : public K60Link
 {
     Q_OBJECT
 
 public:
-    CollectionK60();
-    explicit CollectionK60(const ModelDescription &model);
+    CollectionK60(const ModelDescription &description, const K60::Layout &layout);
 
-    // The characteristic, each channel's coefficients (100 ms after each) and
-    // the channel mask, as the model has them; `rate` is not used. Nothing is
-    // sent for a table with a channel number outside the module or a
-    // coefficient that is not a number.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     // The channel's coefficient block, whatever its type and values; gain and
     // offset are not the module's and are not sent.
@@ -33,30 +40,11 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
 protected:
-    CollectionK60(const ModelDescription &description, const K60::ModuleModel &model);
-
     bool readValues(bool temperatures, QList<double> &values) override;
+    bool gapBetweenBlocks() const override { return m_layout.blockGap(); }
 
 private:
-    const K60::ModuleModel &m_model;
-};
+    bool editTable(const K60::ConfigStep &step);
 
-// The 4-channel thermistor module: no channel mask.
-class CollectionQV27N : public CollectionK60
-{
-    Q_OBJECT
-
-public:
-    explicit CollectionQV27N(const ModelDescription &model);
-};
-
-// The 4-channel platinum-resistance module, serial only: coefficients R0, A,
-// B, C; no characteristic and no mask; address, baud rate and filter count
-// are its only settings.
-class CollectionQV27R : public CollectionK60
-{
-    Q_OBJECT
-
-public:
-    explicit CollectionQV27R(const ModelDescription &model);
+    const K60::Layout &m_layout;
 };

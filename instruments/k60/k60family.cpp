@@ -3,15 +3,13 @@
 // protocol file, and its driver.
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60.h"
-#include "instruments/k60/collectionk60mapped.h"
 #include "instruments/k60/collectionk60tc.h"
-#include "instruments/k60/collectionk90.h"
-#include "instruments/k60/k60mapmodels.h"
-#include "instruments/k60/k60models.h"
+#include "instruments/k60/k60layout.h"
 #include "instruments/k60/k60tcprotocol.h"
 #include "instruments/k60/k60timing.h"
 #include "instruments/k60/k90protocol.h"
 #include "instruments/registers/m580protocol.h"
+#include "instruments/registers/protocolcollection.h"
 #include "store/vocabulary.h"
 
 namespace {
@@ -40,11 +38,40 @@ void describeChannels(ModelDescription &d, const Row &row)
     };
 }
 
-// A 16- or 4-channel module from its row of k60models.h.
-template <class Driver>
-ModelDescription module(const char *model, const K60::ModuleModel &row)
+// The layouts of the model tables' rows (k60layout.h): one per row, each
+// serving every model string of its row.
+const K60::ModuleLayout kK60{K60::K60Module};
+const K60::ModuleLayout kQV27N{K60::QV27NModule};
+const K60::ModuleLayout kQV27R{K60::QV27RModule};
+const K60::MappedLayout kK60Ch32{K60::K60Ch32Model};
+const K60::MappedLayout kK60Rtd{K60::K60RtdModel};
+const K60::MappedLayout kK60Ch36Ntc{K60::K60Ch36NtcModel};
+const K60::MappedLayout kK60Ch36Rtd{K60::K60Ch36RtdModel};
+const K60::MappedLayout kK70Ntc{K60::K70NtcModel};
+const K60::MappedLayout kK70Rtd{K60::K70RtdModel};
+
+// The one driver of those models, with the layout of the model's row.
+template <const auto &layout>
+Collection *k60Driver(const ModelDescription &description, DriverEdition)
 {
-    ModelDescription d = ModelDescription::of<Driver>(QString::fromUtf8(model));
+    return new CollectionK60(description, layout);
+}
+
+template <const auto &layout>
+ModelDescription withDriver(const char *model)
+{
+    ModelDescription d;
+    d.model = QString::fromUtf8(model);
+    d.create = &k60Driver<layout>;
+    return d;
+}
+
+// A 16- or 4-channel module from its row of k60models.h.
+template <const K60::ModuleLayout &layout>
+ModelDescription module(const char *model)
+{
+    const K60::ModuleModel &row = layout.model;
+    ModelDescription d = withDriver<layout>(model);
     d.rates = K60::rates();
     d.commTypes = K60::commTypes(row);
     d.compensations = K60::compensations();
@@ -60,10 +87,11 @@ ModelDescription module(const char *model, const K60::ModuleModel &row)
 }
 
 // A module with a register map of its own, from its row of k60mapmodels.h.
-template <class Driver>
-ModelDescription mapped(const char *model, const K60::MappedModel &row)
+template <const K60::MappedLayout &layout>
+ModelDescription mapped(const char *model)
 {
-    ModelDescription d = ModelDescription::of<Driver>(QString::fromUtf8(model));
+    const K60::MappedModel &row = layout.model;
+    ModelDescription d = withDriver<layout>(model);
     d.rates = row.rates;
     d.commTypes = QStringList{CommType::serial(), CommType::network()};
     d.compensations = K60::compensations();
@@ -105,7 +133,7 @@ ModelDescription thermocoupleModule()
 
 ModelDescription meter()
 {
-    ModelDescription d = ModelDescription::of<CollectionK90>(QStringLiteral("K90"));
+    ModelDescription d = ProtocolCollection::describe<K90::ProtocolTable>(QStringLiteral("K90"));
     d.rates = M580::rates();
     d.commTypes = QStringList{CommType::serial()};
     d.compensations = M580::compensations();
@@ -131,18 +159,18 @@ ModelDescription meter()
 DAQ_DRIVER_FAMILY(k60)
 {
     return {
-        module<CollectionK60>("K60", K60::K60Module),
-        module<CollectionK60>("K60-NTC", K60::K60Module),
-        module<CollectionK60>("K60-Plus", K60::K60Module),
-        module<CollectionK60>("K70", K60::K60Module),
-        module<CollectionQV27N>("QV27N", K60::QV27NModule),
-        module<CollectionQV27R>("QV27R", K60::QV27RModule),
-        mapped<CollectionK60_32_V1>("K60-32CH", K60::K60Ch32Model),
-        mapped<CollectionK60_RTD>("K60-RTD", K60::K60RtdModel),
-        mapped<CollectionK60_36_NTC_V1>("K60-NTC-36CH", K60::K60Ch36NtcModel),
-        mapped<CollectionK60_36_RTD_V1>("K60-RTD-36CH", K60::K60Ch36RtdModel),
-        mapped<CollectionK70_NTC>("K70-NTC-32CH", K60::K70NtcModel),
-        mapped<CollectionK70_RTD>("K70-RTD-32CH", K60::K70RtdModel),
+        module<kK60>("K60"),
+        module<kK60>("K60-NTC"),
+        module<kK60>("K60-Plus"),
+        module<kK60>("K70"),
+        module<kQV27N>("QV27N"),
+        module<kQV27R>("QV27R"),
+        mapped<kK60Ch32>("K60-32CH"),
+        mapped<kK60Rtd>("K60-RTD"),
+        mapped<kK60Ch36Ntc>("K60-NTC-36CH"),
+        mapped<kK60Ch36Rtd>("K60-RTD-36CH"),
+        mapped<kK70Ntc>("K70-NTC-32CH"),
+        mapped<kK70Rtd>("K70-RTD-32CH"),
         thermocoupleModule(),
         meter(),
     };

@@ -31,7 +31,8 @@ const QList<bool> kNone{false, false, false, false, false, false, false, false, 
 // The coefficient masks of the platinum-resistance models.
 const QList<QPair<QStringList, QList<bool>>> kPlatinumMasks{{{kPT, kCVD}, kABCR0}, {{kITS90}, kABCR0A4B4}};
 
-// Validation messages, one set per driver class (its translation context).
+// Validation messages, one set per translation context (kept as the texts are
+// translated there).
 const ValidationTexts kCh32Texts{
     "CollectionK60_32_V1",
     QT_TRANSLATE_NOOP("CollectionK60_32_V1", "通道未设置！"),

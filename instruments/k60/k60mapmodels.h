@@ -17,7 +17,8 @@
 // One MappedModel row per model says where the module keeps what, and which
 // option lists and rules it has; the pure functions below plan a channel
 // configuration from it and decode what the module sends back.
-// collectionk60mapped.h runs the plans on the K60-family link.
+// CollectionK60 (collectionk60.h) runs the plans on the K60-family link,
+// through the row's MappedLayout (k60layout.h).
 //
 // Two-bit channel tables (the wiring and curve tables): a run of bytes in the
 // order they travel; channel index i (channel number - 101) owns byte i div 4,
@@ -95,13 +96,13 @@ struct MappedModel {
     QList<QString ChannelRecord::*> requiredCoefficients;
 };
 
-// One row per model (the driver class in brackets).
+// One row per model (the translation context of its messages in brackets).
 extern const MappedModel K60Ch32Model;    // "K60-32CH" (CollectionK60_32_V1)
 extern const MappedModel K60RtdModel;     // "K60-RTD" (CollectionK60_RTD)
-extern const MappedModel K60Ch36NtcModel; // "K60-NTC-36CH" (CollectionK60_36_NTC_V1)
-extern const MappedModel K60Ch36RtdModel; // "K60-RTD-36CH" (CollectionK60_36_RTD_V1)
-extern const MappedModel K70NtcModel;     // "K70-NTC-32CH" (CollectionK70_NTC)
-extern const MappedModel K70RtdModel;     // "K70-RTD-32CH" (CollectionK70_RTD)
+extern const MappedModel K60Ch36NtcModel; // "K60-NTC-36CH" (CollectionK60_36_V1)
+extern const MappedModel K60Ch36RtdModel; // "K60-RTD-36CH" (CollectionK60_36_V1)
+extern const MappedModel K70NtcModel;     // "K70-NTC-32CH" (CollectionK70)
+extern const MappedModel K70RtdModel;     // "K70-RTD-32CH" (CollectionK70)
 
 // --- option lists and validation ----------------------------------------------------------
 QStringList channelNumberList(const MappedModel &model, int count); // 1..channels, else all

@@ -86,7 +86,7 @@ bool indexOf(const ModuleModel &model, const ChannelRecord &channel, int &index,
     return false;
 }
 
-// The validation messages of CollectionK60 and its subclasses.
+// The validation messages of the 16- and 4-channel modules.
 const ValidationTexts kK60Texts{
     "CollectionK60",
     QT_TRANSLATE_NOOP("CollectionK60", "通道未设置！"),

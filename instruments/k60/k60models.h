@@ -7,12 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-// The 16- and 4-channel K60-family modules (CollectionK60 for "K60",
-// "K60-NTC", "K60-Plus" and "K70"; CollectionQV27N; CollectionQV27R) without a
-// link: their model table, option lists, table validation and the register
-// writes a channel configuration needs. collectionk60.h sends what this plans.
+// The 16- and 4-channel K60-family modules ("K60", "K60-NTC", "K60-Plus" and
+// "K70"; "QV27N"; "QV27R") without a link: their model table, option lists,
+// table validation and the register writes a channel configuration needs.
+// CollectionK60 (collectionk60.h) sends what this plans, through the row's
+// ModuleLayout (k60layout.h).
 //
-// The pattern for a family's models: one ModuleModel row per driver class, each
+// The pattern for a family's models: one ModuleModel row per kind of module, each
 // field commented with what it changes; the register map the rows share as
 // constants; pure functions that take the row. A model differing in one field
 // is one more row, not one more class body.
@@ -34,7 +35,7 @@ struct ModuleModel {
     bool channelMask;              // configuration writes the channel-enable mask (0x0003-0x0004)
 };
 
-// One row per driver.
+// One row per kind of module.
 extern const ModuleModel K60Module;   // 16 thermistor channels, serial or network
 extern const ModuleModel QV27NModule; // 4 thermistor channels, serial or network
 extern const ModuleModel QV27RModule; // 4 platinum-resistance channels, serial only
@@ -58,7 +59,7 @@ QStringList channelNumberList(const ModuleModel &model, int count); // 1..channe
 QList<bool> coefficientMask(const ModuleModel &model, const QString &function);
 QList<bool> hardwareMask(const ModuleModel &model);
 
-// First failure as a translated message (context CollectionK60); error is left
+// First failure as a translated message (context "CollectionK60"); error is left
 // alone on success.
 bool validateChannels(const ModuleModel &model, const QList<ChannelRecord> &channels, QString &error);
 

@@ -2,6 +2,7 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/k60/k60registers.h"
+#include "instruments/k60/k60timing.h"
 #include "instruments/logtext.h"
 #include "instruments/registerframe.h"
 #include "store/vocabulary.h"
@@ -171,5 +172,69 @@ QList<double> blockValues(const QByteArray &data)
         out << double(K60::floatAt(data, at));
     return out;
 }
+
+// --- the protocol table -----------------------------------------------------------------
+
+bool typeWrite(const QString &letter, Protocol::Write &write)
+{
+    QString code;
+    if (!typeCode(letter, code))
+        return false;
+    write = Protocol::Write{Reg::TcType, QByteArray::fromHex(code.toLatin1()), 4, true};
+    return true;
+}
+
+namespace {
+
+bool configuration(const QList<ChannelRecord> &channels, Protocol::Plan &out, QString &problem)
+{
+    Blocks blocks;
+    if (!plan(channels, blocks, problem))
+        return false;
+    Protocol::Plan planned;
+    // The first row's thermocouple type stands for every channel.
+    const ChannelRecord &first = channels.first();
+    if (!first.isEmptyRow()) {
+        Protocol::Write type;
+        if (!typeWrite(first.function, type)) {
+            problem = QStringLiteral("热电偶类型无效：") + first.function;
+            return false;
+        }
+        planned.writes << type;
+    }
+    planned.writes << Protocol::Write{Reg::ChannelMask, blocks.mask};
+
+    int temperatures = -1, millivolts = -1;
+    if (blocks.temperatures) {
+        temperatures = planned.reading.blocks.size();
+        planned.reading.blocks << Protocol::Block{Reg::Temperatures, blocks.registers(), "读取温度失败！"};
+    }
+    if (blocks.millivolts) {
+        millivolts = planned.reading.blocks.size();
+        planned.reading.blocks << Protocol::Block{Reg::Millivolts, blocks.registers(), "读取电压失败！"};
+    }
+    for (int i = 0; i < blocks.indexes.size(); ++i)
+        planned.reading.values << Protocol::Value{blocks.celsius.at(i) ? temperatures : millivolts,
+                                                  blocks.indexes.at(i), QString()};
+    out = planned;
+    return true;
+}
+
+Protocol::Reading unconfigured()
+{
+    return {};
+}
+
+} // namespace
+
+const Protocol::Table ProtocolTable{
+    configuration, unconfigured, blockValues,
+    false,                          // a failed reading empties the list
+    1, std::nullopt,                // one try per block
+    std::nullopt, std::nullopt,     // no pause between the blocks or after a write
+    Timing::K60TcConfigureSettle,   // the module settles after a configuration
+    nullptr, nullptr, nullptr,      // no coefficients
+    QtWarningMsg, "通道配置未发送：", nullptr,
+};
 
 } // namespace K60TC

@@ -2,6 +2,7 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/registers/deviceinfo.h"
+#include "instruments/registers/protocolplan.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,7 +11,8 @@
 
 // The K60_TC, the K60 family's 12-channel thermocouple module, without its
 // link: channel model, validation, the thermocouple-type code, the channel
-// mask and the value blocks a configuration plans. CollectionK60_TC
+// mask and the value blocks a configuration plans, and the module's row for
+// ProtocolCollection (registers/protocolcollection.h). CollectionK60_TC
 // (collectionk60tc.h) sends these.
 //
 // Channels "101" to "112" share one thermocouple type, set for the whole
@@ -92,4 +94,21 @@ bool plan(const QList<ChannelRecord> &channels, Blocks &blocks, QString &problem
 // The floats of a block's data bytes, one per channel.
 QList<double> blockValues(const QByteArray &data);
 
+// --- the driver --------------------------------------------------------------------------
+
+// The type write of a letter: register 0x000E alone (function 06), up to four
+// tries. False for a letter without a code.
+bool typeWrite(const QString &letter, Protocol::Write &write);
+
+// The module's row for ProtocolCollection: a configuration writes the type of
+// the first row (skipped when that row is "空"), the channel-enable mask (3
+// tries), then settles for K60TcConfigureSettle; a table with a channel
+// outside the module, or a type letter without a code, sends nothing. A
+// reading takes the temperature block and the voltage block, each only when
+// some row needs it, one try each (a log line when it fails), one float per
+// channel from 101 up to the highest configured one; without a configuration
+// no values. The module keeps no coefficients.
+extern const Protocol::Table ProtocolTable;
+
 } // namespace K60TC
+

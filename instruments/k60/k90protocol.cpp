@@ -122,4 +122,69 @@ bool configurationWrite(const ChannelRecord &row, QByteArray &data, QString &pro
     return setData(row, set, data, problem);
 }
 
+// --- the protocol table -----------------------------------------------------------------
+
+namespace {
+
+// The one value of a reading in `unit`.
+Protocol::Reading readingIn(const QString &unit)
+{
+    return {{Protocol::Block{valueRegister(unit), ValueRegisters, nullptr}}, {Protocol::Value{0, 0, unit}}};
+}
+
+bool plan(const QList<ChannelRecord> &channels, Protocol::Plan &plan, QString &problem)
+{
+    if (channels.isEmpty()) {
+        problem = QStringLiteral("通道表为空");
+        return false;
+    }
+    QByteArray data;
+    if (!configurationWrite(channels.first(), data, problem))
+        return false;
+    plan = Protocol::Plan();
+    if (!data.isEmpty())
+        plan.writes << Protocol::Write{Reg::Coefficients, data};
+    plan.reading = readingIn(channels.first().unit);
+    return true;
+}
+
+Protocol::Reading unconfigured()
+{
+    return readingIn(QString());
+}
+
+QList<double> doubles(const QByteArray &data)
+{
+    return M580::blockValues(data).toList();
+}
+
+bool setWrite(const ChannelRecord &channel, Protocol::Write &write, QString &problem)
+{
+    write = Protocol::Write{Reg::Coefficients, {}};
+    return coefficientWrite(channel, write.data, problem);
+}
+
+int setBlock(const ChannelRecord &channel, quint16 &first)
+{
+    first = Reg::Coefficients;
+    return coefficientRegisters(M580::coefficientSet(channel.function));
+}
+
+bool applySet(ChannelRecord &channel, const QByteArray &data)
+{
+    return M580::applyCoefficients(channel, M580::coefficientSet(channel.function), M580::blockValues(data));
+}
+
+} // namespace
+
+const Protocol::Table ProtocolTable{
+    plan, unconfigured, doubles,
+    true,                       // a failed reading leaves the list alone
+    3, std::nullopt,            // three tries without a pause
+    std::nullopt, std::nullopt, // one block; no pause after the coefficient write
+    std::nullopt,               // no settling
+    setWrite, setBlock, applySet,
+    QtWarningMsg, "通道配置未发送：", "系数未写入：",
+};
+
 } // namespace K90

@@ -2,6 +2,7 @@
 
 #include "instruments/channelrecord.h"
 #include "instruments/registers/m580protocol.h"
+#include "instruments/registers/protocolplan.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,8 +11,8 @@
 
 // The K90 single-channel meter without its link: its channel model, the
 // registers of its reading and its probe coefficients, and what a channel
-// configuration and a coefficient write send. CollectionK90 (collectionk90.h)
-// sends these.
+// configuration and a coefficient write send; ProtocolTable, its row for
+// ProtocolCollection (registers/protocolcollection.h), which sends these.
 //
 // One channel, "101": a platinum resistance thermometer (function "ITS90") or
 // a thermistor (function "R(T)"), read as a temperature or a resistance.
@@ -66,4 +67,16 @@ bool coefficientWrite(const ChannelRecord &channel, QByteArray &data, QString &p
 // is no number: then nothing may be sent.
 bool configurationWrite(const ChannelRecord &row, QByteArray &data, QString &problem);
 
+// --- the driver --------------------------------------------------------------------------
+
+// The meter's row for ProtocolCollection: a configuration keeps the first row
+// (its unit chooses the register a reading takes; before any configuration
+// the resistance) and writes its coefficient set when the row has one; a
+// reading is that one value, up to three tries without a pause, the caller's
+// list untouched when they all fail; the coefficients are the set of the
+// channel's function, kept in double precision both ways. Refusals are logged
+// as warnings.
+extern const Protocol::Table ProtocolTable;
+
 } // namespace K90
+

@@ -1,9 +1,6 @@
 #include "collectionm580.h"
 
-#include "instruments/factory.h"
 #include "instruments/m320/m320timing.h"
-#include "instruments/valuetext.h"
-#include "store/delay.h"
 
 #include <QDebug>
 
@@ -11,129 +8,89 @@ using namespace M580;
 
 namespace {
 
-void pause(Timing::Key key)
+constexpr int kWriteTries = 3;
+
+// --- the scanner's row of the protocol table ---------------------------------------------
+
+bool plan(const QList<ChannelRecord> &channels, Protocol::Plan &plan, QString &problem)
 {
-    delayMs(quint32(Timing::ms(key)));
+    Configuration configured;
+    if (!configuration(channels, configured, problem))
+        return false;
+    plan = Protocol::Plan();
+    for (const Write &write : qAsConst(configured.coefficients))
+        plan.writes << Protocol::Write{write.firstRegister, write.data, kWriteTries, false, true};
+    plan.writes << Protocol::Write{configured.mask.firstRegister, configured.mask.data, kWriteTries};
+
+    const int registers = RegistersPerValue * configured.spanCount;
+    int temperatures = -1, resistances = -1;
+    if (configured.celsius) {
+        temperatures = plan.reading.blocks.size();
+        plan.reading.blocks << Protocol::Block{blockRegister(Block::Temperatures, 0), registers, "写入读取温度失败！"};
+    }
+    if (configured.otherUnits) {
+        resistances = plan.reading.blocks.size();
+        plan.reading.blocks << Protocol::Block{blockRegister(Block::Resistances, 0), registers, "写入读取阻值失败！"};
+    }
+    for (const ChannelRecord &ch : channels) {
+        const bool celsius = ch.unit == units().first();
+        plan.reading.values << Protocol::Value{celsius ? temperatures : resistances, channelIndex(ch.channelNo), ch.unit};
+    }
+    return true;
 }
 
-constexpr int kWriteTries = 3;
-constexpr int kBlockTries = 3;
+Protocol::Reading unconfigured()
+{
+    return {};
+}
+
+QList<double> doubles(const QByteArray &data)
+{
+    return blockValues(data).toList();
+}
+
+bool setWrite(const ChannelRecord &channel, Protocol::Write &write, QString &problem)
+{
+    Write set;
+    if (!coefficientWrite(channel, set, problem))
+        return false;
+    write = Protocol::Write{set.firstRegister, set.data, kWriteTries};
+    return true;
+}
+
+int setBlock(const ChannelRecord &channel, quint16 &first)
+{
+    const CoefficientSet set = coefficientSet(channel.function);
+    if (set == CoefficientSet::None)
+        return 0;
+    first = set == CoefficientSet::Reference ? Reg::ReferenceCoefficients
+                                             : channelCoefficientRegister(channelIndex(channel.channelNo));
+    if (first == 0)
+        return -1;
+    return RegistersPerValue * (set == CoefficientSet::Reference ? ReferenceCoefficientCount : ChannelCoefficientCount);
+}
+
+bool applySet(ChannelRecord &channel, const QByteArray &data)
+{
+    return applyCoefficients(channel, coefficientSet(channel.function), blockValues(data));
+}
+
+const Protocol::Table kScanner{
+    plan, unconfigured, doubles,
+    false,                                        // a failed reading empties the list
+    3, Timing::M580BlockRetryPause,               // three attempts per block
+    Timing::M580BlockPause,                       // between the two blocks
+    Timing::M580CoefficientPause,                 // after each coefficient write
+    std::nullopt,                                 // no settling
+    setWrite, setBlock, applySet,
+    QtDebugMsg, "通道配置无法写入：", "系数无法写入：",
+};
 
 } // namespace
 
-CollectionM580::CollectionM580()
-    : CollectionM580(builtInModel(QStringLiteral("M580")))
-{
-}
-
 CollectionM580::CollectionM580(const ModelDescription &model)
-    : DeviceInfoCollection(model, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                               Timing::CommOpenStateWait})
+    : ProtocolCollection(model, kScanner)
 {
-}
-
-// --- configuration --------------------------------------------------------------------
-
-bool CollectionM580::configureChannels(QString, QList<ChannelRecord> channels)
-{
-    Configuration plan;
-    QString problem;
-    if (!configuration(channels, plan, problem)) {
-        qDebug().noquote() << QStringLiteral("通道配置无法写入：") + problem;
-        return false;
-    }
-    channelTable = channels;
-    m_spanCount = plan.spanCount;
-    m_celsius = plan.celsius;
-    m_otherUnits = plan.otherUnits;
-    for (const Write &write : plan.coefficients) {
-        if (!writeRegisters(write.firstRegister, write.data, kWriteTries))
-            return false;
-        pause(Timing::M580CoefficientPause);
-    }
-    return writeRegisters(plan.mask.firstRegister, plan.mask.data, kWriteTries);
-}
-
-// --- readings ----------------------------------------------------------------------------
-
-bool CollectionM580::readBlock(Block block, int count, QVector<double> &values)
-{
-    for (int attempt = 0; attempt < kBlockTries; ++attempt) {
-        QByteArray data;
-        if (readRegisters(blockRegister(block, 0), RegistersPerValue * count, data)) {
-            values = blockValues(data);
-            return true;
-        }
-        if (!isOpen()) {
-            qDebug().noquote() << (block == Block::Temperatures ? QStringLiteral("写入读取温度失败！")
-                                                                 : QStringLiteral("写入读取阻值失败！"));
-            return false;
-        }
-        pause(Timing::M580BlockRetryPause);
-    }
-    return false;
-}
-
-bool CollectionM580::readChannelData(QStringList &values)
-{
-    if (!haveAddress())
-        return false;
-    values.clear();
-    QVector<double> temperatures, resistances;
-    if (m_celsius) {
-        if (!readBlock(Block::Temperatures, m_spanCount, temperatures))
-            return false;
-        if (m_otherUnits)
-            pause(Timing::M580BlockPause);
-    }
-    if (m_otherUnits && !readBlock(Block::Resistances, m_spanCount, resistances))
-        return false;
-    for (const ChannelRecord &ch : qAsConst(channelTable)) {
-        const bool celsius = ch.unit == units().first();
-        const QVector<double> &block = celsius ? temperatures : resistances;
-        const int index = channelIndex(ch.channelNo);
-        if (index < 0 || index >= block.size())
-            return false;
-        values << ValueText::reading(block.at(index), ch.unit);
-    }
-    return true;
-}
-
-// --- coefficients ---------------------------------------------------------------------------
-
-bool CollectionM580::writeCoefficients(ChannelRecord channel)
-{
-    Write write;
-    QString problem;
-    if (!coefficientWrite(channel, write, problem)) {
-        qDebug().noquote() << QStringLiteral("系数无法写入：") + problem;
-        return false;
-    }
-    if (write.data.isEmpty())
-        return true;
-    return writeRegisters(write.firstRegister, write.data, kWriteTries);
-}
-
-bool CollectionM580::readCoefficients(ChannelRecord &channel)
-{
-    const CoefficientSet set = coefficientSet(channel.function);
-    if (set != CoefficientSet::None) {
-        const quint16 first = set == CoefficientSet::Reference
-                                  ? Reg::ReferenceCoefficients
-                                  : channelCoefficientRegister(channelIndex(channel.channelNo));
-        const int count = RegistersPerValue
-                          * (set == CoefficientSet::Reference ? ReferenceCoefficientCount : ChannelCoefficientCount);
-        QByteArray data;
-        if (first == 0 || !readRegisters(first, count, data))
-            return false;
-        if (!applyCoefficients(channel, set, blockValues(data))) {
-            qDebug().noquote() << QStringLiteral("读回的系数不是有限数：") + QString::fromLatin1(data.toHex());
-            return false;
-        }
-    }
-    channel.gain = 1.0f;
-    channel.offset = 0.0f;
-    return true;
 }
 
 bool CollectionM580::openImportFile(QString path, QList<ChannelRecord>)

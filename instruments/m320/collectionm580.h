@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instruments/registers/deviceinfocollection.h"
 #include "instruments/registers/m580protocol.h"
+#include "instruments/registers/protocolcollection.h"
 
 // Driver of the M580 ("M580"), a resistance and temperature scanner with the
 // reference channel "001" (platinum resistance thermometer) and the measuring
@@ -13,7 +13,8 @@
 // record files.
 //
 // The channel model, the registers and what a configuration writes come from
-// m580protocol.h; this class sends them:
+// m580protocol.h; ProtocolCollection sends them, by the scanner's row of the
+// protocol table (collectionm580.cpp):
 //   configureChannels  the coefficients of the platinum and thermistor rows
 //                      (a pause of M580CoefficientPause after each), then the
 //                      channel-enable mask; the table is refused whole, before
@@ -22,31 +23,18 @@
 //   readChannelData    (and fetchChannelData) the temperature block, a pause
 //                      of M580BlockPause, the resistance block, each only when
 //                      some channel needs it, from the reference channel to
-//                      the last configured one; a value per configured row
+//                      the last configured one, each up to three attempts
+//                      M580BlockRetryPause apart; a value per configured row
 //   read/writeCoefficients
 //                      the coefficient set of the channel's function, kept
 //                      in double precision both ways
-class CollectionM580 : public DeviceInfoCollection
+class CollectionM580 : public ProtocolCollection
 {
     Q_OBJECT
 
 public:
-    CollectionM580();
     explicit CollectionM580(const ModelDescription &model);
 
-    bool readChannelData(QStringList &values) override;
-    bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
-    bool writeCoefficients(ChannelRecord channel) override;
-    bool readCoefficients(ChannelRecord &channel) override;
     // The M580 keeps no record files: false, with a log line saying so.
     bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-
-private:
-    // Up to three attempts, M580BlockRetryPause after each failed one.
-    bool readBlock(M580::Block block, int count, QVector<double> &values);
-
-    // From the last configureChannels (with channelTable).
-    int m_spanCount = 0;
-    bool m_celsius = false;
-    bool m_otherUnits = false;
 };

@@ -5,14 +5,14 @@
 
 // Base of the register drivers whose module keeps its identity and
 // communication settings in the device-information registers (deviceinfo.h):
-// the M580, and the K60 family (CollectionK60, QV27N, QV27R, the 32- and
-// 36-channel K60 models, K60_RTD, the K70 models), and the K60_TC at register
-// numbers of its own.
+// the K60 family (CollectionK60 for its thermistor and platinum-resistance
+// modules; the K90 and the K60_TC, the latter at register numbers of its own,
+// through ProtocolCollection) and the M580 (ProtocolCollection).
 //
 // Using it in a driver:
 //
-//     class CollectionK90 : public DeviceInfoCollection {
-//         explicit CollectionK90(const ModelDescription &model)
+//     class CollectionX : public DeviceInfoCollection {
+//         explicit CollectionX(const ModelDescription &model)
 //             : DeviceInfoCollection(model, RegisterLink{Crc::LowFirst, 2, ...},
 //                                    DeviceInfo::RegisterTable{}, // or the model's numbers
 //                                    DeviceInfo::HexCase::Upper)

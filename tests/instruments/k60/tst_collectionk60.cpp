@@ -67,8 +67,8 @@ private slots:
         const QList<bool> all{true, true, true, true, true, true};
         for (const char *model : {"K60", "K60-NTC", "K60-Plus", "K70"})
             QTest::newRow(model) << model << "CollectionK60" << 16 << both << QStringList{"热敏电阻"} << all;
-        QTest::newRow("QV27N") << "QV27N" << "CollectionQV27N" << 4 << both << QStringList{"热敏电阻"} << all;
-        QTest::newRow("QV27R") << "QV27R" << "CollectionQV27R" << 4 << QStringList{"串口"} << QStringList{"铂电阻"}
+        QTest::newRow("QV27N") << "QV27N" << "CollectionK60" << 4 << both << QStringList{"热敏电阻"} << all;
+        QTest::newRow("QV27R") << "QV27R" << "CollectionK60" << 4 << QStringList{"串口"} << QStringList{"铂电阻"}
                                << QList<bool>{true, true, false, false, false, true};
     }
     void factoryRows()

@@ -80,26 +80,26 @@ private slots:
         const QStringList twoUnits{"℃", "Ω"};
         const Intervals oneSecond{{"标准", 1.0}, {"快速", 1.0}, {"x", 1.0}};
         const Masks platinumMasks{{"PT", kABCR0}, {"CVD", kABCR0}, {"ITS90", kABCR0A4B4}, {"R(T)", kNone}};
-        QTest::newRow("K60-32CH") << "K60-32CH" << "CollectionK60_32_V1" << 32 << ntc << QStringList{"R(T)"}
+        QTest::newRow("K60-32CH") << "K60-32CH" << "CollectionK60" << 32 << ntc << QStringList{"R(T)"}
                                   << QStringList{"二线制", "四线制"} << QStringList{"℃", "Ω", "kΩ", "MΩ"} << standard
                                   << Intervals{{"标准", 0.1}, {"快速", 0.1}}
                                   << Masks{{"R(T)", kABCD}, {"T(R)", kABCD}, {"5kΩ", kAB}};
-        QTest::newRow("K60-RTD") << "K60-RTD" << "CollectionK60_RTD" << 16 << rtd << platinum << QStringList{"四线制"}
+        QTest::newRow("K60-RTD") << "K60-RTD" << "CollectionK60" << 16 << rtd << platinum << QStringList{"四线制"}
                                  << twoUnits << standard << oneSecond << platinumMasks;
-        QTest::newRow("K60-NTC-36CH") << "K60-NTC-36CH" << "CollectionK60_36_NTC_V1" << 36 << ntc
+        QTest::newRow("K60-NTC-36CH") << "K60-NTC-36CH" << "CollectionK60" << 36 << ntc
                                       << QStringList{"R(T)", "Other"} << QStringList{"四线制", "三线制", "二线制"}
                                       << twoUnits << QStringList{"慢速", "中速", "快速"}
                                       << Intervals{{"快速", 0.34}, {"中速", 0.5}, {"慢速", 1.0}, {"标准", 1.0}}
                                       << Masks{{"R(T)", kABCD}, {"Other", kAB}, {"T(R)", kNone}};
-        QTest::newRow("K60-RTD-36CH") << "K60-RTD-36CH" << "CollectionK60_36_RTD_V1" << 36 << rtd << platinum
+        QTest::newRow("K60-RTD-36CH") << "K60-RTD-36CH" << "CollectionK60" << 36 << rtd << platinum
                                       << QStringList{"四线制", "三线制", "二线制"} << twoUnits
                                       << QStringList{"慢速", "中速", "快速"} << Intervals{{"快速", 0.34}, {"x", 1.0}}
                                       << platinumMasks;
-        QTest::newRow("K70-NTC-32CH") << "K70-NTC-32CH" << "CollectionK70_NTC" << 32 << ntc
+        QTest::newRow("K70-NTC-32CH") << "K70-NTC-32CH" << "CollectionK60" << 32 << ntc
                                       << QStringList{"R(T)", "T(R)", "Other"} << QStringList{"四线制"} << twoUnits
                                       << standard << oneSecond
                                       << Masks{{"R(T)", kABCD}, {"T(R)", kABCD}, {"Other", kAB}, {"PT", kNone}};
-        QTest::newRow("K70-RTD-32CH") << "K70-RTD-32CH" << "CollectionK70_RTD" << 32 << rtd << platinum
+        QTest::newRow("K70-RTD-32CH") << "K70-RTD-32CH" << "CollectionK60" << 32 << rtd << platinum
                                       << QStringList{"四线制"} << twoUnits << standard << oneSecond << platinumMasks;
     }
     void factoryRows()

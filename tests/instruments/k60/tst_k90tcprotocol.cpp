@@ -62,7 +62,7 @@ private slots:
         QTest::addColumn<double>("minScan");
         QTest::addColumn<QList<bool>>("hardware");
         QTest::addColumn<bool>("coefficients"); // read/writeCoefficients of a record: true, nothing changed
-        QTest::newRow("K90") << "K90" << "CollectionK90" << QStringList{"101"} << QStringList{"串口"}
+        QTest::newRow("K90") << "K90" << "ProtocolCollection" << QStringList{"101"} << QStringList{"串口"}
                              << QStringList{"铂电阻", "热敏电阻"} << QStringList{"ITS90", "R(T)"}
                              << QStringList{"℃", "Ω", "kΩ", "MΩ"} << QStringList{"四线制"}
                              << QList<bool>{true, true, true, false, true, true, true, false, false,
