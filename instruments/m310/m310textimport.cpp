@@ -147,4 +147,22 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
     return false;
 }
 
+// --- FileReader ----------------------------------------------------------------------------
+
+FileReader::FileReader(Reader reader)
+    : m_reader(reader)
+{
+}
+
+bool FileReader::headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const
+{
+    return M310TextImport::matchHeader(line, wanted, columns);
+}
+
+bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                                QStringList &values, bool *lineTooLong) const
+{
+    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong);
+}
+
 } // namespace M310TextImport

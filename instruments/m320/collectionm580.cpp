@@ -135,9 +135,3 @@ bool CollectionM580::readCoefficients(ChannelRecord &channel)
     channel.offset = 0.0f;
     return true;
 }
-
-bool CollectionM580::openImportFile(QString path, QList<ChannelRecord>)
-{
-    qDebug().noquote() << QStringLiteral("M580没有记录文件，不能导入：") + path;
-    return false;
-}

@@ -38,8 +38,6 @@ public:
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
-    // The M580 keeps no record files: false, with a log line saying so.
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
 
 private:
     // Up to three attempts, M580BlockRetryPause after each failed one.
