@@ -90,21 +90,23 @@ QStringList valuesFor(const QStringList &fields, const Columns &columns)
     return values;
 }
 
+RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooLong)
+{
+    const RecordBytes::LineRead got = RecordBytes::readLine(file, line);
+    if (got == RecordBytes::LineRead::TooLong) {
+        qDebug().noquote() << QStringLiteral("记录行过长！");
+        if (lineTooLong)
+            *lineTooLong = true;
+    }
+    return got;
+}
+
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
                 QStringList &values, bool *lineTooLong)
 {
     values.clear();
     QByteArray read;
-    for (;;) {
-        const RecordBytes::LineRead got = RecordBytes::readLine(file, read);
-        if (got == RecordBytes::LineRead::End)
-            break;
-        if (got == RecordBytes::LineRead::TooLong) {
-            qDebug().noquote() << QStringLiteral("记录行过长！");
-            if (lineTooLong)
-                *lineTooLong = true;
-            return false;
-        }
+    while (nextLine(file, read, lineTooLong) == RecordBytes::LineRead::Line) {
         const QString line = RecordBytes::decodeLine(read, encoding);
         QDateTime recordTime;
         QStringList fields;

@@ -56,6 +56,9 @@ QString valueText(const QString &field);
 // The wanted channels' values of a record, in table order.
 QStringList valuesFor(const QStringList &fields, const Columns &columns);
 
+// The next line of a record file (RecordBytes::readLine); a line longer than
+// RecordBytes::MaxLineBytes is logged and sets `*lineTooLong` when given.
+RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooLong);
 // Reads on from the file's position to the record of `time`. Every line read
 // is used up: a line passed over, or one that ends the call, is not offered
 // again. False at the end of the file, for a line that does not parse, and
