@@ -2,6 +2,7 @@
 
 #include "comm.h"
 #include "instruments/instrumenttiming.h"
+#include "instruments/recordreader.h"
 #include "store/delay.h"
 
 #include <QDebug>
@@ -16,6 +17,7 @@
 Collection::Collection(const ModelDescription &model)
     : Device(nullptr)
     , m_model(model)
+    , m_recordReader(model.recordReader ? model.recordReader() : nullptr)
 {
     comm = new Comm(nullptr);
     commThread = new QThread(nullptr);
@@ -122,32 +124,50 @@ bool Collection::readCoefficients(ChannelRecord &)
     return false;
 }
 
-bool Collection::openImportFile(QString, QList<ChannelRecord>)
+// --- record files -----------------------------------------------------------------------
+
+bool Collection::openImportFile(QString path, QList<ChannelRecord> channels)
 {
-    return false; // no record files
+    if (!m_recordReader) {
+        qDebug().noquote() << m_model.model + QStringLiteral("没有记录文件，不能导入：") + path;
+        return false;
+    }
+    return m_recordReader->open(path, channels);
 }
 
-bool Collection::readImportRecord(QDateTime, QStringList &)
+bool Collection::readImportRecord(QDateTime time, QStringList &values)
 {
-    return false;
-}
-
-bool Collection::closeImportFile()
-{
-    return false;
+    if (!m_recordReader)
+        return false;
+    values.clear();
+    RecordBytes::Values bytes;
+    if (!m_recordReader->readValues(time, bytes))
+        return false;
+    for (int i = 0; i < bytes.count(); ++i)
+        values << bytes.text(i);
+    return true;
 }
 
 bool Collection::readImportValues(QDateTime time, RecordBytes::Values &values)
 {
-    values.clear();
-    QStringList texts;
-    if (!readImportRecord(time, texts))
+    if (!m_recordReader) {
+        values.clear();
         return false;
-    for (const QString &text : qAsConst(texts)) {
-        const QByteArray bytes = text.toUtf8();
-        values.append(bytes.constData(), bytes.size());
     }
+    return m_recordReader->readValues(time, values);
+}
+
+bool Collection::closeImportFile()
+{
+    if (!m_recordReader)
+        return false;
+    m_recordReader->close();
     return true;
+}
+
+bool Collection::importLineTooLong() const
+{
+    return m_recordReader && m_recordReader->lineTooLong();
 }
 
 bool Collection::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,

@@ -16,8 +16,10 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class Comm;
+class RecordReader;
 class QThread;
 
 // Abstract driver of one acquisition instrument.
@@ -33,8 +35,10 @@ class QThread;
 // option lists, the check of a channel table, the shortest scan interval) is
 // no part of the driver: it is the model's description (modeldescription.h),
 // which the driver is built with and answers from, so pages read it without a
-// driver. The driver's header declares only the instrument operations the
-// model has beyond the defaults below:
+// driver. Nor are its record files: reading them needs no link, so the
+// description names their reader (recordreader.h) and the import calls below
+// go through it. The driver's header declares only the instrument operations
+// the model has beyond the defaults below:
 //   listPorts            the serial ports, sorted
 //   close                the generic close (closeAndWait)
 //   syncTime             no clock: true, nothing sent
@@ -43,10 +47,6 @@ class QThread;
 //   readChannelData, fetchChannelData, configureChannels,
 //   writeCoefficients, readCoefficients
 //                        not supported: false, nothing sent, arguments untouched
-//   openImportFile, readImportRecord, closeImportFile
-//                        no record files: false
-//   readImportValues     readImportRecord's texts as bytes (a family that
-//                        reads long files overrides it, see below)
 //   readHardwareParams, writeHardwareParams
 //                        not supported: false, outputs untouched
 //                        (hardwareSettingsNotSupported() gives the answer of
@@ -141,20 +141,26 @@ public:
     virtual bool configureChannels(QString rate, QList<ChannelRecord> channels);
     virtual bool writeCoefficients(ChannelRecord channel);
     virtual bool readCoefficients(ChannelRecord &channel);
-    virtual bool openImportFile(QString path, QList<ChannelRecord> channels);
-    virtual bool readImportRecord(QDateTime time, QStringList &values);
-    virtual bool closeImportFile();
+
+    // --- record files (any thread; no link needed) ---------------------------
+    // The model's record files, read by the reader its description names
+    // (RecordReader). A model without one keeps no record files: openImportFile
+    // logs that and fails, and the other calls fail with their arguments
+    // untouched.
+    bool openImportFile(QString path, QList<ChannelRecord> channels);
+    // The record for the planned time `time`, its values as texts in table
+    // order (`values` emptied first).
+    bool readImportRecord(QDateTime time, QStringList &values);
     // readImportRecord for files of millions of records: the same record, its
     // values as UTF-8 bytes in `values` (emptied first). The record import
-    // reads through this. The default converts what readImportRecord gives; a
-    // family whose files run long overrides it to hand over the bytes of the
-    // file without making texts, and builds readImportRecord on it.
-    virtual bool readImportValues(QDateTime time, RecordBytes::Values &values);
+    // reads through this.
+    bool readImportValues(QDateTime time, RecordBytes::Values &values);
+    bool closeImportFile();
     // True when the record file last opened was refused or stopped being read
     // because a line of it is longer than a record line can be
     // (RecordBytes::MaxLineBytes): the file is no record file. Cleared by
     // openImportFile; closing the file keeps it.
-    bool importLineTooLong() const { return importTooLong; }
+    bool importLineTooLong() const;
 
     // --- hardware settings (the lists: the description's) ----------------------
     QStringList baudRateList() const { return m_model.baudRates; }
@@ -272,10 +278,6 @@ protected:
 
     // The transport's connection state as last reported to State_slots.
     std::atomic<bool> connected{false};
-    QFile importFile;
-    QList<bool> importColumns;
-    // Set by a family's import operations when a line is too long (importLineTooLong).
-    bool importTooLong = false;
     Comm *comm = nullptr;
     QMutex bufferMutex;
     QThread *commThread = nullptr;
@@ -299,4 +301,6 @@ private:
     std::atomic<int> m_linkBaud{0};
     std::atomic<quint64> m_openRequests{0};
     const ModelDescription m_model;
+    // The reader of the model's record files (none: it keeps none).
+    const std::unique_ptr<RecordReader> m_recordReader;
 };

@@ -10,9 +10,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class Collection;
+class RecordReader;
 
 // One model string as the program knows it without a driver: the option lists
 // the channel editors and the device pages offer, the check of a channel
@@ -72,6 +74,11 @@ struct ModelDescription {
     // The waits and pauses of the model's family (its timing header), for
     // the tests that scale or pin every key of every model.
     QVector<Timing::Key> timingKeys;
+
+    // --- record files -------------------------------------------------------------
+    // Makes the reader of the model's record files (recordreader.h), one for
+    // each driver; none for a model that keeps no record files.
+    std::function<std::unique_ptr<RecordReader>()> recordReader;
 
     // Builds the driver of this description for the program's edition.
     Collection *(*create)(const ModelDescription &model, DriverEdition edition) = nullptr;

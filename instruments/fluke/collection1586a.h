@@ -1,7 +1,6 @@
 #pragma once
 
 #include "instruments/fluke/flukecollection.h"
-#include "instruments/fluke/import1586a.h"
 
 #include <atomic>
 
@@ -9,8 +8,8 @@
 // TCP. Channels are numbered module x 100 + input (101-122, 201-222).
 //
 // The option lists, validation and every command text come from
-// protocol1586a.h (the description: flukefamily.cpp); this class sends them, waits for the replies and reads the
-// instrument's record files (import1586a.h). Opening sends nothing.
+// protocol1586a.h (the description: flukefamily.cpp); this class sends them and waits for the replies. Its record files are
+// read by Fluke1586Import::FileReader (import1586a.h). Opening sends nothing.
 class Collection1586A : public FlukeCollection
 {
     Q_OBJECT
@@ -37,15 +36,6 @@ public:
     // nor for thermocouple polynomials, so those read back as reset.
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
-    // Record files exported by the scanner: the header's columns matched to
-    // the channels, then the records whose time matches, read forward only.
-    // A record matches when its time stamp and the requested time, both read
-    // as local clock times, lie at most 1000 ms apart.
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool readImportValues(QDateTime time, RecordBytes::Values &values) override;
-    bool closeImportFile() override;
-
     // The identification line as the serial number.
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
                             QString &ip, QString &mask, QString &port, QString &filterCount) override;
@@ -61,10 +51,4 @@ private:
 
     // Scan time of the last table sent by configureChannels, in ms (0: none yet).
     std::atomic<qint64> m_scanMs{0};
-    // Where the wanted channels are in the open record file.
-    Fluke1586Import::Columns m_importMap;
-    // The open record file's lines, and the fields of the line last read.
-    RecordBytes::LineReader m_importLines;
-    RecordBytes::Fields m_importFields;
-    RecordBytes::Values m_importValues;
 };

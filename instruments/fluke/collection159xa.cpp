@@ -187,23 +187,6 @@ bool Collection159XA::readCoefficients(ChannelRecord &channel)
     return true;
 }
 
-// --- record files: none ------------------------------------------------------------------
-
-bool Collection159XA::openImportFile(QString, QList<ChannelRecord>)
-{
-    return true;
-}
-
-bool Collection159XA::readImportRecord(QDateTime, QStringList &)
-{
-    return true;
-}
-
-bool Collection159XA::closeImportFile()
-{
-    return true;
-}
-
 // --- hardware settings ---------------------------------------------------------------
 
 bool Collection159XA::readHardwareParams(QString &serialNumber, QString &version, QString &, QString &, QString &,

@@ -36,10 +36,6 @@ public:
     // Through the probe definition "CHn" of the channel's input.
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
-    // The 159x keeps no record files: these succeed with nothing read.
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool closeImportFile() override;
 
     // The identification line and the firmware version.
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,

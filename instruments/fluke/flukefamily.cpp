@@ -4,6 +4,7 @@
 #include "instruments/fluke/collection159xa.h"
 #include "instruments/fluke/collection1586a.h"
 #include "instruments/fluke/fluketiming.h"
+#include "instruments/fluke/import1586a.h"
 #include "instruments/fluke/protocol159x.h"
 #include "instruments/fluke/protocol1586a.h"
 
@@ -26,6 +27,7 @@ DAQ_DRIVER_FAMILY(fluke)
     scanner.validateRaw = &Fluke1586::validateRawChannels;
     scanner.timingKeys = {Timing::TextReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait,
                           Timing::Fluke1586FetchWait, Timing::Fluke1586FetchMargin};
+    scanner.recordReader = [] { return std::make_unique<Fluke1586Import::FileReader>(); };
 
     ModelDescription readout = ModelDescription::of<Collection159XA>(QStringLiteral("159XA"));
     readout.rates = Fluke159x::rates();
@@ -42,6 +44,9 @@ DAQ_DRIVER_FAMILY(fluke)
     readout.scanIntervalOf = &Fluke159x::minScanInterval;
     readout.timingKeys = {Timing::Fluke159xReplyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait,
                           Timing::Fluke159xSettle, Timing::Fluke159xContinuousStart, Timing::Fluke159xFetchPause};
+    // The 159x keeps no record files, yet an import run goes through with
+    // nothing read.
+    readout.recordReader = [] { return std::make_unique<EmptyRecordReader>(); };
 
     return {scanner, readout};
 }

@@ -80,4 +80,64 @@ void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, Record
         values.append(fields.data(column), fields.size(column));
 }
 
+// --- FileReader ------------------------------------------------------------------------
+
+bool FileReader::open(const QString &path, const QList<ChannelRecord> &channels)
+{
+    QStringList wanted;
+    for (const ChannelRecord &c : channels)
+        wanted << c.channelNo;
+    m_tooLong = false;
+    m_columns = Columns{};
+    if (m_file.isOpen())
+        return false; // the previous file is closed first
+    if (path.isEmpty())
+        return false; // no file chosen
+    m_file.setFileName(path);
+    // Unbuffered: the line reader reads whole blocks itself.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    m_lines.setDevice(&m_file);
+    const char *line = nullptr;
+    int size = 0;
+    if (!m_lines.next(line, size)) {
+        m_tooLong = m_lines.tooLong();
+        return false; // empty, or no record file
+    }
+    Columns columns;
+    if (!matchHeader(QString::fromUtf8(line, size), wanted, columns))
+        return false;
+    m_columns = columns;
+    return true;
+}
+
+bool FileReader::readValues(const QDateTime &time, RecordBytes::Values &values)
+{
+    values.clear();
+    if (!m_file.isOpen() || m_columns.wanted.isEmpty() || !time.isValid())
+        return false;
+    const qint64 requested = TimeText::clockMs(time);
+    const char *line = nullptr;
+    int size = 0;
+    while (m_lines.next(line, size)) {
+        m_fields.split(line, size);
+        qint64 recordMs = 0;
+        if (!recordTime(m_fields, m_columns.wanted.size(), recordMs))
+            return false;
+        if (timeMatches(recordMs, requested)) {
+            valuesFor(m_fields, m_columns, values);
+            return true;
+        }
+    }
+    m_tooLong = m_lines.tooLong();
+    return false;
+}
+
+void FileReader::close()
+{
+    m_file.close();
+    m_lines.setDevice(nullptr);
+    m_columns = Columns{};
+}
+
 } // namespace Fluke1586Import

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "instruments/recordbytes.h"
+#include "instruments/recordreader.h"
+
+#include <QFile>
 
 #include <QDateTime>
 #include <QList>
@@ -44,5 +47,23 @@ bool timeMatches(qint64 recordMs, qint64 requestedMs);
 
 // Appends the wanted values of a record to `values`, in table order.
 void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, RecordBytes::Values &values);
+
+// The files read forward only: the header's columns matched to the channels,
+// then the records whose time matches. A record matches when its time stamp
+// and the requested time, both read as local clock times, lie at most 1000 ms
+// apart. A file still open refuses the next open (close it first).
+class FileReader : public RecordReader
+{
+public:
+    bool open(const QString &path, const QList<ChannelRecord> &channels) override;
+    bool readValues(const QDateTime &time, RecordBytes::Values &values) override;
+    void close() override;
+
+private:
+    QFile m_file;
+    Columns m_columns;                 // where the wanted channels are
+    RecordBytes::LineReader m_lines;   // the open file's lines
+    RecordBytes::Fields m_fields;      // the fields of the line last read
+};
 
 } // namespace Fluke1586Import

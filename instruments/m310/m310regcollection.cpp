@@ -148,49 +148,6 @@ bool CollectionM310_1::readCoefficients(ChannelRecord &channel)
     return true;
 }
 
-// --- record files ------------------------------------------------------------------------------
-
-bool CollectionM310_1::openImportFile(QString path, QList<ChannelRecord> channels)
-{
-    QStringList wanted;
-    for (const ChannelRecord &c : qAsConst(channels))
-        wanted << c.channelNo;
-    closeImportFile();
-    importTooLong = false;
-    importFile.setFileName(path);
-    if (!importFile.open(QIODevice::ReadOnly))
-        return false;
-    if (importFile.atEnd())
-        return false;
-    m_importEncoding = RecordBytes::detectEncoding(importFile);
-    QByteArray header;
-    if (RecordBytes::readLine(importFile, header) == RecordBytes::LineRead::TooLong) {
-        importTooLong = true;
-        return false;
-    }
-    m_importMatched =
-        M310RegImport::matchHeader(RecordBytes::decodeLine(header, m_importEncoding), wanted, m_importMap);
-    importColumns = m_importMap.flags;
-    return m_importMatched;
-}
-
-bool CollectionM310_1::readImportRecord(QDateTime time, QStringList &values)
-{
-    values.clear();
-    if (!importFile.isOpen() || !m_importMatched)
-        return false;
-    return M310RegImport::readRecord(importFile, m_importEncoding, m_importMap, time, values, &importTooLong);
-}
-
-bool CollectionM310_1::closeImportFile()
-{
-    importFile.close();
-    importColumns.clear();
-    m_importMap = M310RegImport::Columns{};
-    m_importMatched = false;
-    return true;
-}
-
 // --- hardware settings ----------------------------------------------------------------------------
 
 bool CollectionM310_1::readHardwareParams(QString &serialNumber, QString &version, QString &address,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "instruments/m310/m310regimport.h"
 #include "instruments/m310/m310regmodels.h"
 #include "instruments/registercollection.h"
 
@@ -52,9 +51,6 @@ public:
     bool writeCoefficients(ChannelRecord channel) override;
     // Reads them back into the record (thermocouple modules: gain and offset).
     bool readCoefficients(ChannelRecord &channel) override;
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool closeImportFile() override;
 
     // --- hardware settings -------------------------------------------------------------
     // Serial number, baud rate, IP address, subnet mask and port, with a pause
@@ -75,9 +71,6 @@ private:
 
     const M310Reg::Model m_model;
     M310Reg::TableState m_table;
-    M310RegImport::Encoding m_importEncoding = M310RegImport::Encoding::Utf8;
-    M310RegImport::Columns m_importMap;
-    bool m_importMatched = false;
 };
 
 // "M310-TC": thermocouples, gain and offset per channel.

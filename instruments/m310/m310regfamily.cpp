@@ -2,6 +2,7 @@
 // "M310-NTC" or "M310-RTD" reaches these as "-V1" through resolveModelVersion.
 #include "instruments/factory.h"
 #include "instruments/m310/m310regcollection.h"
+#include "instruments/m310/m310regimport.h"
 #include "instruments/m310/m310regmodels.h"
 #include "instruments/m310/m310timing.h"
 
@@ -29,6 +30,7 @@ ModelDescription describe(M310Reg::Model model)
     d.hardwareMask = M310Reg::hardwareParamsMask();
     d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M310RegConfigureSettle,
                     Timing::M310RegReadPause, Timing::M310RegWritePause};
+    d.recordReader = [] { return std::make_unique<M310RegImport::FileReader>(); };
     return d;
 }
 

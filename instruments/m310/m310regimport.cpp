@@ -90,21 +90,23 @@ QStringList valuesFor(const QStringList &fields, const Columns &columns)
     return values;
 }
 
+RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooLong)
+{
+    const RecordBytes::LineRead got = RecordBytes::readLine(file, line);
+    if (got == RecordBytes::LineRead::TooLong) {
+        qDebug().noquote() << QStringLiteral("记录行过长！");
+        if (lineTooLong)
+            *lineTooLong = true;
+    }
+    return got;
+}
+
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
                 QStringList &values, bool *lineTooLong)
 {
     values.clear();
     QByteArray read;
-    for (;;) {
-        const RecordBytes::LineRead got = RecordBytes::readLine(file, read);
-        if (got == RecordBytes::LineRead::End)
-            break;
-        if (got == RecordBytes::LineRead::TooLong) {
-            qDebug().noquote() << QStringLiteral("记录行过长！");
-            if (lineTooLong)
-                *lineTooLong = true;
-            return false;
-        }
+    while (nextLine(file, read, lineTooLong) == RecordBytes::LineRead::Line) {
         const QString line = RecordBytes::decodeLine(read, encoding);
         QDateTime recordTime;
         QStringList fields;
@@ -122,6 +124,54 @@ bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, cons
         }
     }
     return false;
+}
+
+// --- FileReader ----------------------------------------------------------------------------
+
+bool FileReader::open(const QString &path, const QList<ChannelRecord> &channels)
+{
+    QStringList wanted;
+    for (const ChannelRecord &c : channels)
+        wanted << c.channelNo;
+    close();
+    m_tooLong = false;
+    m_file.setFileName(path);
+    // Read as bytes: a line check of the dialect covers the bytes as written.
+    if (!m_file.open(QIODevice::ReadOnly) || m_file.atEnd())
+        return false;
+    m_encoding = RecordBytes::detectEncoding(m_file);
+    QByteArray header;
+    if (RecordBytes::readLine(m_file, header) == RecordBytes::LineRead::TooLong) {
+        m_tooLong = true;
+        return false;
+    }
+    m_matched = headerMatches(RecordBytes::decodeLine(header, m_encoding), wanted, m_columns);
+    return m_matched;
+}
+
+void FileReader::close()
+{
+    m_file.close();
+    m_columns = Columns{};
+    m_matched = false;
+}
+
+bool FileReader::readTexts(const QDateTime &time, QStringList &texts)
+{
+    if (!m_file.isOpen() || !m_matched)
+        return false;
+    return readRecordFrom(m_file, m_encoding, m_columns, time, texts, &m_tooLong);
+}
+
+bool FileReader::headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const
+{
+    return M310RegImport::matchHeader(line, wanted, columns);
+}
+
+bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                                QStringList &values, bool *lineTooLong) const
+{
+    return M310RegImport::readRecord(file, encoding, columns, time, values, lineTooLong);
 }
 
 } // namespace M310RegImport

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "instruments/recordbytes.h"
+#include "instruments/recordreader.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,9 @@ QString valueText(const QString &field);
 // The wanted channels' values of a record, in table order.
 QStringList valuesFor(const QStringList &fields, const Columns &columns);
 
+// The next line of a record file (RecordBytes::readLine); a line longer than
+// RecordBytes::MaxLineBytes is logged and sets `*lineTooLong` when given.
+RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooLong);
 // Reads on from the file's position to the record of `time`. Every line read
 // is used up: a line passed over, or one that ends the call, is not offered
 // again. False at the end of the file, for a line that does not parse, and
@@ -62,5 +67,31 @@ QStringList valuesFor(const QStringList &fields, const Columns &columns);
 // given.
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
                 QStringList &values, bool *lineTooLong = nullptr);
+
+// The reader of these files: a file still open is closed first, the header
+// is matched against the table's channel numbers, and each read hands back
+// the wanted channels' values of the record for the time asked, reading
+// forward from the last line read. The text dialect's reader
+// (m310textimport.h) is this one with its own header and records.
+class FileReader : public TextRecordReader
+{
+public:
+    bool open(const QString &path, const QList<ChannelRecord> &channels) final;
+    void close() final;
+
+protected:
+    bool readTexts(const QDateTime &time, QStringList &texts) final;
+
+    // matchHeader and readRecord of the dialect.
+    virtual bool headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const;
+    virtual bool readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                                QStringList &values, bool *lineTooLong) const;
+
+private:
+    QFile m_file;
+    Encoding m_encoding = Encoding::Utf8;
+    Columns m_columns;
+    bool m_matched = false;
+};
 
 } // namespace M310RegImport

@@ -29,7 +29,6 @@ public:
 protected:
     CollectionM310(const ModelDescription &description, M310Text::Model model);
 
-    M310TextImport::Reader importReader() const override { return textModel.importReader; }
     // A thermistor's or platinum resistance's curve goes before its coefficients.
     bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,
                            QString &problem) const override;

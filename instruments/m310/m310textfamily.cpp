@@ -35,6 +35,7 @@ ModelDescription describe(const char *model, T::Model which)
     d.hardwareMask = T::hardwareParamsMask(m);
     d.timingKeys = {Timing::TextReplyWait, Timing::CommOpenStateWait, Timing::M310TextGainOffsetPause,
                     Timing::M310TextChannelsOnPause};
+    d.recordReader = [reader = m.importReader] { return std::make_unique<M310TextImport::FileReader>(reader); };
     return d;
 }
 

@@ -98,16 +98,8 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
     const bool ht = reader == Reader::Ht;
     const QString &format = ht ? kWholeSeconds : kWithMilliseconds;
     QByteArray read;
-    for (;;) {
-        const RecordBytes::LineRead got = RecordBytes::readLine(file, read);
-        if (got == RecordBytes::LineRead::End)
-            break;
-        if (got == RecordBytes::LineRead::TooLong) {
-            log(QStringLiteral("记录行过长！"));
-            if (lineTooLong)
-                *lineTooLong = true;
-            return false;
-        }
+    RecordBytes::LineRead got;
+    while ((got = M310RegImport::nextLine(file, read, lineTooLong)) == RecordBytes::LineRead::Line) {
         QByteArray bytes = withoutLineEnd(read);
         if (reader == Reader::Vs) {
             if (!SignJudge(bytes)) {
@@ -143,8 +135,27 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
             return true;
         }
     }
-    log(QStringLiteral("未查到指定时间！"));
+    if (got == RecordBytes::LineRead::End)
+        log(QStringLiteral("未查到指定时间！"));
     return false;
+}
+
+// --- FileReader ----------------------------------------------------------------------------
+
+FileReader::FileReader(Reader reader)
+    : m_reader(reader)
+{
+}
+
+bool FileReader::headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const
+{
+    return M310TextImport::matchHeader(line, wanted, columns);
+}
+
+bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                                QStringList &values, bool *lineTooLong) const
+{
+    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong);
 }
 
 } // namespace M310TextImport

@@ -64,4 +64,20 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line);
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
                 QStringList &values, bool *lineTooLong = nullptr);
 
+// The reader of these files: M310RegImport::FileReader with this dialect's
+// header and the model's reader of the data lines.
+class FileReader : public M310RegImport::FileReader
+{
+public:
+    explicit FileReader(Reader reader);
+
+protected:
+    bool headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const override;
+    bool readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
+                        QStringList &values, bool *lineTooLong) const override;
+
+private:
+    const Reader m_reader;
+};
+
 } // namespace M310TextImport

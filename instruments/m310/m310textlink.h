@@ -1,6 +1,5 @@
 #pragma once
 
-#include "instruments/m310/m310textimport.h"
 #include "instruments/m310/m310textmodels.h"
 #include "instruments/textlinecollection.h"
 
@@ -54,14 +53,6 @@ public:
     // the record's value, and the read still counts). A failure leaves the
     // record as it was.
     bool readCoefficients(ChannelRecord &channel) override;
-
-    // Record files (m310textimport.h): the header is matched against the
-    // table's channel numbers; each read hands back the wanted channels' field
-    // texts, in table order, of the line that matches `time`, reading forward
-    // from the last line read. Closing forgets the columns.
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool closeImportFile() override;
 
 protected:
     // The sensor-type commands a model sends before one channel's coefficients
@@ -123,8 +114,6 @@ protected:
 
     // Whether readings of "V" and "Pa" channels are scaled (mV to V, kPa to Pa).
     virtual bool scalesReadings() const { return true; }
-    // The reader of the model's record files.
-    virtual M310TextImport::Reader importReader() const { return M310TextImport::Reader::Shared; }
 
 private:
     bool serialLinkInUse() const;
@@ -132,8 +121,4 @@ private:
     qint64 replyWaitFor(const QString &command, int replyBytes) const;
     qint64 readingWait() const;
     bool convert(const QString &reply, QStringList &values) const;
-
-    M310TextImport::Encoding m_importEncoding = M310TextImport::Encoding::Utf8;
-    M310TextImport::Columns m_importMap;
-    bool m_importMatched = false;
 };

@@ -1,5 +1,6 @@
 // The M450's row of the driver factory's model table.
 #include "instruments/factory.h"
+#include "instruments/m310/m310textimport.h"
 #include "instruments/m310/m310textmodels.h"
 #include "instruments/m310/m310timing.h"
 #include "instruments/m310/m450collection.h"
@@ -27,5 +28,7 @@ DAQ_DRIVER_FAMILY(m450)
     d.hardwareMask = {false, true, true, true, true, true};
     d.timingKeys = {Timing::TextReplyWait, Timing::CommOpenStateWait, Timing::M310TextGainOffsetPause,
                     Timing::M310TextChannelsOnPause, Timing::M450ColdJunctionPause};
+    // The family's record files, read by the shared reader.
+    d.recordReader = [] { return std::make_unique<M310TextImport::FileReader>(M310TextImport::Reader::Shared); };
     return {d};
 }

@@ -200,47 +200,6 @@ bool CollectionM320::readCoefficients(ChannelRecord &channel)
     return true;
 }
 
-// --- record files ----------------------------------------------------------------------------
-
-bool CollectionM320::openImportFile(QString path, QList<ChannelRecord> channels)
-{
-    closeImportFile();
-    importTooLong = false;
-    QString header;
-    if (!m_recordFile.open(path))
-        return false;
-    if (!m_recordFile.readLine(header) || !M320Import::matchHeader(header, channels, m_importColumns)) {
-        importTooLong = m_recordFile.lineTooLong();
-        m_recordFile.close();
-        return false;
-    }
-    m_alignment.start();
-    return true;
-}
-
-bool CollectionM320::readImportRecord(QDateTime time, QStringList &values)
-{
-    values.clear();
-    if (!m_recordFile.isOpen())
-        return false;
-    const M320Import::Columns columns = m_importColumns;
-    QStringList fields;
-    if (!readAlignedRow(m_recordFile, m_alignment, time,
-                        [&columns](const QStringList &f) { return M320Import::rowComplete(f, columns); }, fields)) {
-        importTooLong = m_recordFile.lineTooLong();
-        return false;
-    }
-    values = M320Import::rowValues(fields, columns);
-    return true;
-}
-
-bool CollectionM320::closeImportFile()
-{
-    m_recordFile.close();
-    m_alignment.stop();
-    return true;
-}
-
 // --- hardware settings --------------------------------------------------------------------------
 
 bool CollectionM320::readHardwareParams(QString &serialNumber, QString &version, QString &address,

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "instruments/m320/m320import.h"
 #include "instruments/m320/m320registers.h"
-#include "instruments/m320/recordfile.h"
 #include "instruments/registercollection.h"
 
 // Driver of the M320 scanner ("M320"): 26 channels (101-126) reached over a
@@ -49,11 +47,6 @@ public:
     // The record changes only when every read succeeded.
     bool readCoefficients(ChannelRecord &channel) override;
 
-    // The module's record files (m320import.h).
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool closeImportFile() override;
-
     // Address, version "1", serial number, baud rate, IP address, subnet mask
     // and port; the filter count is left as it is.
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
@@ -78,8 +71,4 @@ private:
     enum class Scan { Values, WrongCount, Failed };
     Scan collectScan(QStringList &values);
     bool sendTrigger();
-
-    RecordFile m_recordFile;
-    RecordAlignment m_alignment;
-    M320Import::Columns m_importColumns;
 };

@@ -2,7 +2,6 @@
 
 #include "instruments/m320/m320timing.h"
 #include "instruments/factory.h"
-#include "instruments/m320/m420import.h"
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m420registers.h"
 #include "instruments/valuetext.h"
@@ -229,47 +228,5 @@ bool CollectionM420::readCoefficients(ChannelRecord &channel)
         qDebug().noquote() << QStringLiteral("探头存储器读取失败：") + problem;
         return false;
     }
-    return true;
-}
-
-// --- record files -------------------------------------------------------------------------------
-
-bool CollectionM420::openImportFile(QString path, QList<ChannelRecord> channels)
-{
-    closeImportFile();
-    importTooLong = false;
-    QList<int> columns;
-    if (!M420Import::columnsFor(channels, columns) || !m_recordFile.open(path))
-        return false;
-    QString line1, line2, line3;
-    if (!m_recordFile.readLine(line1) || !m_recordFile.readLine(line2) || !m_recordFile.readLine(line3)
-        || !M420Import::headerMatches(line1, line3)) {
-        importTooLong = m_recordFile.lineTooLong();
-        m_recordFile.close();
-        return false;
-    }
-    m_importColumns = columns;
-    m_alignment.start();
-    return true;
-}
-
-bool CollectionM420::readImportRecord(QDateTime time, QStringList &values)
-{
-    values.clear();
-    if (!m_recordFile.isOpen())
-        return false;
-    QStringList fields;
-    if (!readAlignedRow(m_recordFile, m_alignment, time, M420Import::rowComplete, fields)) {
-        importTooLong = m_recordFile.lineTooLong();
-        return false;
-    }
-    values = M420Import::rowValues(fields, m_importColumns);
-    return true;
-}
-
-bool CollectionM420::closeImportFile()
-{
-    m_recordFile.close();
-    m_alignment.stop();
     return true;
 }

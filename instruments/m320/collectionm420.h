@@ -1,7 +1,6 @@
 #pragma once
 
 #include "instruments/registers/deviceinfocollection.h"
-#include "instruments/m320/recordfile.h"
 #include "instruments/m320/socketmemory.h"
 
 // Driver of the M420 two-socket thermometer ("M420"), over a serial port or
@@ -50,10 +49,6 @@ public:
     // read succeeds).
     bool readCoefficients(ChannelRecord &channel) override;
 
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
-    bool readImportRecord(QDateTime time, QStringList &values) override;
-    bool closeImportFile() override;
-
 private:
     // One frame of the probe memory and its answer (check byte verified).
     bool socketExchange(const QByteArray &request, QByteArray &answer);
@@ -62,8 +57,4 @@ private:
 
     bool m_enabled101 = false;
     bool m_enabled102 = false;
-
-    RecordFile m_recordFile;
-    RecordAlignment m_alignment;
-    QList<int> m_importColumns;
 };

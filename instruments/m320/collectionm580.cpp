@@ -93,8 +93,3 @@ CollectionM580::CollectionM580(const ModelDescription &model)
 {
 }
 
-bool CollectionM580::openImportFile(QString path, QList<ChannelRecord>)
-{
-    qDebug().noquote() << QStringLiteral("M580没有记录文件，不能导入：") + path;
-    return false;
-}

@@ -34,7 +34,4 @@ class CollectionM580 : public ProtocolCollection
 
 public:
     explicit CollectionM580(const ModelDescription &model);
-
-    // The M580 keeps no record files: false, with a log line saying so.
-    bool openImportFile(QString path, QList<ChannelRecord> channels) override;
 };

@@ -1,6 +1,7 @@
 // The M320 row of the driver factory's model table.
 #include "instruments/factory.h"
 #include "instruments/m320/collectionm320.h"
+#include "instruments/m320/m320import.h"
 #include "instruments/m320/m320model.h"
 #include "instruments/m320/m320timing.h"
 
@@ -24,5 +25,6 @@ DAQ_DRIVER_FAMILY(m320)
     d.hardwareMask = {true, true, true, true, true, false};
     d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M320ScanWait,
                     Timing::M320SettingsPause};
+    d.recordReader = [] { return std::make_unique<M320Import::FileReader>(); };
     return {d};
 }

@@ -71,4 +71,22 @@ QStringList rowValues(const QStringList &fields, const Columns &columns)
     return values;
 }
 
+// --- FileReader ----------------------------------------------------------------------------
+
+bool FileReader::readHeader(RecordFile &file, const QList<ChannelRecord> &channels)
+{
+    QString header;
+    return file.readLine(header) && matchHeader(header, channels, m_columns);
+}
+
+bool FileReader::rowComplete(const QStringList &fields) const
+{
+    return M320Import::rowComplete(fields, m_columns);
+}
+
+QStringList FileReader::rowValues(const QStringList &fields) const
+{
+    return M320Import::rowValues(fields, m_columns);
+}
+
 } // namespace M320Import

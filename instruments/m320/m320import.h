@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/m320/recordfile.h"
 
 #include <QList>
 #include <QString>
@@ -35,5 +36,17 @@ bool rowComplete(const QStringList &fields, const Columns &columns);
 // written with six significant digits. A field that is not a number is handed
 // on as it stands, so it never becomes a reading of 0.
 QStringList rowValues(const QStringList &fields, const Columns &columns);
+
+// The reader of the M320's record files.
+class FileReader : public AlignedRecordReader
+{
+protected:
+    bool readHeader(RecordFile &file, const QList<ChannelRecord> &channels) override;
+    bool rowComplete(const QStringList &fields) const override;
+    QStringList rowValues(const QStringList &fields) const override;
+
+private:
+    Columns m_columns;
+};
 
 } // namespace M320Import

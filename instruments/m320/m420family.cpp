@@ -2,6 +2,7 @@
 #include "instruments/factory.h"
 #include "instruments/m320/collectionm420.h"
 #include "instruments/m320/m320timing.h"
+#include "instruments/m320/m420import.h"
 #include "instruments/m320/m420model.h"
 
 DAQ_DRIVER_FAMILY(m420)
@@ -25,5 +26,6 @@ DAQ_DRIVER_FAMILY(m420)
     d.hardwareMask = {true, false, false, false, false, true};
     d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
                     Timing::M420ValueRetryPause, Timing::M420SocketReplyWait};
+    d.recordReader = [] { return std::make_unique<M420Import::FileReader>(); };
     return {d};
 }

@@ -35,4 +35,27 @@ QStringList rowValues(const QStringList &fields, const QList<int> &columns)
     return values;
 }
 
+// --- FileReader ----------------------------------------------------------------------------
+
+bool FileReader::tableFits(const QList<ChannelRecord> &channels)
+{
+    return columnsFor(channels, m_columns);
+}
+
+bool FileReader::readHeader(RecordFile &file, const QList<ChannelRecord> &)
+{
+    QString line1, line2, line3;
+    return file.readLine(line1) && file.readLine(line2) && file.readLine(line3) && headerMatches(line1, line3);
+}
+
+bool FileReader::rowComplete(const QStringList &fields) const
+{
+    return M420Import::rowComplete(fields);
+}
+
+QStringList FileReader::rowValues(const QStringList &fields) const
+{
+    return M420Import::rowValues(fields, m_columns);
+}
+
 } // namespace M420Import

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/m320/recordfile.h"
 
 #include <QList>
 #include <QString>
@@ -31,5 +32,18 @@ bool columnsFor(const QList<ChannelRecord> &channels, QList<int> &columns);
 
 // The values of a row in table order.
 QStringList rowValues(const QStringList &fields, const QList<int> &columns);
+
+// The reader of the M420's record files.
+class FileReader : public AlignedRecordReader
+{
+protected:
+    bool tableFits(const QList<ChannelRecord> &channels) override;
+    bool readHeader(RecordFile &file, const QList<ChannelRecord> &channels) override;
+    bool rowComplete(const QStringList &fields) const override;
+    QStringList rowValues(const QStringList &fields) const override;
+
+private:
+    QList<int> m_columns; // per channel of the table: its field
+};
 
 } // namespace M420Import

@@ -121,3 +121,45 @@ bool readAlignedRow(RecordFile &file, RecordAlignment &alignment, const QDateTim
         }
     }
 }
+
+// --- AlignedRecordReader --------------------------------------------------------------------
+
+bool AlignedRecordReader::open(const QString &path, const QList<ChannelRecord> &channels)
+{
+    close();
+    m_tooLong = false;
+    if (!tableFits(channels) || !m_file.open(path))
+        return false;
+    if (!readHeader(m_file, channels)) {
+        m_tooLong = m_file.lineTooLong();
+        m_file.close();
+        return false;
+    }
+    m_alignment.start();
+    return true;
+}
+
+void AlignedRecordReader::close()
+{
+    m_file.close();
+    m_alignment.stop();
+}
+
+bool AlignedRecordReader::readTexts(const QDateTime &time, QStringList &texts)
+{
+    if (!m_file.isOpen())
+        return false;
+    QStringList fields;
+    if (!readAlignedRow(m_file, m_alignment, time, [this](const QStringList &f) { return rowComplete(f); },
+                        fields)) {
+        m_tooLong = m_file.lineTooLong();
+        return false;
+    }
+    texts = rowValues(fields);
+    return true;
+}
+
+bool AlignedRecordReader::tableFits(const QList<ChannelRecord> &)
+{
+    return true;
+}

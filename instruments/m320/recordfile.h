@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/recordbytes.h"
+#include "instruments/recordreader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,8 +15,9 @@
 //
 // RecordFile reads the lines; RecordAlignment matches the rows to the planned
 // sample times of an import run; readAlignedRow puts the two together for one
-// request. The families differ only in their header and in how they turn a
-// row's fields into values.
+// request; AlignedRecordReader is the reader (recordreader.h) built on them.
+// The families differ only in their header and in how they turn a row's
+// fields into values.
 
 // A record file opened for reading, line by line, in the encoding decided
 // when it opens (RecordBytes::detectEncoding: UTF-8 or GB18030).
@@ -87,3 +89,30 @@ QDateTime recordTime(const QString &field);
 // the next call goes on after it).
 bool readAlignedRow(RecordFile &file, RecordAlignment &alignment, const QDateTime &time,
                     const std::function<bool(const QStringList &)> &fieldsOk, QStringList &fields);
+
+// The reader of such files: a file still open is closed first, then the
+// family's header is checked; every read takes one aligned row
+// (readAlignedRow) and the family turns it into values.
+class AlignedRecordReader : public TextRecordReader
+{
+public:
+    bool open(const QString &path, const QList<ChannelRecord> &channels) final;
+    void close() final;
+
+protected:
+    bool readTexts(const QDateTime &time, QStringList &texts) final;
+
+    // Whether a file could hold the table at all, asked before the file opens.
+    virtual bool tableFits(const QList<ChannelRecord> &channels);
+    // Reads the header lines of the file just opened and matches them with
+    // the table.
+    virtual bool readHeader(RecordFile &file, const QList<ChannelRecord> &channels) = 0;
+    // Whether the fields of a line make a complete row.
+    virtual bool rowComplete(const QStringList &fields) const = 0;
+    // A row's values in table order.
+    virtual QStringList rowValues(const QStringList &fields) const = 0;
+
+private:
+    RecordFile m_file;
+    RecordAlignment m_alignment;
+};

@@ -4,6 +4,7 @@
 
 #include "acquisition/acquisitionrecords.h"
 #include "instruments/collection.h"
+#include "instruments/recordreader.h"
 #include "store/settingsrecord.h"
 #include "recordfile1586a.h"
 
@@ -90,31 +91,28 @@ struct ImportScript {
     }
 };
 
-// A driver whose record import a test scripts; `id` names it in the calls.
-class ScriptedImportDriver : public Collection
+// The record files of a scripted driver: what its script says; `id` names it
+// in the calls.
+class ScriptedRecordReader : public TextRecordReader
 {
 public:
-    ScriptedImportDriver(std::shared_ptr<ImportScript> script, int id)
-        : Collection(ModelDescription{})
-        , m_script(std::move(script))
+    ScriptedRecordReader(std::shared_ptr<ImportScript> script, int id)
+        : m_script(std::move(script))
         , m_id(id)
     {
     }
 
-    bool open(QString, QString, QString) override { return false; }
-    bool readReply(QString &) override { return false; }
-    bool sendCommand(QString) override { return false; }
-    bool readSerialNumber(QString &) override { return false; }
-
-    bool openImportFile(QString path, QList<ChannelRecord>) override
+    bool open(const QString &path, const QList<ChannelRecord> &) override
     {
         m_script->record(QStringLiteral("open %1 %2").arg(m_id).arg(path));
         m_next = 0;
         return !path.isEmpty() && !m_script->refusedPaths.contains(path);
     }
-    bool readImportRecord(QDateTime, QStringList &values) override
+    void close() override { m_script->record(QStringLiteral("close %1").arg(m_id)); }
+
+protected:
+    bool readTexts(const QDateTime &, QStringList &values) override
     {
-        values.clear();
         ++m_script->reads;
         while (m_script->holdReads)
             QThread::msleep(5);
@@ -123,16 +121,34 @@ public:
         values = m_script->records.at(m_next++);
         return true;
     }
-    bool closeImportFile() override
-    {
-        m_script->record(QStringLiteral("close %1").arg(m_id));
-        return true;
-    }
 
 private:
     std::shared_ptr<ImportScript> m_script;
     int m_id;
     int m_next = 0;
+};
+
+// A description whose record files a test scripts.
+inline ModelDescription scriptedImportModel(std::shared_ptr<ImportScript> script, int id)
+{
+    ModelDescription d;
+    d.recordReader = [script, id] { return std::make_unique<ScriptedRecordReader>(script, id); };
+    return d;
+}
+
+// A driver whose record import a test scripts; `id` names it in the calls.
+class ScriptedImportDriver : public Collection
+{
+public:
+    ScriptedImportDriver(std::shared_ptr<ImportScript> script, int id)
+        : Collection(scriptedImportModel(std::move(script), id))
+    {
+    }
+
+    bool open(QString, QString, QString) override { return false; }
+    bool readReply(QString &) override { return false; }
+    bool sendCommand(QString) override { return false; }
+    bool readSerialNumber(QString &) override { return false; }
 };
 
 } // namespace ImportFixtures

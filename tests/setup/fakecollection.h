@@ -157,9 +157,6 @@ public:
     }
     bool writeCoefficients(ChannelRecord) override { return false; }
     bool readCoefficients(ChannelRecord &) override { return false; }
-    bool openImportFile(QString, QList<ChannelRecord>) override { return false; }
-    bool readImportRecord(QDateTime, QStringList &) override { return false; }
-    bool closeImportFile() override { return false; }
 
     bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate, QString &ip,
                             QString &mask, QString &port, QString &filterCount) override
