@@ -14,6 +14,8 @@
 #include "store/timing.h"
 #include "store/utilities.h"
 
+#include <malloc.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -322,8 +324,14 @@ void VerificationReport::startView(ViewedProject next)
             DeviceWork::giveWayToTheInterface();
             std::thread freeing([shown] { *shown = SampleArrays(); });
             const auto freed = [&freeing] {
-                if (freeing.joinable())
+                if (freeing.joinable()) {
                     freeing.join();
+                    // The freed pages go back to the system before the new
+                    // arrays are made; the allocator would otherwise keep
+                    // them for the threads that freed them, and a second
+                    // view would hold two projects' worth.
+                    malloc_trim(0);
+                }
             };
             ViewRead read =
                 readView(project.name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
