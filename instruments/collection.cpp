@@ -170,13 +170,12 @@ bool Collection::importLineTooLong() const
     return m_recordReader && m_recordReader->lineTooLong();
 }
 
-bool Collection::readHardwareParams(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
-                                    QString &)
+bool Collection::readHardwareParams(HardwareParams &)
 {
     return false;
 }
 
-bool Collection::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &)
+bool Collection::writeHardwareParams(const HardwareParams &, QString &)
 {
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "channelrecord.h"
 #include "device.h"
+#include "hardwareparams.h"
 #include "modeldescription.h"
 #include "recordbytes.h"
 
@@ -167,10 +168,9 @@ public:
     QStringList filterCountList() const { return m_model.filterCounts; }
     // address, baud, IP, mask, port, filter count
     QList<bool> hardwareParamsMask() const { return m_model.hardwareMask; }
-    virtual bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                                    QString &ip, QString &mask, QString &port, QString &filterCount);
-    virtual bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                                     QString filterCount, QString &message);
+    // A read that fails may leave the fields it had filled before the failure.
+    virtual bool readHardwareParams(HardwareParams &params);
+    virtual bool writeHardwareParams(const HardwareParams &params, QString &message);
 
     // --- base services --------------------------------------------------------
     void clearReceiveBuffer();

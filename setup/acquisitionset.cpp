@@ -348,7 +348,7 @@ void AcquisitionSet::Set_clicked()
         return;
     pushButton_Set->setEnabled(false);
     showWaitBox(tr("参数设置中，请稍等..."));
-    HardwareSettings::Values values;
+    HardwareParams values;
     values.address = comboBox_Address->currentText();
     values.baudRate = comboBox_SetBaudRate->currentText();
     values.ip = lineEdit_SetIP->text();
@@ -435,7 +435,7 @@ void AcquisitionSet::therad_slots(Task task, const HardwareSettings::Result &res
     }
 }
 
-void AcquisitionSet::theradGet_slots(const HardwareSettings::Values &values)
+void AcquisitionSet::theradGet_slots(const HardwareParams &values)
 {
     lineEdit_Serial->setText(values.serialNumber);
     lineEdit_Version->setText(values.version);

@@ -56,7 +56,7 @@ public:
     // A worker's result, on the GUI thread: fills the settings fields when the
     // instrument's settings were read, then ends the task.
     void therad_slots(Task task, const HardwareSettings::Result &result);
-    void theradGet_slots(const HardwareSettings::Values &values);
+    void theradGet_slots(const HardwareParams &values);
 
 public slots:
     void Com_clicked();

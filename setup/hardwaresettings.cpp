@@ -10,9 +10,7 @@ namespace {
 
 bool readSettings(Collection &d, Result &r)
 {
-    Values &v = r.settings;
-    r.settingsRead =
-        d.readHardwareParams(v.serialNumber, v.version, v.address, v.baudRate, v.ip, v.mask, v.port, v.filterCount);
+    r.settingsRead = d.readHardwareParams(r.settings);
     return r.settingsRead;
 }
 
@@ -40,10 +38,10 @@ Result disconnect(Collection &driver)
     return r;
 }
 
-Result write(Collection &driver, const Values &v)
+Result write(Collection &driver, const HardwareParams &values)
 {
     Result r;
-    if (!driver.writeHardwareParams(v.address, v.baudRate, v.ip, v.mask, v.port, v.filterCount, r.driverMessage))
+    if (!driver.writeHardwareParams(values, r.driverMessage))
         r.outcome = Outcome::WriteFailed;
     return r;
 }

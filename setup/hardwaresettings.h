@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/hardwareparams.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -9,11 +11,6 @@ class Collection;
 // The exchanges of the hardware-settings dialog with one instrument, without
 // widgets. Each runs on a worker thread and returns what happened as a value.
 namespace HardwareSettings {
-
-// The instrument's own settings, in the order of the dialog's fields.
-struct Values {
-    QString serialNumber, version, address, baudRate, ip, mask, port, filterCount;
-};
 
 enum class Outcome {
     Done,
@@ -27,7 +24,7 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::Done;
     bool settingsRead = false; // `settings` holds what the instrument reported
-    Values settings;
+    HardwareParams settings;
     QString baudRate;          // baud-rate search: the rate that answered
     QString driverMessage;     // write: the driver's own text for the user (empty: none)
     bool ok() const { return outcome == Outcome::Done; }
@@ -38,7 +35,7 @@ Result connect(Collection &driver, const QString &commType, const QString &addre
 // Closes the link; done when the transport reports it down.
 Result disconnect(Collection &driver);
 // Writes the six settings the dialog offers (the driver decides what it sends).
-Result write(Collection &driver, const Values &values);
+Result write(Collection &driver, const HardwareParams &values);
 // Tries the driver's baud rates in turn on `port` until one reads the settings,
 // pausing `pauseMs` after each rate that did not answer; the link is closed
 // afterwards.

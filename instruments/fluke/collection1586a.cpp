@@ -143,8 +143,7 @@ bool Collection1586A::readCoefficients(ChannelRecord &channel)
 
 // --- hardware settings ---------------------------------------------------------------
 
-bool Collection1586A::readHardwareParams(QString &serialNumber, QString &, QString &, QString &, QString &,
-                                         QString &, QString &, QString &)
+bool Collection1586A::readHardwareParams(HardwareParams &params)
 {
-    return identify(serialNumber);
+    return identify(params.serialNumber);
 }

@@ -37,8 +37,7 @@ public:
     bool writeCoefficients(ChannelRecord channel) override;
     bool readCoefficients(ChannelRecord &channel) override;
     // The identification line as the serial number.
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool readHardwareParams(HardwareParams &params) override;
 
     // How long fetchChannelData waits for a measurement reply, in ms.
     qint64 fetchWaitMs() const;

@@ -189,9 +189,8 @@ bool Collection159XA::readCoefficients(ChannelRecord &channel)
 
 // --- hardware settings ---------------------------------------------------------------
 
-bool Collection159XA::readHardwareParams(QString &serialNumber, QString &version, QString &, QString &, QString &,
-                                         QString &, QString &, QString &)
+bool Collection159XA::readHardwareParams(HardwareParams &params)
 {
-    identify(serialNumber);
-    return query(Fluke159x::versionQuery(), version) && !version.isEmpty();
+    identify(params.serialNumber);
+    return query(Fluke159x::versionQuery(), params.version) && !params.version.isEmpty();
 }

@@ -38,8 +38,7 @@ public:
     bool readCoefficients(ChannelRecord &channel) override;
 
     // The identification line and the firmware version.
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool readHardwareParams(HardwareParams &params) override;
 
 private:
     bool listProbeNames(QStringList &names);

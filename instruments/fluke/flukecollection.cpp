@@ -25,7 +25,7 @@ bool FlukeCollection::syncTime(QDateTime now)
     return sendAll(Fluke::clockCommands(now));
 }
 
-bool FlukeCollection::writeHardwareParams(QString, QString, QString, QString, QString, QString, QString &message)
+bool FlukeCollection::writeHardwareParams(const HardwareParams &, QString &message)
 {
     return hardwareSettingsNotSupported(message);
 }

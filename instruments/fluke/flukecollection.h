@@ -19,8 +19,7 @@ public:
     // "SYST:DATE" and "SYST:TIME".
     bool syncTime(QDateTime now) override;
     // Nothing sent: "当前设备不支持设备设置。", true.
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
 protected:
     // "*IDN?": true when a reply line came and it contains "FLUKE"; the reply

@@ -150,45 +150,44 @@ bool CollectionM310_1::readCoefficients(ChannelRecord &channel)
 
 // --- hardware settings ----------------------------------------------------------------------------
 
-bool CollectionM310_1::readHardwareParams(QString &serialNumber, QString &version, QString &address,
-                                          QString &baudRate, QString &ip, QString &mask, QString &port,
-                                          QString &)
+bool CollectionM310_1::readHardwareParams(HardwareParams &params)
 {
-    address = moduleAddress;
-    version = QStringLiteral("1");
-    if (!readSerialNumber(serialNumber))
+    params.address = moduleAddress;
+    params.version = QStringLiteral("1");
+    if (!readSerialNumber(params.serialNumber))
         return false;
     pause(Timing::M310RegReadPause);
     QByteArray data;
-    if (!run(baudRead(moduleAddress), &data) || !decodeBaud(data, &baudRate))
+    if (!run(baudRead(moduleAddress), &data) || !decodeBaud(data, &params.baudRate))
         return false;
     pause(Timing::M310RegReadPause);
     if (!run(ipRead(moduleAddress), &data))
         return false;
-    ip = decodeIpv4(data);
+    params.ip = decodeIpv4(data);
     pause(Timing::M310RegReadPause);
     if (!run(maskRead(moduleAddress), &data))
         return false;
-    mask = decodeIpv4(data);
+    params.mask = decodeIpv4(data);
     pause(Timing::M310RegReadPause);
     if (!run(portRead(moduleAddress), &data))
         return false;
-    port = decodePort(data);
+    params.port = decodePort(data);
     pause(Timing::M310RegReadPause);
     return true;
 }
 
-bool CollectionM310_1::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask,
-                                           QString port, QString, QString &message)
+bool CollectionM310_1::writeHardwareParams(const HardwareParams &params, QString &message)
 {
     message = QCoreApplication::translate("CollectionM310_1", "设置失败，请检查设备连接。");
     // Every value is checked before the first write, so a value the module
     // cannot take never leaves it half set up.
     Exchange steps[5];
     QString problem;
-    if (!addressWrite(moduleAddress, address, steps[0], problem) || !baudWrite(moduleAddress, baudRate, steps[1], problem)
-        || !ipWrite(moduleAddress, ip, steps[2], problem) || !maskWrite(moduleAddress, mask, steps[3], problem)
-        || !portWrite(moduleAddress, port, steps[4], problem)) {
+    if (!addressWrite(moduleAddress, params.address, steps[0], problem)
+        || !baudWrite(moduleAddress, params.baudRate, steps[1], problem)
+        || !ipWrite(moduleAddress, params.ip, steps[2], problem)
+        || !maskWrite(moduleAddress, params.mask, steps[3], problem)
+        || !portWrite(moduleAddress, params.port, steps[4], problem)) {
         qWarning().noquote() << QStringLiteral("设备参数未发送：") + problem;
         return false;
     }

@@ -55,13 +55,11 @@ public:
     // --- hardware settings -------------------------------------------------------------
     // Serial number, baud rate, IP address, subnet mask and port, with a pause
     // after each read; the address is the learnt one, the version "1".
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool readHardwareParams(HardwareParams &params) override;
     // Address, baud rate, IP address, subnet mask and port, 1 s apart; the
     // module takes them on at its next start. Every value is checked before the
     // first write. The filter count is not written.
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
 private:
     // Sends one exchange and waits for its reply; `data` gets a read's data bytes.

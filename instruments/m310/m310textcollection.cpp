@@ -28,16 +28,14 @@ bool CollectionM310::probeTypeSettings(const ChannelRecord &row, QList<T::Settin
 
 // --- hardware settings ------------------------------------------------------------------
 
-bool CollectionM310::readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                                        QString &ip, QString &mask, QString &port, QString &filterCount)
+bool CollectionM310::readHardwareParams(HardwareParams &params)
 {
-    return readSettings(serialNumber, version, address, baudRate, ip, mask, port, filterCount, textModel.filterCount);
+    return readSettings(params, textModel.filterCount);
 }
 
-bool CollectionM310::writeHardwareParams(QString, QString baudRate, QString ip, QString mask, QString port,
-                                         QString filterCount, QString &message)
+bool CollectionM310::writeHardwareParams(const HardwareParams &params, QString &message)
 {
-    const bool ok = writeSettings(baudRate, ip, mask, port, filterCount, textModel.filterCount);
+    const bool ok = writeSettings(params, textModel.filterCount);
     message = QCoreApplication::translate("CollectionM310", ok ? textModel.writeSucceeded : textModel.writeFailed);
     return ok;
 }

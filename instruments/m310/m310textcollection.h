@@ -21,10 +21,8 @@ public:
     // channel number that is no number, a gain of 0) is refused before "*RST".
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
 
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool readHardwareParams(HardwareParams &params) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
 protected:
     CollectionM310(const ModelDescription &description, M310Text::Model model);

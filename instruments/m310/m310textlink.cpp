@@ -315,27 +315,26 @@ bool M310TextLink::readCoefficients(ChannelRecord &channel)
 
 // --- hardware settings --------------------------------------------------------------------
 
-bool M310TextLink::readSettings(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                                QString &ip, QString &mask, QString &port, QString &filterCount, bool withFilter)
+bool M310TextLink::readSettings(HardwareParams &params, bool withFilter)
 {
-    address = QStringLiteral("01");
-    if (!readIdentity(serialNumber) || !readSoftwareVersion(version) || !readBaudRate(baudRate)
-        || !readNetwork(ip, mask, port))
+    params.address = QStringLiteral("01");
+    if (!readIdentity(params.serialNumber) || !readSoftwareVersion(params.version) || !readBaudRate(params.baudRate)
+        || !readNetwork(params.ip, params.mask, params.port))
         return false;
-    return !withFilter || readFilterCount(filterCount);
+    return !withFilter || readFilterCount(params.filterCount);
 }
 
-bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, const QString &mask,
-                                 const QString &port, const QString &filterCount, bool withFilter)
+bool M310TextLink::writeSettings(const HardwareParams &params, bool withFilter)
 {
     QString check;
-    if (!T::baudRateCommand(baudRate, baudRateList(), check) || !T::networkSetting(ip, mask, port, check)) {
+    if (!T::baudRateCommand(params.baudRate, baudRateList(), check)
+        || !T::networkSetting(params.ip, params.mask, params.port, check)) {
         qWarning().noquote() << QStringLiteral("设备设置未发送：波特率或网络设置无效");
         return false;
     }
     if (withFilter) {
         QString command;
-        if (!T::filterCountCommand(filterCount, filterCountList(), command)) {
+        if (!T::filterCountCommand(params.filterCount, filterCountList(), command)) {
             qWarning().noquote() << QStringLiteral("设备设置未发送：滤波次数无效");
             return false;
         }
@@ -344,6 +343,6 @@ bool M310TextLink::writeSettings(const QString &baudRate, const QString &ip, con
     }
     // The setting of the link in use goes last: it is not answered.
     if (serialLinkInUse())
-        return writeNetwork(ip, mask, port) && writeBaudRate(baudRate);
-    return writeBaudRate(baudRate) && writeNetwork(ip, mask, port);
+        return writeNetwork(params.ip, params.mask, params.port) && writeBaudRate(params.baudRate);
+    return writeBaudRate(params.baudRate) && writeNetwork(params.ip, params.mask, params.port);
 }

@@ -104,13 +104,12 @@ protected:
     // Address "01", identity, version, baud rate, network setting and, with
     // `withFilter`, the filter count; the first failure ends it (what was read
     // before stays in the outputs).
-    bool readSettings(QString &serialNumber, QString &version, QString &address, QString &baudRate, QString &ip,
-                      QString &mask, QString &port, QString &filterCount, bool withFilter);
+    bool readSettings(HardwareParams &params, bool withFilter);
     // The filter count (with `withFilter`), then the network and baud settings
-    // with the one of the link in use last. Values outside the lists or not in
-    // their form are refused before anything is sent. True when all succeeded.
-    bool writeSettings(const QString &baudRate, const QString &ip, const QString &mask, const QString &port,
-                       const QString &filterCount, bool withFilter);
+    // with the one of the link in use last; the address is not written. Values
+    // outside the lists or not in their form are refused before anything is
+    // sent. True when all succeeded.
+    bool writeSettings(const HardwareParams &params, bool withFilter);
 
     // Whether readings of "V" and "Pa" channels are scaled (mV to V, kPa to Pa).
     virtual bool scalesReadings() const { return true; }

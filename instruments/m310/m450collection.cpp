@@ -33,16 +33,14 @@ bool CollectionM450::probeTypeSettings(const ChannelRecord &row, QList<T::Settin
 
 // --- hardware settings ------------------------------------------------------------------
 
-bool CollectionM450::readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                                        QString &ip, QString &mask, QString &port, QString &filterCount)
+bool CollectionM450::readHardwareParams(HardwareParams &params)
 {
-    return readSettings(serialNumber, version, address, baudRate, ip, mask, port, filterCount, true);
+    return readSettings(params, true);
 }
 
-bool CollectionM450::writeHardwareParams(QString, QString baudRate, QString ip, QString mask, QString port,
-                                         QString filterCount, QString &message)
+bool CollectionM450::writeHardwareParams(const HardwareParams &params, QString &message)
 {
-    const bool ok = writeSettings(baudRate, ip, mask, port, filterCount, true);
+    const bool ok = writeSettings(params, true);
     message = ok ? QCoreApplication::translate("CollectionM450", "设置成功,请断开连接重连。")
                  : QCoreApplication::translate("CollectionM450", "设置失败。");
     return ok;

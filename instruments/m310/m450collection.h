@@ -29,10 +29,8 @@ public:
     // refused before "*RST".
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
 
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool readHardwareParams(HardwareParams &params) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
 protected:
     bool probeTypeSettings(const ChannelRecord &row, QList<M310Text::Setting> &settings,

@@ -202,35 +202,34 @@ bool CollectionM320::readCoefficients(ChannelRecord &channel)
 
 // --- hardware settings --------------------------------------------------------------------------
 
-bool CollectionM320::readHardwareParams(QString &serialNumber, QString &version, QString &address,
-                                        QString &baudRate, QString &ip, QString &mask, QString &port, QString &)
+bool CollectionM320::readHardwareParams(HardwareParams &params)
 {
-    address = moduleAddress;
-    version = QStringLiteral("1");
+    params.address = moduleAddress;
+    params.version = QStringLiteral("1");
     QString reply;
-    if (!readSerialNumber(serialNumber))
+    if (!readSerialNumber(params.serialNumber))
         return false;
-    if (!exchange(M320::baudRateRead(), reply) || !M320::decodeBaudRate(reply, baudRate))
+    if (!exchange(M320::baudRateRead(), reply) || !M320::decodeBaudRate(reply, params.baudRate))
         return false;
     if (!exchange(M320::ipRead(), reply))
         return false;
-    ip = M320::decodeOctets(reply);
+    params.ip = M320::decodeOctets(reply);
     if (!exchange(M320::maskRead(), reply))
         return false;
-    mask = M320::decodeOctets(reply);
+    params.mask = M320::decodeOctets(reply);
     if (!exchange(M320::portRead(), reply))
         return false;
-    port = M320::decodePort(reply);
+    params.port = M320::decodePort(reply);
     return true;
 }
 
-bool CollectionM320::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                                         QString, QString &message)
+bool CollectionM320::writeHardwareParams(const HardwareParams &params, QString &message)
 {
     QList<M320::Exchange> plan;
     QString problem;
     bool ok = haveAddress();
-    if (ok && !M320::hardwareSettingsPlan(address, baudRate, ip, mask, port, plan, problem)) {
+    if (ok && !M320::hardwareSettingsPlan(params.address, params.baudRate, params.ip, params.mask, params.port,
+                                          plan, problem)) {
         qWarning().noquote() << QStringLiteral("设备设置未发送：") + problem;
         ok = false;
     }

@@ -49,13 +49,11 @@ public:
 
     // Address, version "1", serial number, baud rate, IP address, subnet mask
     // and port; the filter count is left as it is.
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
+    bool readHardwareParams(HardwareParams &params) override;
     // Address, baud rate, IP address, subnet mask and port, each checked before
     // the first is written, then written to the module one after the other;
     // the module takes them at its next start.
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
     // How long one scan's reply is waited for, in ms.
     qint64 scanWaitMs() const;

@@ -155,22 +155,20 @@ bool DeviceInfoCollection::writePort(const QString &port)
 
 // --- the settings sequences ---------------------------------------------------------------
 
-bool DeviceInfoCollection::readHardwareParams(QString &serialNumber, QString &version, QString &address,
-                                              QString &baudRate, QString &ip, QString &mask, QString &port,
-                                              QString &filterCount)
+bool DeviceInfoCollection::readHardwareParams(HardwareParams &params)
 {
-    address = moduleAddress;
-    if (!haveAddress() || !readSerialNumber(serialNumber) || !readVersion(version))
+    params.address = moduleAddress;
+    if (!haveAddress() || !readSerialNumber(params.serialNumber) || !readVersion(params.version))
         return false;
-    if (offers(BaudRateSetting) && !readBaudRate(baudRate))
+    if (offers(BaudRateSetting) && !readBaudRate(params.baudRate))
         return false;
-    if (offers(IpSetting) && !readIpAddress(ip))
+    if (offers(IpSetting) && !readIpAddress(params.ip))
         return false;
-    if (offers(MaskSetting) && !readSubnetMask(mask))
+    if (offers(MaskSetting) && !readSubnetMask(params.mask))
         return false;
-    if (offers(PortSetting) && !readPort(port))
+    if (offers(PortSetting) && !readPort(params.port))
         return false;
-    if (offers(FilterCountSetting) && !readFilterCount(filterCount))
+    if (offers(FilterCountSetting) && !readFilterCount(params.filterCount))
         return false;
     return true;
 }
@@ -194,10 +192,9 @@ bool DeviceInfoCollection::writeSetting(int setting, const QString &text)
     return false;
 }
 
-bool DeviceInfoCollection::writeHardwareParams(QString address, QString baudRate, QString ip, QString mask,
-                                               QString port, QString filterCount, QString &message)
+bool DeviceInfoCollection::writeHardwareParams(const HardwareParams &params, QString &message)
 {
-    const QStringList inputs{address, baudRate, ip, mask, port, filterCount};
+    const QStringList inputs{params.address, params.baudRate, params.ip, params.mask, params.port, params.filterCount};
     bool ok = true;
     bool first = true;
     for (int setting = AddressSetting; ok && setting <= FilterCountSetting; ++setting) {

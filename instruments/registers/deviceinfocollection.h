@@ -78,10 +78,8 @@ public:
 
     bool fetchChannelData(QStringList &values) override;
     bool readSerialNumber(QString &serialNumber) override;
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate,
-                            QString &ip, QString &mask, QString &port, QString &filterCount) override;
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override;
+    bool readHardwareParams(HardwareParams &params) override;
+    bool writeHardwareParams(const HardwareParams &params, QString &message) override;
 
 protected:
     bool readVersion(QString &version);

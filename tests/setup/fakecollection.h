@@ -158,27 +158,19 @@ public:
     bool writeCoefficients(ChannelRecord) override { return false; }
     bool readCoefficients(ChannelRecord &) override { return false; }
 
-    bool readHardwareParams(QString &serialNumber, QString &version, QString &address, QString &baudRate, QString &ip,
-                            QString &mask, QString &port, QString &filterCount) override
+    bool readHardwareParams(HardwareParams &params) override
     {
         s->record(QStringLiteral("readhw"));
         if (!m_open || !s->readOk)
             return false;
         const QStringList &h = s->hardware;
-        serialNumber = h.at(0);
-        version = h.at(1);
-        address = h.at(2);
-        baudRate = h.at(3);
-        ip = h.at(4);
-        mask = h.at(5);
-        port = h.at(6);
-        filterCount = h.at(7);
+        params = {h.at(0), h.at(1), h.at(2), h.at(3), h.at(4), h.at(5), h.at(6), h.at(7)};
         return true;
     }
-    bool writeHardwareParams(QString address, QString baudRate, QString ip, QString mask, QString port,
-                             QString filterCount, QString &message) override
+    bool writeHardwareParams(const HardwareParams &p, QString &message) override
     {
-        s->record(QStringLiteral("writehw %1 %2 %3 %4 %5 %6").arg(address, baudRate, ip, mask, port, filterCount));
+        s->record(QStringLiteral("writehw %1 %2 %3 %4 %5 %6")
+                      .arg(p.address, p.baudRate, p.ip, p.mask, p.port, p.filterCount));
         if (!s->writeMessage.isEmpty())
             message = s->writeMessage;
         return s->writeOk;

@@ -162,7 +162,7 @@ private slots:
         dlg.d->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.d.get()));
         const QString serial = AcquisitionSet::longestSerialNumber();
-        HardwareSettings::Values values{serial, "1.10", "01", "9600", "255.255.255.255", "255.255.255.255", "65535", "0"};
+        HardwareParams values{serial, "1.10", "01", "9600", "255.255.255.255", "255.255.255.255", "65535", "0"};
         dlg.d->theradGet_slots(values);
         dlg.edit("lineEdit_IP")->setText("255.255.255.255");
         dlg.edit("lineEdit_Port")->setText("65535");

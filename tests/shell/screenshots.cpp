@@ -261,7 +261,7 @@ private slots:
         {
             AcquisitionSet dialog;
             save(&dialog, tag + "-hardwaresettings");
-            HardwareSettings::Values values{"FLUKE,1586A,3954012,1.00/1.10", "1.10", "01", "9600",
+            HardwareParams values{"FLUKE,1586A,3954012,1.00/1.10", "1.10", "01", "9600",
                                             "192.168.100.150", "255.255.255.0", "5025", "4"};
             dialog.theradGet_slots(values);
             save(&dialog, tag + "-hardwaresettings-read");

@@ -501,7 +501,7 @@ private slots:
         QVERIFY(!std::unique_ptr<Collection>(createCollection("1586a")));
         QVERIFY(!std::unique_ptr<Collection>(createCollection(" 1586A")));
         QString message;
-        QVERIFY(a->writeHardwareParams("", "", "", "", "", "", message));
+        QVERIFY(a->writeHardwareParams(HardwareParams(), message));
         QCOMPARE(message, QString("当前设备不支持设备设置。"));
         QCOMPARE(a->hardwareParamsMask(), QList<bool>({false, false, false, false, false, false}));
     }

@@ -96,9 +96,9 @@ private slots:
         QString serial, version;
         QVERIFY(Sim::onWorker([&] { return d->readSerialNumber(serial); }));
         QCOMPARE(serial, QString("FLUKE,1595A,A12345,1.20"));
-        QString a, b, c, e, f, g;
-        QVERIFY(Sim::onWorker([&] { return d->readHardwareParams(serial, version, a, b, c, e, f, g); }));
-        QCOMPARE(version, QString("1.20"));
+        HardwareParams params;
+        QVERIFY(Sim::onWorker([&] { return d->readHardwareParams(params); }));
+        QCOMPARE(params.version, QString("1.20"));
         rig.instrument->setIdentity("FLUKE,1586A,3954012,1.00");
         QVERIFY(!Sim::onWorker([&] { return d->readSerialNumber(serial); }));
     }

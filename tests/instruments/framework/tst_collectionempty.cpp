@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/collectionempty.h"
 
@@ -116,11 +117,10 @@ private slots:
         QVERIFY(!d.openImportFile("x.csv", {row("101")}));
         QVERIFY(!d.readImportRecord(QDateTime::currentDateTime(), values));
         QVERIFY(!d.closeImportFile());
-        QString a = "a", b = "b", c = "c", e = "e", f = "f", g = "g", h = "h", i = "i";
-        QVERIFY(!d.readHardwareParams(a, b, c, e, f, g, h, i));
-        QCOMPARE(QStringList() << a << b << c << e << f << g << h << i,
-                 QStringList() << "a" << "b" << "c" << "e" << "f" << "g" << "h" << "i");
-        QVERIFY(!d.writeHardwareParams("1", "9600", "127.0.0.1", "255.0.0.0", "1", "0", text));
+        HardwareParams params{"a", "b", "c", "e", "f", "g", "h", "i"};
+        QVERIFY(!d.readHardwareParams(params));
+        QCOMPARE(TestParams::fields(params), QStringList() << "a" << "b" << "c" << "e" << "f" << "g" << "h" << "i");
+        QVERIFY(!d.writeHardwareParams(TestParams::toWrite("1", "9600", "127.0.0.1", "255.0.0.0", "1", "0"), text));
         QCOMPARE(text, QStringLiteral("kept"));
         QCOMPARE(values, QStringList{"kept"});
     }

@@ -1,4 +1,5 @@
 #include "k60records.h"
+#include "hardwareparamtexts.h"
 #include "k60test.h"
 #include "testregistry.h"
 
@@ -281,10 +282,8 @@ private slots:
         auto r = rig(model, link, 0x0A);
         QVERIFY(r->open());
         QCOMPARE(r->call([](Collection &d) {
-            QStringList out{"-", "-", "-", "-", "-", "-", "-", "-"};
-            return d.readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7])
-                       ? out
-                       : QStringList{"failed"};
+            HardwareParams out = TestParams::filledWith("-");
+            return d.readHardwareParams(out) ? TestParams::fields(out) : QStringList{"failed"};
         }),
                  read);
 
@@ -293,7 +292,7 @@ private slots:
         t.start();
         QCOMPARE(r->call([](Collection &d) {
             QString message;
-            d.writeHardwareParams("0b", "19200", "10.0.0.5", "255.255.0.0", "503", "7", message);
+            d.writeHardwareParams(TestParams::toWrite("0b", "19200", "10.0.0.5", "255.255.0.0", "503", "7"), message);
             return message;
         }),
                  QStringLiteral("设置成功，重启后生效。"));
@@ -311,7 +310,7 @@ private slots:
         r->module->setRefuseRegister(0x0002);
         QCOMPARE(r->call([](Collection &d) {
             QString message;
-            d.writeHardwareParams("0c", "9600", "10.0.0.6", "255.255.0.0", "503", "7", message);
+            d.writeHardwareParams(TestParams::toWrite("0c", "9600", "10.0.0.6", "255.255.0.0", "503", "7"), message);
             return message;
         }),
                  QStringLiteral("设置失败，请检查设备连接。"));
@@ -321,7 +320,7 @@ private slots:
         r->module->clearWrites();
         QVERIFY(!r->call([](Collection &d) {
             QString message;
-            return d.writeHardwareParams("0c", "230400", "10.0.0.6", "255.255.0.0", "503", "7", message);
+            return d.writeHardwareParams(TestParams::toWrite("0c", "230400", "10.0.0.6", "255.255.0.0", "503", "7"), message);
         }));
         QCOMPARE(r->module->writes().size(), 1); // the address only
     }

@@ -1,4 +1,5 @@
 #include "k60mapsim.h"
+#include "hardwareparamtexts.h"
 #include "k60records.h"
 #include "k60test.h"
 #include "testregistry.h"
@@ -482,17 +483,15 @@ private slots:
         QVERIFY(r->open());
         QCOMPARE(r->call([](Collection &d) {
             QString message;
-            d.writeHardwareParams("0b", "230400", "10.0.0.5", "255.255.0.0", "503", "15", message);
+            d.writeHardwareParams(TestParams::toWrite("0b", "230400", "10.0.0.5", "255.255.0.0", "503", "15"), message);
             return message;
         }),
                  QStringLiteral("设置成功，重启后生效。"));
         QCOMPARE(r->module->written(0x0002, 1), QByteArray::fromHex("0800"));
         QCOMPARE(r->module->written(0x000A, 1), QByteArray::fromHex("0f00"));
         QCOMPARE(r->call([](Collection &d) {
-            QStringList out{"-", "-", "-", "-", "-", "-", "-", "-"};
-            return d.readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7])
-                       ? out
-                       : QStringList{"failed"};
+            HardwareParams out = TestParams::filledWith("-");
+            return d.readHardwareParams(out) ? TestParams::fields(out) : QStringList{"failed"};
         }),
                  (QStringList{"K60M260001", "0102", "0a", "230400", "10.0.0.5", "255.255.0.0", "503", "15"}));
     }

@@ -3,6 +3,7 @@
 #include "pymodbuspeer.h"
 #include "k90tcsim.h"
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/factory.h"
 #include "instruments/k60/collectionk60tc.h"
@@ -305,10 +306,8 @@ private slots:
         QVERIFY(r->open());
         r->sim.clearRequests();
         const QStringList read = r->call([](CollectionK60_TC &d) {
-            QString serial, version, address, baud, ip, mask, port, filter;
-            return d.readHardwareParams(serial, version, address, baud, ip, mask, port, filter)
-                       ? QStringList{serial, version, address, baud, ip, mask, port, filter}
-                       : QStringList{"-"};
+            HardwareParams params;
+            return d.readHardwareParams(params) ? TestParams::fields(params) : QStringList{"-"};
         });
         QCOMPARE(read, (QStringList{"K60TC26001", "021C", "0c", "9600", "192.0.2.10", "255.255.255.0", "502", "4"}));
         QCOMPARE(r->requests(), (QStringList{"0c0300140005", "0c0300190001", "0c0300020001", "0c0300080002",
@@ -318,7 +317,7 @@ private slots:
         r->sim.clearRequests();
         QCOMPARE(r->call([](CollectionK60_TC &d) {
             QString m;
-            d.writeHardwareParams("0d", "57600", "10.1.2.3", "255.255.0.0", "5020", "2", m);
+            d.writeHardwareParams(TestParams::toWrite("0d", "57600", "10.1.2.3", "255.255.0.0", "5020", "2"), m);
             return m;
         }),
                  QString("设置成功，重启后生效。"));

@@ -3,6 +3,7 @@
 #include "pymodbuspeer.h"
 #include "k90tcsim.h"
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/factory.h"
 #include "instruments/instrumenttiming.h"
@@ -320,10 +321,11 @@ private slots:
         QVERIFY(r->open());
         r->sim.clearRequests();
         const QStringList read = r->call([](Collection &d) {
-            QString serial, version, address, baud, ip = "ip", mask = "mask", port = "port", filter;
-            return d.readHardwareParams(serial, version, address, baud, ip, mask, port, filter)
-                       ? QStringList{serial, version, address, baud, ip, mask, port, filter}
-                       : QStringList{"-"};
+            HardwareParams params;
+            params.ip = "ip";
+            params.mask = "mask";
+            params.port = "port";
+            return d.readHardwareParams(params) ? TestParams::fields(params) : QStringList{"-"};
         });
         QCOMPARE(read, (QStringList{"K90A260001", "010b", "0a", "57600", "ip", "mask", "port", "9"}));
         QCOMPARE(r->requests(), (QStringList{"0a0300110005", "0a0300160001", "0a0300020001", "0a03000a0001"}));
@@ -333,7 +335,7 @@ private slots:
         clock.start();
         const QString message = r->call([](Collection &d) {
             QString m;
-            d.writeHardwareParams("0b", "9600", "10.0.0.1", "255.0.0.0", "502", "15", m);
+            d.writeHardwareParams(TestParams::toWrite("0b", "9600", "10.0.0.1", "255.0.0.0", "502", "15"), m);
             return m;
         });
         QVERIFY(clock.elapsed() >= 2 * 60);
@@ -344,7 +346,7 @@ private slots:
         r->sim.clearRequests();
         QCOMPARE(r->call([](Collection &d) {
             QString m;
-            d.writeHardwareParams("0b", "115200", "", "", "", "1", m);
+            d.writeHardwareParams(TestParams::toWrite("0b", "115200", "", "", "", "1"), m);
             return m;
         }),
                  QString("设置失败，请检查设备连接。"));
@@ -355,9 +357,9 @@ private slots:
         QVERIFY(r->call([](Collection &d) { return d.close(); }));
         QVERIFY(r->open());
         QCOMPARE(r->call([](Collection &d) {
-            QString serial, version, address, baud, ip, mask, port, filter;
-            d.readHardwareParams(serial, version, address, baud, ip, mask, port, filter);
-            return address;
+            HardwareParams params;
+            d.readHardwareParams(params);
+            return params.address;
         }),
                  QString("0b"));
     }

@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/m310/m310textcollection.h"
 #include "m310textrecords.h"
@@ -518,24 +519,24 @@ private slots:
         rig.instrument->setNetwork("10.1.2.3;255.255.0.0;6000");
         rig.instrument->setFilterCount("7");
         Collection *d = rig.driver.get();
-        QString v[8];
-        QVERIFY(rig.run([&] { return d->readHardwareParams(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); }));
-        QCOMPARE((QStringList{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}),
+        HardwareParams v;
+        QVERIFY(rig.run([&] { return d->readHardwareParams(v); }));
+        QCOMPARE(TestParams::fields(v),
                  (QStringList{"M310,TEXT,SN20240501,V2.1", "V2.10", "01", "38400", "10.1.2.3", "255.255.0.0", "6000", "7"}));
         QCOMPARE(rig.requests(5), (QStringList{"*IDN?\r\n", "EDITION:SOFT?\r\n", "SYST:COMM:BAND?\r\n",
                                                "SYST:NET:IP?\r\n", "SYST:FILTERING?\r\n"}));
 
         // The address is "01" even when the first query fails; a network reply
         // of the wrong shape fails the read and keeps what came before.
-        QString w[8];
+        HardwareParams w;
         rig.instrument->overrideReply("*IDN?", "");
-        QVERIFY(!rig.run([&] { return d->readHardwareParams(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]); }));
-        QCOMPARE(w[2], QStringLiteral("01"));
+        QVERIFY(!rig.run([&] { return d->readHardwareParams(w); }));
+        QCOMPARE(w.address, QStringLiteral("01"));
         rig.instrument->clearOverrides();
         rig.instrument->overrideReply("SYST:NET:IP?", "10.1.2.3;255.255.0.0");
-        QVERIFY(!rig.run([&] { return d->readHardwareParams(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]); }));
-        QCOMPARE(w[3], QStringLiteral("38400"));
-        QVERIFY(w[4].isEmpty());
+        QVERIFY(!rig.run([&] { return d->readHardwareParams(w); }));
+        QCOMPARE(w.baudRate, QStringLiteral("38400"));
+        QVERIFY(w.ip.isEmpty());
     }
 
     void htReadsNoFilterCount()
@@ -544,10 +545,10 @@ private slots:
         Rig rig("M310-HT");
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
-        QString v[8];
-        v[7] = "caller's";
-        QVERIFY(rig.run([&] { return d->readHardwareParams(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); }));
-        QCOMPARE(v[7], QStringLiteral("caller's"));
+        HardwareParams v;
+        v.filterCount = "caller's";
+        QVERIFY(rig.run([&] { return d->readHardwareParams(v); }));
+        QCOMPARE(v.filterCount, QStringLiteral("caller's"));
         QCOMPARE(rig.requests(4).size(), 4);
         QVERIFY(!rig.requests().contains("SYST:FILTERING?\r\n"));
     }
@@ -584,7 +585,7 @@ private slots:
         QString text;
         QElapsedTimer t;
         t.start();
-        QVERIFY(rig.run([&] { return d->writeHardwareParams("05", "19200", n[0], n[1], n[2], "12", text); }));
+        QVERIFY(rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("05", "19200", n[0], n[1], n[2], "12"), text); }));
         QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(text, message);
         QStringList expected;
@@ -637,7 +638,7 @@ private slots:
             rig.instrument->overrideReply(refuse, refuse.endsWith('?') ? QByteArray() : QByteArray("ERR"));
         Collection *d = rig.driver.get();
         QString text;
-        QVERIFY(!rig.run([&] { return d->writeHardwareParams("01", values[0], values[1], values[2], values[3], values[4], text); }));
+        QVERIFY(!rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("01", values[0], values[1], values[2], values[3], values[4]), text); }));
         QCOMPARE(text, message);
         QTest::qWait(50);
         if (sent >= 0)

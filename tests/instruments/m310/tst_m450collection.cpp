@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "m310textrecords.h"
 #include "m310textrig.h"
@@ -376,13 +377,13 @@ private slots:
         rig.instrument->setFilterCount("7");
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
-        QString serial, version, address, baud, ip, mask, port, filter;
-        QVERIFY(rig.run([&] { return d->readHardwareParams(serial, version, address, baud, ip, mask, port, filter); }));
-        QCOMPARE((QStringList{serial, address, baud, ip, mask, port, filter}),
+        HardwareParams p;
+        QVERIFY(rig.run([&] { return d->readHardwareParams(p); }));
+        QCOMPARE((QStringList{p.serialNumber, p.address, p.baudRate, p.ip, p.mask, p.port, p.filterCount}),
                  (QStringList{"M450,SN45020240501,V1.3", "01", "9600", "10.1.2.3", "255.255.0.0", "6000", "7"}));
         rig.sim.clearRequests();
         QString message;
-        QVERIFY(rig.run([&] { return d->writeHardwareParams("01", "4800", "10.1.2.9", "255.255.0.0", "6000", "11", message); }));
+        QVERIFY(rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("01", "4800", "10.1.2.9", "255.255.0.0", "6000", "11"), message); }));
         QCOMPARE(message, QStringLiteral("设置成功,请断开连接重连。"));
         const QStringList network{"SYST:NET:IP?\r\n", "SYST:NET:IP 10.1.2.9;255.255.0.0;6000\r\n"};
         QStringList expected{"SYST:FILTERING 11\r\n"};
@@ -396,7 +397,7 @@ private slots:
 
         // A value outside the lists goes out not at all.
         rig.sim.clearRequests();
-        QVERIFY(!rig.run([&] { return d->writeHardwareParams("01", "4801", "10.1.2.9", "255.255.0.0", "6000", "11", message); }));
+        QVERIFY(!rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("01", "4801", "10.1.2.9", "255.255.0.0", "6000", "11"), message); }));
         QCOMPARE(message, QStringLiteral("设置失败。"));
         QTest::qWait(50);
         QCOMPARE(rig.requests(), QStringList{});

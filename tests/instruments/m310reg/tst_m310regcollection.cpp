@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "m310regrecords.h"
 #include "m310regrig.h"
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(rig.open(transport));
         Collection *d = rig.driver.get();
         QString message;
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("0A", "9600", "127.0.0.1", "255.0.0.0", "502", "0", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0A", "9600", "127.0.0.1", "255.0.0.0", "502", "0"), message); }));
         QCOMPARE(message, QStringLiteral("设置成功，重启后生效。"));
         QVERIFY(rig.close());
         rig.module->restart();
@@ -171,9 +172,10 @@ private slots:
         QString serial;
         QVERIFY(rig.call([&] { return d->readSerialNumber(serial); }));
         QCOMPARE(rig.requests(), (QStringList{"000300010001", "0a0310000005"}));
-        QString address, version, baud, ip, mask, port, serial2, filter = "7";
-        QVERIFY(rig.call([&] { return d->readHardwareParams(serial2, version, address, baud, ip, mask, port, filter); }));
-        QCOMPARE(address, QStringLiteral("0a"));
+        HardwareParams params;
+        params.filterCount = "7";
+        QVERIFY(rig.call([&] { return d->readHardwareParams(params); }));
+        QCOMPARE(params.address, QStringLiteral("0a"));
     }
 
     void openFails_data()
@@ -551,16 +553,17 @@ private slots:
         QVERIFY(rig.open(transport));
         rig.sim.clearRequests();
         Collection *d = rig.driver.get();
-        QString serial, version, address, baud, ip, mask, port, filter = "3";
-        QVERIFY(rig.call([&] { return d->readHardwareParams(serial, version, address, baud, ip, mask, port, filter); }));
-        QCOMPARE((QStringList{serial, version, address, baud, ip, mask, port, filter}),
+        HardwareParams params;
+        params.filterCount = "3";
+        QVERIFY(rig.call([&] { return d->readHardwareParams(params); }));
+        QCOMPARE(TestParams::fields(params),
                  (QStringList{"TC2601", "1", "05", "9600", "127.0.0.1", "255.0.0.0", "502", "3"}));
         QCOMPARE(rig.requests(),
                  (QStringList{"050310000005", "050300020001", "050300040002", "050300060002", "050300030001"}));
 
         rig.sim.clearRequests();
         QString message;
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("f7", "57600", "10.0.0.9", "255.255.0.0", "8080", "9", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("f7", "57600", "10.0.0.9", "255.255.0.0", "8080", "9"), message); }));
         QCOMPARE(message, QStringLiteral("设置成功，重启后生效。"));
         QCOMPARE(rig.requests(), (QStringList{"05060001" "00f7", "05060002" "0005", "05100004000204" "0a000009",
                                               "05100006000204" "ffff0000", "05060003" "1f90"}));
@@ -586,7 +589,7 @@ private slots:
         Collection *d = rig.driver.get();
         QString message;
         QVERIFY(!rig.call([&] {
-            return d->writeHardwareParams(values[0], values[1], values[2], values[3], values[4], "0", message);
+            return d->writeHardwareParams(TestParams::toWrite(values[0], values[1], values[2], values[3], values[4], "0"), message);
         }));
         QCOMPARE(message, QStringLiteral("设置失败，请检查设备连接。"));
         QTest::qWait(50);

@@ -1,4 +1,5 @@
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 #include "transporttest.h"
 
 #include "instruments/collection.h"
@@ -125,17 +126,18 @@ private slots:
 
         Collection *d = rig.driver.get();
         QString message;
-        QVERIFY(rig.run([&] { return d->writeHardwareParams("0a", "9600", "127.0.0.1", "255.255.255.0", "502", "0", message); }));
+        QVERIFY(rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("0a", "9600", "127.0.0.1", "255.255.255.0", "502", "0"), message); }));
         rig.module->restart();
         QVERIFY(rig.run([&] { return d->close(); }));
         if (transport == QLatin1String("pty"))
             rig.address = rig.sim.startPty();
         QVERIFY(rig.open());
-        QString serial, version, address, baud, ip, mask, port, filter = "kept";
-        QVERIFY(rig.run([&] { return d->readHardwareParams(serial, version, address, baud, ip, mask, port, filter); }));
-        QCOMPARE(address, QStringLiteral("0a"));
-        QCOMPARE(serial, QStringLiteral("M320A00001"));
-        QCOMPARE(filter, QStringLiteral("kept"));
+        HardwareParams p;
+        p.filterCount = "kept";
+        QVERIFY(rig.run([&] { return d->readHardwareParams(p); }));
+        QCOMPARE(p.address, QStringLiteral("0a"));
+        QCOMPARE(p.serialNumber, QStringLiteral("M320A00001"));
+        QCOMPARE(p.filterCount, QStringLiteral("kept"));
     }
 
     // A probe answered with a standard one-register reply teaches no address:
@@ -163,19 +165,19 @@ private slots:
         QVERIFY(rig.open());
         Collection *d = rig.driver.get();
         QString message;
-        QVERIFY(rig.run([&] { return d->writeHardwareParams("05", "1200", "127.0.0.9", "255.255.0.0", "4001", "3", message); }));
+        QVERIFY(rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("05", "1200", "127.0.0.9", "255.255.0.0", "4001", "3"), message); }));
         QCOMPARE(message, QStringLiteral("设置成功，重启后生效。"));
         QCOMPARE(rig.module->written(0x0001, 1), bytes("0500"));
         QCOMPARE(rig.module->written(0x0002, 1), bytes("0000"));
         QCOMPARE(rig.module->written(0x0003, 1), bytes("a10f")); // 4001, low byte first
-        QString serial, version, address, baud, ip, mask, port, filter;
-        QVERIFY(rig.run([&] { return d->readHardwareParams(serial, version, address, baud, ip, mask, port, filter); }));
-        QCOMPARE((QStringList{version, address, baud, ip, mask, port}),
+        HardwareParams p;
+        QVERIFY(rig.run([&] { return d->readHardwareParams(p); }));
+        QCOMPARE((QStringList{p.version, p.address, p.baudRate, p.ip, p.mask, p.port}),
                  (QStringList{"1", "01", "1200", "127.0.0.9", "255.255.0.0", "4001"}));
 
         // A form with one value that has no form on the wire writes nothing.
         rig.sim.clearRequests();
-        QVERIFY(!rig.run([&] { return d->writeHardwareParams("05", "9600", "192.168.1", "255.255.0.0", "502", "0", message); }));
+        QVERIFY(!rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("05", "9600", "192.168.1", "255.255.0.0", "502", "0"), message); }));
         QCOMPARE(message, QStringLiteral("设置失败，请检查设备连接。"));
         QCOMPARE(rig.sim.requestCount(), 0);
     }

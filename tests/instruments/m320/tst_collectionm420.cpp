@@ -2,6 +2,7 @@
 #include "m420records.h"
 #include "m420rig.h"
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/m320/m320timing.h"
 #include "instruments/modbushex.h"
@@ -413,23 +414,23 @@ private slots:
         QVERIFY(rig.open());
         Collection *d = rig.d();
         rig.clearRequests();
-        QStringList out{"s", "v", "a", "baud", "ip", "mask", "port", "f"};
-        QVERIFY(rig.call([&] { return d->readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7]); }));
-        QCOMPARE(out, (QStringList{"M420A00001", "010A", "05", "baud", "ip", "mask", "port", "4"}));
+        HardwareParams out{"s", "v", "a", "baud", "ip", "mask", "port", "f"};
+        QVERIFY(rig.call([&] { return d->readHardwareParams(out); }));
+        QCOMPARE(TestParams::fields(out), (QStringList{"M420A00001", "010A", "05", "baud", "ip", "mask", "port", "4"}));
         QCOMPARE(rig.registerRequests(), (QStringList{"050300010005", "0503001d0001", "050300150001"}));
 
         rig.clearRequests();
         QString message;
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("0a", "9600", "1.2.3.4", "x", "1", "9", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0a", "9600", "1.2.3.4", "x", "1", "9"), message); }));
         QCOMPARE(message, QString("设置成功，重启后生效。"));
         QCOMPARE(rig.registerRequests(), (QStringList{"0510001600010 20a00", "05100015000102 0900"}).replaceInStrings(" ", ""));
 
         rig.clearRequests();
-        QVERIFY(!rig.call([&] { return d->writeHardwareParams("0b", "", "", "", "", "16", message); }));
+        QVERIFY(!rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0b", "", "", "", "", "16"), message); }));
         QCOMPARE(message, QString("设置失败，请检查设备连接。"));
         QCOMPARE(rig.registerRequests(), QStringList{"0510001600010 20b00"}.replaceInStrings(" ", ""));
         rig.clearRequests();
-        QVERIFY(!rig.call([&] { return d->writeHardwareParams("f8", "", "", "", "", "1", message); }));
+        QVERIFY(!rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("f8", "", "", "", "", "1"), message); }));
         QVERIFY(rig.requests().isEmpty());
         QCOMPARE(rig.d()->isOpen(), true);
     }

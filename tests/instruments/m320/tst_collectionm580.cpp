@@ -3,6 +3,7 @@
 #include "m580rig.h"
 #include "m580sim.h"
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/factory.h"
 #include "instruments/instrumenttiming.h"
@@ -108,11 +109,11 @@ private slots:
         M580Rig rig;
         QVERIFY(rig.open(transport));
         Collection *d = rig.d();
-        QStringList out = QVector<QString>(8).toList();
-        QVERIFY(rig.call([&] { return d->readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7]); }));
-        QCOMPARE(out, (QStringList{"M580A00001", "0102", "05", "9600", "192.0.2.10", "255.255.255.0", "502", "4"}));
+        HardwareParams out;
+        QVERIFY(rig.call([&] { return d->readHardwareParams(out); }));
+        QCOMPARE(TestParams::fields(out), (QStringList{"M580A00001", "0102", "05", "9600", "192.0.2.10", "255.255.255.0", "502", "4"}));
         QString message;
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("06", "57600", "10.0.0.2", "255.0.0.0", "4196", "15", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("06", "57600", "10.0.0.2", "255.0.0.0", "4196", "15"), message); }));
         QCOMPARE(message, QString("设置成功，重启后生效。"));
         QCOMPARE(rig.module->written(0x0002, 1).toHex(), QByteArray("0600"));
         QCOMPARE(rig.module->written(0x000A, 1).toHex(), QByteArray("0f00"));

@@ -1,6 +1,7 @@
 #include "deviceinfosim.h"
 #include "m580rig.h"
 #include "testregistry.h"
+#include "hardwareparamtexts.h"
 
 #include "instruments/instrumenttiming.h"
 #include "instruments/registers/deviceinfocollection.h"
@@ -105,10 +106,10 @@ const QString kFailed = QStringLiteral("设置失败，请检查设备连接。"
 // The eight outputs of readHardwareParams, joined; "-" for one left untouched.
 QString readAll(InfoRig &rig, bool *ok)
 {
-    QStringList out = QVector<QString>(8, QStringLiteral("-")).toList();
+    HardwareParams out = TestParams::filledWith(QStringLiteral("-"));
     InfoDriver *d = rig.info();
-    *ok = rig.call([&] { return d->readHardwareParams(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7]); });
-    return out.join(QLatin1Char('|'));
+    *ok = rig.call([&] { return d->readHardwareParams(out); });
+    return TestParams::fields(out).join(QLatin1Char('|'));
 }
 
 } // namespace
@@ -169,7 +170,7 @@ private slots:
         QString message;
         QElapsedTimer t;
         t.start();
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("0B", "19200", "10.1.2.3", "255.255.0.0", "8000", "7", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0B", "19200", "10.1.2.3", "255.255.0.0", "8000", "7"), message); }));
         QCOMPARE(message, kDone);
         QVERIFY(t.elapsed() >= 5 * Timing::ms(Timing::DeviceInfoWritePause));
         const DeviceInfoSim::Registers &r = rig.module->settingsRegisters();
@@ -220,7 +221,7 @@ private slots:
         rig.sim.clearRequests();
         InfoDriver *d = rig.info();
         QString message;
-        QVERIFY(!rig.call([&] { return d->writeHardwareParams("0b", "19200", ip, "255.255.0.0", port, "7", message); }));
+        QVERIFY(!rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0b", "19200", ip, "255.255.0.0", port, "7"), message); }));
         QCOMPARE(message, kFailed);
         QCOMPARE(rig.module->writeLog().size(), writes);
         QCOMPARE(rig.requests().size(), requests); // a refused write has its three attempts
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(ok);
         InfoDriver *d = rig.info();
         QString message;
-        QVERIFY(rig.call([&] { return d->writeHardwareParams("0b", "2400", "bad", "bad", "bad", "15", message); }));
+        QVERIFY(rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0b", "2400", "bad", "bad", "bad", "15"), message); }));
         QCOMPARE(message, kDone);
         QCOMPARE(rig.module->writeLog(), (QList<DeviceInfoSim::Set>{{0x0001, 1}, {0x0002, 1}, {0x000A, 1}}));
         QCOMPARE(rig.requests().size(), 4 + 3);
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(readAll(rig, &ok), QString("-|-||-|-|-|-|-"));
         QVERIFY(!ok);
         QString message;
-        QVERIFY(!rig.call([&] { return d->writeHardwareParams("0b", "9600", "10.0.0.1", "255.0.0.0", "502", "1", message); }));
+        QVERIFY(!rig.call([&] { return d->writeHardwareParams(TestParams::toWrite("0b", "9600", "10.0.0.1", "255.0.0.0", "502", "1"), message); }));
         QCOMPARE(message, kFailed);
         QCOMPARE(rig.sim.requestCount(), 0);
     }
