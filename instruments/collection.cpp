@@ -104,9 +104,9 @@ bool Collection::triggerRead()
     return true; // measures on request
 }
 
-bool Collection::fetchChannelData(QStringList &)
+bool Collection::fetchChannelData(QStringList &values)
 {
-    return false;
+    return readChannelData(values); // measures on request: a fetch is a read
 }
 
 bool Collection::configureChannels(QString, QList<ChannelRecord>)

@@ -45,8 +45,8 @@ class QThread;
 //   syncTime             no clock: true, nothing sent
 //   setScanInterval      no timed scan: true, nothing sent
 //   triggerRead          measures on request: true, nothing sent
-//   readChannelData, fetchChannelData, configureChannels,
-//   writeCoefficients, readCoefficients
+//   fetchChannelData     measures on request: what readChannelData gives
+//   readChannelData, configureChannels, writeCoefficients, readCoefficients
 //                        not supported: false, nothing sent, arguments untouched
 //   readHardwareParams, writeHardwareParams
 //                        not supported: false, outputs untouched

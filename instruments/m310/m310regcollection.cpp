@@ -80,7 +80,7 @@ bool CollectionM310_1::syncTime(QDateTime now)
     return run(e);
 }
 
-bool CollectionM310_1::readValues(QStringList &values)
+bool CollectionM310_1::readChannelData(QStringList &values)
 {
     values.clear();
     if (m_table.activeChannelCount <= 0)
@@ -90,16 +90,6 @@ bool CollectionM310_1::readValues(QStringList &values)
         return false;
     values = decodeValues(data, m_table.channelMask);
     return true;
-}
-
-bool CollectionM310_1::readChannelData(QStringList &values)
-{
-    return readValues(values);
-}
-
-bool CollectionM310_1::fetchChannelData(QStringList &values)
-{
-    return readValues(values);
 }
 
 bool CollectionM310_1::configureChannels(QString rate, QList<ChannelRecord> channels)

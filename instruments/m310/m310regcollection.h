@@ -38,7 +38,6 @@ public:
     // channel of the configured table, fixed-point with 6 decimals, "NaN" for a
     // channel whose register holds no number. Needs configureChannels first.
     bool readChannelData(QStringList &values) override;
-    bool fetchChannelData(QStringList &values) override;
     // Thermocouple gains, the speed, the first row's sensor or wiring setting
     // and the probe coefficients of the rows, then a 2 s settling pause. A table
     // with a channel outside the served range or a value that is no number is
@@ -65,7 +64,6 @@ private:
     // Sends one exchange and waits for its reply; `data` gets a read's data bytes.
     bool run(const M310Reg::Exchange &exchange, QByteArray *data = nullptr);
     bool runAll(const QList<M310Reg::Exchange> &plan);
-    bool readValues(QStringList &values);
 
     const M310Reg::Model m_model;
     M310Reg::TableState m_table;

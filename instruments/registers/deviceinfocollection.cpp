@@ -51,11 +51,6 @@ bool DeviceInfoCollection::writeRegisters(quint16 firstRegister, const QByteArra
     return transact(moduleAddress + DeviceInfo::writeRequest(firstRegister, data), ReplyShape::read(data.size()), reply, tries);
 }
 
-bool DeviceInfoCollection::fetchChannelData(QStringList &values)
-{
-    return readChannelData(values);
-}
-
 bool DeviceInfoCollection::readSerialNumber(QString &serialNumber)
 {
     QByteArray data;

@@ -26,8 +26,6 @@
 // filterCounts) and the settings the model has (hardwareMask).
 //
 // It gives the driver
-//   fetchChannelData      what readChannelData gives: these modules measure
-//                         on request, so a fetch is a read
 //   readSerialNumber      the serial-number registers (needs the learnt address)
 //   readHardwareParams    address (the learnt one in lower case, copied first
 //                         whatever follows), serial number, version (its two
@@ -76,7 +74,6 @@ public:
                          const DeviceInfo::RegisterTable &registers = {},
                          DeviceInfo::HexCase versionCase = DeviceInfo::HexCase::Lower);
 
-    bool fetchChannelData(QStringList &values) override;
     bool readSerialNumber(QString &serialNumber) override;
     bool readHardwareParams(HardwareParams &params) override;
     bool writeHardwareParams(const HardwareParams &params, QString &message) override;
