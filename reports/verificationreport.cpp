@@ -322,16 +322,17 @@ void VerificationReport::startView(ViewedProject next)
     m_viewWork.start(
         [shown, progress, project = next.project, channels](const DeviceWork::Token &token) {
             DeviceWork::giveWayToTheInterface();
-            std::thread freeing([shown] { *shown = SampleArrays(); });
+            std::thread freeing([shown] {
+                *shown = SampleArrays();
+                // The freed pages go back to the system before the new arrays
+                // are made; the allocator would otherwise keep them for this
+                // thread's arena, and a second view would hold two projects'
+                // worth.
+                malloc_trim(0);
+            });
             const auto freed = [&freeing] {
-                if (freeing.joinable()) {
+                if (freeing.joinable())
                     freeing.join();
-                    // The freed pages go back to the system before the new
-                    // arrays are made; the allocator would otherwise keep
-                    // them for the threads that freed them, and a second
-                    // view would hold two projects' worth.
-                    malloc_trim(0);
-                }
             };
             ViewRead read =
                 readView(project.name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
