@@ -144,14 +144,16 @@ void ChartTraces::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (f.plot.size() * ratio).toSize().expandedTo(QSize(1, 1));
     const QPainter::RenderHints hints = painter->renderHints();
-    std::vector<QImage> images;
-    images.resize(std::size_t(layers));
+    if (m_layers.size() < std::size_t(layers))
+        m_layers.resize(std::size_t(layers));
     const auto drawLayer = [&](int l) {
         const std::size_t first = traces.size() * std::size_t(l) / std::size_t(layers);
         const std::size_t last = traces.size() * std::size_t(l + 1) / std::size_t(layers);
-        QImage &image = images[std::size_t(l)];
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
+        QImage &image = m_layers[std::size_t(l)];
+        if (image.size() != pixels || image.devicePixelRatio() != ratio) {
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+        }
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHints(hints);
@@ -166,8 +168,8 @@ void ChartTraces::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
     drawLayer(0);
     for (auto &w : work)
         w.get();
-    for (const QImage &image : images)
-        painter->drawImage(f.plot.topLeft(), image);
+    for (int l = 0; l < layers; ++l)
+        painter->drawImage(f.plot.topLeft(), m_layers[std::size_t(l)]);
     painter->restore();
 }
 

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QGraphicsObject>
+#include <QImage>
 #include <QVector>
+
+#include <vector>
 
 class ChartSamples;
 struct ChartDecimation;
@@ -87,4 +90,8 @@ private:
     ChartTraceSource *m_source;
     QRectF m_plot;
     int m_hovered = -1;
+    // The layers of a parallel paint, kept from one paint to the next: a
+    // fresh image of the plot's size per layer and paint costs more in new
+    // pages than drawing into it.
+    std::vector<QImage> m_layers;
 };
