@@ -8,7 +8,6 @@
 #include "store/settingsrecord.h"
 #include "store/sql.h"
 
-#include <QAtomicInt>
 
 #include <cmath>
 #include <utility>
@@ -22,13 +21,6 @@ const QString PlannedTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 // Steps between two looks at the stop request.
 constexpr qint64 StopCheckEvery = 64;
-
-// Each run opens a connection of its own name, so two runs never share one.
-QString connectionName()
-{
-    static QAtomicInt runs;
-    return QStringLiteral("Import-%1").arg(runs.fetchAndAddOrdered(1) + 1);
-}
 
 // Closes the record files of the devices [0, count) once each, in order.
 void closeFiles(const QList<Collection *> &drivers, int count)
@@ -194,7 +186,7 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
     }
     OpenFiles open(drivers.mid(0, devices));
 
-    const QString connection = connectionName();
+    const QString connection = Database::uniqueName(QStringLiteral("Import"));
     Database::ScopedConnection database(connection);
     if (!database.isOpen()) {
         result.outcome = Outcome::DatabaseUnavailable;

@@ -8,7 +8,6 @@
 #include "store/decimaltext.h"
 #include "store/samplearrays.h"
 
-#include <QAtomicInt>
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
@@ -139,8 +138,7 @@ bool readValueTexts(ReportData &data, const Job &job, const std::function<bool()
     const WantedTexts wanted = wantedTexts(data.samples, step);
     if (wanted.storedRows.isEmpty())
         return true;
-    static QAtomicInt reads;
-    const Database::ScopedConnection connection(QStringLiteral("ReportTexts-%1").arg(reads.fetchAndAddRelaxed(1) + 1));
+    const Database::ScopedConnection connection(Database::uniqueName(QStringLiteral("ReportTexts")));
     if (!connection.isOpen())
         return false;
     // Report channel k is stored channel storedChannel[k].

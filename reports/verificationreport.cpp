@@ -341,8 +341,7 @@ void VerificationReport::startView(ViewedProject next)
             // here, not on the GUI thread: the write waits for the disk.
             read.project = project;
             if (read.outcome == SampleRead::Read && correctProjectTimes(read.project, read.samples)) {
-                static QAtomicInt views;
-                const Database::ScopedConnection db(QStringLiteral("View-%1").arg(views.fetchAndAddOrdered(1) + 1));
+                const Database::ScopedConnection db(Database::uniqueName(QStringLiteral("View")));
                 updateProjectTimes(read.project.name, read.project.start, read.project.end, db.name());
             }
             return read;

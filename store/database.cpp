@@ -4,6 +4,7 @@
 #include "deliveredschema.h"
 #include "timing.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -343,6 +344,12 @@ void removeNamed(const QString &name)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+QString uniqueName(const QString &prefix)
+{
+    static QAtomicInt issued;
+    return prefix + QLatin1Char('-') + QString::number(issued.fetchAndAddRelaxed(1) + 1);
 }
 
 ScopedConnection::ScopedConnection(const QString &name)

@@ -49,6 +49,10 @@ bool openNamed(const QString &name);
 // Closes and removes a named connection.
 void removeNamed(const QString &name);
 
+// A connection name of its own for one worker: `prefix`, a dash and a number
+// no other call of the process got, so two workers never share a connection.
+QString uniqueName(const QString &prefix);
+
 // A named connection for one worker: opened in the constructor on the worker's
 // thread, closed and removed when the worker ends.
 class ScopedConnection {
