@@ -356,6 +356,10 @@ void VerificationReport::startView(ViewedProject next)
     m_viewBusy->show();
     connect(&m_viewProgressTimer, &QTimer::timeout, this, &VerificationReport::showViewProgress, Qt::UniqueConnection);
     m_viewProgressTimer.start(int(Timing::ms(Timing::ReportViewProgressPeriod)));
+    // The new project's series and their layout are made while its rows are
+    // read (the thread would wait otherwise); its samples join them at the end.
+    setupChartSeries(next.project);
+    m_chart->settleLayout();
 }
 
 void VerificationReport::showViewProgress()
@@ -388,6 +392,7 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
         m_viewed.project = next.project;
         m_viewed.selection = next.selection;
         m_viewed.samples = SampleArrays();
+        m_chart->clearSeries();
         if (read.outcome == SampleRead::Read)
             Messages::inform(this, m_hintTitle, tr("当前项目没有采集的数据!"));
         emit viewFinished();
@@ -397,7 +402,6 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
     next.samples = std::move(read.samples);
     m_viewed = std::move(next);
     showProjectInfo(m_viewed.project, m_viewed.selection.size());
-    setupChartSeries();
     feedChart(read.figures, std::move(read.series));
     m_chart->settleLayout();
     prepareReportOptions();
@@ -411,9 +415,8 @@ void VerificationReport::showProjectInfo(const ProjectRecord &project, int chann
         plainTextEdit_Data->appendPlainText(line);
 }
 
-void VerificationReport::setupChartSeries()
+void VerificationReport::setupChartSeries(const ProjectRecord &p)
 {
-    const ProjectRecord &p = m_viewed.project;
     const QStringList groups = unitGroups(p.channelUnits);
     m_chart->clearSeries();
     m_chart->setupReportSeries(p.name, p.channelIds, groups.value(0), groups.value(1),

@@ -83,7 +83,8 @@ public:
     bool viewRunning() const { return m_viewWork.isRunning(); }
     QWaiting *viewBusyBox() const { return m_viewBusy; }
     void showProjectInfo(const ProjectRecord &project, int channelCount);
-    void setupChartSeries();
+    // The chart's empty series for the channels of `project`.
+    void setupChartSeries(const ProjectRecord &project);
     void feedChart();
     void exportSimpleWorkbook();
     void deleteSelectedProject();

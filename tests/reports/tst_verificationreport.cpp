@@ -471,7 +471,9 @@ private slots:
         page->viewProject();
         QVERIFY(page->viewRunning());
         QVERIFY(page->viewedProject().samples.isEmpty());
-        QCOMPARE(page->chart()->numberOfSeries(), 0);
+        // The chart let go of the samples shown; the new channels wait for theirs.
+        QCOMPARE(page->chart()->numberOfSeries(), 2);
+        QCOMPARE(page->chart()->samplesOf(0).size(), 0);
         QWaiting *box = page->viewBusyBox();
         QVERIFY(box && box->isVisible() && box->isModal());
         QCOMPARE(box->text(), QString("数据加载中...0%"));
