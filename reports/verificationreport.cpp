@@ -418,7 +418,6 @@ void VerificationReport::showProjectInfo(const ProjectRecord &project, int chann
 void VerificationReport::setupChartSeries(const ProjectRecord &p)
 {
     const QStringList groups = unitGroups(p.channelUnits);
-    m_chart->clearSeries();
     m_chart->setupReportSeries(p.name, p.channelIds, groups.value(0), groups.value(1),
                                leftAxisFlagsOf(p.channelUnits));
     showRightRange(!groups.value(1).isEmpty());
