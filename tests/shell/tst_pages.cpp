@@ -841,10 +841,10 @@ private slots:
         for (int p = 1; p <= pages; ++p) {
             const QString text = run(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(p), "-l", QString::number(p), "-layout", file, "-"});
-            QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("通知")), qPrintable(text));
             QVERIFY(text.contains(QStringLiteral("操作时间")));
             QVERIFY(text.contains(QStringLiteral("操作类型")));
-            QVERIFY(text.contains(QStringLiteral("操作说明")));
+            QVERIFY(text.contains(QStringLiteral("详细信息")));
         }
         const QString all = run(QStringLiteral("pdftotext"), {"-layout", file, "-"});
         QCOMPARE(all.count(QStringLiteral("上限报警")), rows);
@@ -878,7 +878,7 @@ private slots:
         const QString text = run(QStringLiteral("pdftotext"), {file, "-"});
         QVERIFY2(text.contains(type), qPrintable(text));
         QVERIFY2(text.contains(content), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("通知")), qPrintable(text));
         // The typeface is embedded, so the document reads the same elsewhere.
         const QString fonts = run(QStringLiteral("pdffonts"), {file});
         QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));
