@@ -728,7 +728,7 @@
     </message>
     <message>
         <source>标准:</source>
-        <translation>Standard:</translation>
+        <translation>Standard: </translation>
     </message>
     <message>
         <source>请更换通道后点击确定按钮！</source>
@@ -2597,7 +2597,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
+        <translation> below lower limit: </translation>
     </message>
     <message>
         <source>上限报警</source>
@@ -2605,7 +2605,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
+        <translation> above upper limit: </translation>
     </message>
     <message>
         <source>采集器报警</source>
@@ -3738,11 +3738,11 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>%1横向表</source>
-        <translation>%1 analysis by row</translation>
+        <translation>%1 by row</translation>
     </message>
     <message>
         <source>%1竖向表</source>
-        <translation>%1 analysis by channel</translation>
+        <translation>%1 by channel</translation>
     </message>
     <message>
         <source>%1    开始</source>
@@ -4008,11 +4008,11 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>%1横向表</source>
-        <translation>%1 analysis by row</translation>
+        <translation>%1 by row</translation>
     </message>
     <message>
         <source>%1竖向表</source>
-        <translation>%1 analysis by channel</translation>
+        <translation>%1 by channel</translation>
     </message>
     <message>
         <source>采集报告</source>
