@@ -87,7 +87,7 @@ OnlineRun::End OnlineRun::acquire()
 {
     Database::ScopedConnection database(QString::fromLatin1(ConnectionName));
     if (!database.isOpen()) {
-        m_events->information(QStringLiteral("打开数据库失败！"));
+        m_events->information(tr("打开数据库失败！"));
         closeOpenDevices(m_drivers);
         return End::DatabaseFailed;
     }

@@ -217,7 +217,7 @@ void Steps::logBatch(int batch, const QString &standard, const QStringList &read
 {
     const Plan &plan = m_job.plan;
     log(QCoreApplication::translate("ChannelCalibration", "批次") + QString::number(batch + 1)
-        + QCoreApplication::translate("ChannelCalibration", "标准:") + standard);
+        + QCoreApplication::translate("ChannelCalibration", "标准：") + standard);
     for (int j = 0; j < readings.size(); ++j)
         log(plan.channelLabels.value(batch * plan.channelsPerBatch + j) + QLatin1Char(':') + readings.at(j));
     log(QString());

@@ -731,16 +731,16 @@ void ChartView::tooltip(int Number, QPointF point, bool state)
 {
     const ChartStats s = Number >= 0 && Number < stats.size() ? stats.at(Number) : ChartStats();
     const auto fixed = [this](double v) { return QString::number(v, 'f', decimals); };
-    placeTooltip(state, QStringLiteral("Min：") + fixed(s.min) + QStringLiteral("\nMax：") + fixed(s.max) +
-                            QStringLiteral("\nAvg：") + fixed(s.average) + QStringLiteral("\nTime：") + hoverTime(point));
+    placeTooltip(state, tr("Min：") + fixed(s.min) + QLatin1Char('\n') + tr("Max：") + fixed(s.max) + QLatin1Char('\n')
+                            + tr("Avg：") + fixed(s.average) + QLatin1Char('\n') + tr("Time：") + hoverTime(point));
 }
 
 void ChartView::tooltip1(int Number, QPointF point, bool state)
 {
     const ChartStats s = Number >= 0 && Number < stats.size() ? stats.at(Number) : freshLiveStats();
     const auto fixed = [this](double v) { return QString::number(v, 'f', decimals); };
-    placeTooltip(state, QStringLiteral("Data：") + fixed(point.y()) + QStringLiteral("\nMin：") + fixed(s.min) +
-                            QStringLiteral("\nMax：") + fixed(s.max) + QStringLiteral("\nTime：") + hoverTime(point));
+    placeTooltip(state, tr("Data：") + fixed(point.y()) + QLatin1Char('\n') + tr("Min：") + fixed(s.min) + QLatin1Char('\n')
+                            + tr("Max：") + fixed(s.max) + QLatin1Char('\n') + tr("Time：") + hoverTime(point));
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,9 @@ void ChannelConfigAdd::setupUi()
 
 void ChannelConfigAdd::retranslateUi()
 {
+    // The channels of one device, set where the device is tested.
+    setWindowTitle(tr("通道设置"));
+    groupBox->setTitle(tr("通道设置"));
     label_Number->setText(tr("通道个数："));
     pushButton_Set->setText(tr("参数设置"));
     pushButton_Save->setText(tr("确定"));

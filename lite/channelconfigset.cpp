@@ -58,7 +58,7 @@ void ChannelConfigSet::setupUi()
     const QStringList headers = {tr("通道编号"), tr("通道类型"), tr("通道功能"),
                                  QStringLiteral("B0/A"), QStringLiteral("B1/B"), QStringLiteral("B2/C"),
                                  QStringLiteral("B3"), QStringLiteral("R0"), QStringLiteral("A4"),
-                                 QStringLiteral("B4"), QStringLiteral("MX+B(M)"), QStringLiteral("MX+B(B)")};
+                                 QStringLiteral("B4"), QStringLiteral("Mx+B(M)"), QStringLiteral("Mx+B(B)")};
     SetupWidgets::prepareTable(tableWidget_List, headers);
     // Only line edits: no column has a role of the channel editors.
     cellEditor = std::make_unique<ChannelCellEditor>(tableWidget_List, ChannelCellEditor::Columns{});

@@ -1,6 +1,7 @@
 #include "liteworkbook.h"
 
 #include "store/samplearrays.h"
+#include "store/utilities.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -9,8 +10,10 @@
 
 namespace {
 
-// The heading is the report page's: its labels are translated in the page's context.
-QByteArray label(const char *text) { return QCoreApplication::translate("VerificationReport", text).toUtf8(); }
+// The heading is the report page's: its labels are translated in the page's
+// context. A label fills a cell of its own, without the blank that follows it
+// in the page's lines.
+QByteArray label(const char *text) { return QCoreApplication::translate("VerificationReport", text).trimmed().toUtf8(); }
 
 qint64 wholeSecond(const QDateTime &t)
 {
@@ -29,9 +32,9 @@ LiteWorkbook::LiteWorkbook(SimpleExport::Request request)
         {label(QT_TRANSLATE_NOOP("VerificationReport", "项目名称:")), p.name.toUtf8()},
         {label(QT_TRANSLATE_NOOP("VerificationReport", "设备型号：")), p.deviceModels.join(comma).toUtf8()},
         {label(QT_TRANSLATE_NOOP("VerificationReport", "设备序列号：")), p.serialNumbers.join(QStringLiteral(";")).toUtf8()},
-        {label(QT_TRANSLATE_NOOP("VerificationReport", "通讯方式：")), p.signalModes.join(comma).toUtf8()},
-        {QByteArray("IP/COM："), p.ipComs.join(comma).toUtf8()},
-        {QByteArray("Port/BaudRate："), p.portBaudRates.join(comma).toUtf8()},
+        {label(QT_TRANSLATE_NOOP("VerificationReport", "通讯方式：")), toDisplayList(p.signalModes).join(comma).toUtf8()},
+        {label(QT_TRANSLATE_NOOP("VerificationReport", "IP/COM：")), p.ipComs.join(comma).toUtf8()},
+        {label(QT_TRANSLATE_NOOP("VerificationReport", "Port/BaudRate：")), p.portBaudRates.join(comma).toUtf8()},
         {label(QT_TRANSLATE_NOOP("VerificationReport", "扫描间隔：")), (p.interval + QStringLiteral("s")).toUtf8()},
     };
 }

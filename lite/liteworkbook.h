@@ -12,8 +12,8 @@
 //
 // Each sheet starts with the heading: rows 1 to 7 hold a label in column A and
 // its value in columns B to D merged: the project name, the device models, the
-// serial numbers (joined ";"), the connection types (the stored words), the
-// addresses, the ports or baud rates (these joined ",") and the scan interval
+// serial numbers (joined ";"), the connection types (as the page shows them),
+// the addresses, the ports or baud rates (these joined ",") and the scan interval
 // + "s"; row 8 stays empty; row 9 holds "时间" and one title per checked
 // channel. The samples follow from row 10; a sheet that is full goes on in the
 // next one, which repeats rows 1 to 9. Column A (25 wide) is centred, the

@@ -86,6 +86,7 @@ std::array<ReportGroup, 2> reportGroups(const QStringList &ids, const QStringLis
     for (int g = 0; g < 2; ++g) {
         groups[size_t(g)].unit = grouping.unit(g);
         groups[size_t(g)].quantity = quantityKind(grouping.unit(g));
+        groups[size_t(g)].quantityInPhrase = quantityKindInPhrase(grouping.unit(g));
     }
     for (int k = 0; k < units.size(); ++k) {
         ReportGroup &group = groups[size_t(grouping.groupOf(k))];
@@ -136,6 +137,15 @@ QString ReportModel::groupLabel(int g) const
     if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
         return mine.quantity + QLatin1Char('(') + mine.unit + QLatin1Char(')');
     return mine.quantity;
+}
+
+QString ReportModel::groupLabelInPhrase(int g) const
+{
+    const ReportGroup &mine = group(g);
+    const ReportGroup &other = group(1 - g);
+    if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
+        return mine.quantityInPhrase + QLatin1Char('(') + mine.unit + QLatin1Char(')');
+    return mine.quantityInPhrase;
 }
 
 bool ReportModel::showsSection(ReportSection section) const

@@ -100,6 +100,7 @@ struct ReportRow {
 struct ReportGroup {
     QString unit;          // the unit naming the group; "" when the report has no such group
     QString quantity;      // the translated quantity name of `unit` ("温度"; "其他" for "")
+    QString quantityInPhrase; // the same inside a phrase ("temperature" in English)
     QStringList ids;       // the group's channel ids, in channel order
     QVector<int> channels; // their positions among the report channels
     bool isEmpty() const { return channels.isEmpty(); }
@@ -149,6 +150,8 @@ public:
     // quantity, with the unit added when both groups are of one quantity (mV
     // and V), so that the two sections are told apart.
     QString groupLabel(int g) const;
+    // The same inside a phrase ("最大" + label: "Max temperature").
+    QString groupLabelInPhrase(int g) const;
     const QImage &chart() const { return m_data.chart; }
 
     // Rows.

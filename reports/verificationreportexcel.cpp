@@ -264,7 +264,7 @@ bool VerificationReportExcel::writeCover()
     write(0, tr("序号"), m_deviceList);
     merge(1, 2, tr("设备型号"), m_deviceList);
     merge(3, 6, tr("设备序列号"), m_deviceList);
-    merge(7, 8, tr("通道文件"), m_deviceList);
+    merge(7, 8, tr("配置文件"), m_deviceList);
     write(9, tr("通道个数"), m_deviceList);
     ++m_currentRow;
     for (int k = 1; k <= project.deviceModels.size(); ++k) {
@@ -474,7 +474,7 @@ bool VerificationReportExcel::writeRowsBySegment(const std::function<void(int ro
 
 void VerificationReportExcel::writeHorizontalHead(const QString &title, int group)
 {
-    const QString q = groupLabel(group);
+    const QString q = m_model->groupLabelInPhrase(group);
     writeSheetTitle(title, 10);
     setRowHeight(20);
     setColumns(0, 0, 24);
@@ -496,8 +496,8 @@ bool VerificationReportExcel::writeHorizontalSheet(int group)
 
 bool VerificationReportExcel::writeVerticalSheet(int group)
 {
-    const QString q = groupLabel(group);
-    const QString name = tr("%1竖向分析表").arg(q);
+    const QString name = tr("%1竖向分析表").arg(groupLabel(group));
+    const QString q = m_model->groupLabelInPhrase(group);
     if (!addSheet(name))
         return false;
     writeSheetTitle(name, 8);

@@ -243,7 +243,7 @@ int VerificationReportPDF::drawDeviceList()
             drawText(QRect(left[c], y, width[c], 110), Qt::AlignCenter, cells.value(c));
     };
     setFontSize(12);
-    row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("通道文件"), tr("通道个数")});
+    row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("配置文件"), tr("通道个数")});
     for (int k = 1; k <= n; ++k)
         row(610 + 110 * (k - 1), {QString::number(k), project.deviceModels.value(k - 1),
                                   project.serialNumbers.value(k - 1), project.channelConfigs.value(k - 1),
@@ -423,8 +423,9 @@ void VerificationReportPDF::drawDataHeader(const QVector<int> &channels)
 bool VerificationReportPDF::writeHorizontalTable(int group)
 {
     // The quantity, with its unit where both groups measure the same quantity
-    // ("电压(mV)"), as the workbook names it.
-    const QString q = m_model->groupLabel(group);
+    // ("电压(mV)"), as the workbook names it; in the header it stands inside
+    // the column titles.
+    const QString q = m_model->groupLabelInPhrase(group);
     const int cH = (m_pageWidth - TimeColumnWidth) / 9;
     for (int s = 0; s < m_model->segments().size(); ++s) {
         const auto header = [&] { drawHorizontalHeader(q); };
@@ -455,8 +456,8 @@ void VerificationReportPDF::drawHorizontalHeader(const QString &q)
 bool VerificationReportPDF::writeVerticalTable(int group)
 {
     const ReportGroup &g = m_model->group(group);
-    const QString q = m_model->groupLabel(group); // as in the horizontal table
-    const QString title = tr("%1竖向分析表").arg(q);
+    const QString title = tr("%1竖向分析表").arg(m_model->groupLabel(group));
+    const QString q = m_model->groupLabelInPhrase(group); // as in the horizontal table
     const int cV = m_pageWidth / 10;
     for (int s = 0; s < m_model->segments().size(); ++s) {
         const QList<ChannelStats> stats = m_model->channelStatistics(group, s);

@@ -4,8 +4,13 @@
   ts_tool.py fill-zh FILE          mark every Chinese entry finished (the source is the text)
   ts_tool.py apply FILE TABLE...   set English texts from tab-separated tables:
                                    "source<TAB>english" (any context) or
-                                   "context<TAB>source<TAB>english"; "\\n" stands for a line end
+                                   "context<TAB>source<TAB>english"; "\\n" stands for a line end;
+                                   a text the code disambiguates with a comment takes
+                                   "context<TAB>source<TAB>comment<TAB>english"
   ts_tool.py missing FILE          list entries without a finished translation (exit 1 if any)
+  ts_tool.py english FILE          list English texts that hold Chinese characters, full-width
+                                   or CJK punctuation, or other punctuation outside ASCII
+                                   (curly quotes, the ellipsis character); exit 1 if any
   ts_tool.py merge BASE OURS THEIRS
                                    git merge driver: OURS becomes the union of both sides'
                                    entries (a finished text wins over an unfinished one,
@@ -13,6 +18,7 @@
                                    then drops what the code no longer has
 """
 import sys
+import unicodedata
 import xml.etree.ElementTree as ET
 
 
@@ -56,6 +62,7 @@ def fill_zh(path):
 def apply(path, tables):
     any_ctx = {}
     by_ctx = {}
+    by_comment = {}
     for table in tables:
         with open(table, encoding="utf-8") as f:
             for n, line in enumerate(f, 1):
@@ -67,12 +74,18 @@ def apply(path, tables):
                     any_ctx[unescape(parts[0])] = unescape(parts[1])
                 elif len(parts) == 3:
                     by_ctx[(parts[0], unescape(parts[1]))] = unescape(parts[2])
+                elif len(parts) == 4:
+                    by_comment[(parts[0], unescape(parts[1]), parts[2])] = unescape(parts[3])
                 else:
-                    sys.exit(f"{table}:{n}: expected 2 or 3 tab-separated fields")
+                    sys.exit(f"{table}:{n}: expected 2, 3 or 4 tab-separated fields")
     tree = load(path)
     for ctx, msg in messages(tree):
         src = msg.findtext("source")
-        text = by_ctx.get((ctx, src), any_ctx.get(src))
+        comment = msg.findtext("comment")
+        if comment is not None:
+            text = by_comment.get((ctx, src, comment))
+        else:
+            text = by_ctx.get((ctx, src), any_ctx.get(src))
         if text is None:
             continue
         tr = msg.find("translation")
@@ -94,6 +107,36 @@ def missing(path):
             bad.append((ctx, msg.findtext("source")))
     for ctx, src in bad:
         print(f"{ctx}\t{src!r}")
+    return 1 if bad else 0
+
+
+def foreign_characters(text):
+    """The characters of an English text that do not belong there."""
+    out = []
+    for ch in text:
+        code = ord(ch)
+        cjk = (0x2E80 <= code <= 0x9FFF or 0xF900 <= code <= 0xFAFF or 0xFE10 <= code <= 0xFE1F
+               or 0xFE30 <= code <= 0xFE4F or 0xFF00 <= code <= 0xFFEF or 0x20000 <= code <= 0x3FFFF)
+        punctuation = code > 0x7F and unicodedata.category(ch).startswith("P")
+        if cjk or punctuation:
+            out.append(ch)
+    return out
+
+
+def english(path):
+    tree = load(path)
+    bad = []
+    for ctx, msg in messages(tree):
+        tr = msg.find("translation")
+        if tr is None or tr.get("type") in ("obsolete", "vanished"):
+            continue
+        texts = [f.text or "" for f in tr.iter("numerusform")] or [tr.text or ""]
+        for text in texts:
+            chars = foreign_characters(text)
+            if chars:
+                bad.append((ctx, msg.findtext("source"), text, "".join(dict.fromkeys(chars))))
+    for ctx, src, text, chars in bad:
+        print(f"{ctx}\t{src!r}\t{text!r}\t{chars}")
     return 1 if bad else 0
 
 
@@ -147,6 +190,8 @@ def main():
         apply(path, sys.argv[3:])
     elif cmd == "missing":
         sys.exit(missing(path))
+    elif cmd == "english":
+        sys.exit(english(path))
     else:
         sys.exit(__doc__)
 

@@ -61,7 +61,6 @@ QPushButton *ChannelTableDialog::finishFrame(ChannelCellEditor::Columns roles, c
     verticalLayout_Group->addLayout(horizontalLayout);
     verticalLayout->addWidget(groupBox);
 
-    setWindowTitle(tr("添加配置文件"));
     groupBox->setTitle(tr("通道配置"));
     pushButton_All->setText(tr("全选"));
     pushButton_Batch->setText(tr("批量设置"));

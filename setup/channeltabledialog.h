@@ -44,7 +44,7 @@ protected:
     // Adds the header row, the table with an in-cell editor for the columns
     // `roles`, and the button row with the editor's own button (named
     // `ownButtonName`, returned) between batch and cancel. Connects select all
-    // and cancel, and gives the shared texts.
+    // and cancel, and gives the shared texts; the editor names the window.
     QPushButton *finishFrame(ChannelCellEditor::Columns roles, const char *ownButtonName);
 
     // The positions of the checked rows; empty after telling the user to

@@ -188,27 +188,50 @@ QStringList unitGroups(const QStringList &units)
     return distinct;
 }
 
-QString quantityKind(const QString &unit)
+namespace {
+// A quantity: its name, the same name as it stands inside a phrase (lower
+// case in English: "Max temperature"), and its units.
+struct Quantity {
+    const char *name;
+    struct {
+        const char *source;
+        const char *comment;
+    } inPhrase;
+    QStringList units;
+};
+
+const Quantity &quantityOf(const QString &unit)
 {
-    static const struct {
-        const char *name;
-        QStringList units;
-    } kinds[] = {
-        {QT_TRANSLATE_NOOP("QObject", "温度"), {QStringLiteral("\u2103"), QStringLiteral("\u2109")}},
-        {QT_TRANSLATE_NOOP("QObject", "湿度"), {QStringLiteral("%RH")}},
-        {QT_TRANSLATE_NOOP("QObject", "压力"),
+    static const Quantity kinds[] = {
+        {QT_TRANSLATE_NOOP("QObject", "温度"), QT_TRANSLATE_NOOP3("QObject", "温度", "in a phrase"),
+         {QStringLiteral("\u2103"), QStringLiteral("\u2109")}},
+        {QT_TRANSLATE_NOOP("QObject", "湿度"), QT_TRANSLATE_NOOP3("QObject", "湿度", "in a phrase"),
+         {QStringLiteral("%RH")}},
+        {QT_TRANSLATE_NOOP("QObject", "压力"), QT_TRANSLATE_NOOP3("QObject", "压力", "in a phrase"),
          {QStringLiteral("psi"), QStringLiteral("mbar"), QStringLiteral("bar"), QStringLiteral("Pa"),
           QStringLiteral("KPa"), QStringLiteral("MPa")}},
-        {QT_TRANSLATE_NOOP("QObject", "电压"), {QStringLiteral("mV"), QStringLiteral("V")}},
-        {QT_TRANSLATE_NOOP("QObject", "电阻"),
+        {QT_TRANSLATE_NOOP("QObject", "电压"), QT_TRANSLATE_NOOP3("QObject", "电压", "in a phrase"),
+         {QStringLiteral("mV"), QStringLiteral("V")}},
+        {QT_TRANSLATE_NOOP("QObject", "电阻"), QT_TRANSLATE_NOOP3("QObject", "电阻", "in a phrase"),
          {QStringLiteral("\u03A9"), QStringLiteral("k\u03A9"), QStringLiteral("M\u03A9")}},
-        {QT_TRANSLATE_NOOP("QObject", "电流"),
+        {QT_TRANSLATE_NOOP("QObject", "电流"), QT_TRANSLATE_NOOP3("QObject", "电流", "in a phrase"),
          {QStringLiteral("\u03BCA"), QStringLiteral("mA"), QStringLiteral("A")}},
     };
-    for (const auto &kind : kinds)
+    static const Quantity other{QT_TRANSLATE_NOOP("QObject", "其他"),
+                                QT_TRANSLATE_NOOP3("QObject", "其他", "in a phrase"), {}};
+    for (const Quantity &kind : kinds)
         if (kind.units.contains(unit))
-            return translated(kind.name);
-    return translated(QT_TRANSLATE_NOOP("QObject", "其他"));
+            return kind;
+    return other;
+}
+} // namespace
+
+QString quantityKind(const QString &unit) { return translated(quantityOf(unit).name); }
+
+QString quantityKindInPhrase(const QString &unit)
+{
+    const Quantity &kind = quantityOf(unit);
+    return QCoreApplication::translate(Context, kind.inPhrase.source, kind.inPhrase.comment);
 }
 
 QStringList formatValues(int decimals, const QList<double> &values)

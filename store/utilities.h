@@ -54,6 +54,8 @@ QStringList temperatureSources();
 QStringList unitGroups(const QStringList &units);
 // The translated name of the quantity a unit measures ("温度", "压力", ... "其他").
 QString quantityKind(const QString &unit);
+// The same name as it stands inside a phrase ("最大温度", in English "Max temperature").
+QString quantityKindInPhrase(const QString &unit);
 // Each value in fixed-point notation with `decimals` digits after the point.
 QStringList formatValues(int decimals, const QList<double> &values);
 

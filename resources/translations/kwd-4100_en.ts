@@ -88,11 +88,11 @@
     </message>
     <message>
         <source>采集速率：</source>
-        <translation>Acquisition rate:</translation>
+        <translation>Scan rate:</translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation>Communication:</translation>
+        <translation>Connection:</translation>
     </message>
     <message>
         <source>端口号：</source>
@@ -132,11 +132,11 @@
     </message>
     <message>
         <source>连接状态</source>
-        <translation>Connection</translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>设备型号</source>
-        <translation>Model</translation>
+        <translation>Device model</translation>
     </message>
     <message>
         <source>序列号</source>
@@ -148,15 +148,11 @@
     </message>
     <message>
         <source>采集速率</source>
-        <translation>Rate</translation>
+        <translation>Scan rate</translation>
     </message>
     <message>
         <source>配置文件</source>
         <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>通讯类型</source>
-        <translation>Communication</translation>
     </message>
     <message>
         <source>设备测试中，请稍候！</source>
@@ -240,7 +236,7 @@
     </message>
     <message>
         <source>通道设置失败,请退出重试!</source>
-        <translation>Failed to configure the channels, please close and try again!</translation>
+        <translation>Channel setup failed, please close and try again!</translation>
     </message>
     <message>
         <source>获取通道数据失败,请退出重试!</source>
@@ -274,13 +270,21 @@
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
     </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>IP/COM</source>
+        <translation>IP/COM</translation>
+    </message>
+    <message>
+        <source>Port/BaudRate</source>
+        <translation>Port/Baud rate</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
-    <message>
-        <source>采集器设置</source>
-        <translation>Device Settings</translation>
-    </message>
     <message>
         <source>设备连接</source>
         <translation>Device Connection</translation>
@@ -299,7 +303,7 @@
     </message>
     <message>
         <source>波特率测试</source>
-        <translation>Baud rate test</translation>
+        <translation>Baud Rate Test</translation>
     </message>
     <message>
         <source>连接</source>
@@ -355,7 +359,7 @@
     </message>
     <message>
         <source>设备连接失败,请退出重试！</source>
-        <translation>Failed to connect the device, please close and try again!</translation>
+        <translation>Device connection failed, please close and try again!</translation>
     </message>
     <message>
         <source>数据获取失败,请退出重试!</source>
@@ -433,10 +437,6 @@
 <context>
     <name>AuditLogPdf</name>
     <message>
-        <source>警告信息</source>
-        <translation>Notifications</translation>
-    </message>
-    <message>
         <source>操作时间</source>
         <translation>Time</translation>
     </message>
@@ -445,12 +445,16 @@
         <translation>Type</translation>
     </message>
     <message>
-        <source>操作说明</source>
-        <translation>Description</translation>
-    </message>
-    <message>
         <source>无法生成PDF文档。</source>
         <translation>The PDF document cannot be created.</translation>
+    </message>
+    <message>
+        <source>通知</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>Details</translation>
     </message>
 </context>
 <context>
@@ -495,7 +499,7 @@
     <name>ChannelBatchClass</name>
     <message>
         <source>批次确认</source>
-        <translation>Batch plan</translation>
+        <translation>Batch Plan</translation>
     </message>
     <message>
         <source>取消</source>
@@ -562,7 +566,7 @@
     </message>
     <message>
         <source>重采</source>
-        <translation>Again</translation>
+        <translation>Repeat</translation>
     </message>
     <message>
         <source>开始</source>
@@ -590,7 +594,7 @@
     </message>
     <message>
         <source>自动模式下标准探头不允许手动!</source>
-        <translation>In automatic mode the standard cannot be manual!</translation>
+        <translation>In automatic mode the standard thermometer cannot be manual!</translation>
     </message>
     <message>
         <source>通道配置信息改变，是否开始新的校准?</source>
@@ -606,7 +610,7 @@
     </message>
     <message>
         <source>温度标准断开连接。</source>
-        <translation>Temperature standard disconnected.</translation>
+        <translation>Standard thermometer disconnected.</translation>
     </message>
     <message>
         <source>温场设备断开连接。</source>
@@ -630,7 +634,7 @@
     </message>
     <message>
         <source>当前类型暂不支持校准!</source>
-        <translation>This sensor type cannot be calibrated!</translation>
+        <translation>This channel type cannot be calibrated!</translation>
     </message>
     <message>
         <source>通道信息异常，设置失败!</source>
@@ -646,7 +650,7 @@
     </message>
     <message>
         <source>铂电阻校准需要5个温度点(2个负温 1个零度 2个正温)，温度点不匹配会造成校准失败!</source>
-        <translation>A platinum resistance calibration needs 5 set points (2 below zero, 1 at zero, 2 above zero); other counts make the calibration fail!</translation>
+        <translation>A PRT calibration needs 5 set points (2 below zero, 1 at zero, 2 above zero); other counts make the calibration fail!</translation>
     </message>
     <message>
         <source>最大分批数不能小于0!</source>
@@ -658,7 +662,7 @@
     </message>
     <message>
         <source>温度点</source>
-        <translation>Point </translation>
+        <translation>Set point </translation>
     </message>
     <message>
         <source>批次</source>
@@ -686,7 +690,7 @@
     </message>
     <message>
         <source>标准</source>
-        <translation>Standard</translation>
+        <translation>Standard Thermometer</translation>
     </message>
     <message>
         <source>请输入标准温度：</source>
@@ -720,11 +724,11 @@
     </message>
     <message>
         <source>: 温场稳定延迟等待中...</source>
-        <translation>: stabilisation delay...</translation>
+        <translation>: settling delay...</translation>
     </message>
     <message>
         <source>标准:</source>
-        <translation>Standard:</translation>
+        <translation>Standard: </translation>
     </message>
     <message>
         <source>请更换通道后点击确定按钮！</source>
@@ -732,7 +736,7 @@
     </message>
     <message>
         <source>温场设备设置失败!</source>
-        <translation>The temperature source failed!</translation>
+        <translation>The temperature source could not be set up!</translation>
     </message>
     <message>
         <source>采集器阻值获取失败!</source>
@@ -756,22 +760,22 @@
     </message>
     <message>
         <source>……（已保存的校准数据过长，其余未显示）</source>
-        <translation>… (the saved calibration data is too long; the rest is not shown)</translation>
+        <translation>... (the saved calibration data is too long; the rest is not shown)</translation>
     </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
     <message>
         <source>校准参数</source>
-        <translation>Calibration parameters</translation>
+        <translation>Calibration Parameters</translation>
     </message>
     <message>
         <source>校准设备</source>
-        <translation>Calibration devices</translation>
+        <translation>Calibration Devices</translation>
     </message>
     <message>
         <source>校准数据</source>
-        <translation>Calibration data</translation>
+        <translation>Calibration Data</translation>
     </message>
     <message>
         <source>温度点：</source>
@@ -787,7 +791,7 @@
     </message>
     <message>
         <source>温度点</source>
-        <translation>Point </translation>
+        <translation>Set point </translation>
     </message>
     <message>
         <source>稳定延迟：</source>
@@ -803,7 +807,7 @@
     </message>
     <message>
         <source>通信设置</source>
-        <translation>Communication</translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <source>采集设备%1：</source>
@@ -894,19 +898,19 @@
     </message>
     <message>
         <source>下限警告启用</source>
-        <translation>Lower Alarm On</translation>
+        <translation>Lower limit on</translation>
     </message>
     <message>
         <source>下限警告</source>
-        <translation>Lower Alarm</translation>
+        <translation>Lower limit</translation>
     </message>
     <message>
         <source>上限警告启用</source>
-        <translation>Upper Alarm On</translation>
+        <translation>Upper limit on</translation>
     </message>
     <message>
         <source>上限警告</source>
-        <translation>Upper Alarm</translation>
+        <translation>Upper limit</translation>
     </message>
     <message>
         <source>请先选择需要删除的文件!</source>
@@ -1013,19 +1017,19 @@
     </message>
     <message>
         <source>下限警告启用</source>
-        <translation>Lower Alarm On</translation>
+        <translation>Lower limit on</translation>
     </message>
     <message>
         <source>下限警告</source>
-        <translation>Lower Alarm</translation>
+        <translation>Lower limit</translation>
     </message>
     <message>
         <source>上限警告启用</source>
-        <translation>Upper Alarm On</translation>
+        <translation>Upper limit on</translation>
     </message>
     <message>
         <source>上限警告</source>
-        <translation>Upper Alarm</translation>
+        <translation>Upper limit</translation>
     </message>
     <message>
         <source>打开文件</source>
@@ -1071,6 +1075,10 @@
         <source>添加成功！</source>
         <translation>Added successfully!</translation>
     </message>
+    <message>
+        <source>新建配置文件</source>
+        <translation>New Configuration</translation>
+    </message>
 </context>
 <context>
     <name>ChannelConfigBatch</name>
@@ -1096,19 +1104,19 @@
     </message>
     <message>
         <source>下限警告启用</source>
-        <translation>Lower Alarm On</translation>
+        <translation>Lower limit on</translation>
     </message>
     <message>
         <source>上限警告启用</source>
-        <translation>Upper Alarm On</translation>
+        <translation>Upper limit on</translation>
     </message>
     <message>
         <source>下限警告：</source>
-        <translation>Lower alarm:</translation>
+        <translation>Lower limit:</translation>
     </message>
     <message>
         <source>上限警告：</source>
-        <translation>Upper alarm:</translation>
+        <translation>Upper limit:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1117,6 +1125,42 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Mx+B(M)：</source>
+        <translation>Mx+B(M):</translation>
+    </message>
+    <message>
+        <source>Mx+B(B)：</source>
+        <translation>Mx+B(B):</translation>
+    </message>
+    <message>
+        <source>A/B0：</source>
+        <translation>A/B0:</translation>
+    </message>
+    <message>
+        <source>B/B1：</source>
+        <translation>B/B1:</translation>
+    </message>
+    <message>
+        <source>C/B2：</source>
+        <translation>C/B2:</translation>
+    </message>
+    <message>
+        <source>D/B3：</source>
+        <translation>D/B3:</translation>
+    </message>
+    <message>
+        <source>R0/C4：</source>
+        <translation>R0/C4:</translation>
+    </message>
+    <message>
+        <source>A4/C5：</source>
+        <translation>A4/C5:</translation>
+    </message>
+    <message>
+        <source>B4/C6：</source>
+        <translation>B4/C6:</translation>
     </message>
 </context>
 <context>
@@ -1191,7 +1235,7 @@
     </message>
     <message>
         <source>通道数不能为0!</source>
-        <translation>The channel count must not be 0!</translation>
+        <translation>The number of channels must not be 0!</translation>
     </message>
     <message>
         <source>该采集设备型号暂不支持!</source>
@@ -1237,7 +1281,7 @@
     </message>
     <message>
         <source>空：</source>
-        <translation>Empty:</translation>
+        <translation>Unused:</translation>
     </message>
     <message>
         <source>串口号：</source>
@@ -1265,22 +1309,22 @@
     </message>
     <message>
         <source>获取序列号失败！</source>
-        <translation>Reading the identification failed!</translation>
+        <translation>Failed to read the serial number!</translation>
     </message>
     <message>
         <source>设备连接失败！</source>
-        <translation>Connecting to the device failed!</translation>
+        <translation>Failed to connect the device!</translation>
     </message>
     <message>
         <source>设备测试中，请稍候！</source>
-        <translation>A device test is running, please wait!</translation>
+        <translation>The device test is running, please wait!</translation>
     </message>
 </context>
 <context>
     <name>ChannelScanClass</name>
     <message>
         <source>通讯</source>
-        <translation>Communication</translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <source>操作区</source>
@@ -1311,7 +1355,7 @@
     <name>ChannelSet</name>
     <message>
         <source>选中</source>
-        <translation>Selected</translation>
+        <translation>Select</translation>
     </message>
     <message>
         <source>配置文件</source>
@@ -1331,11 +1375,11 @@
     </message>
     <message>
         <source>取消全选</source>
-        <translation>Clear all</translation>
+        <translation>Clear All</translation>
     </message>
     <message>
         <source>全选</source>
-        <translation>Select all</translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <source>提示</source>
@@ -1350,15 +1394,15 @@
     <name>ChannelSetClass</name>
     <message>
         <source>通道设置</source>
-        <translation>Channel selection</translation>
+        <translation>Channel Selection</translation>
     </message>
     <message>
         <source>通道类型：</source>
-        <translation>Sensor type:</translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>全选</source>
-        <translation>Select all</translation>
+        <translation>Select All</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1371,10 +1415,6 @@
 </context>
 <context>
     <name>ChannelTableDialog</name>
-    <message>
-        <source>添加配置文件</source>
-        <translation>Add Configuration</translation>
-    </message>
     <message>
         <source>通道配置</source>
         <translation>Channel Configuration</translation>
@@ -1393,7 +1433,7 @@
     </message>
     <message>
         <source>取消全选</source>
-        <translation>Unselect All</translation>
+        <translation>Clear All</translation>
     </message>
     <message>
         <source>请先选择通道！</source>
@@ -1416,7 +1456,27 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <translation>Acquisition time</translation>
+    </message>
+    <message>
+        <source>Min：</source>
+        <translation>Min: </translation>
+    </message>
+    <message>
+        <source>Max：</source>
+        <translation>Max: </translation>
+    </message>
+    <message>
+        <source>Avg：</source>
+        <translation>Mean: </translation>
+    </message>
+    <message>
+        <source>Time：</source>
+        <translation>Time: </translation>
+    </message>
+    <message>
+        <source>Data：</source>
+        <translation>Value: </translation>
     </message>
 </context>
 <context>
@@ -1727,15 +1787,15 @@
     </message>
     <message>
         <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
+        <translation>Only one channel type is allowed!</translation>
     </message>
     <message>
         <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
+        <translation>Only one channel function is allowed!</translation>
     </message>
     <message>
         <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
+        <translation>Only one wiring is allowed!</translation>
     </message>
     <message>
         <source>通道单位不许超过2个！</source>
@@ -1812,11 +1872,11 @@
     </message>
     <message>
         <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed. Please check the device connection.</translation>
+        <translation>Setting failed; please check the device connection.</translation>
     </message>
     <message>
         <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
+        <translation>No channels configured!</translation>
     </message>
     <message>
         <source>:类型错误！</source>
@@ -1851,7 +1911,7 @@
     <name>CollectionM310_1</name>
     <message>
         <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
+        <translation>Setting failed; please check the device connection.</translation>
     </message>
     <message>
         <source>设置成功，重启后生效。</source>
@@ -1867,23 +1927,23 @@
     </message>
     <message>
         <source>四线制下通道编号超限！</source>
-        <translation>Channel number out of range for four-wire connection!</translation>
+        <translation>Channel number out of range for 4-wire wiring!</translation>
     </message>
     <message>
         <source>通道类型不许超过1个！</source>
-        <translation>No more than 1 channel type is allowed!</translation>
+        <translation>Only one channel type is allowed!</translation>
     </message>
     <message>
         <source>通道功能不许超过1个！</source>
-        <translation>No more than 1 channel function is allowed!</translation>
+        <translation>Only one channel function is allowed!</translation>
     </message>
     <message>
         <source>接线方式不许超过1个！</source>
-        <translation>No more than 1 wiring is allowed!</translation>
+        <translation>Only one wiring is allowed!</translation>
     </message>
     <message>
         <source>通道单位不许超过1个！</source>
-        <translation>No more than 1 channel unit is allowed!</translation>
+        <translation>Only one channel unit is allowed!</translation>
     </message>
 </context>
 <context>
@@ -1972,7 +2032,7 @@
     </message>
     <message>
         <source>通道未设置！</source>
-        <translation>No channels are set!</translation>
+        <translation>No channels configured!</translation>
     </message>
     <message>
         <source>:类型错误！</source>
@@ -2038,7 +2098,7 @@
     <name>CriteriaNorvaleY56</name>
     <message>
         <source>多台蓝牙设备使用同一名称“%1”，请只打开其中一台！</source>
-        <translation>Several Bluetooth devices advertise the name “%1”; switch all but one of them off!</translation>
+        <translation>Several Bluetooth devices advertise the name "%1"; switch all but one of them off!</translation>
     </message>
 </context>
 <context>
@@ -2088,7 +2148,7 @@
     </message>
     <message>
         <source>设置失败，请检查设备连接。</source>
-        <translation>Setting failed, please check the device connection.</translation>
+        <translation>Setting failed; please check the device connection.</translation>
     </message>
 </context>
 <context>
@@ -2130,10 +2190,6 @@
         <translation>Help</translation>
     </message>
     <message>
-        <source>通道参数</source>
-        <translation>Channel Configuration</translation>
-    </message>
-    <message>
         <source>采集设备</source>
         <translation>Acquisition Devices</translation>
     </message>
@@ -2156,10 +2212,6 @@
     <message>
         <source>删除通知</source>
         <translation>Delete Notifications</translation>
-    </message>
-    <message>
-        <source>高级设置</source>
-        <translation>Notification Settings</translation>
     </message>
     <message>
         <source>帮助文档</source>
@@ -2190,10 +2242,6 @@
         <translation>Calibration in progress!</translation>
     </message>
     <message>
-        <source>查看警告信息</source>
-        <translation>View Notifications</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的通知!</source>
         <translation>Please select the notifications to delete first!</translation>
     </message>
@@ -2210,20 +2258,16 @@
         <translation>The device test is running, please wait!</translation>
     </message>
     <message>
-        <source>验证报告</source>
-        <translation>Acquisition Reports</translation>
-    </message>
-    <message>
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
     <message>
         <source>找不到帮助文档“%1”。</source>
-        <translation>The help file “%1” was not found.</translation>
+        <translation>The help file "%1" was not found.</translation>
     </message>
     <message>
         <source>没有可以打开帮助文档“%1”的程序。</source>
-        <translation>No program is installed that can open the help file “%1”.</translation>
+        <translation>No program is installed that can open the help file "%1".</translation>
     </message>
     <message>
         <source>Quorvex Temp</source>
@@ -2232,6 +2276,14 @@
     <message>
         <source>提示</source>
         <translation>Information</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel Configuration</translation>
+    </message>
+    <message>
+        <source>通知设置</source>
+        <translation>Notification Settings</translation>
     </message>
 </context>
 <context>
@@ -2310,6 +2362,10 @@
     <message>
         <source>添加数据失败！</source>
         <translation>Adding the data failed!</translation>
+    </message>
+    <message>
+        <source>通道设置</source>
+        <translation>Channel Settings</translation>
     </message>
 </context>
 <context>
@@ -2517,11 +2573,11 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <translation>Acquisition time</translation>
     </message>
     <message>
         <source>全不选</source>
-        <translation>Select None</translation>
+        <translation>Clear All</translation>
     </message>
     <message>
         <source>X轴刷新</source>
@@ -2541,7 +2597,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>低于下限:</source>
-        <translation>Below lower limit:</translation>
+        <translation> below lower limit: </translation>
     </message>
     <message>
         <source>上限报警</source>
@@ -2549,7 +2605,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>高于上限:</source>
-        <translation>Above upper limit:</translation>
+        <translation> above upper limit: </translation>
     </message>
     <message>
         <source>采集器报警</source>
@@ -2576,7 +2632,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>选择</source>
-        <translation>Select</translation>
+        <translation>Browse</translation>
     </message>
     <message>
         <source>确定</source>
@@ -2624,7 +2680,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
-        <translation>A line in the file “%1” is too long: it is not a record file. Nothing was imported.</translation>
+        <translation>A line in the file "%1" is too long: it is not a record file. Nothing was imported.</translation>
     </message>
 </context>
 <context>
@@ -2858,11 +2914,11 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>设备连接失败,请退出重试！</source>
-        <translation>Device connection failed, please exit and try again!</translation>
+        <translation>Device connection failed, please close and try again!</translation>
     </message>
     <message>
         <source>通道设置失败,请退出重试!</source>
-        <translation>Channel setup failed, please exit and try again!</translation>
+        <translation>Channel setup failed, please close and try again!</translation>
     </message>
     <message>
         <source>手动停止采集！</source>
@@ -2870,7 +2926,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>项目保存失败,请退出重试！</source>
-        <translation>The projects could not be saved, please exit and try again!</translation>
+        <translation>The projects could not be saved, please close and try again!</translation>
     </message>
     <message>
         <source>打开数据库失败！</source>
@@ -2941,7 +2997,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>最大值通道</source>
-        <translation>Max Channel</translation>
+        <translation>Max channel</translation>
     </message>
     <message>
         <source>最小值</source>
@@ -2949,7 +3005,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>最小值通道</source>
-        <translation>Min Channel</translation>
+        <translation>Min channel</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -2968,12 +3024,12 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Mean - Min</translation>
     </message>
     <message>
-        <source>标准差</source>
-        <translation>Std. Dev.</translation>
+        <source>采集时间</source>
+        <translation>Acquisition time</translation>
     </message>
     <message>
-        <source>采集时间</source>
-        <translation>Acquisition Time</translation>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
     </message>
 </context>
 <context>
@@ -3149,6 +3205,41 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <source>电流</source>
         <translation>Current</translation>
     </message>
+    <message>
+        <source>温度</source>
+        <comment>in a phrase</comment>
+        <translation>temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <comment>in a phrase</comment>
+        <translation>humidity</translation>
+    </message>
+    <message>
+        <source>压力</source>
+        <comment>in a phrase</comment>
+        <translation>pressure</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <comment>in a phrase</comment>
+        <translation>voltage</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <comment>in a phrase</comment>
+        <translation>resistance</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <comment>in a phrase</comment>
+        <translation>current</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <comment>in a phrase</comment>
+        <translation>other</translation>
+    </message>
 </context>
 <context>
     <name>QWaiting</name>
@@ -3260,7 +3351,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>备份设置</source>
-        <translation>Backup settings</translation>
+        <translation>Backup Settings</translation>
     </message>
     <message>
         <source>自动备份</source>
@@ -3280,11 +3371,11 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>选择</source>
-        <translation>Select</translation>
+        <translation>Browse</translation>
     </message>
     <message>
         <source>备份</source>
-        <translation>Back up</translation>
+        <translation>Back Up</translation>
     </message>
     <message>
         <source>恢复</source>
@@ -3292,7 +3383,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>系统参数</source>
-        <translation>System parameters</translation>
+        <translation>System Parameters</translation>
     </message>
     <message>
         <source>语言：</source>
@@ -3300,11 +3391,11 @@ Writing replaces the instrument's coefficients with these values. Write them any
     </message>
     <message>
         <source>数据精度：</source>
-        <translation>Data accuracy:</translation>
+        <translation>Decimal places:</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation>Set</translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <source>备份周期不能为0！</source>
@@ -3556,11 +3647,11 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>项目名称:</source>
-        <translation>Project name:</translation>
+        <translation>Project name: </translation>
     </message>
     <message>
         <source>创建时间:</source>
-        <translation>Created:</translation>
+        <translation>Created: </translation>
     </message>
     <message>
         <source>使用的采集设备</source>
@@ -3568,39 +3659,27 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>型号：</source>
-        <translation>Model:</translation>
+        <translation>Model: </translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation>Serial number:</translation>
+        <translation>Serial number: </translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation>Connection:</translation>
+        <translation>Connection: </translation>
     </message>
     <message>
         <source>IP/COM：</source>
-        <translation>IP/COM:</translation>
+        <translation>IP/COM: </translation>
     </message>
     <message>
         <source>Port/BaudRate：</source>
-        <translation>Port/Baud rate:</translation>
+        <translation>Port/Baud rate: </translation>
     </message>
     <message>
         <source>扫描间隔：</source>
-        <translation>Scan interval:</translation>
-    </message>
-    <message>
-        <source>扫描速率：</source>
-        <translation>Scan rate:</translation>
-    </message>
-    <message>
-        <source>通道文件名：</source>
-        <translation>Channel configuration:</translation>
-    </message>
-    <message>
-        <source>通道数量：</source>
-        <translation>Number of channels:</translation>
+        <translation>Scan interval: </translation>
     </message>
     <message>
         <source>相关参数</source>
@@ -3608,27 +3687,27 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>数据采集开始时间：</source>
-        <translation>Acquisition start:</translation>
+        <translation>Acquisition start: </translation>
     </message>
     <message>
         <source>数据采集终止时间：</source>
-        <translation>Acquisition end:</translation>
+        <translation>Acquisition end: </translation>
     </message>
     <message>
         <source>通道编号：</source>
-        <translation>Channel ids:</translation>
+        <translation>Channel numbers: </translation>
     </message>
     <message>
         <source>通道单位：</source>
-        <translation>Channel units:</translation>
+        <translation>Channel units: </translation>
     </message>
     <message>
         <source>设备型号：</source>
-        <translation>Device model:</translation>
+        <translation>Device model: </translation>
     </message>
     <message>
         <source>设备序列号：</source>
-        <translation>Serial number:</translation>
+        <translation>Serial number: </translation>
     </message>
     <message>
         <source>取消</source>
@@ -3637,6 +3716,18 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>数据加载中...%1%</source>
         <translation>Loading data... %1%</translation>
+    </message>
+    <message>
+        <source>采集速率：</source>
+        <translation>Scan rate: </translation>
+    </message>
+    <message>
+        <source>配置文件：</source>
+        <translation>Configuration: </translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels: </translation>
     </message>
 </context>
 <context>
@@ -3683,7 +3774,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>项目名称:</source>
-        <translation>Project:</translation>
+        <translation>Project name:</translation>
     </message>
     <message>
         <source>项目时间:</source>
@@ -3699,15 +3790,11 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>设备型号</source>
-        <translation>Model</translation>
+        <translation>Device model</translation>
     </message>
     <message>
         <source>设备序列号</source>
         <translation>Serial number</translation>
-    </message>
-    <message>
-        <source>通道文件</source>
-        <translation>Channel file</translation>
     </message>
     <message>
         <source>通道个数</source>
@@ -3813,6 +3900,10 @@ The installer will start and this program will exit. Continue?</translation>
         <source>通道</source>
         <translation>Channel</translation>
     </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
 </context>
 <context>
     <name>VerificationReportExport</name>
@@ -3830,7 +3921,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>数据表</source>
-        <translation>Data table</translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>横向分析表</source>
@@ -3937,7 +4028,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>项目名称:</source>
-        <translation>Project: </translation>
+        <translation>Project name: </translation>
     </message>
     <message>
         <source>项目时间:</source>
@@ -3957,15 +4048,11 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>设备型号</source>
-        <translation>Model</translation>
+        <translation>Device model</translation>
     </message>
     <message>
         <source>设备序列号</source>
         <translation>Serial number</translation>
-    </message>
-    <message>
-        <source>通道文件</source>
-        <translation>Channel file</translation>
     </message>
     <message>
         <source>通道个数</source>
@@ -4079,6 +4166,10 @@ The installer will start and this program will exit. Continue?</translation>
         <source>通道</source>
         <translation>Channel</translation>
     </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
 </context>
 <context>
     <name>ViewLog</name>
@@ -4175,7 +4266,7 @@ The installer will start and this program will exit. Continue?</translation>
     </message>
     <message>
         <source>当前无报警信息！</source>
-        <translation>There are no alarm messages!</translation>
+        <translation>There are no notifications to send!</translation>
     </message>
     <message>
         <source>请先填写收件人邮箱！</source>

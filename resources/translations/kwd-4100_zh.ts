@@ -155,10 +155,6 @@
         <translation>配置文件</translation>
     </message>
     <message>
-        <source>通讯类型</source>
-        <translation>通讯类型</translation>
-    </message>
-    <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
     </message>
@@ -274,13 +270,21 @@
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
     </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>通讯方式</translation>
+    </message>
+    <message>
+        <source>IP/COM</source>
+        <translation>IP/COM</translation>
+    </message>
+    <message>
+        <source>Port/BaudRate</source>
+        <translation>Port/BaudRate</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
-    <message>
-        <source>采集器设置</source>
-        <translation>采集器设置</translation>
-    </message>
     <message>
         <source>设备连接</source>
         <translation>设备连接</translation>
@@ -433,10 +437,6 @@
 <context>
     <name>AuditLogPdf</name>
     <message>
-        <source>警告信息</source>
-        <translation>警告信息</translation>
-    </message>
-    <message>
         <source>操作时间</source>
         <translation>操作时间</translation>
     </message>
@@ -445,12 +445,16 @@
         <translation>操作类型</translation>
     </message>
     <message>
-        <source>操作说明</source>
-        <translation>操作说明</translation>
-    </message>
-    <message>
         <source>无法生成PDF文档。</source>
         <translation>无法生成PDF文档。</translation>
+    </message>
+    <message>
+        <source>通知</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>详细信息</translation>
     </message>
 </context>
 <context>
@@ -1071,6 +1075,10 @@
         <source>添加成功！</source>
         <translation>添加成功！</translation>
     </message>
+    <message>
+        <source>新建配置文件</source>
+        <translation>新建配置文件</translation>
+    </message>
 </context>
 <context>
     <name>ChannelConfigBatch</name>
@@ -1117,6 +1125,42 @@
     <message>
         <source>确定</source>
         <translation>确定</translation>
+    </message>
+    <message>
+        <source>Mx+B(M)：</source>
+        <translation>Mx+B(M)：</translation>
+    </message>
+    <message>
+        <source>Mx+B(B)：</source>
+        <translation>Mx+B(B)：</translation>
+    </message>
+    <message>
+        <source>A/B0：</source>
+        <translation>A/B0：</translation>
+    </message>
+    <message>
+        <source>B/B1：</source>
+        <translation>B/B1：</translation>
+    </message>
+    <message>
+        <source>C/B2：</source>
+        <translation>C/B2：</translation>
+    </message>
+    <message>
+        <source>D/B3：</source>
+        <translation>D/B3：</translation>
+    </message>
+    <message>
+        <source>R0/C4：</source>
+        <translation>R0/C4：</translation>
+    </message>
+    <message>
+        <source>A4/C5：</source>
+        <translation>A4/C5：</translation>
+    </message>
+    <message>
+        <source>B4/C6：</source>
+        <translation>B4/C6：</translation>
     </message>
 </context>
 <context>
@@ -1372,10 +1416,6 @@
 <context>
     <name>ChannelTableDialog</name>
     <message>
-        <source>添加配置文件</source>
-        <translation>添加配置文件</translation>
-    </message>
-    <message>
         <source>通道配置</source>
         <translation>通道配置</translation>
     </message>
@@ -1417,6 +1457,26 @@
     <message>
         <source>采集时间</source>
         <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>Min：</source>
+        <translation>Min：</translation>
+    </message>
+    <message>
+        <source>Max：</source>
+        <translation>Max：</translation>
+    </message>
+    <message>
+        <source>Avg：</source>
+        <translation>Avg：</translation>
+    </message>
+    <message>
+        <source>Time：</source>
+        <translation>Time：</translation>
+    </message>
+    <message>
+        <source>Data：</source>
+        <translation>Data：</translation>
     </message>
 </context>
 <context>
@@ -2130,10 +2190,6 @@
         <translation>帮助</translation>
     </message>
     <message>
-        <source>通道参数</source>
-        <translation>通道参数</translation>
-    </message>
-    <message>
         <source>采集设备</source>
         <translation>采集设备</translation>
     </message>
@@ -2156,10 +2212,6 @@
     <message>
         <source>删除通知</source>
         <translation>删除通知</translation>
-    </message>
-    <message>
-        <source>高级设置</source>
-        <translation>高级设置</translation>
     </message>
     <message>
         <source>帮助文档</source>
@@ -2190,10 +2242,6 @@
         <translation>正在校准中！</translation>
     </message>
     <message>
-        <source>查看警告信息</source>
-        <translation>查看警告信息</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的通知!</source>
         <translation>请先选择需要删除的通知!</translation>
     </message>
@@ -2208,10 +2256,6 @@
     <message>
         <source>设备测试中，请稍候！</source>
         <translation>设备测试中，请稍候！</translation>
-    </message>
-    <message>
-        <source>验证报告</source>
-        <translation>验证报告</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
@@ -2232,6 +2276,14 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>通道配置</translation>
+    </message>
+    <message>
+        <source>通知设置</source>
+        <translation>通知设置</translation>
     </message>
 </context>
 <context>
@@ -2310,6 +2362,10 @@
     <message>
         <source>添加数据失败！</source>
         <translation>添加数据失败！</translation>
+    </message>
+    <message>
+        <source>通道设置</source>
+        <translation>通道设置</translation>
     </message>
 </context>
 <context>
@@ -2968,12 +3024,12 @@
         <translation>平均-最小</translation>
     </message>
     <message>
-        <source>标准差</source>
-        <translation>标准差</translation>
-    </message>
-    <message>
         <source>采集时间</source>
         <translation>采集时间</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>标准偏差</translation>
     </message>
 </context>
 <context>
@@ -3148,6 +3204,41 @@
     <message>
         <source>电流</source>
         <translation>电流</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <comment>in a phrase</comment>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <comment>in a phrase</comment>
+        <translation>湿度</translation>
+    </message>
+    <message>
+        <source>压力</source>
+        <comment>in a phrase</comment>
+        <translation>压力</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <comment>in a phrase</comment>
+        <translation>电压</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <comment>in a phrase</comment>
+        <translation>电阻</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <comment>in a phrase</comment>
+        <translation>电流</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <comment>in a phrase</comment>
+        <translation>其他</translation>
     </message>
 </context>
 <context>
@@ -3591,18 +3682,6 @@
         <translation>扫描间隔：</translation>
     </message>
     <message>
-        <source>扫描速率：</source>
-        <translation>扫描速率：</translation>
-    </message>
-    <message>
-        <source>通道文件名：</source>
-        <translation>通道文件名：</translation>
-    </message>
-    <message>
-        <source>通道数量：</source>
-        <translation>通道数量：</translation>
-    </message>
-    <message>
         <source>相关参数</source>
         <translation>相关参数</translation>
     </message>
@@ -3637,6 +3716,18 @@
     <message>
         <source>数据加载中...%1%</source>
         <translation>数据加载中...%1%</translation>
+    </message>
+    <message>
+        <source>采集速率：</source>
+        <translation>采集速率：</translation>
+    </message>
+    <message>
+        <source>配置文件：</source>
+        <translation>配置文件：</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>通道个数：</translation>
     </message>
 </context>
 <context>
@@ -3704,10 +3795,6 @@
     <message>
         <source>设备序列号</source>
         <translation>设备序列号</translation>
-    </message>
-    <message>
-        <source>通道文件</source>
-        <translation>通道文件</translation>
     </message>
     <message>
         <source>通道个数</source>
@@ -3812,6 +3899,10 @@
     <message>
         <source>通道</source>
         <translation>通道</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
     </message>
 </context>
 <context>
@@ -3964,10 +4055,6 @@
         <translation>设备序列号</translation>
     </message>
     <message>
-        <source>通道文件</source>
-        <translation>通道文件</translation>
-    </message>
-    <message>
         <source>通道个数</source>
         <translation>通道个数</translation>
     </message>
@@ -4078,6 +4165,10 @@
     <message>
         <source>通道</source>
         <translation>通道</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
     </message>
 </context>
 <context>

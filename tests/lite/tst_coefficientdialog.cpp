@@ -382,11 +382,11 @@ private slots:
 
         closedAgain();
         m_peer->sim->clearRequests();
-        press("pushButton_Set", {"第1行“MX+B(M)”没有数值"});
+        press("pushButton_Set", {"第1行“Mx+B(M)”没有数值"});
         QTest::qWait(50);
         QVERIFY(m_peer->requests().isEmpty());
         type(0, E::GainIndex, "1");
-        press("pushButton_Set", {"第1行“MX+B(B)”没有数值"});
+        press("pushButton_Set", {"第1行“Mx+B(B)”没有数值"});
         type(0, E::OffsetIndex, "0");
         press("pushButton_Set", {"设置成功！"}); // read before: no question
         QTRY_VERIFY(m_peer->requests().contains("CALC:SCAL:GAIN 1,(@1)"));

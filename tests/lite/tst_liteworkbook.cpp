@@ -1,3 +1,4 @@
+#include "englishtext.h"
 #include "testregistry.h"
 #include "tests/reports/reporttesthelpers.h"
 
@@ -123,6 +124,40 @@ private slots:
         QVERIFY(qAbs(channels.at(2).toDouble() - 12.71) < 0.01);
         QCOMPARE(channels.at(3).toString(), format);
         QCOMPARE(channels.at(4).toString(), QString("center"));
+    }
+
+    // In English the heading and the titles are English with ASCII
+    // punctuation: the labels as the report page writes them, the connection
+    // types as the device page shows them.
+    void english()
+    {
+        TestSupport::English english;
+        QVERIFY(english.loaded());
+        const ProjectRecord p = projectP();
+        QVERIFY(store(p));
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.250", "21.5,22,23.25,1.5,40"}}));
+        const QString path = QDir().absoluteFilePath("p.xlsx");
+        QCOMPARE(LiteWorkbook({p, {true, true, true, true, true}, 2, path}).write(), SimpleExport::Result::Written);
+
+        const QJsonObject sheet = sheets(readWorkbook(path, false, 12)).at(0).toObject();
+        const QList<QVariantList> heading = {
+            {"Project name:", "P"},
+            {"Device model:", "1586A,M450,K60"},
+            {"Serial number:", "SN-1;SN-2;SN-3"},
+            {"Connection:", "Network,Serial port,Bluetooth"},
+            {"IP/COM:", "127.0.0.1,/dev/ttyUSB0,BLE-1"},
+            {"Port/Baud rate:", "3490,9600,0"},
+            {"Scan interval:", "2.5s"},
+        };
+        QStringList texts;
+        for (int r = 0; r < heading.size(); ++r) {
+            QCOMPARE(rowCells(sheet, r), heading.at(r));
+            texts << rowCells(sheet, r).value(0).toString() << rowCells(sheet, r).value(1).toString();
+        }
+        QCOMPARE(rowCells(sheet, 8).value(0).toString(), QString("Time"));
+        for (const QVariant &title : rowCells(sheet, 8))
+            texts << title.toString();
+        QCOMPARE(TestSupport::foreignTexts(texts), QStringList());
     }
 
     // A range ends at the end of its last second; a sample before it is

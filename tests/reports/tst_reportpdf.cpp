@@ -1,3 +1,4 @@
+#include "englishtext.h"
 #include "reporttesthelpers.h"
 #include "testregistry.h"
 
@@ -484,6 +485,27 @@ private slots:
             QVERIFY2(line.startsWith("NotoSansCJKsc-Regular"), qPrintable(line));
             QVERIFY2(line.contains(QRegularExpression("\\byes\\s+(no|yes)\\s+yes\\b")), qPrintable(line));
         }
+    }
+
+    // In English every fixed text of the document is English with ASCII
+    // punctuation (the fixture's own texts are ASCII): cover, section titles,
+    // headers, summaries, segment lines and page footers of every section of
+    // two unit groups; the names are those of the pages, a quantity inside a
+    // phrase in lower case.
+    void englishTexts()
+    {
+        TestSupport::English english;
+        QVERIFY(english.loaded());
+        ReportData d = reportData({"1-101", "1-102", "2-1", "2-2"}, {"℃", "mV", "℃", "mV"}, {3, 2},
+                                  {true, true, true, true, true});
+        d.segmentRemarks = QStringList{"R1", "R2"};
+        const QString file = QDir::current().absoluteFilePath("english.pdf");
+        QVERIFY(writeReport(ReportModel(d), file));
+        const QString all = pageTexts(file).join('\f');
+        QCOMPARE(TestSupport::foreignCharacters(all), QString());
+        for (const char *text : {"Acquisition Report", "Printed: ", "Project name: P", "Device model", "Configuration",
+                                 "Page 1 of", "1.Data", "Temperature analysis by row", "Std. deviation"})
+            QVERIFY2(all.contains(text), text);
     }
 
     // The cover: project, the device table with each device's report

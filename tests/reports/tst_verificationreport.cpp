@@ -1,3 +1,4 @@
+#include "englishtext.h"
 #include "messageseam.h"
 #include "reportpagetesthelpers.h"
 #include "reporttesthelpers.h"
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(info.size(), 19);
         QCOMPARE(info.at(0), QString("项目名称:P"));
         QCOMPARE(info.at(5), QString("序列号：SN-1;SN-2"));
-        QCOMPARE(info.at(12), QString("通道数量：3"));
+        QCOMPARE(info.at(12), QString("通道个数：3"));
         QCOMPARE(info.at(15), QString("数据采集开始时间：2024-05-01 09:00:00"));
         QCOMPARE(info.at(18), QString("通道单位：℃,℃,mV"));
 
@@ -198,6 +199,27 @@ private slots:
         QVERIFY(viewDone(*page));
         QCOMPARE(column("select Start from Parameters"), QStringList{"2024-05-01 07:00:00"});
         QCOMPARE(page->viewedProject().project.start, QString("2024-05-01 07:00:00"));
+    }
+
+    // In English the information text names what the device page and the
+    // report name (its labels followed by a blank), the stored words as the
+    // device page shows them.
+    void informationInEnglish()
+    {
+        TestSupport::English english;
+        QVERIFY(english.loaded());
+        storeP();
+        openPage();
+        checkChannels(*page, "P", {0, 2});
+        emit page->treeWidget_Device->itemDoubleClicked(item(*page, "P"), 0);
+        QVERIFY(viewDone(*page));
+        const QStringList info = page->plainTextEdit_Data->toPlainText().split('\n');
+        QCOMPARE(info.size(), 19);
+        for (const char *line : {"Project name: P", "Model: 1586A,M450", "Connection: Network,Serial port",
+                                 "IP/COM: 127.0.0.1,/dev/ttyUSB0", "Port/Baud rate: 3490,9600", "Scan interval: 1s",
+                                 "Scan rate: Fast", "Configuration: cfgA,cfgB", "Channels: 3"})
+            QVERIFY2(info.contains(line), line);
+        QCOMPARE(TestSupport::foreignTexts(info), QStringList());
     }
 
     void oneUnitHidesTheRightAxis()

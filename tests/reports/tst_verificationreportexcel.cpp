@@ -1,3 +1,4 @@
+#include "englishtext.h"
 #include "reporttesthelpers.h"
 #include "testregistry.h"
 
@@ -264,7 +265,7 @@ private slots:
         QCOMPARE(cover.text("A7").toString(), QString("设备列表:"));
         QCOMPARE(cover.cell("A7").value("size").toDouble(), 14.0);
         QCOMPARE(cover.row(8, 10),
-                 (QStringList{"序号", "设备型号", "", "设备序列号", "", "", "", "通道文件", "", "通道个数"}));
+                 (QStringList{"序号", "设备型号", "", "设备序列号", "", "", "", "配置文件", "", "通道个数"}));
         // Device 1 has two of the report's channels, device 2 one.
         QCOMPARE(cover.row(9, 10), (QStringList{"1", "1586A", "", "SN-1", "", "", "", "cfgA", "", "2"}));
         QCOMPARE(cover.row(10, 10), (QStringList{"2", "M450", "", "SN-2", "", "", "", "cfgB", "", "1"}));
@@ -488,6 +489,36 @@ private slots:
         QCOMPARE(h.row(6, 10), (QStringList{"05-01 10:00:02.000", "4.00", "1-101", "4.00", "1-101", "4.00", "0.00",
                                              "0.00", "0.00", "0.00"}));
         QCOMPARE(h.row(7, 1), QStringList{"R1    结束"});
+    }
+
+    // In English every fixed text of the workbook is English with ASCII
+    // punctuation (the fixture's own texts are ASCII): sheet names, cover,
+    // titles, headers, summaries and segment rows of every section of two unit
+    // groups; the names are those of the pages, a quantity inside a phrase in
+    // lower case.
+    void englishTexts()
+    {
+        TestSupport::English english;
+        QVERIFY(english.loaded());
+        Content c;
+        c.units = QStringList{"℃", "mV", "℃", "mV"};
+        c.values = {{1, 2, 3}, {4, 5, 6}, {2, 3, 4}, {5, 6, 7}};
+        c.sections = {true, true, true, true, true};
+        c.segments = {{0, 1}, {1, -1}};
+        const QString path = QDir().absoluteFilePath("english.xlsx");
+        QVERIFY(writeReport(modelOf(c), path));
+
+        const QList<Sheet> read = sheetsOf(layoutOf(path));
+        QStringList texts = titles(read);
+        for (const Sheet &sheet : read)
+            for (const QString &name : sheet.json.value("cells").toObject().keys())
+                if (sheet.cell(name).value("v").isString())
+                    texts << sheet.text(name).toString();
+        QCOMPARE(TestSupport::foreignTexts(texts), QStringList());
+        for (const char *text : {"Acquisition Report", "Project name:", "Device model", "Configuration", "Channels",
+                                 "1.Data", "2.Temperature by row", "Voltage analysis by channel",
+                                 "Max temperature channel", "Lowest mean voltage, channel", "Std. deviation"})
+            QVERIFY2(texts.contains(text), text);
     }
 
     // A report over a project without samples, and without a chart: every

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "englishtext.h"
 #include "fixtures.h"
 #include "messageseam.h"
 
@@ -15,7 +16,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <functional>
 #include <memory>
 
@@ -83,21 +83,7 @@ inline std::unique_ptr<Collection> driver(const QString &model)
 }
 
 // Installs the English translation for the lifetime of the object.
-class English {
-public:
-    English()
-    {
-        m_loaded = m_translator.load(QStringLiteral("kwd-4100_en.qm"), TestSupport::translationsDir());
-        if (m_loaded)
-            QCoreApplication::installTranslator(&m_translator);
-    }
-    ~English() { QCoreApplication::removeTranslator(&m_translator); }
-    bool loaded() const { return m_loaded; }
-
-private:
-    QTranslator m_translator;
-    bool m_loaded = false;
-};
+using English = TestSupport::English;
 
 // A stored configuration of `channels` "热电偶"/"K" rows (not validated by any driver).
 inline ChannelConfigRecord storedConfig(const QString &name, int channels, const QString &mode = QStringLiteral("1586A"))

@@ -1,6 +1,7 @@
 // The system-settings page, the audit-log page with its PDF export and the
 // alarm e-mail settings dialog, each on a real database file.
 
+#include "englishtext.h"
 #include "fixtures.h"
 #include "messageseam.h"
 #include "smtppeer.h"
@@ -808,50 +809,64 @@ private slots:
         QCOMPARE(column(page.tableWidget_List, 2), (QStringList{"e", "d", "c2 same second", "b"}));
     }
 
+    // Every page repeats the title and the headings, which are those of the
+    // page's table; in English the document holds no Chinese character and
+    // no punctuation outside ASCII (the entries, written in English, neither).
     void pdfExport_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("pages");
-        QTest::newRow("empty") << 0 << 1;
-        QTest::newRow("one full page") << 24 << 1;
-        QTest::newRow("one row more") << 25 << 2;
+        QTest::addColumn<bool>("english");
+        QTest::newRow("empty") << 0 << 1 << false;
+        QTest::newRow("one full page") << 24 << 1 << false;
+        QTest::newRow("one row more") << 25 << 2 << false;
+        QTest::newRow("one row more, English") << 25 << 2 << true;
     }
 
     void pdfExport()
     {
         QFETCH(int, rows);
         QFETCH(int, pages);
+        QFETCH(bool, english);
+        std::unique_ptr<TestSupport::English> translation;
+        if (english) {
+            translation = std::make_unique<TestSupport::English>();
+            QVERIFY(translation->loaded());
+        }
+        const QString type = english ? QStringLiteral("Upper limit alarm") : QStringLiteral("上限报警");
+        const QString content = english ? QStringLiteral("Channel %1 above the upper limit") : QStringLiteral("通道%1 温度超上限");
         clearAuditLog();
         for (int i = 0; i < rows; ++i)
-            insertEntry(QStringLiteral("2025-03-01 08:%1:00").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("上限报警"),
-                        QStringLiteral("通道%1 温度超上限").arg(i + 1));
+            insertEntry(QStringLiteral("2025-03-01 08:%1:00").arg(i, 2, 10, QLatin1Char('0')), type, content.arg(i + 1));
         ViewLog page;
         page.setSettings(&m_settings);
         const QString file = QDir::current().absoluteFilePath(QStringLiteral("audit_%1.pdf").arg(rows));
         {
             MessageSeam seam;
             seam.expectFile(file);
-            seam.expect(QStringLiteral("保存成功！"));
+            seam.expect(english ? QStringLiteral("Saved successfully!") : QStringLiteral("保存成功！"));
             page.exportShownEntriesToPdf();
             QVERIFY(seam.allSeen());
         }
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
         QVERIFY(info.contains(QStringLiteral("595.2")) || info.contains(QStringLiteral("595 x 842")));
+        const QStringList headings = english ? QStringList{"Notifications", "Time", "Type", "Details"}
+                                             : QStringList{"通知", "操作时间", "操作类型", "详细信息"};
         for (int p = 1; p <= pages; ++p) {
             const QString text = run(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(p), "-l", QString::number(p), "-layout", file, "-"});
-            QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
-            QVERIFY(text.contains(QStringLiteral("操作时间")));
-            QVERIFY(text.contains(QStringLiteral("操作类型")));
-            QVERIFY(text.contains(QStringLiteral("操作说明")));
+            for (const QString &heading : headings)
+                QVERIFY2(text.contains(heading), qPrintable(heading + "\n" + text));
         }
         const QString all = run(QStringLiteral("pdftotext"), {"-layout", file, "-"});
-        QCOMPARE(all.count(QStringLiteral("上限报警")), rows);
+        QCOMPARE(all.count(type), rows);
+        if (english)
+            QCOMPARE(TestSupport::foreignCharacters(all), QString());
         if (rows > 0) {
             // Newest first: the last written entry opens the first page.
             const QString first = run(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", "-layout", file, "-"});
-            QVERIFY(first.contains(QStringLiteral("通道%1 温度超上限").arg(rows)));
+            QVERIFY(first.contains(content.arg(rows)));
             QVERIFY(first.contains(QStringLiteral("2025-03-01 08:%1:00").arg(rows - 1, 2, 10, QLatin1Char('0'))));
         }
     }
@@ -878,7 +893,7 @@ private slots:
         const QString text = run(QStringLiteral("pdftotext"), {file, "-"});
         QVERIFY2(text.contains(type), qPrintable(text));
         QVERIFY2(text.contains(content), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("通知")), qPrintable(text));
         // The typeface is embedded, so the document reads the same elsewhere.
         const QString fonts = run(QStringLiteral("pdffonts"), {file});
         QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
         // In the page area, which scrolls rather than grow the window.
         QVERIFY(w.centralWidget()->isAncestorOf(w.currentPage()));
-        QCOMPARE(pageTitle(w), QString("查看警告信息"));
+        QCOMPARE(pageTitle(w), QString("查看通知"));
 
         // Back to no page: the area is empty, the spacer fills it, the title stays.
         QPointer<QWidget> logPage = w.currentPage();
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(spacer->sizeHint(), QSize(20, 20));
         QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        QCOMPARE(pageTitle(w), QString("查看警告信息"));
+        QCOMPARE(pageTitle(w), QString("查看通知"));
 
         // A new visit builds a new page.
         w.findChild<QToolButton *>("toolButton_SystemSet")->click();
@@ -162,7 +162,7 @@ private slots:
 
         w.findChild<QToolButton *>("toolButton_ChannelConfig")->click();
         QVERIFY(qobject_cast<ChannelConfig *>(w.currentPage()));
-        QCOMPARE(pageTitle(w), QString("通道参数"));
+        QCOMPARE(pageTitle(w), QString("通道配置"));
     }
 
     // The device page is rebuilt on every visit; the tested devices live in the record.
@@ -370,7 +370,7 @@ private slots:
             "Please select the notifications to download first!");
         row("mail settings without the audit page", "警告", "请先选择需要设置的通知!", "Warning",
             "Please select the notifications to set up first!");
-        row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file “help.chm” was not found.");
+        row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file \"help.chm\" was not found.");
         row("exit question", "退出程序", "确认退出程序", "Exit Program", "Exit the program?");
         row("settings page switch", "警告", "设置成功！", "Warning", "Settings saved!");
     }

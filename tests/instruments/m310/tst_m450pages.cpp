@@ -68,7 +68,7 @@ private slots:
             const auto d = SetupTest::driver(model);
             QString error;
             QVERIFY(!d->validateChannels({}, error));
-            QCOMPARE(error, QStringLiteral("No channels are set!"));
+            QCOMPARE(error, QStringLiteral("No channels configured!"));
             ChannelRecord row;
             row.channelNo = QStringLiteral("101");
             row.type = QStringLiteral("空");
