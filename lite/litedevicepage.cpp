@@ -152,9 +152,10 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
         Messages::warn(this, m_warningTitle, tr("请先输入序列号！"));
         return;
     }
-    if (saveDevice())
+    const SaveResult saved = saveDevice();
+    if (saved == SaveResult::Saved)
         refreshDeviceTable();
-    else
+    else if (saved == SaveResult::Failed)
         Messages::warn(this, m_warningTitle, tr("数据保存失败！"));
 }
 

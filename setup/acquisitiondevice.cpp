@@ -634,46 +634,29 @@ void AcquisitionDevice::updateInUse(const DeviceRecord &record)
     }
 }
 
-bool AcquisitionDevice::insertDevice()
+AcquisitionDevice::SaveResult AcquisitionDevice::saveDevice()
 {
     DeviceRecord d;
     d.model = comboBox_Mode->currentText();
     d.serialNumber = lineEdit_SerialNumber->text();
     d = editorRecord(d);
-    // The largest number plus one, so no two devices ever share a number.
-    int largest = 0;
-    for (const DeviceRecord &row : m_deviceRows)
-        largest = qMax(largest, row.number);
-    d.number = largest + 1;
     if (!hasChannelSettings())
-        return false;
-    if (!insertAcquisitionDevice(d))
-        return false;
-    updateInUse(d);
-    return true;
-}
-
-bool AcquisitionDevice::updateDevice(int row)
-{
-    if (row < 0 || row >= m_deviceRows.size())
-        return false;
-    DeviceRecord d = editorRecord(m_deviceRows.at(row));
-    if (m_variant.updateWritesModel)
-        d.model = comboBox_Mode->currentText();
-    if (!hasChannelSettings())
-        return false;
-    if (!updateAcquisitionDevice(d, m_variant.updateWritesModel ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel))
-        return false;
-    updateInUse(d);
-    return true;
-}
-
-int AcquisitionDevice::lastRowWithSerial(const QString &serial) const
-{
-    for (int i = m_deviceRows.size() - 1; i >= 0; --i)
-        if (m_deviceRows.at(i).serialNumber == serial)
-            return i;
-    return -1;
+        return SaveResult::Failed;
+    // The number and whether the serial number is stored come from the
+    // database in the save's own transaction, not from the rows this page
+    // read: another window or program may have saved a device since.
+    switch (saveAcquisitionDevice(d, m_variant.updateWritesModel ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel)) {
+    case DeviceSave::Added:
+    case DeviceSave::Changed:
+        updateInUse(d);
+        return SaveResult::Saved;
+    case DeviceSave::OtherModel:
+        Messages::warn(this, m_warningTitle, tr("该序列号已登记为其他型号的设备：") + d.model);
+        return SaveResult::Refused;
+    case DeviceSave::Failed:
+        break;
+    }
+    return SaveResult::Failed;
 }
 
 bool AcquisitionDevice::checkEditorAddress(QString *address, QString *param, QString *commType) const
@@ -711,25 +694,6 @@ bool AcquisitionDevice::checkMinimumInterval(bool tellUser)
     return false;
 }
 
-// A stored device keeps its model; saving its serial number under another model is refused.
-bool AcquisitionDevice::checkModelOfStoredSerial()
-{
-    if (m_variant.updateWritesModel)
-        return true;
-    const int row = lastRowWithSerial(lineEdit_SerialNumber->text());
-    if (row < 0 || m_deviceRows.at(row).model == comboBox_Mode->currentText())
-        return true;
-    Messages::warn(this, m_warningTitle,
-                   tr("该序列号已登记为其他型号的设备：") + m_deviceRows.at(row).model);
-    return false;
-}
-
-bool AcquisitionDevice::saveDevice()
-{
-    const int row = lastRowWithSerial(lineEdit_SerialNumber->text());
-    return row >= 0 ? updateDevice(row) : insertDevice();
-}
-
 void AcquisitionDevice::pt_Save_clicked()
 {
     if (lineEdit_SerialNumber->text().isEmpty()) {
@@ -748,11 +712,11 @@ void AcquisitionDevice::pt_Save_clicked()
     }
     if (!checkMinimumInterval(true))
         return;
-    if (!checkModelOfStoredSerial())
+    const SaveResult result = saveDevice();
+    if (result == SaveResult::Refused)
         return;
-    const bool ok = saveDevice();
     setIndicator(false);
-    if (ok) {
+    if (result == SaveResult::Saved) {
         refreshDeviceTable();
         Messages::inform(this, m_hintTitle, tr("数据保存成功！"));
     } else {
@@ -940,10 +904,9 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
         return;
     if (!checkMinimumInterval(true))
         return;
-    if (!checkModelOfStoredSerial())
-        return;
-    if (saveDevice())
+    const SaveResult saved = saveDevice();
+    if (saved == SaveResult::Saved)
         refreshDeviceTable();
-    else
+    else if (saved == SaveResult::Failed)
         Messages::warn(this, m_warningTitle, tr("数据保存失败！"));
 }

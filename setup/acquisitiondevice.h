@@ -81,8 +81,6 @@ public:
     void refreshConfigTable(const QString &model);
     void loadSelectedConfig();
     bool buildChannelRecords(QList<ChannelRecord> &records) const;
-    bool insertDevice();
-    bool updateDevice(int row);
     bool isInUse(int number) const;
 
     // The device test's result, on the GUI thread.
@@ -149,11 +147,14 @@ protected:
     bool hasSelectedConfig() const;
     DeviceRecord editorRecord(const DeviceRecord &base) const;
     void updateInUse(const DeviceRecord &record);
-    int lastRowWithSerial(const QString &serial) const;
     bool checkEditorAddress(QString *address, QString *param, QString *commType) const;
-    bool checkModelOfStoredSerial();
     bool checkMinimumInterval(bool tellUser);
-    bool saveDevice();
+    // Saves the device in the editor with the channel settings it is saved
+    // with: a stored serial number has its row changed, else the device is
+    // added with the next number. Refused: a serial number stored under another
+    // model (told here); Failed: not written (the caller tells).
+    enum class SaveResult { Saved, Refused, Failed };
+    SaveResult saveDevice();
     void showLayoutFor(const QString &canonicalType);
     // Refills the port box for a serial or Bluetooth link and makes `select`
     // current when it is listed. Bluetooth names come from a scan that runs

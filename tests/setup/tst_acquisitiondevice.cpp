@@ -318,6 +318,43 @@ private slots:
         }
     }
 
+    // Two windows on one database, each with the device list it read when it
+    // opened: a serial number the other has saved since is changed, not added
+    // twice, and a new device gets the number after the largest stored, not
+    // after the largest the window knew.
+    void twoWindowsNeverStoreDuplicates()
+    {
+        QVERIFY(insertAcquisitionDevice(makeDevice(4, QStringLiteral("S4"))));
+        Page first, second;
+        for (Page *p : {&first, &second}) {
+            QVERIFY(p->selectConfig(QStringLiteral("cfg2")));
+            p->edit("lineEdit_Interval")->setText(QStringLiteral("3"));
+        }
+        const auto save = [](Page &p, const QString &serial, const QString &expected) {
+            p.edit("lineEdit_SerialNumber")->setText(serial);
+            TestSupport::MessageSeam seam;
+            seam.expect(expected);
+            QTest::mouseClick(p.button("pushButton_Save"), Qt::LeftButton);
+            QVERIFY2(seam.allSeen(), qPrintable(seam.shownTexts().join(" | ")));
+        };
+        save(first, QStringLiteral("NEW"), QStringLiteral("数据保存成功！"));
+        second.edit("lineEdit_Interval")->setText(QStringLiteral("7"));
+        save(second, QStringLiteral("NEW"), QStringLiteral("数据保存成功！"));
+        save(second, QStringLiteral("NEXT"), QStringLiteral("数据保存成功！"));
+        QList<QPair<QString, int>> rows;
+        for (const DeviceRecord &d : storedDevices())
+            rows.append({d.serialNumber, d.number});
+        QCOMPARE(rows, (QList<QPair<QString, int>>{{"S4", 4}, {"NEW", 5}, {"NEXT", 6}}));
+        QCOMPARE(storedDevices().at(1).scanInterval, 7.0); // the second window's save changed the row
+        QCOMPARE(second.devices()->rowCount(), 3);
+
+        // A serial number the other window has stored under another model is refused.
+        QVERIFY(insertAcquisitionDevice(makeDevice(9, QStringLiteral("S9"), QStringLiteral("159XA"))));
+        save(first, QStringLiteral("S9"), QStringLiteral("该序列号已登记为其他型号的设备：159XA"));
+        QCOMPARE(storedDevices().size(), 4);
+        QCOMPARE(numberOf(QStringLiteral("S9")), 9);
+    }
+
     void networkPortFieldAcceptsOnlyValidPorts()
     {
         Page p;
