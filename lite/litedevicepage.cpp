@@ -124,7 +124,7 @@ void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
         Messages::inform(this, m_hintTitle, tr("获取通道信息失败！"));
         return;
     }
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::AfterTest))
         return;
 
     job.steps = DeviceTest::Steps::Channels;

@@ -36,6 +36,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 const char *const kRed = "background-color:rgb(255, 0, 0)";
@@ -680,17 +682,34 @@ bool AcquisitionDevice::checkEditorAddress(QString *address, QString *param, QSt
     return !a.isEmpty() && !p.isEmpty();
 }
 
-bool AcquisitionDevice::checkMinimumInterval(bool tellUser)
+bool AcquisitionDevice::checkMinimumInterval(IntervalCheck when)
 {
     QList<ChannelRecord> records;
     buildChannelRecords(records);
     const double minimum = m_description->minScanInterval(toCanonical(comboBox_Rate->currentText()), records);
-    const double interval = lineEdit_Interval->text().toDouble();
-    if (interval >= minimum)
+    // The minimum as the user is told it, to the millisecond and never below
+    // it: a product of a time per channel and a count (0.1 s x 12) is a little
+    // above the decimal the user types for it (1.2), which must pass.
+    const double shown = std::ceil(minimum * 1000.0 - 1e-6) / 1000.0;
+    const QString intervalText = lineEdit_Interval->text();
+    if (intervalText.toDouble() >= shown)
         return true;
-    if (tellUser)
-        Messages::warn(this, m_warningTitle,
-                       tr("当前选择的配置文件最小采集间隔为：") + QString::number(minimum, 'g', 6));
+    const QString interval = QString::number(intervalText.toDouble(), 'g', 6);
+    const QString least = QString::number(shown, 'g', 6);
+    QString text;
+    if (m_variant.configurationList)
+        text = when == IntervalCheck::AfterTest
+                   ? tr("设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再测试。")
+                   : tr("设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再保存。");
+    else
+        text = when == IntervalCheck::AfterTest
+                   ? tr("设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再测试。")
+                   : tr("设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再保存。");
+    Messages::warn(this, m_warningTitle, text.arg(interval, least));
     return false;
 }
 
@@ -710,7 +729,7 @@ void AcquisitionDevice::pt_Save_clicked()
         Messages::warn(this, m_warningTitle, tr("连接信息错误！"));
         return;
     }
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::BeforeSave))
         return;
     const SaveResult result = saveDevice();
     if (result == SaveResult::Refused)
@@ -902,7 +921,7 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
     QList<ChannelRecord> records;
     if (!buildChannelRecords(records) || !m_description)
         return;
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::AfterTest))
         return;
     const SaveResult saved = saveDevice();
     if (saved == SaveResult::Saved)

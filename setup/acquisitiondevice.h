@@ -148,7 +148,11 @@ protected:
     DeviceRecord editorRecord(const DeviceRecord &base) const;
     void updateInUse(const DeviceRecord &record);
     bool checkEditorAddress(QString *address, QString *param, QString *commType) const;
-    bool checkMinimumInterval(bool tellUser);
+    // Whether the scan interval is at least the chosen model's minimum for the
+    // channels and rate; tells the user otherwise: the device is not saved, the
+    // minimum and what to change, then save again (BeforeSave) or test again.
+    enum class IntervalCheck { AfterTest, BeforeSave };
+    bool checkMinimumInterval(IntervalCheck when);
     // Saves the device in the editor with the channel settings it is saved
     // with: a stored serial number has its row changed, else the device is
     // added with the next number. Refused: a serial number stored under another

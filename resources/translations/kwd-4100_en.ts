@@ -183,10 +183,6 @@
         <translation>Unused:</translation>
     </message>
     <message>
-        <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation>The minimum scan interval of the selected configuration is: </translation>
-    </message>
-    <message>
         <source>该序列号已登记为其他型号的设备：</source>
         <translation>This serial number is registered for another model: </translation>
     </message>
@@ -273,6 +269,22 @@
     <message>
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the selected configuration at this rate, %2 s. Set the scan interval to %2 s or longer, then test again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the selected configuration at this rate, %2 s. Set the scan interval to %2 s or longer, then save again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the device's channels at this rate, %2 s. Set the scan interval to %2 s or longer, then test again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the device's channels at this rate, %2 s. Set the scan interval to %2 s or longer, then save again.</translation>
     </message>
 </context>
 <context>

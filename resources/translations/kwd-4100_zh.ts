@@ -183,10 +183,6 @@
         <translation>无效：</translation>
     </message>
     <message>
-        <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation>当前选择的配置文件最小采集间隔为：</translation>
-    </message>
-    <message>
         <source>该序列号已登记为其他型号的设备：</source>
         <translation>该序列号已登记为其他型号的设备：</translation>
     </message>
@@ -273,6 +269,22 @@
     <message>
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</translation>
     </message>
 </context>
 <context>
