@@ -953,12 +953,16 @@
         <translation>Export failed: the configuration %1 could not be read!</translation>
     </message>
     <message>
-        <source>保存文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>导出文件失败：无法写入文件 %1</source>
         <translation>Export failed: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>导出配置文件</source>
+        <translation>Export Configuration</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -1040,10 +1044,6 @@
         <translation>Upper Alarm</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Open File</translation>
-    </message>
-    <message>
         <source>导入文件失败：无法读取文件 %1</source>
         <translation>Import failed: cannot read the file %1</translation>
     </message>
@@ -1082,6 +1082,14 @@
     <message>
         <source>添加成功！</source>
         <translation>Added successfully!</translation>
+    </message>
+    <message>
+        <source>导入配置文件</source>
+        <translation>Import Configuration</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -2595,10 +2603,6 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>OK</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
         <source>扫描间隔小于1毫秒，无法导入数据！</source>
         <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
     </message>
@@ -2637,6 +2641,14 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
         <translation>A line in the file “%1” is too long: it is not a record file. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>Choose a Record File</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.csv)</source>
+        <translation>Record Files (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -3343,10 +3355,6 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Backup succeeded!</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
         <source>恢复成功！</source>
         <translation>Restore succeeded!</translation>
     </message>
@@ -3363,8 +3371,16 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Settings could not be saved!</translation>
     </message>
     <message>
-        <source>选择目录</source>
-        <translation>Choose a folder</translation>
+        <source>选择备份目录</source>
+        <translation>Choose the Backup Folder</translation>
+    </message>
+    <message>
+        <source>选择要恢复的数据库备份</source>
+        <translation>Choose the Database Backup to Restore</translation>
+    </message>
+    <message>
+        <source>数据库备份 (*.db3)</source>
+        <translation>Database Backups (*.db3)</translation>
     </message>
 </context>
 <context>
@@ -3547,10 +3563,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Data error: the report could not be created!</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
@@ -3649,6 +3661,14 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>数据加载中...%1%</source>
         <translation>Loading data... %1%</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel Workbook (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>Save Report</translation>
     </message>
 </context>
 <context>
@@ -3889,10 +3909,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>OK</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save Report</translation>
-    </message>
-    <message>
         <source>路径设置错误!</source>
         <translation>The file name is not valid for the chosen format!</translation>
     </message>
@@ -3919,6 +3935,18 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>提示</source>
         <translation>Information</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF Document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel Workbook (*.xlsx)</translation>
     </message>
 </context>
 <context>
@@ -4135,16 +4163,20 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Delete the notifications?</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>保存失败：%1</source>
         <translation>Saving failed: %1</translation>
     </message>
     <message>
         <source>保存成功！</source>
         <translation>Saved successfully!</translation>
+    </message>
+    <message>
+        <source>下载通知</source>
+        <translation>Download Notifications</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF Document (*.pdf)</translation>
     </message>
 </context>
 <context>

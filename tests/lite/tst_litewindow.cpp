@@ -424,8 +424,7 @@ private slots:
     }
 
     // The shared dialogs in their lite form: the hardware-settings dialog opens
-    // at 731 x 425, the report chart's time axis has 15 ticks, and the backup
-    // directory chooser's caption is translated.
+    // at 731 x 425 and the report chart's time axis has 15 ticks.
     void smallFormVariants()
     {
         LiteWindow w;
@@ -449,12 +448,14 @@ private slots:
         QCOMPARE(chart->timeAxisItem()->labelsAngle(), 90);
     }
 
+    // The backup directory chooser says what it is for, in the interface's
+    // language in either program.
     void directoryCaption_data()
     {
         QTest::addColumn<bool>("lite");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("daqstation") << false << "选择目录";
-        QTest::newRow("daqstation-lite") << true << "Choose a folder";
+        QTest::newRow("daqstation") << false << "Choose the Backup Folder";
+        QTest::newRow("daqstation-lite") << true << "Choose the Backup Folder";
     }
     void directoryCaption()
     {
