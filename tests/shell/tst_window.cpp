@@ -664,6 +664,25 @@ private slots:
         QCOMPARE(contactTitle, QString("联系我们"));
     }
 
+    // Enter in the About box closes it, wherever the focus is; it never starts
+    // a check for updates.
+    void enterClosesTheAboutBox()
+    {
+        AboutUs about({"Quorvex_Temp", "Quorvex Temp"});
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto *check = about.findChild<QPushButton *>("pushButton_UpData");
+        auto *ok = about.findChild<QPushButton *>("pushButton_OK");
+        QVERIFY(ok->isDefault());
+        QVERIFY(!check->isDefault() && !check->autoDefault());
+        about.activateWindow();
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &about;
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(!about.isVisible());
+        QVERIFY(!about.update());
+        QVERIFY(check->isEnabled());
+    }
+
     // The About box asks the server named in config.ini, trusting its CA file,
     // and shows the answer in its own boxes.
     void aboutChecksForUpdates()
