@@ -6,6 +6,7 @@
 #include "store/records.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -99,6 +100,9 @@ protected:
     AcquisitionDevice(const Variant &variant, QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The steps an edition's page does its own way.
     // Starts the test of `job` (connection and scan settings filled in) on a worker.
@@ -136,6 +140,12 @@ protected:
 
     void setupUi();
     void retranslateUi();
+    // The form stacked (one field a row, the design) or in two halves side by
+    // side (device settings left, connection right: half the height).
+    enum class FormArrangement { Stacked, SideBySide };
+    void arrangeForm(FormArrangement arrangement);
+    QSize minimumSizeArranged(FormArrangement arrangement);
+    void fitFormToRoom();
     void setupTables();
     void setIndicator(bool connected);
     bool indicatorConnected() const;
@@ -200,6 +210,11 @@ protected:
     DeviceWork m_work{this};
 
     // Form.
+    FormArrangement m_arrangement = FormArrangement::Stacked;
+    QPointer<QWidget> m_room;     // the area the page is shown in, when it has one
+    int m_stackedHeight = 0;      // the page's minimum height, form stacked
+    int m_sideBySideWidth = 0;    // the page's minimum width, form side by side
+    bool m_fitting = false;
     QVBoxLayout *m_pageLayout = nullptr;
     QGroupBox *groupBox = nullptr;
     QGridLayout *m_groupLayout = nullptr;
