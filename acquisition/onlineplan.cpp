@@ -30,6 +30,21 @@ qint64 displayPeriodMs(qint64 intervalMs)
     return qMax(intervalMs, Timing::ms(Timing::OnlineDisplayMinPeriod));
 }
 
+QString shortDeviceName(const DeviceRecord &device)
+{
+    QString serial = device.serialNumber.trimmed();
+    const QStringList fields = serial.split(QLatin1Char(','));
+    if (fields.size() >= 3 && !fields.at(2).trimmed().isEmpty())
+        serial = fields.at(2).trimmed();
+    if (serial.size() > ShortSerialLength) {
+        int cut = ShortSerialLength - 1;
+        if (serial.at(cut - 1).isHighSurrogate())
+            --cut; // never half a character
+        serial = serial.left(cut) + QChar(0x2026);
+    }
+    return (device.model.trimmed() + QLatin1Char(' ') + serial).trimmed();
+}
+
 PlanProblem makeRunPlan(const SettingsRecord &settings, RunPlan &plan)
 {
     plan = RunPlan();

@@ -33,6 +33,13 @@ qint64 plannedSamples(const QDateTime &start, const QDateTime &end, qint64 inter
 // the OnlineDisplayMinPeriod timing.
 qint64 displayPeriodMs(qint64 intervalMs);
 
+// A device as a message line names it, short: its model and serial number.
+// A serial number that is an instrument's identity line ("maker,model,serial,
+// firmware", as the text instruments answer "*IDN?") is named by its serial
+// field; one longer than ShortSerialLength characters is cut, ending "…".
+inline constexpr int ShortSerialLength = 24;
+QString shortDeviceName(const DeviceRecord &device);
+
 struct RunPlan {
     QList<DeviceRecord> devices;                // in run order
     QList<QList<ChannelRecord>> deviceChannels; // per device: the table its driver receives

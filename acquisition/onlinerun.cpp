@@ -171,7 +171,8 @@ bool OnlineRun::setUpAgain()
         if (result != SetupResult::Ready) {
             m_faultDevice = i;
             if (result == SetupResult::ConfigureFailed)
-                qWarning().noquote() << QStringLiteral("重新连接后通道设置失败：") + deviceName(i);
+                qWarning().noquote() << QStringLiteral("重新连接后通道设置失败：") + m_plan.devices.value(i).model
+                                            + QLatin1Char(' ') + m_plan.devices.value(i).serialNumber;
             return false;
         }
     }
@@ -180,8 +181,7 @@ bool OnlineRun::setUpAgain()
 
 QString OnlineRun::deviceName(int i) const
 {
-    const DeviceRecord device = m_plan.devices.value(i);
-    return (device.model + QLatin1Char(' ') + device.serialNumber).trimmed();
+    return shortDeviceName(m_plan.devices.value(i));
 }
 
 void OnlineRun::showTrouble(const QString &text)

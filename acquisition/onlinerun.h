@@ -177,7 +177,7 @@ private:
     bool setUpAgain();
     // readAllDevices, with the time taken just before it.
     bool readStamped(QStringList &values, QDateTime &time, QString &error);
-    // The device as the message line names it: model and serial number.
+    // The device as the message line names it: shortDeviceName.
     QString deviceName(int i) const;
     // A message-line text naming the device in trouble (its "%1").
     void showTrouble(const QString &text);

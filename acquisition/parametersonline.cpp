@@ -177,6 +177,15 @@ void ParametersOnLine::retranslateUi()
 
 QString ParametersOnLine::information() const { return lineEdit_Information->text(); }
 
+void ParametersOnLine::setInformation(const QString &text)
+{
+    // A line longer than the field shows its start, where it says what
+    // happens; the whole text is in the tool tip.
+    lineEdit_Information->setText(text);
+    lineEdit_Information->setCursorPosition(0);
+    lineEdit_Information->setToolTip(text);
+}
+
 void ParametersOnLine::setState(RunState state)
 {
     m_state = state;
@@ -199,7 +208,7 @@ void ParametersOnLine::setState(RunState state)
 void ParametersOnLine::refuse(const QString &message)
 {
     setState(RunState::Over);
-    lineEdit_Information->setText(message);
+    setInformation(message);
     // Shown once the dialog runs.
     QMetaObject::invokeMethod(this, [this, message] { MessageBox_slots(m_title, message); }, Qt::QueuedConnection);
 }
@@ -403,7 +412,7 @@ void ParametersOnLine::rewriteProjectTimes()
 
 // --- reports of the workers ----------------------------------------------------------------
 
-void ParametersOnLine::Information_slots(QString text) { lineEdit_Information->setText(text); }
+void ParametersOnLine::Information_slots(QString text) { setInformation(text); }
 
 void ParametersOnLine::SaveAuditLog_slots(QString text) { insertAuditLog(tr("通讯异常"), text); }
 
@@ -419,7 +428,7 @@ void ParametersOnLine::RunState_slots(int state)
 void ParametersOnLine::StoreFailed_slots(QDateTime time)
 {
     const QString text = tr("样本未能保存：") + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    lineEdit_Information->setText(text);
+    setInformation(text);
     insertAuditLog(tr("存储异常"), text);
 }
 
@@ -456,7 +465,7 @@ void ParametersOnLine::pt_OK_clicked()
         // The run may have ended while the question was open.
         if (answer == 0 && m_state != RunState::Over && m_run) {
             m_run->control().requestStop();
-            lineEdit_Information->setText(tr("提前终止采集。"));
+            setInformation(tr("提前终止采集。"));
         }
         return;
     }
@@ -469,7 +478,7 @@ void ParametersOnLine::pt_OK_clicked()
             return;
         if (answer == 0) {
             m_run->control().requestStop();
-            lineEdit_Information->setText(tr("提前终止采集。"));
+            setInformation(tr("提前终止采集。"));
         } else if (answer == 1) {
             m_run->control().continueManual();
         }

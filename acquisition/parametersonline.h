@@ -106,6 +106,8 @@ private:
     void setupUi();
     void retranslateUi();
     void setState(Online::RunState state);
+    // Shows `text` in the message line, from its start.
+    void setInformation(const QString &text);
     void refuse(const QString &message);
     void buildTabs(SettingsRecord *settings, const Online::RunPlan &plan);
     void setupDone(Online::OnlineRun::SetupResult result);

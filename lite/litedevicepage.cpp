@@ -124,7 +124,7 @@ void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
         Messages::inform(this, m_hintTitle, tr("获取通道信息失败！"));
         return;
     }
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::AfterTest))
         return;
 
     job.steps = DeviceTest::Steps::Channels;
@@ -152,9 +152,10 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
         Messages::warn(this, m_warningTitle, tr("请先输入序列号！"));
         return;
     }
-    if (saveDevice())
+    const SaveResult saved = saveDevice();
+    if (saved == SaveResult::Saved)
         refreshDeviceTable();
-    else
+    else if (saved == SaveResult::Failed)
         Messages::warn(this, m_warningTitle, tr("数据保存失败！"));
 }
 

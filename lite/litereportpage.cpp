@@ -31,7 +31,7 @@ void LiteReportPage::pt_CalibrationReport_clicked()
     const ViewedProject &viewed = viewedProject();
     if (exportRunning() || viewed.samples.isEmpty())
         return;
-    const QString path = chooseWorkbookPath();
+    const QString path = chooseWorkbookPath(VerificationReport::tr("保存报表"));
     if (path.isEmpty())
         return;
     startExport(std::make_shared<LiteWorkbook>(exportRequest(viewed.project, viewed.selection, path),

@@ -607,7 +607,7 @@ void VerificationReport::exportSimpleWorkbook()
     const ProjectRecord project = m_projects.at(index);
     const QList<bool> selection = ProjectTree::selectionOf(treeWidget_Device, index);
     showProjectInfo(project, selection.size());
-    const QString path = chooseWorkbookPath();
+    const QString path = chooseWorkbookPath(tr("简单导出"));
     if (!path.isEmpty())
         startExport(simpleWorkbook(exportRequest(project, selection, path)));
 }
@@ -617,10 +617,10 @@ std::shared_ptr<SimpleExport::Workbook> VerificationReport::simpleWorkbook(const
     return std::make_shared<SimpleExport::Workbook>(request);
 }
 
-QString VerificationReport::chooseWorkbookPath()
+QString VerificationReport::chooseWorkbookPath(const QString &caption)
 {
-    const QString chosen = Messages::chooseFile(
-        this, {Messages::FileKind::Save, tr("打开文件"), QString(), QStringLiteral("Image Files (*.xlsx)")});
+    const QString chosen =
+        Messages::chooseFile(this, {Messages::FileKind::Save, caption, QString(), tr("Excel 工作簿 (*.xlsx)")});
     return chosen.isEmpty() ? QString() : SimpleExport::workbookPath(chosen);
 }
 

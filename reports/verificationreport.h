@@ -162,8 +162,9 @@ protected:
 
     // The workbook the simple export writes for `request`.
     virtual std::shared_ptr<SimpleExport::Workbook> simpleWorkbook(const SimpleExport::Request &request) const;
-    // The workbook file the user chooses (".xlsx" added); empty when cancelled.
-    QString chooseWorkbookPath();
+    // The workbook file the user chooses in a save dialog titled `caption`
+    // (".xlsx" added); empty when cancelled.
+    QString chooseWorkbookPath(const QString &caption);
     // A request for `project` with the data accuracy's decimals.
     SimpleExport::Request exportRequest(const ProjectRecord &project, const QList<bool> &selection,
                                         const QString &path) const;

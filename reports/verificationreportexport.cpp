@@ -252,8 +252,8 @@ void VerificationReportExport::pt_Route_clicked()
 {
     const bool pdf = comboBox_Format->currentText() == PdfFormat;
     const QString chosen = Messages::chooseFile(
-        this, {Messages::FileKind::Save, tr("打开文件"), QString(),
-               pdf ? QStringLiteral("Image Files (*.pdf)") : QStringLiteral("Image Files (*.xlsx)")});
+        this, {Messages::FileKind::Save, tr("保存报表"), QString(),
+               pdf ? tr("PDF 文档 (*.pdf)") : tr("Excel 工作簿 (*.xlsx)")});
     if (chosen.isEmpty())
         return;
     lineEdit_Route->setText(ReportRun::reportPath(chosen, ReportRun::formatOf(comboBox_Format->currentText())));

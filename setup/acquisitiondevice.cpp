@@ -20,6 +20,7 @@
 #include "widgets/qwaiting.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,6 +36,8 @@
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -111,54 +114,39 @@ void AcquisitionDevice::setupUi()
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setVerticalSpacing(3);
 
-    auto label = [this](const char *name, int row) {
-        auto *l = Form::make<QLabel>(groupBox, name);
-        gridLayout->addWidget(l, row, 0);
-        return l;
-    };
+    auto label = [this](const char *name) { return Form::make<QLabel>(groupBox, name); };
 
-    label_Mode = label("label_Mode", 0);
+    label_Mode = label("label_Mode");
     comboBox_Mode = Form::make<QComboBox>(groupBox, "comboBox_Mode");
-    gridLayout->addWidget(comboBox_Mode, 0, 1, 1, 2);
 
-    label_SerialNumber = label("label_SerialNumber", 1);
+    label_SerialNumber = label("label_SerialNumber");
     lineEdit_SerialNumber = Form::make<QLineEdit>(groupBox, "lineEdit_SerialNumber");
     lineEdit_SerialNumber->setMinimumWidth(120);
-    gridLayout->addWidget(lineEdit_SerialNumber, 1, 1, 1, 2);
 
-    label_Interval = label("label_Interval", 2);
+    label_Interval = label("label_Interval");
     lineEdit_Interval = Form::make<QLineEdit>(groupBox, "lineEdit_Interval");
     lineEdit_Interval->setMaxLength(32);
     lineEdit_Interval->setText(QStringLiteral("1"));
-    gridLayout->addWidget(lineEdit_Interval, 2, 1);
     label_Interval1 = Form::make<QLabel>(groupBox, "label_Interval1");
-    gridLayout->addWidget(label_Interval1, 2, 2);
 
-    label_Rate = label("label_Rate", 3);
+    label_Rate = label("label_Rate");
     comboBox_Rate = Form::make<QComboBox>(groupBox, "comboBox_Rate");
-    gridLayout->addWidget(comboBox_Rate, 3, 1, 1, 2);
 
-    label_Communication = label("label_Communication", 4);
+    label_Communication = label("label_Communication");
     comboBox_Communication = Form::make<QComboBox>(groupBox, "comboBox_Communication");
-    gridLayout->addWidget(comboBox_Communication, 4, 1);
     pushButton_Connect = Form::make<QPushButton>(groupBox, "pushButton_Connect");
     pushButton_Connect->setStyleSheet(QStringLiteral("background-color:Red"));
-    gridLayout->addWidget(pushButton_Connect, 4, 2);
 
-    label_Com = label("label_Com", 5);
+    label_Com = label("label_Com");
     lineEdit_Com = Form::make<QLineEdit>(groupBox, "lineEdit_Com");
     lineEdit_Com->setText(QStringLiteral("192.168.1.150"));
     comboBox_Com = Form::make<QComboBox>(groupBox, "comboBox_Com");
-    gridLayout->addWidget(lineEdit_Com, 5, 1, 1, 2);
-    gridLayout->addWidget(comboBox_Com, 5, 1, 1, 2);
 
-    label_BaudRate = label("label_BaudRate", 6);
+    label_BaudRate = label("label_BaudRate");
     lineEdit_BaudRate = Form::make<QLineEdit>(groupBox, "lineEdit_BaudRate");
     lineEdit_BaudRate->setText(QStringLiteral("5000"));
     lineEdit_BaudRate->setMaxLength(6);
     comboBox_BaudRate = Form::make<QComboBox>(groupBox, "comboBox_BaudRate");
-    gridLayout->addWidget(lineEdit_BaudRate, 6, 1, 1, 2);
-    gridLayout->addWidget(comboBox_BaudRate, 6, 1, 1, 2);
 
     m_buttonLayout = new QHBoxLayout();
     m_buttonLayout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -171,7 +159,7 @@ void AcquisitionDevice::setupUi()
     m_buttonLayout->addWidget(pushButton_Delete);
     pushButton_Save = Form::make<QPushButton>(groupBox, "pushButton_Save");
     m_buttonLayout->addWidget(pushButton_Save);
-    gridLayout->addLayout(m_buttonLayout, 7, 0, 1, 3);
+    arrangeForm(FormArrangement::Stacked);
 
     tableWidget_AcquisitionList = Form::make<QTableWidget>(groupBox, "tableWidget_AcquisitionList");
     tableWidget_AcquisitionList->setMinimumHeight(150);
@@ -205,6 +193,130 @@ void AcquisitionDevice::setupUi()
     connect(pushButton_Test, &QPushButton::clicked, this, &AcquisitionDevice::pt_Test_clicked);
     connect(pushButton_Delete, &QPushButton::clicked, this, &AcquisitionDevice::pt_Delete_clicked);
     connect(pushButton_Set, &QPushButton::clicked, this, &AcquisitionDevice::pt_Set_clicked);
+}
+
+// --- Arrangement of the form ---------------------------------------------------------
+
+void AcquisitionDevice::arrangeForm(FormArrangement arrangement)
+{
+    m_arrangement = arrangement;
+    // Out of the grid, the widgets keep their parent; the button row is put back as it is.
+    while (QLayoutItem *item = gridLayout->takeAt(0)) {
+        if (item != m_buttonLayout)
+            delete item;
+    }
+    for (int c = 0; c < gridLayout->columnCount(); ++c) {
+        gridLayout->setColumnStretch(c, 0);
+        gridLayout->setColumnMinimumWidth(c, 0);
+    }
+    // A field with the unit or indicator beside it (columns 1 and 2 of a group).
+    struct Row {
+        QLabel *label;
+        QList<QWidget *> fields; // spanning both columns, in one cell
+        QWidget *beside;         // second column, or none
+    };
+    const QList<Row> rows{{label_Mode, {comboBox_Mode}, nullptr},
+                          {label_SerialNumber, {lineEdit_SerialNumber}, nullptr},
+                          {label_Interval, {lineEdit_Interval}, label_Interval1},
+                          {label_Rate, {comboBox_Rate}, nullptr},
+                          {label_Communication, {comboBox_Communication}, pushButton_Connect},
+                          {label_Com, {lineEdit_Com, comboBox_Com}, nullptr},
+                          {label_BaudRate, {lineEdit_BaudRate, comboBox_BaudRate}, nullptr}};
+    const bool sideBySide = arrangement == FormArrangement::SideBySide;
+    for (int i = 0; i < rows.size(); ++i) {
+        // Side by side: the device's own settings on the left, its connection on the right.
+        const int row = sideBySide && i >= 4 ? i - 4 : i;
+        const int column = sideBySide && i >= 4 ? 3 : 0;
+        gridLayout->addWidget(rows.at(i).label, row, column);
+        for (QWidget *field : rows.at(i).fields)
+            gridLayout->addWidget(field, row, column + 1, 1, rows.at(i).beside ? 1 : 2);
+        if (rows.at(i).beside)
+            gridLayout->addWidget(rows.at(i).beside, row, column + 2);
+    }
+    // Side by side the device table takes the height the form leaves, and the
+    // configuration list beside the form is as tall as the form.
+    m_groupLayout->setRowStretch(1, sideBySide ? 1 : 0);
+    if (tableWidget_ChannelList)
+        tableWidget_ChannelList->setSizePolicy(QSizePolicy::Expanding,
+                                               sideBySide ? QSizePolicy::Ignored : QSizePolicy::Expanding);
+    if (sideBySide) {
+        gridLayout->addLayout(m_buttonLayout, 3, 3, 1, 3);
+        gridLayout->setColumnMinimumWidth(2, qMax(gridLayout->horizontalSpacing(), 6) * 4); // between the halves
+        gridLayout->setColumnStretch(1, 1);
+        gridLayout->setColumnStretch(4, 1);
+    } else {
+        gridLayout->addLayout(m_buttonLayout, 7, 0, 1, 3);
+    }
+    // The layouts above the form keep the sizes they measured until told.
+    gridLayout->invalidate();
+    m_groupLayout->invalidate();
+    groupBox->updateGeometry();
+    m_pageLayout->invalidate();
+}
+
+void AcquisitionDevice::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page is shown in the main window's page area: it follows that
+    // area's size, which it may exceed (the area scrolls then). The area
+    // itself is watched, not its viewport, whose size changes as its scroll
+    // bars come and go.
+    QWidget *room = parentWidget();
+    if (room)
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(room->parentWidget()); area && area->viewport() == room)
+            room = area;
+    if (room != m_room) {
+        if (m_room)
+            m_room->removeEventFilter(this);
+        m_room = room;
+        if (room)
+            room->installEventFilter(this);
+    }
+    fitFormToRoom();
+}
+
+void AcquisitionDevice::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_room)
+        fitFormToRoom(); // a window of its own
+}
+
+bool AcquisitionDevice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_room && event->type() == QEvent::Resize)
+        fitFormToRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize AcquisitionDevice::minimumSizeArranged(FormArrangement arrangement)
+{
+    arrangeForm(arrangement);
+    return minimumSizeHint();
+}
+
+// Where the page has less height than its form stacked above the device
+// table needs (a laptop's screen), the form's two halves go side by side when
+// the width allows, so that the device table keeps its rows in view instead
+// of scrolling away. Otherwise the form stays stacked.
+void AcquisitionDevice::fitFormToRoom()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    const QSize room = m_room ? m_room->contentsRect().size() : size();
+    const FormArrangement shown = m_arrangement;
+    if (!m_stackedHeight || !m_sideBySideWidth) {
+        m_stackedHeight = minimumSizeArranged(FormArrangement::Stacked).height();
+        m_sideBySideWidth = minimumSizeArranged(FormArrangement::SideBySide).width();
+        arrangeForm(shown);
+    }
+    const FormArrangement wanted = room.height() < m_stackedHeight && room.width() >= m_sideBySideWidth
+                                       ? FormArrangement::SideBySide
+                                       : FormArrangement::Stacked;
+    if (wanted != m_arrangement)
+        arrangeForm(wanted);
+    m_fitting = false;
 }
 
 void AcquisitionDevice::retranslateUi()
@@ -634,46 +746,29 @@ void AcquisitionDevice::updateInUse(const DeviceRecord &record)
     }
 }
 
-bool AcquisitionDevice::insertDevice()
+AcquisitionDevice::SaveResult AcquisitionDevice::saveDevice()
 {
     DeviceRecord d;
     d.model = comboBox_Mode->currentText();
     d.serialNumber = lineEdit_SerialNumber->text();
     d = editorRecord(d);
-    // The largest number plus one, so no two devices ever share a number.
-    int largest = 0;
-    for (const DeviceRecord &row : m_deviceRows)
-        largest = qMax(largest, row.number);
-    d.number = largest + 1;
     if (!hasChannelSettings())
-        return false;
-    if (!insertAcquisitionDevice(d))
-        return false;
-    updateInUse(d);
-    return true;
-}
-
-bool AcquisitionDevice::updateDevice(int row)
-{
-    if (row < 0 || row >= m_deviceRows.size())
-        return false;
-    DeviceRecord d = editorRecord(m_deviceRows.at(row));
-    if (m_variant.updateWritesModel)
-        d.model = comboBox_Mode->currentText();
-    if (!hasChannelSettings())
-        return false;
-    if (!updateAcquisitionDevice(d, m_variant.updateWritesModel ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel))
-        return false;
-    updateInUse(d);
-    return true;
-}
-
-int AcquisitionDevice::lastRowWithSerial(const QString &serial) const
-{
-    for (int i = m_deviceRows.size() - 1; i >= 0; --i)
-        if (m_deviceRows.at(i).serialNumber == serial)
-            return i;
-    return -1;
+        return SaveResult::Failed;
+    // The number and whether the serial number is stored come from the
+    // database in the save's own transaction, not from the rows this page
+    // read: another window or program may have saved a device since.
+    switch (saveAcquisitionDevice(d, m_variant.updateWritesModel ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel)) {
+    case DeviceSave::Added:
+    case DeviceSave::Changed:
+        updateInUse(d);
+        return SaveResult::Saved;
+    case DeviceSave::OtherModel:
+        Messages::warn(this, m_warningTitle, tr("该序列号已登记为其他型号的设备：") + d.model);
+        return SaveResult::Refused;
+    case DeviceSave::Failed:
+        break;
+    }
+    return SaveResult::Failed;
 }
 
 bool AcquisitionDevice::checkEditorAddress(QString *address, QString *param, QString *commType) const
@@ -697,37 +792,35 @@ bool AcquisitionDevice::checkEditorAddress(QString *address, QString *param, QSt
     return !a.isEmpty() && !p.isEmpty();
 }
 
-bool AcquisitionDevice::checkMinimumInterval(bool tellUser)
+bool AcquisitionDevice::checkMinimumInterval(IntervalCheck when)
 {
     QList<ChannelRecord> records;
     buildChannelRecords(records);
     const double minimum = m_description->minScanInterval(toCanonical(comboBox_Rate->currentText()), records);
-    const double interval = lineEdit_Interval->text().toDouble();
-    if (interval >= minimum)
+    // The minimum as the user is told it, to the millisecond and never below
+    // it: a product of a time per channel and a count (0.1 s x 12) is a little
+    // above the decimal the user types for it (1.2), which must pass.
+    const double shown = std::ceil(minimum * 1000.0 - 1e-6) / 1000.0;
+    const QString intervalText = lineEdit_Interval->text();
+    if (intervalText.toDouble() >= shown)
         return true;
-    if (tellUser)
-        Messages::warn(this, m_warningTitle,
-                       tr("当前选择的配置文件最小采集间隔为：") + QString::number(minimum, 'g', 6));
+    const QString interval = QString::number(intervalText.toDouble(), 'g', 6);
+    const QString least = QString::number(shown, 'g', 6);
+    QString text;
+    if (m_variant.configurationList)
+        text = when == IntervalCheck::AfterTest
+                   ? tr("设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再测试。")
+                   : tr("设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再保存。");
+    else
+        text = when == IntervalCheck::AfterTest
+                   ? tr("设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再测试。")
+                   : tr("设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。"
+                        "请把扫描间隔改为 %2 秒或更长，再保存。");
+    Messages::warn(this, m_warningTitle, text.arg(interval, least));
     return false;
-}
-
-// A stored device keeps its model; saving its serial number under another model is refused.
-bool AcquisitionDevice::checkModelOfStoredSerial()
-{
-    if (m_variant.updateWritesModel)
-        return true;
-    const int row = lastRowWithSerial(lineEdit_SerialNumber->text());
-    if (row < 0 || m_deviceRows.at(row).model == comboBox_Mode->currentText())
-        return true;
-    Messages::warn(this, m_warningTitle,
-                   tr("该序列号已登记为其他型号的设备：") + m_deviceRows.at(row).model);
-    return false;
-}
-
-bool AcquisitionDevice::saveDevice()
-{
-    const int row = lastRowWithSerial(lineEdit_SerialNumber->text());
-    return row >= 0 ? updateDevice(row) : insertDevice();
 }
 
 void AcquisitionDevice::pt_Save_clicked()
@@ -746,13 +839,13 @@ void AcquisitionDevice::pt_Save_clicked()
         Messages::warn(this, m_warningTitle, tr("连接信息错误！"));
         return;
     }
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::BeforeSave))
         return;
-    if (!checkModelOfStoredSerial())
+    const SaveResult result = saveDevice();
+    if (result == SaveResult::Refused)
         return;
-    const bool ok = saveDevice();
     setIndicator(false);
-    if (ok) {
+    if (result == SaveResult::Saved) {
         refreshDeviceTable();
         Messages::inform(this, m_hintTitle, tr("数据保存成功！"));
     } else {
@@ -938,12 +1031,11 @@ void AcquisitionDevice::SetDialog_slots(const DeviceTest::Result &result)
     QList<ChannelRecord> records;
     if (!buildChannelRecords(records) || !m_description)
         return;
-    if (!checkMinimumInterval(true))
+    if (!checkMinimumInterval(IntervalCheck::AfterTest))
         return;
-    if (!checkModelOfStoredSerial())
-        return;
-    if (saveDevice())
+    const SaveResult saved = saveDevice();
+    if (saved == SaveResult::Saved)
         refreshDeviceTable();
-    else
+    else if (saved == SaveResult::Failed)
         Messages::warn(this, m_warningTitle, tr("数据保存失败！"));
 }

@@ -6,6 +6,7 @@
 #include "store/records.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -81,8 +82,6 @@ public:
     void refreshConfigTable(const QString &model);
     void loadSelectedConfig();
     bool buildChannelRecords(QList<ChannelRecord> &records) const;
-    bool insertDevice();
-    bool updateDevice(int row);
     bool isInUse(int number) const;
 
     // The device test's result, on the GUI thread.
@@ -101,6 +100,9 @@ protected:
     AcquisitionDevice(const Variant &variant, QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The steps an edition's page does its own way.
     // Starts the test of `job` (connection and scan settings filled in) on a worker.
@@ -138,6 +140,12 @@ protected:
 
     void setupUi();
     void retranslateUi();
+    // The form stacked (one field a row, the design) or in two halves side by
+    // side (device settings left, connection right: half the height).
+    enum class FormArrangement { Stacked, SideBySide };
+    void arrangeForm(FormArrangement arrangement);
+    QSize minimumSizeArranged(FormArrangement arrangement);
+    void fitFormToRoom();
     void setupTables();
     void setIndicator(bool connected);
     bool indicatorConnected() const;
@@ -149,11 +157,18 @@ protected:
     bool hasSelectedConfig() const;
     DeviceRecord editorRecord(const DeviceRecord &base) const;
     void updateInUse(const DeviceRecord &record);
-    int lastRowWithSerial(const QString &serial) const;
     bool checkEditorAddress(QString *address, QString *param, QString *commType) const;
-    bool checkModelOfStoredSerial();
-    bool checkMinimumInterval(bool tellUser);
-    bool saveDevice();
+    // Whether the scan interval is at least the chosen model's minimum for the
+    // channels and rate; tells the user otherwise: the device is not saved, the
+    // minimum and what to change, then save again (BeforeSave) or test again.
+    enum class IntervalCheck { AfterTest, BeforeSave };
+    bool checkMinimumInterval(IntervalCheck when);
+    // Saves the device in the editor with the channel settings it is saved
+    // with: a stored serial number has its row changed, else the device is
+    // added with the next number. Refused: a serial number stored under another
+    // model (told here); Failed: not written (the caller tells).
+    enum class SaveResult { Saved, Refused, Failed };
+    SaveResult saveDevice();
     void showLayoutFor(const QString &canonicalType);
     // Refills the port box for a serial or Bluetooth link and makes `select`
     // current when it is listed. Bluetooth names come from a scan that runs
@@ -195,6 +210,11 @@ protected:
     DeviceWork m_work{this};
 
     // Form.
+    FormArrangement m_arrangement = FormArrangement::Stacked;
+    QPointer<QWidget> m_room;     // the area the page is shown in, when it has one
+    int m_stackedHeight = 0;      // the page's minimum height, form stacked
+    int m_sideBySideWidth = 0;    // the page's minimum width, form side by side
+    bool m_fitting = false;
     QVBoxLayout *m_pageLayout = nullptr;
     QGroupBox *groupBox = nullptr;
     QGridLayout *m_groupLayout = nullptr;

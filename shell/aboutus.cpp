@@ -47,6 +47,12 @@ AboutUs::AboutUs(const AboutProduct &product, QWidget *parent)
     buttons->addWidget(m_okButton);
     layout->addLayout(buttons);
 
+    // Enter closes the box: OK is its default, and the check for updates, the
+    // first button in the focus chain, never becomes the default by focus.
+    m_updateButton->setAutoDefault(false);
+    m_okButton->setDefault(true);
+    m_okButton->setFocus();
+
     connect(m_updateButton, &QPushButton::clicked, this, &AboutUs::pt_UpData_clicked);
     connect(m_okButton, &QPushButton::clicked, this, &AboutUs::pt_OK_clicked);
     retranslateUi();

@@ -415,11 +415,7 @@ PageKind KWD4100::systemSetPage()
 {
     PageKind kind;
     kind.title = QT_TR_NOOP("系统设置");
-    kind.create = [translated = m_edition.translatedDirectoryCaption] {
-        auto *page = new SystemSet;
-        page->setDirectoryCaptionTranslated(translated);
-        return page;
-    };
+    kind.create = [] { return new SystemSet; };
     kind.setUp = [this](QWidget *page, SettingsRecord *settings) {
         auto *systemSet = static_cast<SystemSet *>(page);
         systemSet->setSettings(settings);

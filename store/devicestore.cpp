@@ -145,6 +145,34 @@ bool updateAcquisitionDevice(DeviceRecord d, DeviceUpdate columns)
     return true;
 }
 
+DeviceSave saveAcquisitionDevice(DeviceRecord &device, DeviceUpdate columns)
+{
+    // Immediate: no other connection writes between the reads below and the write.
+    Sql::Transaction transaction(QString(), Sql::Transaction::Begin::Immediate);
+    if (!transaction.isActive())
+        return DeviceSave::Failed;
+    QList<DeviceRecord> rows;
+    if (!readDevices(rows, {QStringLiteral("select * from AcquisitionDevice order by rowid"), {}}))
+        return DeviceSave::Failed;
+    int largest = 0;
+    const DeviceRecord *stored = nullptr; // the last row of the serial number, as the pages show it
+    for (const DeviceRecord &row : rows) {
+        largest = qMax(largest, row.number);
+        if (row.serialNumber == device.serialNumber)
+            stored = &row;
+    }
+    if (!stored) {
+        device.number = largest + 1;
+        return insertAcquisitionDevice(device) && transaction.commit() ? DeviceSave::Added : DeviceSave::Failed;
+    }
+    if (columns == DeviceUpdate::KeepModel && stored->model != device.model) {
+        device.model = stored->model;
+        return DeviceSave::OtherModel;
+    }
+    device.number = stored->number;
+    return updateAcquisitionDevice(device, columns) && transaction.commit() ? DeviceSave::Changed : DeviceSave::Failed;
+}
+
 bool deleteAcquisitionDevice(QString serialNumber)
 {
     const Sql::Statement st{QStringLiteral("delete from AcquisitionDevice where SerialNumber = ?"), {serialNumber}};

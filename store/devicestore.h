@@ -15,6 +15,16 @@ bool insertAcquisitionDevice(DeviceRecord device);
 enum class DeviceUpdate { KeepModel, ModelToo };
 bool updateAcquisitionDevice(DeviceRecord device, DeviceUpdate columns = DeviceUpdate::KeepModel);
 bool deleteAcquisitionDevice(QString serialNumber);
+// Saves `device` under its serial number in one write transaction, so that two
+// programs or windows saving at once never store a serial number twice nor
+// give two devices one number. A stored serial number has its row changed as
+// updateAcquisitionDevice does (Number kept); `device` then carries the stored
+// number (and model, with KeepModel). Otherwise a row is added with the next
+// number, one more than the largest stored, which `device` then carries. With
+// KeepModel a serial number stored under another model is refused (OtherModel,
+// `device.model` naming the stored one) and nothing is written.
+enum class DeviceSave { Added, Changed, OtherModel, Failed };
+DeviceSave saveAcquisitionDevice(DeviceRecord &device, DeviceUpdate columns = DeviceUpdate::KeepModel);
 // `number` empty lists every device; otherwise the devices with that number.
 bool selectAcquisitionDevices(QList<DeviceRecord> &out, QString number);
 

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QRecursiveMutex>
 #include <QSqlDriver>
+#include <QSqlError>
 
 namespace Sql {
 
@@ -165,7 +166,7 @@ void logStatement(const char *message, const Statement &statement)
     qDebug() << message << statement.logText();
 }
 
-Transaction::Transaction(const QString &connection)
+Transaction::Transaction(const QString &connection, Begin begin)
     : m_db(connection.isEmpty()
                ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
                : QSqlDatabase::database(connection, true))
@@ -173,7 +174,15 @@ Transaction::Transaction(const QString &connection)
     if (!m_db.isOpen())
         return;
     m_gated = g_writeGate.tryLock(Timing::ms(Timing::DatabaseBusyTimeout));
-    m_active = m_db.transaction();
+    if (begin == Begin::Immediate) {
+        // The driver's commit() and rollback() end it as they end their own.
+        QSqlQuery q(m_db);
+        m_active = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active)
+            qWarning() << "写事务未能开始：" << q.lastError().text();
+    } else {
+        m_active = m_db.transaction();
+    }
     if (!m_active)
         releaseGate();
 }

@@ -53,9 +53,16 @@ void logStatement(const char *message, const Statement &statement);
 // commit fails). Writers of the process take turns: a transaction holds the
 // write turn from construction until it ends, so a thread must not wait inside
 // one for another thread's write.
+//
+// A Deferred transaction takes the database's write lock at its first write.
+// One that reads what it then writes (the next free number, whether a key is
+// stored) begins Immediate: it takes the write lock at once, waiting (bounded
+// by the busy time-out) while another connection, of this program or another,
+// writes, so that nobody writes between its reads and its writes.
 class Transaction {
 public:
-    explicit Transaction(const QString &connection = QString());
+    enum class Begin { Deferred, Immediate };
+    explicit Transaction(const QString &connection = QString(), Begin begin = Begin::Deferred);
     ~Transaction();
     bool isActive() const { return m_active; }
     bool commit();

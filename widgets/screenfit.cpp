@@ -59,7 +59,13 @@ void fitInto(QWidget *window, const QRect &available)
     const QMargins frame = frameOf(window);
     const QRect room = available.marginsRemoved(frame);
     const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
-    const QSize size = window->size().boundedTo(room.size()).expandedTo(least);
+    const bool fits = window->width() <= room.width() && window->height() <= room.height();
+    // A main window that does not fit takes the whole room: what it gives up
+    // in one direction it may use in the other.
+    const QSize wanted = fits || window->windowType() != Qt::Window
+                             ? window->size()
+                             : room.size().boundedTo(window->maximumSize());
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(least);
     if (size != window->size())
         window->resize(size);
 

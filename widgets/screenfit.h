@@ -9,7 +9,9 @@ class QWidget;
 // size is larger than the screen's available area (the desktop less its panels)
 // is made smaller when it is shown, down to its minimum size, and moved so that
 // it lies inside that area with its frame; its layout, scroll areas included,
-// takes the room it gets. A window that fits is left exactly as it is.
+// takes the room it gets. A main window (not a dialog) that does not fit takes
+// the whole available area, so that the width or height it has to spare makes
+// up for what it loses. A window that fits is left exactly as it is.
 namespace ScreenFit {
 
 // The room a window manager's frame takes around a window that has none yet

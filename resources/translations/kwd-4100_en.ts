@@ -179,10 +179,6 @@
         <translation>Unused:</translation>
     </message>
     <message>
-        <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation>The minimum scan interval of the selected configuration is: </translation>
-    </message>
-    <message>
         <source>该序列号已登记为其他型号的设备：</source>
         <translation>This serial number is registered for another model: </translation>
     </message>
@@ -281,6 +277,22 @@
     <message>
         <source>Port/BaudRate</source>
         <translation>Port/Baud rate</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the selected configuration at this rate, %2 s. Set the scan interval to %2 s or longer, then test again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the selected configuration at this rate, %2 s. Set the scan interval to %2 s or longer, then save again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the device's channels at this rate, %2 s. Set the scan interval to %2 s or longer, then test again.</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the device's channels at this rate, %2 s. Set the scan interval to %2 s or longer, then save again.</translation>
     </message>
 </context>
 <context>
@@ -945,12 +957,16 @@
         <translation>Export failed: the configuration %1 could not be read!</translation>
     </message>
     <message>
-        <source>保存文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>导出文件失败：无法写入文件 %1</source>
         <translation>Export failed: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>导出配置文件</source>
+        <translation>Export Configuration</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -1032,10 +1048,6 @@
         <translation>Upper limit</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Open File</translation>
-    </message>
-    <message>
         <source>导入文件失败：无法读取文件 %1</source>
         <translation>Import failed: cannot read the file %1</translation>
     </message>
@@ -1078,6 +1090,14 @@
     <message>
         <source>新建配置文件</source>
         <translation>New Configuration</translation>
+    </message>
+    <message>
+        <source>导入配置文件</source>
+        <translation>Import Configuration</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -2639,10 +2659,6 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>OK</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
         <source>扫描间隔小于1毫秒，无法导入数据！</source>
         <translation>The scan interval is shorter than 1 ms; the data cannot be imported!</translation>
     </message>
@@ -2681,6 +2697,14 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
         <translation>A line in the file "%1" is too long: it is not a record file. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>Choose a Record File</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.csv)</source>
+        <translation>Record Files (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -3422,10 +3446,6 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Backup succeeded!</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>Select file</translation>
-    </message>
-    <message>
         <source>恢复成功！</source>
         <translation>Restore succeeded!</translation>
     </message>
@@ -3442,8 +3462,16 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Settings could not be saved!</translation>
     </message>
     <message>
-        <source>选择目录</source>
-        <translation>Choose a folder</translation>
+        <source>选择备份目录</source>
+        <translation>Choose the Backup Folder</translation>
+    </message>
+    <message>
+        <source>选择要恢复的数据库备份</source>
+        <translation>Choose the Database Backup to Restore</translation>
+    </message>
+    <message>
+        <source>数据库备份 (*.db3)</source>
+        <translation>Database Backups (*.db3)</translation>
     </message>
 </context>
 <context>
@@ -3626,10 +3654,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Data error: the report could not be created!</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>数据导出中，请稍等...</source>
         <translation>Exporting data, please wait...</translation>
     </message>
@@ -3728,6 +3752,14 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>通道个数：</source>
         <translation>Channels: </translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel Workbook (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>Save Report</translation>
     </message>
 </context>
 <context>
@@ -3968,10 +4000,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>OK</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save Report</translation>
-    </message>
-    <message>
         <source>路径设置错误!</source>
         <translation>The file name is not valid for the chosen format!</translation>
     </message>
@@ -3998,6 +4026,18 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>提示</source>
         <translation>Information</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF Document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel Workbook (*.xlsx)</translation>
     </message>
 </context>
 <context>
@@ -4214,16 +4254,20 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Delete the notifications?</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
         <source>保存失败：%1</source>
         <translation>Saving failed: %1</translation>
     </message>
     <message>
         <source>保存成功！</source>
         <translation>Saved successfully!</translation>
+    </message>
+    <message>
+        <source>下载通知</source>
+        <translation>Download Notifications</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF Document (*.pdf)</translation>
     </message>
 </context>
 <context>

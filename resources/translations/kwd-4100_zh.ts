@@ -179,10 +179,6 @@
         <translation>无效：</translation>
     </message>
     <message>
-        <source>当前选择的配置文件最小采集间隔为：</source>
-        <translation>当前选择的配置文件最小采集间隔为：</translation>
-    </message>
-    <message>
         <source>该序列号已登记为其他型号的设备：</source>
         <translation>该序列号已登记为其他型号的设备：</translation>
     </message>
@@ -281,6 +277,22 @@
     <message>
         <source>Port/BaudRate</source>
         <translation>Port/BaudRate</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所选配置文件在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再测试。</translation>
+    </message>
+    <message>
+        <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
+        <translation>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</translation>
     </message>
 </context>
 <context>
@@ -945,12 +957,16 @@
         <translation>导出文件失败：读取配置文件%1失败!</translation>
     </message>
     <message>
-        <source>保存文件</source>
-        <translation>保存文件</translation>
-    </message>
-    <message>
         <source>导出文件失败：无法写入文件 %1</source>
         <translation>导出文件失败：无法写入文件 %1</translation>
+    </message>
+    <message>
+        <source>导出配置文件</source>
+        <translation>导出配置文件</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>配置文件 (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -1032,10 +1048,6 @@
         <translation>上限警告</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
         <source>导入文件失败：无法读取文件 %1</source>
         <translation>导入文件失败：无法读取文件 %1</translation>
     </message>
@@ -1078,6 +1090,14 @@
     <message>
         <source>新建配置文件</source>
         <translation>新建配置文件</translation>
+    </message>
+    <message>
+        <source>导入配置文件</source>
+        <translation>导入配置文件</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <translation>配置文件 (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -2639,10 +2659,6 @@
         <translation>确定</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
         <source>扫描间隔小于1毫秒，无法导入数据！</source>
         <translation>扫描间隔小于1毫秒，无法导入数据！</translation>
     </message>
@@ -2681,6 +2697,14 @@
     <message>
         <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
         <translation>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>选择记录文件</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.csv)</source>
+        <translation>记录文件 (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -3422,10 +3446,6 @@
         <translation>备份成功！</translation>
     </message>
     <message>
-        <source>选择文件</source>
-        <translation>选择文件</translation>
-    </message>
-    <message>
         <source>恢复成功！</source>
         <translation>恢复成功！</translation>
     </message>
@@ -3442,8 +3462,16 @@
         <translation>设置失败！</translation>
     </message>
     <message>
-        <source>选择目录</source>
-        <translation>选择目录</translation>
+        <source>选择备份目录</source>
+        <translation>选择备份目录</translation>
+    </message>
+    <message>
+        <source>选择要恢复的数据库备份</source>
+        <translation>选择要恢复的数据库备份</translation>
+    </message>
+    <message>
+        <source>数据库备份 (*.db3)</source>
+        <translation>数据库备份 (*.db3)</translation>
     </message>
 </context>
 <context>
@@ -3626,10 +3654,6 @@
         <translation>数据异常，生成报表失败!</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
         <source>数据导出中，请稍等...</source>
         <translation>数据导出中，请稍等...</translation>
     </message>
@@ -3728,6 +3752,14 @@
     <message>
         <source>通道个数：</source>
         <translation>通道个数：</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel 工作簿 (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>保存报表</translation>
     </message>
 </context>
 <context>
@@ -3968,10 +4000,6 @@
         <translation>确定</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
         <source>路径设置错误!</source>
         <translation>路径设置错误!</translation>
     </message>
@@ -3998,6 +4026,18 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>保存报表</source>
+        <translation>保存报表</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF 文档 (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel 工作簿 (*.xlsx)</translation>
     </message>
 </context>
 <context>
@@ -4214,16 +4254,20 @@
         <translation>确认删除通知？</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
         <source>保存失败：%1</source>
         <translation>保存失败：%1</translation>
     </message>
     <message>
         <source>保存成功！</source>
         <translation>保存成功！</translation>
+    </message>
+    <message>
+        <source>下载通知</source>
+        <translation>下载通知</translation>
+    </message>
+    <message>
+        <source>PDF 文档 (*.pdf)</source>
+        <translation>PDF 文档 (*.pdf)</translation>
     </message>
 </context>
 <context>

@@ -182,8 +182,8 @@ void ViewLog::exportShownEntriesToPdf()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Save;
-    request.caption = tr("打开文件");
-    request.filter = QStringLiteral("Image Files (*.pdf)");
+    request.caption = tr("下载通知");
+    request.filter = tr("PDF 文档 (*.pdf)");
     const QString path = Messages::chooseFile(this, request);
     if (path.isEmpty())
         return;

@@ -81,6 +81,33 @@ private slots:
         QCOMPARE(Online::displayPeriodMs(4000), qint64(4000));
     }
 
+    // The message line names a device short: an identity line by its serial
+    // field, a long serial number cut.
+    void shortDeviceName_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("identity line") << "1586A" << "FLUKE,1586A,3954012,1.00/1.10" << "1586A 3954012";
+        QTest::newRow("identity line with blanks") << "M310" << "M310, TEXT, SN20240501 ,V2.1" << "M310 SN20240501";
+        QTest::newRow("plain serial number") << "M320" << "A1234" << "M320 A1234";
+        QTest::newRow("two fields: kept") << "K60" << "K60,77" << "K60 K60,77";
+        QTest::newRow("empty serial field: kept") << "X" << "A,B,,D" << "X A,B,,D";
+        QTest::newRow("long serial number cut") << "M450" << QString(40, QChar('9'))
+                                                << "M450 " + QString(23, QChar('9')) + QChar(0x2026);
+        QTest::newRow("no serial number") << "1586A" << "" << "1586A";
+    }
+    void shortDeviceName()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, serial);
+        QFETCH(QString, name);
+        DeviceRecord d;
+        d.model = model;
+        d.serialNumber = serial;
+        QCOMPARE(Online::shortDeviceName(d), name);
+    }
+
     // Sample k starts at k intervals after the first whatever the wake-up
     // latency; an overrun starts the next sample at once and the grid anew.
     void grid_data()

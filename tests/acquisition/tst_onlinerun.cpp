@@ -146,6 +146,9 @@ struct SwitchedInstrument {
             scanner->setReadings("20.1,20.2");
             sim = std::make_unique<Sim::Simulator>(scanner);
             device = OnlineFixtures::device(3, model, "网络", "127.0.0.1", QString::number(sim->startTcp()), 0.1);
+            // Stored as the device test read it: the instrument's identity line.
+            device.serialNumber = "FLUKE,1586A,3954012,1.00/1.10";
+            shortName = "1586A 3954012";
             config = FlukePair::scannerConfig();
         } else {
             auto module = std::make_shared<M320Sim::Module>(0x01);
@@ -154,9 +157,12 @@ struct SwitchedInstrument {
             sim = std::make_unique<Sim::Simulator>(module);
             device = OnlineFixtures::device(7, model, "串口", sim->startPty(), "9600", 0.1);
             config = OnlineFixtures::config("cfg7", model, {"101", "102"}, "热电偶", "K");
+            shortName = model + " SN7";
         }
     }
-    QString name() const { return device.model + " " + device.serialNumber; }
+    // The device as the run's message line names it.
+    QString name() const { return shortName; }
+    QString shortName;
 };
 
 // Stops a run when a test ends early, before its worker call is waited for.

@@ -22,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QLineEdit>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -182,6 +183,28 @@ private slots:
             QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
         }
         QVERIFY(d.stateButton()->isVisible());
+    }
+
+    // A message longer than the message line shows its start, where it says
+    // what happens; the whole text is in the tool tip.
+    void longMessageShowsItsStart()
+    {
+        ParametersOnLine d;
+        d.resize(1235, 891);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto *line = d.findChild<QLineEdit *>("lineEdit_Information");
+        QVERIFY(line);
+        const QString text = "等待手动重连...（1586A 3954012）" + QString(200, QChar('x'));
+        d.Information_slots(text);
+        QCOMPARE(d.information(), text);
+        QVERIFY(line->fontMetrics().horizontalAdvance(text) > line->width());
+        // The text scrolls with the cursor as it is painted: at the start, the
+        // first character shows.
+        line->repaint();
+        const int cursorX = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY2(cursorX < line->fontMetrics().averageCharWidth() * 2, qPrintable(QString::number(cursorX)));
+        QCOMPARE(line->toolTip(), text);
     }
 
     // While the run goes on neither Escape nor the window's close ends the

@@ -254,7 +254,8 @@ private slots:
         QTest::newRow("no identity") << "1586A" << "silent" << "获取序列号失败！" << "提示";
         QTest::newRow("clock refused") << "M320" << "drop 3" << "同步设备时间失败！" << "提示";
         QTest::newRow("scan interval refused") << "M320" << "drop 4" << "采集间隔异常,请退出重试!" << "提示";
-        QTest::newRow("interval below the minimum") << "1586A" << "interval" << "当前选择的配置文件最小采集间隔为："
+        QTest::newRow("interval below the minimum") << "1586A" << "interval"
+                                                    << "设备未保存：扫描间隔 0.01 秒小于所设通道在此采集速率下的最小扫描间隔"
                                                     << "警告";
         QTest::newRow("editor accepted without settings") << "1586A" << "no settings" << "获取通道信息失败！" << "提示";
         QTest::newRow("write: no link") << "M320" << "write drop 1" << "设备连接失败！" << "提示";
@@ -423,7 +424,8 @@ private slots:
 
         // Below the model's minimum, and without settings for the serial number: nothing is written.
         w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("0.01"));
-        seam.expect(QStringLiteral("当前选择的配置文件最小采集间隔为："));
+        seam.expect(QStringLiteral("设备未保存：扫描间隔 0.01 秒小于所设通道在此采集速率下的最小扫描间隔 0.2 秒。"
+                                   "请把扫描间隔改为 0.2 秒或更长，再保存。"));
         QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
         w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("10"));
         w<QLineEdit>("lineEdit_SerialNumber")->setText(QStringLiteral("SN-unknown"));

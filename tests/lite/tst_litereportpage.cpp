@@ -91,6 +91,7 @@ class TstLiteReportPage : public QObject
         page->toolButton_CalibrationReport->click();
         QVERIFY(page->exportRunning() || seam.allSeen());
         QTRY_VERIFY(seam.allSeen());
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Save: 保存报表 / Excel 工作簿 (*.xlsx)"));
         QTRY_VERIFY(!page->exportRunning());
         QVERIFY(!page->busyBox()->isVisible());
     }

@@ -17,6 +17,7 @@
 #include "shell/pages/systemsetpage.h"
 #include "shell/pages/viewlog.h"
 #include "store/database.h"
+#include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -27,8 +28,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -137,8 +141,9 @@ private slots:
         QVERIFY(w.findChild<QLabel *>("label_Version")->text().endsWith("V1.2.2"));
     }
 
-    // On a laptop's screen the window opens within the available area, in
-    // either language, and every button of its ribbon and pages can be reached.
+    // On a laptop's screen the window takes the available area, in either
+    // language, and every button of its ribbon and pages can be reached; the
+    // device page does not scroll and its device table shows five rows.
     void fitsALaptopScreen_data()
     {
         QTest::addColumn<QString>("qm");
@@ -154,11 +159,21 @@ private slots:
             QVERIFY(QSqlQuery().exec("insert or replace into SystemSet values ('SystemLanguage', '中文')"));
             TestSupport::closeAllConnections();
         }
+        QVERIFY(TestSupport::openDefaultDatabase());
+        for (int i = 1; i <= 6; ++i) {
+            DeviceRecord d;
+            d.number = i;
+            d.model = "1586A";
+            d.serialNumber = QString("FLUKE,1586A,395401%1,1.00/1.10").arg(i);
+            QVERIFY(insertAcquisitionDevice(d));
+        }
+        TestSupport::closeAllConnections();
         LiteWindow w;
         const QRect screen = TestSupport::laptopScreen();
         ScreenFit::fitInto(&w, screen);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), screen.size().shrunkBy(ScreenFit::frameAllowance()));
         auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
         for (int tab = 0; tab < ribbon->count(); ++tab) {
             ribbon->setCurrentIndex(tab);
@@ -173,6 +188,13 @@ private slots:
             const QStringList lost = TestSupport::unreachableButtons(&w, screen);
             QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
         }
+        auto *area = w.findChild<QScrollArea *>("scrollArea_Page");
+        area->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        auto *table = w.currentPage()->findChild<QTableWidget *>("tableWidget_AcquisitionList");
+        QCOMPARE(table->rowCount(), 6);
+        QVERIFY2(TestSupport::wholeRowsInView(table) >= 5, qPrintable(QString::number(TestSupport::wholeRowsInView(table))));
     }
 
     // Stored settings are read; e-mail keys in the table are left alone.
@@ -424,8 +446,7 @@ private slots:
     }
 
     // The shared dialogs in their lite form: the hardware-settings dialog opens
-    // at 731 x 425, the report chart's time axis has 15 ticks, and the backup
-    // directory chooser's caption is translated.
+    // at 731 x 425 and the report chart's time axis has 15 ticks.
     void smallFormVariants()
     {
         LiteWindow w;
@@ -449,12 +470,14 @@ private slots:
         QCOMPARE(chart->timeAxisItem()->labelsAngle(), 90);
     }
 
+    // The backup directory chooser says what it is for, in the interface's
+    // language in either program.
     void directoryCaption_data()
     {
         QTest::addColumn<bool>("lite");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("daqstation") << false << "选择目录";
-        QTest::newRow("daqstation-lite") << true << "Choose a folder";
+        QTest::newRow("daqstation") << false << "Choose the Backup Folder";
+        QTest::newRow("daqstation-lite") << true << "Choose the Backup Folder";
     }
     void directoryCaption()
     {

@@ -446,6 +446,7 @@ private slots:
         seam.expectFile(QString()); // cancelled: nothing happens
         page->exportSimpleWorkbook();
         QVERIFY(!page->busyBox());
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Save: 简单导出 / Excel 工作簿 (*.xlsx)"));
 
         const QString path = QDir().absoluteFilePath("p");
         seam.expectFile(path);

@@ -298,6 +298,12 @@ private slots:
         d.pushButton_Route->click();
         QCOMPARE(d.lineEdit_Route->text(), QString("/tmp/Book.XLSX"));
         QVERIFY(seam.allSeen());
+        // Titled as what the dialog does, each format with its own filter.
+        QStringList asked;
+        for (const Messages::FileRequest &r : seam.fileRequests())
+            asked << TestSupport::describe(r);
+        QCOMPARE(asked, (QStringList{"Save: 保存报表 / PDF 文档 (*.pdf)", "Save: 保存报表 / PDF 文档 (*.pdf)",
+                                     "Save: 保存报表 / Excel 工作簿 (*.xlsx)", "Save: 保存报表 / Excel 工作簿 (*.xlsx)"}));
     }
 };
 

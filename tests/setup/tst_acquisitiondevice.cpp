@@ -258,7 +258,16 @@ private slots:
         QTest::newRow("new device: largest number + 1") << "NEW" << "1" << "cfg2" << 0.0 << "" << "数据保存成功！" << 4 << 6;
         QTest::newRow("stored serial: row updated, number kept") << "S5" << "3" << "cfg2" << 0.0 << "" << "数据保存成功！" << 3 << 5;
         QTest::newRow("network device") << "NET" << "1" << "cfg2" << 0.0 << "65535" << "数据保存成功！" << 4 << 6;
-        QTest::newRow("interval below the minimum") << "NEW" << "1" << "cfg2" << 2.5 << "" << "当前选择的配置文件最小采集间隔为：2.5" << 3 << -1;
+        QTest::newRow("interval below the minimum")
+            << "NEW" << "1" << "cfg2" << 2.5 << ""
+            << "设备未保存：扫描间隔 1 秒小于所选配置文件在此采集速率下的最小扫描间隔 2.5 秒。请把扫描间隔改为 2.5 秒或更长，再保存。"
+            << 3 << -1;
+        // 0.1 s x 12 channels is a little more than 1.2 in binary: the minimum the user is told passes.
+        QTest::newRow("interval at the minimum told") << "NEW" << "1.2" << "cfg2" << 0.1 * 12 << "" << "数据保存成功！" << 4 << 6;
+        QTest::newRow("minimum between milliseconds: told rounded up")
+            << "NEW" << "1.234" << "cfg2" << 1.2341 << ""
+            << "设备未保存：扫描间隔 1.234 秒小于所选配置文件在此采集速率下的最小扫描间隔 1.235 秒。请把扫描间隔改为 1.235 秒或更长，再保存。"
+            << 3 << -1;
         QTest::newRow("no serial number") << "" << "1" << "cfg2" << 0.0 << "" << "请先输入序列号！" << 3 << -1;
         QTest::newRow("no configuration chosen") << "NEW" << "1" << "" << 0.0 << "" << "请先选择配置文件！" << 3 << -1;
         QTest::newRow("configuration without channels") << "NEW" << "1" << "empty0" << 0.0 << "" << "请先选择配置文件！" << 3 << -1;
@@ -316,6 +325,43 @@ private slots:
             QCOMPARE(d.channelConfig, QStringLiteral("cfg2"));
             QCOMPARE(d.scanRate, QStringLiteral("快速"));
         }
+    }
+
+    // Two windows on one database, each with the device list it read when it
+    // opened: a serial number the other has saved since is changed, not added
+    // twice, and a new device gets the number after the largest stored, not
+    // after the largest the window knew.
+    void twoWindowsNeverStoreDuplicates()
+    {
+        QVERIFY(insertAcquisitionDevice(makeDevice(4, QStringLiteral("S4"))));
+        Page first, second;
+        for (Page *p : {&first, &second}) {
+            QVERIFY(p->selectConfig(QStringLiteral("cfg2")));
+            p->edit("lineEdit_Interval")->setText(QStringLiteral("3"));
+        }
+        const auto save = [](Page &p, const QString &serial, const QString &expected) {
+            p.edit("lineEdit_SerialNumber")->setText(serial);
+            TestSupport::MessageSeam seam;
+            seam.expect(expected);
+            QTest::mouseClick(p.button("pushButton_Save"), Qt::LeftButton);
+            QVERIFY2(seam.allSeen(), qPrintable(seam.shownTexts().join(" | ")));
+        };
+        save(first, QStringLiteral("NEW"), QStringLiteral("数据保存成功！"));
+        second.edit("lineEdit_Interval")->setText(QStringLiteral("7"));
+        save(second, QStringLiteral("NEW"), QStringLiteral("数据保存成功！"));
+        save(second, QStringLiteral("NEXT"), QStringLiteral("数据保存成功！"));
+        QList<QPair<QString, int>> rows;
+        for (const DeviceRecord &d : storedDevices())
+            rows.append({d.serialNumber, d.number});
+        QCOMPARE(rows, (QList<QPair<QString, int>>{{"S4", 4}, {"NEW", 5}, {"NEXT", 6}}));
+        QCOMPARE(storedDevices().at(1).scanInterval, 7.0); // the second window's save changed the row
+        QCOMPARE(second.devices()->rowCount(), 3);
+
+        // A serial number the other window has stored under another model is refused.
+        QVERIFY(insertAcquisitionDevice(makeDevice(9, QStringLiteral("S9"), QStringLiteral("159XA"))));
+        save(first, QStringLiteral("S9"), QStringLiteral("该序列号已登记为其他型号的设备：159XA"));
+        QCOMPARE(storedDevices().size(), 4);
+        QCOMPARE(numberOf(QStringLiteral("S9")), 9);
     }
 
     void networkPortFieldAcceptsOnlyValidPorts()
@@ -665,8 +711,12 @@ private slots:
             << QStringList{"设备测试成功！\n设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。"} << true << false;
         QTest::newRow("channel count mismatch") << "cfg2" << QStringList{"1", "2", "3"} << 0.0 << "SN-1"
                                                 << QStringList{"通道数不匹配！"} << false << false;
-        QTest::newRow("interval below the minimum") << "cfg2" << QStringList{"1", "2"} << 4.0 << "SN-1"
-                                                    << QStringList{"当前选择的配置文件最小采集间隔为：4"} << true << true;
+        // Twelve channels at 0.1 s each and a scan interval of 1 s: the box says the device was not saved.
+        QTest::newRow("interval below the minimum")
+            << "cfg2" << QStringList{"1", "2"} << 0.1 * 12 << "SN-1"
+            << QStringList{"设备未保存：扫描间隔 1 秒小于所选配置文件在此采集速率下的最小扫描间隔 1.2 秒。"
+                           "请把扫描间隔改为 1.2 秒或更长，再测试。"}
+            << true << true;
         QTest::newRow("empty serial number") << "cfg2" << QStringList{"1", "2"} << 0.0 << ""
                                              << QStringList{"请先输入序列号！"} << true << true;
     }

@@ -209,6 +209,7 @@ private slots:
             MessageSeam seam;
             seam.expectFile(dir);
             page->pushButton_Select1->click();
+            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Directory: 选择备份目录 / "));
         }
         QCOMPARE(stored("BackupPath"), dir);
         QCOMPARE(m_settings.backupPath, dir);
@@ -377,6 +378,8 @@ private slots:
         MessageSeam seam;
         seam.expectFile(QString());
         page->pushButton_Recovery->click();
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)),
+                 QStringLiteral("Open: 选择要恢复的数据库备份 / 数据库备份 (*.db3)"));
         QCOMPARE(closed.count() + opened.count(), 0);
     }
 
@@ -413,6 +416,8 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
+            QCOMPARE(seam.shown().value(0).title, QStringLiteral("提示"));
+            QCOMPARE(int(seam.shown().value(0).kind), int(Messages::Kind::Information));
         }
         QCOMPARE(language.count(), 0);
         QCOMPARE(stored("SystemLanguage"), QStringLiteral("中文"));
@@ -847,6 +852,7 @@ private slots:
             seam.expect(english ? QStringLiteral("Saved successfully!") : QStringLiteral("保存成功！"));
             page.exportShownEntriesToPdf();
             QVERIFY(seam.allSeen());
+            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Save: 下载通知 / PDF 文档 (*.pdf)"));
         }
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));

@@ -16,6 +16,7 @@
 #include "setup/channelconfig.h"
 #include "setup/pagekinds.h"
 #include "store/database.h"
+#include "store/devicestore.h"
 #include "store/settingsrecord.h"
 #include "store/timing.h"
 
@@ -27,6 +28,9 @@
 #include <QFontInfo>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -372,7 +376,8 @@ private slots:
             "Please select the notifications to set up first!");
         row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file \"help.chm\" was not found.");
         row("exit question", "退出程序", "确认退出程序", "Exit Program", "Exit the program?");
-        row("settings page switch", "警告", "设置成功！", "Warning", "Settings saved!");
+        // A success is information, not a warning.
+        row("settings page switch", "提示", "设置成功！", "Information", "Settings saved!");
     }
     void boxesSpeakOneLanguage()
     {
@@ -447,30 +452,43 @@ private slots:
         QCOMPARE(okButton(), QString("确定"));
     }
 
-    // On a laptop's screen (1366 x 768 less a task bar) the window opens
-    // within the available area, in either language, and every button of the
-    // ribbon's tabs and of every page can be reached (a page that needs more
-    // height scrolls); on a larger screen it keeps its size.
+    // On a laptop's screen (1366 x 768, with or without a task bar) the window
+    // takes the whole available area, in either language, and every button of
+    // the ribbon's tabs and of every page can be reached (a page that needs
+    // more height scrolls); the device page does not scroll, its form side by
+    // side, and its device table shows at least five rows. On a larger screen
+    // the window keeps its size.
     void fitsALaptopScreen_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("中文") << "中文";
-        QTest::newRow("English") << "English";
+        QTest::addColumn<QRect>("screen");
+        for (const char *language : {"中文", "English"}) {
+            QTest::addRow("%s, 1366 x 768", language) << language << QRect(0, 0, 1366, 768);
+            QTest::addRow("%s, with a task bar", language) << language << TestSupport::laptopScreen();
+        }
     }
     void fitsALaptopScreen()
     {
         QFETCH(QString, language);
+        QFETCH(QRect, screen);
         copyTranslations();
         storeLanguage(language);
+        QVERIFY(TestSupport::openDefaultDatabase());
+        for (int i = 1; i <= 6; ++i) {
+            DeviceRecord d;
+            d.number = i;
+            d.model = "1586A";
+            d.serialNumber = QString("FLUKE,1586A,395401%1,1.00/1.10").arg(i);
+            QVERIFY(insertAcquisitionDevice(d));
+        }
+        TestSupport::closeAllConnections();
         Window w;
         ScreenFit::fitInto(&w, QRect(0, 0, 1600, 960));
         QCOMPARE(w.size(), QSize(1170, 777));
-        const QRect screen = TestSupport::laptopScreen();
         ScreenFit::fitInto(&w, screen);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.width(), 1170);
-        QVERIFY(w.height() < 777);
+        QCOMPARE(w.size(), screen.size().shrunkBy(ScreenFit::frameAllowance()));
         auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
         for (int tab = 0; tab < ribbon->count(); ++tab) {
             ribbon->setCurrentIndex(tab);
@@ -486,6 +504,18 @@ private slots:
             const QStringList lost = TestSupport::unreachableButtons(&w, screen);
             QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
         }
+
+        auto *area = w.findChild<QScrollArea *>("scrollArea_Page");
+        area->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        auto *table = w.currentPage()->findChild<QTableWidget *>("tableWidget_AcquisitionList");
+        QCOMPARE(table->rowCount(), 6);
+        QVERIFY2(TestSupport::wholeRowsInView(table) >= 5, qPrintable(QString::number(TestSupport::wholeRowsInView(table))));
+        // Side by side: the serial number's field is beside the connection's.
+        auto *serial = w.currentPage()->findChild<QLineEdit *>("lineEdit_SerialNumber");
+        auto *communication = w.currentPage()->findChild<QComboBox *>("comboBox_Communication");
+        QVERIFY(communication->mapTo(&w, QPoint()).y() < serial->mapTo(&w, QPoint()).y() + serial->height());
     }
 
     // One name per thing in English: each ribbon button opens a page that
@@ -661,6 +691,25 @@ private slots:
         });
         w.findChild<QToolButton *>("toolButton_Message")->click();
         QCOMPARE(contactTitle, QString("联系我们"));
+    }
+
+    // Enter in the About box closes it, wherever the focus is; it never starts
+    // a check for updates.
+    void enterClosesTheAboutBox()
+    {
+        AboutUs about({"Quorvex_Temp", "Quorvex Temp"});
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto *check = about.findChild<QPushButton *>("pushButton_UpData");
+        auto *ok = about.findChild<QPushButton *>("pushButton_OK");
+        QVERIFY(ok->isDefault());
+        QVERIFY(!check->isDefault() && !check->autoDefault());
+        about.activateWindow();
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &about;
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(!about.isVisible());
+        QVERIFY(!about.update());
+        QVERIFY(check->isEnabled());
     }
 
     // The About box asks the server named in config.ini, trusting its CA file,

@@ -5,9 +5,16 @@
 #include "store/database.h"
 #include "store/devicestore.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 QStringList storedRow(const QString &sql)
@@ -191,6 +198,105 @@ private slots:
                  QStringList{"删除采集设备： \"delete from AcquisitionDevice where SerialNumber = 'SN-A'\""});
         QVERIFY(selectAcquisitionDevices(out, ""));
         QCOMPARE(out.size(), 1);
+    }
+
+    // A save in one write transaction: a new serial number is added with the
+    // number after the largest stored (not after the last row), a stored one
+    // has its row changed and keeps its number, and one stored under another
+    // model is refused unless the model is written too.
+    void saveAllocatesOrChanges_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("modelToo");
+        QTest::addColumn<int>("result"); // DeviceSave
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QStringList>("rows"); // serial:number:model:interval, in row order
+        const auto kept = QStringList{"A:7:M310-NTC-V1:2.5", "B:2:K90:2.5"};
+        QTest::newRow("new serial number") << "C" << "M310-NTC-V1" << false << int(DeviceSave::Added) << 8
+                                           << (kept + QStringList{"C:8:M310-NTC-V1:60"});
+        QTest::newRow("stored serial number") << "B" << "K90" << false << int(DeviceSave::Changed) << 2
+                                              << QStringList{"A:7:M310-NTC-V1:2.5", "B:2:K90:60"};
+        QTest::newRow("stored under another model") << "B" << "M310-NTC-V1" << false << int(DeviceSave::OtherModel)
+                                                    << 0 << kept;
+        QTest::newRow("another model written too") << "B" << "M310-NTC-V1" << true << int(DeviceSave::Changed) << 2
+                                                   << QStringList{"A:7:M310-NTC-V1:2.5", "B:2:M310-NTC-V1:60"};
+    }
+    void saveAllocatesOrChanges()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, model);
+        QFETCH(bool, modelToo);
+        QFETCH(int, result);
+        QFETCH(int, number);
+        QFETCH(QStringList, rows);
+        DeviceRecord a = device("A", 2.5);
+        a.number = 7;
+        DeviceRecord b = device("B", 2.5);
+        b.number = 2;
+        b.model = "K90";
+        QVERIFY(insertAcquisitionDevice(a) && insertAcquisitionDevice(b));
+
+        DeviceRecord d = device(serial, 60);
+        d.number = 0;
+        d.model = model;
+        QCOMPARE(int(saveAcquisitionDevice(d, modelToo ? DeviceUpdate::ModelToo : DeviceUpdate::KeepModel)), result);
+        if (result == int(DeviceSave::OtherModel))
+            QCOMPARE(d.model, QString("K90"));
+        else
+            QCOMPARE(d.number, number);
+        QList<DeviceRecord> out;
+        QVERIFY(selectAcquisitionDevices(out, ""));
+        QStringList stored;
+        for (const DeviceRecord &r : out)
+            stored << QString("%1:%2:%3:%4").arg(r.serialNumber).arg(r.number).arg(r.model).arg(r.scanInterval);
+        QCOMPARE(stored, rows);
+    }
+
+    // Two programs saving the same new devices at once, each on its own
+    // connection: every serial number is stored once, with a number of its
+    // own, and both programs are told the same number for it.
+    void twoProgramsSavingAtOnce()
+    {
+        const int count = 40;
+        TestSupport::closeAllConnections();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TestSupport::installDatabase(dir.path());
+        const QString start = dir.filePath("start");
+        QProcess children[2];
+        for (QProcess &child : children) {
+            child.start(QCoreApplication::applicationDirPath() + "/devicesave_child",
+                        {dir.path(), "R", QString::number(count), start});
+            QVERIFY(child.waitForStarted(10000));
+        }
+        QFile go(start);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QStringList told[2]; // "serial number", in the order saved
+        for (int c = 0; c < 2; ++c) {
+            QVERIFY(children[c].waitForFinished(60000));
+            QCOMPARE(children[c].exitCode(), 0);
+            told[c] = QString::fromUtf8(children[c].readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(told[c].size(), count);
+            QCOMPARE(told[c].filter(" failed"), QStringList());
+        }
+        QCOMPARE(told[0], told[1]);
+
+        QVERIFY(Database::openDefault());
+        QList<DeviceRecord> out;
+        QVERIFY(selectAcquisitionDevices(out, ""));
+        QSet<QString> serials;
+        QSet<int> numbers;
+        for (const DeviceRecord &d : out) {
+            serials.insert(d.serialNumber);
+            numbers.insert(d.number);
+            QVERIFY(told[0].contains(d.serialNumber + ' ' + QString::number(d.number)));
+        }
+        QCOMPARE(out.size(), count);
+        QCOMPARE(serials.size(), count);
+        QCOMPARE(numbers.size(), count);
+        QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), count);
     }
 
     void configRoundTrip()

@@ -42,6 +42,7 @@ MessageSeam::MessageSeam()
         return -1;
     });
     Messages::setFileHandler([this](const Messages::FileRequest &r) {
+        m_fileRequests << r;
         if (m_files.isEmpty()) {
             QTest::qFail(qPrintable(QStringLiteral("unexpected file dialog: ") + r.caption), __FILE__, __LINE__);
             return QString();
@@ -61,6 +62,14 @@ QStringList MessageSeam::shownTexts() const
     for (const auto &r : m_shown)
         texts << r.text;
     return texts;
+}
+
+QString describe(const Messages::FileRequest &request)
+{
+    const char *kind = request.kind == Messages::FileKind::Open   ? "Open"
+                       : request.kind == Messages::FileKind::Save ? "Save"
+                                                                  : "Directory";
+    return QStringLiteral("%1: %2 / %3").arg(QLatin1String(kind), request.caption, request.filter);
 }
 
 // --- Modal dialogs -------------------------------------------------------------

@@ -30,6 +30,8 @@ public:
 
     // Every box shown since construction, in order.
     const QList<Messages::Request> &shown() const { return m_shown; }
+    // Every file dialog asked for since construction, in order.
+    const QList<Messages::FileRequest> &fileRequests() const { return m_fileRequests; }
     QStringList shownTexts() const;
     // True when every expected box and file dialog came.
     bool allSeen() const { return m_expected.isEmpty() && m_files.isEmpty(); }
@@ -42,7 +44,11 @@ private:
     QList<Expectation> m_expected;
     QStringList m_files;
     QList<Messages::Request> m_shown;
+    QList<Messages::FileRequest> m_fileRequests;
 };
+
+// A file dialog as "Save: caption / filter" (Open, Save or Directory), for comparing.
+QString describe(const Messages::FileRequest &request);
 
 // Modal dialogs the program runs with exec() (its own dialogs, not the boxes
 // above). A watchdog on the event loop of every GUI test looks for them: a

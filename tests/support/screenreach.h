@@ -3,6 +3,7 @@
 #include "widgets/screenfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QRect>
@@ -59,6 +60,20 @@ inline QStringList unreachableButtons(QWidget *window, const QRect &available)
                                                    : button->objectName());
     }
     return out;
+}
+
+// How many rows of `table`, from its first, show whole in its viewport.
+inline int wholeRowsInView(const QAbstractItemView *table)
+{
+    const QAbstractItemModel *model = table->model();
+    int rows = 0;
+    while (model && rows < model->rowCount()) {
+        const QRect r = table->visualRect(model->index(rows, 0));
+        if (r.isEmpty() || r.bottom() >= table->viewport()->height())
+            break;
+        ++rows;
+    }
+    return rows;
 }
 
 } // namespace TestSupport

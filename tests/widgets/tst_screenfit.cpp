@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 class TstScreenFit : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,43 @@ private slots:
         else
             QVERIFY(dialog.height() < asked.height() && dialog.height() > a.height() - 60);
         QCOMPARE(content->height(), dialog.height() - inner.top() - inner.bottom());
+    }
+
+    // A main window that does not fit the screen takes the whole available
+    // area, giving the room it has to spare in one direction to its content;
+    // a dialog only shrinks where it must; a main window that fits keeps its size.
+    void mainWindowTakesTheScreenItDoesNotFit_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("shown"); // less the frame allowance; empty: the available area
+        const QRect a = available();
+        const QSize room = a.size().shrunkBy(ScreenFit::frameAllowance());
+        QTest::newRow("main window, too tall") << true << QSize(a.width() / 2, a.height() + 100) << room;
+        QTest::newRow("main window, too wide") << true << QSize(a.width() + 100, a.height() / 2) << room;
+        QTest::newRow("main window that fits") << true << QSize(a.width() / 2, a.height() / 2)
+                                               << QSize(a.width() / 2, a.height() / 2);
+        QTest::newRow("dialog, too tall") << false << QSize(a.width() / 2, a.height() + 100)
+                                          << QSize(a.width() / 2, room.height());
+    }
+    void mainWindowTakesTheScreenItDoesNotFit()
+    {
+        QFETCH(bool, mainWindow);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, shown);
+        std::unique_ptr<QWidget> window(mainWindow ? static_cast<QWidget *>(new QMainWindow) : new QDialog);
+        auto *content = new QLabel("content");
+        if (auto *main = qobject_cast<QMainWindow *>(window.get()))
+            main->setCentralWidget(content);
+        else
+            (new QVBoxLayout(window.get()))->addWidget(content);
+        window->resize(asked);
+        ScreenFit::fitInto(window.get(), available());
+        QCOMPARE(window->size(), shown);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->size(), shown); // fitted again when shown: kept
+        QVERIFY(available().contains(window->frameGeometry()));
     }
 
     // A window placed partly off the screen is moved back inside when shown
