@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QIODevice>
 
+#include <limits>
+
 namespace M310TextImport {
 
 namespace {
@@ -33,6 +35,42 @@ void log(const QString &text)
     qDebug().noquote() << text;
 }
 
+// The highest number a channel title may carry: the channel it names, the
+// number + 100, is an int.
+constexpr qint64 kMaxTitleNumber = std::numeric_limits<int>::max() - 100;
+
+// The number of a channel title "Ch<n>" or "Ch<n>(...)": the text after "Ch"
+// up to the first "(" read as a decimal integer, with spaces around it and a
+// sign allowed; 0 when it is no number. False for a number out of range
+// (negative, or beyond kMaxTitleNumber), which no channel has: the header is
+// malformed. The digits are read with a bound, so no number overflows.
+bool titleNumber(const QString &title, qint64 &number)
+{
+    number = 0;
+    const int paren = title.indexOf(QLatin1Char('('));
+    const QString text = title.mid(2, paren < 0 ? -1 : paren - 2).trimmed();
+    int i = 0;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        ++i;
+    if (i == text.size())
+        return true; // no number
+    qint64 n = 0;
+    bool beyond = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return true; // no number
+        if (!beyond)
+            n = n * 10 + (c - u'0');
+        beyond = beyond || n > kMaxTitleNumber;
+    }
+    if (beyond || (negative && n != 0))
+        return false;
+    number = n;
+    return true;
+}
+
 } // namespace
 
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
@@ -48,10 +86,14 @@ bool matchHeader(const QString &line, const QStringList &wanted, Columns &column
     QStringList channels{QString(), QString()};
     for (int i = kMinHeaderFields - 1; i < fields.size(); ++i) {
         const QString &title = fields.at(i);
-        const int paren = title.indexOf(QLatin1Char('('));
-        // 0 when it is no number; 64 bits, so "Ch2147483600" adds 100 without overflowing.
-        const qint64 number = title.mid(2, paren < 0 ? -1 : paren - 2).toLongLong();
-        channels << (title.startsWith(QLatin1String("Ch")) ? QString::number(number + 100) : QString());
+        if (!title.startsWith(QLatin1String("Ch"))) {
+            channels << QString();
+            continue;
+        }
+        qint64 number = 0;
+        if (!titleNumber(title, number))
+            return false; // a channel number out of range: a malformed header
+        channels << QString::number(number + 100);
     }
     for (const QString &c : qAsConst(channels))
         columns.flags << (!c.isEmpty() && wanted.contains(c));

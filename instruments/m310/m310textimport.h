@@ -41,7 +41,9 @@ using Columns = M310RegImport::Columns;
 // numbers ("101" ...): at least 3 fields, the first beginning with "Record",
 // the second with "Time". Every wanted channel must have exactly one column,
 // and no channel may be wanted twice. `columns.flags` is filled also when the
-// match fails.
+// match fails, unless the header is malformed: too few fields, the first two
+// titled otherwise, or a channel title whose number is out of range (negative,
+// or a channel beyond an int).
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns);
 
 // The line check of the M310-VS files: the exclusive-or of every byte before

@@ -103,9 +103,23 @@ private slots:
             << QList<bool>{false, false, true, true} << QList<int>{2, -1};
         QTest::newRow("a channel wanted twice") << three << QStringList{"101", "101"} << false
                                                 << QList<bool>{false, false, true, false, false} << QList<int>{2, 2};
-        // A number near the top of an int: adding 100 must not overflow.
-        QTest::newRow("number beyond an int") << QStringLiteral("Record,Time,Ch2147483600(C),Ch1") << QStringList{"101"}
-                                              << true << QList<bool>{false, false, false, true} << QList<int>{3};
+        // A channel number is an int with 100 added, so "Ch2147483547" is the
+        // highest: beyond, the header is malformed and refused, never
+        // overflowing.
+        QTest::newRow("highest channel number") << QStringLiteral("Record,Time,Ch2147483547(C),Ch1") << QStringList{"101"}
+                                                << true << QList<bool>{false, false, false, true} << QList<int>{3};
+        QTest::newRow("number beyond an int") << QStringLiteral("Record,Time,Ch2147483548(C),Ch1") << QStringList{"101"}
+                                              << false << QList<bool>{} << QList<int>{};
+        QTest::newRow("number beyond 64 bits")
+            << QStringLiteral("Record,Time,Ch9223372036854775800(C),Ch1") << QStringList{"101"} << false
+            << QList<bool>{} << QList<int>{};
+        QTest::newRow("number of 30 digits") << QStringLiteral("Record,Time,Ch1,Ch123456789012345678901234567890")
+                                             << QStringList{"101"} << false << QList<bool>{} << QList<int>{};
+        QTest::newRow("negative number") << QStringLiteral("Record,Time,Ch-5(C),Ch1") << QStringList{"101"} << false
+                                         << QList<bool>{} << QList<int>{};
+        // Spaces around the number and a plus sign are read as ever.
+        QTest::newRow("spaces and a sign") << QStringLiteral("Record,Time,Ch +3 (C)") << QStringList{"103"} << true
+                                           << QList<bool>{false, false, true} << QList<int>{2};
     }
     void header()
     {
