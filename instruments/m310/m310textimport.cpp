@@ -134,7 +134,7 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line)
 }
 
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong)
+                QStringList &values, bool *lineTooLong, bool *ended)
 {
     values.clear();
     const bool ht = reader == Reader::Ht;
@@ -155,6 +155,8 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
         // The summary rows after the data of an M310-HT file.
         if (ht && fields.at(0) == QLatin1String("Max") && !lineTime.isValid()) {
             log(QStringLiteral("数据提前结束：") + fields.at(0));
+            if (ended)
+                *ended = true;
             return false;
         }
         if (fields.size() < columns.flags.size()) {
@@ -179,6 +181,8 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
     }
     if (got == RecordBytes::LineRead::End)
         log(QStringLiteral("未查到指定时间！"));
+    if (ended)
+        *ended = true;
     return false;
 }
 
@@ -195,9 +199,9 @@ bool FileReader::headerMatches(const QString &line, const QStringList &wanted, C
 }
 
 bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                                QStringList &values, bool *lineTooLong) const
+                                QStringList &values, bool *lineTooLong, bool *ended) const
 {
-    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong);
+    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong, ended);
 }
 
 } // namespace M310TextImport

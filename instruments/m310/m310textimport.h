@@ -63,8 +63,10 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line);
 // few fields, a time that does not parse, a failed check), a line too late for
 // `time`, the end of the data and the end of the file; also for a line longer
 // than RecordBytes::MaxLineBytes, which sets `*lineTooLong` when given.
+// `*ended` (when given) is set when nothing more of the data is to be read:
+// the end of the file, a line too long, the end of the data of an M310-HT file.
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong = nullptr);
+                QStringList &values, bool *lineTooLong = nullptr, bool *ended = nullptr);
 
 // The reader of these files: M310RegImport::FileReader with this dialect's
 // header and the model's reader of the data lines.
@@ -76,7 +78,7 @@ public:
 protected:
     bool headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const override;
     bool readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                        QStringList &values, bool *lineTooLong) const override;
+                        QStringList &values, bool *lineTooLong, bool *ended) const override;
 
 private:
     const Reader m_reader;

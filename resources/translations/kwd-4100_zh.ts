@@ -2626,6 +2626,10 @@
         <source>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</source>
         <translation>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</translation>
     </message>
+    <message>
+        <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
+        <translation>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</translation>
+    </message>
 </context>
 <context>
     <name>ParametersMode</name>

@@ -351,6 +351,28 @@ private slots:
         QVERIFY(!d->openImportFile(write(QByteArray()), table));
         QVERIFY(d->closeImportFile());
     }
+
+    // The "Max" line of an M310-HT file ends its data: a data line behind it
+    // is no record, however good, until the file is opened again.
+    void nothingAfterTheEndOfTheData()
+    {
+        std::unique_ptr<Collection> d(createCollection("M310-HT"));
+        QVERIFY(d);
+        const QString path = write("Record,Time,Ch1(C)\r\n1,2024-05-01 10:00:00,20.1\r\nMax,,20.1\r\n"
+                                   "2,2024-05-01 10:00:01,21.1\r\n3,2024-05-01 10:00:02,22.1\r\n");
+        const QList<ChannelRecord> table = wanted({"101"});
+        QVERIFY(d->openImportFile(path, table));
+        QStringList got;
+        QVERIFY(d->readImportRecord(at("10:00:00.000"), got));
+        QTest::ignoreMessage(QtDebugMsg, "数据提前结束：Max");
+        QVERIFY(!d->readImportRecord(at("10:00:01.000"), got));
+        QVERIFY(!d->readImportRecord(at("10:00:01.000"), got));
+        QVERIFY(!d->readImportRecord(at("10:00:02.000"), got));
+        QVERIFY(!d->importLineTooLong());
+        QVERIFY(d->openImportFile(path, table));
+        QVERIFY(d->readImportRecord(at("10:00:00.000"), got));
+        QCOMPARE(got, QStringList{"20.1"});
+    }
 };
 
 DAQ_TEST_CLASS(TstM310TextImport)
