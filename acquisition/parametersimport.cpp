@@ -202,6 +202,11 @@ void ParametersImport::importDone(const RecordImport::Result &result)
                          tr("文件“%1”中有一行过长，不是记录文件，未导入任何数据。")
                              .arg(QFileInfo(m_files[qBound(0, result.device, 2)]).fileName()));
         return;
+    case Outcome::NotRegularFile:
+        Messages::inform(this, m_warningTitle,
+                         tr("“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。")
+                             .arg(QFileInfo(m_files[qBound(0, result.device, 2)]).fileName()));
+        return;
     case Outcome::RecordMissing:
         Messages::inform(this, m_warningTitle, tr("采集数据不匹配，未能保存数据！"));
         return;

@@ -177,9 +177,12 @@ Result run(const Plan &plan, const QList<Collection *> &drivers, const QStringLi
         Collection *driver = drivers.value(i);
         if (!driver || !driver->openImportFile(files.value(i), plan.deviceChannels.at(i))) {
             const bool tooLong = driver && driver->importLineTooLong();
+            const bool notRegular = driver && driver->importNotRegularFile();
             // A driver may keep its file open after refusing it.
             closeFiles(drivers, i + 1);
-            result.outcome = tooLong ? Outcome::LineTooLong : Outcome::FileRefused;
+            result.outcome = tooLong ? Outcome::LineTooLong
+                             : notRegular ? Outcome::NotRegularFile
+                                          : Outcome::FileRefused;
             result.device = i;
             return result;
         }

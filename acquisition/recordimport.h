@@ -56,6 +56,7 @@ enum class Outcome {
     Stored,              // every sample row and project row committed
     FileRefused,         // a driver did not open its file or lacks a channel's column
     LineTooLong,         // a file holds a line longer than a record line can be: no record file
+    NotRegularFile,      // a path names no regular file (a pipe, a device, a socket, a folder)
     RecordMissing,       // a file has no record for a step, or not one value per channel
     SampleRefused,       // a sample row was not written
     ProjectRefused,      // a project row was not written, or the commit failed
@@ -65,7 +66,7 @@ enum class Outcome {
 
 struct Result {
     Outcome outcome = Outcome::Stored;
-    int device = -1;   // FileRefused, LineTooLong, RecordMissing: the device's position
+    int device = -1;   // FileRefused, LineTooLong, NotRegularFile, RecordMissing: the device's position
     qint64 step = -1;  // RecordMissing, SampleRefused: the step (0-based)
 };
 

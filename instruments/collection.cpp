@@ -170,6 +170,11 @@ bool Collection::importLineTooLong() const
     return m_recordReader && m_recordReader->lineTooLong();
 }
 
+bool Collection::importNotRegularFile() const
+{
+    return m_recordReader && m_recordReader->notRegularFile();
+}
+
 bool Collection::readHardwareParams(HardwareParams &)
 {
     return false;

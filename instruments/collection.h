@@ -162,6 +162,9 @@ public:
     // (RecordBytes::MaxLineBytes): the file is no record file. Cleared by
     // openImportFile; closing the file keeps it.
     bool importLineTooLong() const;
+    // True when the path last given to openImportFile was refused because it
+    // names no regular file (a pipe, a device, a socket, a folder).
+    bool importNotRegularFile() const;
 
     // --- hardware settings (the lists: the description's) ----------------------
     QStringList baudRateList() const { return m_model.baudRates; }

@@ -1,11 +1,19 @@
 #include "recordbytes.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QTextCodec>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace RecordBytes {
 
@@ -49,6 +57,45 @@ QString decodeLine(QByteArray line, Encoding encoding)
 QByteArray encodingName(Encoding encoding)
 {
     return encoding == Encoding::Utf8 ? QByteArrayLiteral("UTF-8") : QByteArrayLiteral("GB18030");
+}
+
+FileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extra)
+{
+    file.close();
+    if (path.isEmpty())
+        return FileOpen::Failed;
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return FileOpen::Failed;
+    if (!S_ISREG(before.st_mode))
+        return FileOpen::NotRegular;
+    // Without waiting, also if the path was made a pipe since it was looked at.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileOpen::Failed;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return FileOpen::NotRegular;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1
+        || !file.open(fd, QIODevice::ReadOnly | extra, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileOpen::Failed;
+    }
+    return FileOpen::Opened;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileOpen::Failed;
+    if (!info.isFile())
+        return FileOpen::NotRegular;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly | extra) ? FileOpen::Opened : FileOpen::Failed;
+#endif
 }
 
 LineRead readLine(QIODevice &device, QByteArray &line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-class QIODevice;
+class QFile;
 
 // Reading the record files instruments export (comma-separated text, one
 // record a line) fast enough for files of millions of lines: the lines are
@@ -29,6 +30,20 @@ Encoding detectEncoding(QIODevice &file);
 QString decodeLine(QByteArray line, Encoding encoding);
 // "UTF-8" or "GB18030".
 QByteArray encodingName(Encoding encoding);
+
+// Opening a record file: only a regular file (or a link to one) is a record
+// file. A pipe, a device, a socket or a folder is refused by its type, looked
+// at before it is opened, and the file is opened so that the open cannot wait
+// (opening a pipe for reading waits for a writer): the type is checked again
+// on what was opened.
+enum class FileOpen {
+    Opened,
+    NotRegular, // no regular file: a pipe, a device, a socket, a folder
+    Failed,     // no such file, no path, or it did not open
+};
+// Opens `file` at `path` read-only, with `extra` modes (Unbuffered) when given.
+// `file` is closed first.
+FileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extra = {});
 
 // The longest line a record file can hold, its line end included. A record
 // line holds a time and one short text per channel, a few kB even for the

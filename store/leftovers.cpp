@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -26,21 +27,39 @@ namespace {
 
 const QString FolderListPrefix = QStringLiteral(".export-folders-");
 
-// The process that wrote an export temporary named `name`: 0 for a name of
-// an earlier version (no process id in it), -1 for a name that is no export
-// temporary.
+// The process that wrote the export temporary `name`, named exactly as
+// exportTemporaryPath names them; 0 for any other name.
 qint64 writerOf(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.(?:(\\d{1,12})-)?[0-9a-f]{1,16}\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.([1-9][0-9]{0,9})-[0-9a-f]{16}\\.part$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = pattern.match(name);
-    if (!m.hasMatch())
-        return -1;
-    return m.captured(1).isEmpty() ? 0 : m.captured(1).toLongLong();
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
 QString folderListPath(qint64 pid)
 {
     return QFileInfo(Database::path()).absolutePath() + QLatin1Char('/') + FolderListPrefix + QString::number(pid);
+}
+
+// A folder as the lists hold it.
+QString folderKey(const QString &directory)
+{
+    return QDir::cleanPath(QDir(directory).absolutePath());
+}
+
+// The folders process `pid` noted; none when it has no list.
+QSet<QString> notedFolders(qint64 pid)
+{
+    QSet<QString> folders;
+    QFile list(folderListPath(pid));
+    if (!list.open(QIODevice::ReadOnly))
+        return folders;
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (!line.isEmpty())
+            folders.insert(folderKey(QString::fromUtf8(line)));
+    return folders;
 }
 
 } // namespace
@@ -69,18 +88,23 @@ void removeStaleExports(const QString &directory, bool atStartUp)
     const QDir dir(directory);
     if (directory.isEmpty() || !dir.exists())
         return;
+    const QString folder = folderKey(directory);
     const qint64 own = QCoreApplication::applicationPid();
+    QHash<qint64, bool> notedHere; // per writer that ended: whether it noted this folder
     const QStringList names =
-        dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+        dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : names) {
         const qint64 writer = writerOf(name);
-        if (writer < 0)
+        if (writer == 0 || (writer == own ? !atStartUp : processRuns(writer)))
             continue;
-        if (writer == 0 || (writer == own ? atStartUp : !processRuns(writer))) {
-            const QString path = dir.absoluteFilePath(name);
-            qDebug() << "删除未完成的导出文件：" << path;
-            QFile::remove(path);
-        }
+        auto noted = notedHere.find(writer);
+        if (noted == notedHere.end())
+            noted = notedHere.insert(writer, notedFolders(writer).contains(folder));
+        if (!noted.value())
+            continue;
+        const QString path = dir.absoluteFilePath(name);
+        qDebug() << "删除未完成的导出文件：" << path;
+        QFile::remove(path);
     }
 }
 
@@ -88,7 +112,7 @@ void noteExportFolder(const QString &directory)
 {
     static QMutex lock;
     static QSet<QString> noted;
-    const QString folder = QDir(directory).absolutePath();
+    const QString folder = folderKey(directory);
     QMutexLocker locker(&lock);
     if (noted.contains(folder))
         return;

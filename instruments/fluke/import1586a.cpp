@@ -88,14 +88,17 @@ bool FileReader::open(const QString &path, const QList<ChannelRecord> &channels)
     for (const ChannelRecord &c : channels)
         wanted << c.channelNo;
     m_tooLong = false;
+    m_notRegular = false;
+    m_ended = false;
     m_columns = Columns{};
     if (m_file.isOpen())
         return false; // the previous file is closed first
     if (path.isEmpty())
         return false; // no file chosen
-    m_file.setFileName(path);
     // Unbuffered: the line reader reads whole blocks itself.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const RecordBytes::FileOpen opened = RecordBytes::openRegularFile(m_file, path, QIODevice::Unbuffered);
+    m_notRegular = opened == RecordBytes::FileOpen::NotRegular;
+    if (opened != RecordBytes::FileOpen::Opened)
         return false;
     m_lines.setDevice(&m_file);
     const char *line = nullptr;
@@ -114,7 +117,7 @@ bool FileReader::open(const QString &path, const QList<ChannelRecord> &channels)
 bool FileReader::readValues(const QDateTime &time, RecordBytes::Values &values)
 {
     values.clear();
-    if (!m_file.isOpen() || m_columns.wanted.isEmpty() || !time.isValid())
+    if (!m_file.isOpen() || m_columns.wanted.isEmpty() || !time.isValid() || m_ended)
         return false;
     const qint64 requested = TimeText::clockMs(time);
     const char *line = nullptr;
@@ -130,6 +133,7 @@ bool FileReader::readValues(const QDateTime &time, RecordBytes::Values &values)
         }
     }
     m_tooLong = m_lines.tooLong();
+    m_ended = true;
     return false;
 }
 

@@ -51,7 +51,9 @@ void valuesFor(const RecordBytes::Fields &fields, const Columns &columns, Record
 // The files read forward only: the header's columns matched to the channels,
 // then the records whose time matches. A record matches when its time stamp
 // and the requested time, both read as local clock times, lie at most 1000 ms
-// apart. A file still open refuses the next open (close it first).
+// apart. A file still open refuses the next open (close it first). Once the
+// file has ended (its end, a line too long), every read fails until the next
+// open.
 class FileReader : public RecordReader
 {
 public:
@@ -64,6 +66,7 @@ private:
     Columns m_columns;                 // where the wanted channels are
     RecordBytes::LineReader m_lines;   // the open file's lines
     RecordBytes::Fields m_fields;      // the fields of the line last read
+    bool m_ended = false;              // no line is left, or a line was too long
 };
 
 } // namespace Fluke1586Import

@@ -102,7 +102,7 @@ RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooL
 }
 
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong)
+                QStringList &values, bool *lineTooLong, bool *ended)
 {
     values.clear();
     QByteArray read;
@@ -123,6 +123,8 @@ bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, cons
             break;
         }
     }
+    if (ended)
+        *ended = true;
     return false;
 }
 
@@ -135,9 +137,11 @@ bool FileReader::open(const QString &path, const QList<ChannelRecord> &channels)
         wanted << c.channelNo;
     close();
     m_tooLong = false;
-    m_file.setFileName(path);
+    m_ended = false;
     // Read as bytes: a line check of the dialect covers the bytes as written.
-    if (!m_file.open(QIODevice::ReadOnly) || m_file.atEnd())
+    const RecordBytes::FileOpen opened = RecordBytes::openRegularFile(m_file, path);
+    m_notRegular = opened == RecordBytes::FileOpen::NotRegular;
+    if (opened != RecordBytes::FileOpen::Opened || m_file.atEnd())
         return false;
     m_encoding = RecordBytes::detectEncoding(m_file);
     QByteArray header;
@@ -158,9 +162,9 @@ void FileReader::close()
 
 bool FileReader::readTexts(const QDateTime &time, QStringList &texts)
 {
-    if (!m_file.isOpen() || !m_matched)
+    if (!m_file.isOpen() || !m_matched || m_ended)
         return false;
-    return readRecordFrom(m_file, m_encoding, m_columns, time, texts, &m_tooLong);
+    return readRecordFrom(m_file, m_encoding, m_columns, time, texts, &m_tooLong, &m_ended);
 }
 
 bool FileReader::headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const
@@ -169,9 +173,9 @@ bool FileReader::headerMatches(const QString &line, const QStringList &wanted, C
 }
 
 bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                                QStringList &values, bool *lineTooLong) const
+                                QStringList &values, bool *lineTooLong, bool *ended) const
 {
-    return M310RegImport::readRecord(file, encoding, columns, time, values, lineTooLong);
+    return M310RegImport::readRecord(file, encoding, columns, time, values, lineTooLong, ended);
 }
 
 } // namespace M310RegImport

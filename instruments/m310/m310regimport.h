@@ -64,14 +64,17 @@ RecordBytes::LineRead nextLine(QIODevice &file, QByteArray &line, bool *lineTooL
 // again. False at the end of the file, for a line that does not parse, and
 // when the next record is more than 10 s later than `time` (logged); also for
 // a line longer than RecordBytes::MaxLineBytes, which sets `*lineTooLong` when
-// given.
+// given. `*ended` (when given) is set when nothing more can be read: the end
+// of the file, or a line too long.
 bool readRecord(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong = nullptr);
+                QStringList &values, bool *lineTooLong = nullptr, bool *ended = nullptr);
 
 // The reader of these files: a file still open is closed first, the header
 // is matched against the table's channel numbers, and each read hands back
 // the wanted channels' values of the record for the time asked, reading
-// forward from the last line read. The text dialect's reader
+// forward from the last line read. Once the file's data has ended (the end of
+// the file, a line too long, the dialect's end of the data), every read fails
+// until the next open. The text dialect's reader
 // (m310textimport.h) is this one with its own header and records.
 class FileReader : public TextRecordReader
 {
@@ -85,13 +88,14 @@ protected:
     // matchHeader and readRecord of the dialect.
     virtual bool headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const;
     virtual bool readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                                QStringList &values, bool *lineTooLong) const;
+                                QStringList &values, bool *lineTooLong, bool *ended) const;
 
 private:
     QFile m_file;
     Encoding m_encoding = Encoding::Utf8;
     Columns m_columns;
     bool m_matched = false;
+    bool m_ended = false; // nothing more is read from the file
 };
 
 } // namespace M310RegImport

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QIODevice>
 
+#include <limits>
+
 namespace M310TextImport {
 
 namespace {
@@ -33,6 +35,42 @@ void log(const QString &text)
     qDebug().noquote() << text;
 }
 
+// The highest number a channel title may carry: the channel it names, the
+// number + 100, is an int.
+constexpr qint64 kMaxTitleNumber = std::numeric_limits<int>::max() - 100;
+
+// The number of a channel title "Ch<n>" or "Ch<n>(...)": the text after "Ch"
+// up to the first "(" read as a decimal integer, with spaces around it and a
+// sign allowed; 0 when it is no number. False for a number out of range
+// (negative, or beyond kMaxTitleNumber), which no channel has: the header is
+// malformed. The digits are read with a bound, so no number overflows.
+bool titleNumber(const QString &title, qint64 &number)
+{
+    number = 0;
+    const int paren = title.indexOf(QLatin1Char('('));
+    const QString text = title.mid(2, paren < 0 ? -1 : paren - 2).trimmed();
+    int i = 0;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        ++i;
+    if (i == text.size())
+        return true; // no number
+    qint64 n = 0;
+    bool beyond = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return true; // no number
+        if (!beyond)
+            n = n * 10 + (c - u'0');
+        beyond = beyond || n > kMaxTitleNumber;
+    }
+    if (beyond || (negative && n != 0))
+        return false;
+    number = n;
+    return true;
+}
+
 } // namespace
 
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns)
@@ -48,10 +86,14 @@ bool matchHeader(const QString &line, const QStringList &wanted, Columns &column
     QStringList channels{QString(), QString()};
     for (int i = kMinHeaderFields - 1; i < fields.size(); ++i) {
         const QString &title = fields.at(i);
-        const int paren = title.indexOf(QLatin1Char('('));
-        // 0 when it is no number; 64 bits, so "Ch2147483600" adds 100 without overflowing.
-        const qint64 number = title.mid(2, paren < 0 ? -1 : paren - 2).toLongLong();
-        channels << (title.startsWith(QLatin1String("Ch")) ? QString::number(number + 100) : QString());
+        if (!title.startsWith(QLatin1String("Ch"))) {
+            channels << QString();
+            continue;
+        }
+        qint64 number = 0;
+        if (!titleNumber(title, number))
+            return false; // a channel number out of range: a malformed header
+        channels << QString::number(number + 100);
     }
     for (const QString &c : qAsConst(channels))
         columns.flags << (!c.isEmpty() && wanted.contains(c));
@@ -92,7 +134,7 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line)
 }
 
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong)
+                QStringList &values, bool *lineTooLong, bool *ended)
 {
     values.clear();
     const bool ht = reader == Reader::Ht;
@@ -113,6 +155,8 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
         // The summary rows after the data of an M310-HT file.
         if (ht && fields.at(0) == QLatin1String("Max") && !lineTime.isValid()) {
             log(QStringLiteral("数据提前结束：") + fields.at(0));
+            if (ended)
+                *ended = true;
             return false;
         }
         if (fields.size() < columns.flags.size()) {
@@ -137,6 +181,8 @@ bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns
     }
     if (got == RecordBytes::LineRead::End)
         log(QStringLiteral("未查到指定时间！"));
+    if (ended)
+        *ended = true;
     return false;
 }
 
@@ -153,9 +199,9 @@ bool FileReader::headerMatches(const QString &line, const QStringList &wanted, C
 }
 
 bool FileReader::readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                                QStringList &values, bool *lineTooLong) const
+                                QStringList &values, bool *lineTooLong, bool *ended) const
 {
-    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong);
+    return M310TextImport::readRecord(file, encoding, m_reader, columns, time, values, lineTooLong, ended);
 }
 
 } // namespace M310TextImport

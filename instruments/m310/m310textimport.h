@@ -41,7 +41,9 @@ using Columns = M310RegImport::Columns;
 // numbers ("101" ...): at least 3 fields, the first beginning with "Record",
 // the second with "Time". Every wanted channel must have exactly one column,
 // and no channel may be wanted twice. `columns.flags` is filled also when the
-// match fails.
+// match fails, unless the header is malformed: too few fields, the first two
+// titled otherwise, or a channel title whose number is out of range (negative,
+// or a channel beyond an int).
 bool matchHeader(const QString &line, const QStringList &wanted, Columns &columns);
 
 // The line check of the M310-VS files: the exclusive-or of every byte before
@@ -61,8 +63,10 @@ Match match(Reader reader, const QDateTime &requested, const QDateTime &line);
 // few fields, a time that does not parse, a failed check), a line too late for
 // `time`, the end of the data and the end of the file; also for a line longer
 // than RecordBytes::MaxLineBytes, which sets `*lineTooLong` when given.
+// `*ended` (when given) is set when nothing more of the data is to be read:
+// the end of the file, a line too long, the end of the data of an M310-HT file.
 bool readRecord(QIODevice &file, Encoding encoding, Reader reader, const Columns &columns, const QDateTime &time,
-                QStringList &values, bool *lineTooLong = nullptr);
+                QStringList &values, bool *lineTooLong = nullptr, bool *ended = nullptr);
 
 // The reader of these files: M310RegImport::FileReader with this dialect's
 // header and the model's reader of the data lines.
@@ -74,7 +78,7 @@ public:
 protected:
     bool headerMatches(const QString &line, const QStringList &wanted, Columns &columns) const override;
     bool readRecordFrom(QIODevice &file, Encoding encoding, const Columns &columns, const QDateTime &time,
-                        QStringList &values, bool *lineTooLong) const override;
+                        QStringList &values, bool *lineTooLong, bool *ended) const override;
 
 private:
     const Reader m_reader;

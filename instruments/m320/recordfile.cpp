@@ -7,8 +7,9 @@ bool RecordFile::open(const QString &path)
 {
     close();
     m_tooLong = false;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    const RecordBytes::FileOpen opened = RecordBytes::openRegularFile(m_file, path);
+    m_notRegular = opened == RecordBytes::FileOpen::NotRegular;
+    if (opened != RecordBytes::FileOpen::Opened)
         return false;
     if (m_file.atEnd()) {
         m_file.close();
@@ -128,8 +129,14 @@ bool AlignedRecordReader::open(const QString &path, const QList<ChannelRecord> &
 {
     close();
     m_tooLong = false;
-    if (!tableFits(channels) || !m_file.open(path))
+    m_notRegular = false;
+    m_ended = false;
+    if (!tableFits(channels))
         return false;
+    if (!m_file.open(path)) {
+        m_notRegular = m_file.notRegular();
+        return false;
+    }
     if (!readHeader(m_file, channels)) {
         m_tooLong = m_file.lineTooLong();
         m_file.close();
@@ -147,12 +154,13 @@ void AlignedRecordReader::close()
 
 bool AlignedRecordReader::readTexts(const QDateTime &time, QStringList &texts)
 {
-    if (!m_file.isOpen())
+    if (!m_file.isOpen() || m_ended)
         return false;
     QStringList fields;
     if (!readAlignedRow(m_file, m_alignment, time, [this](const QStringList &f) { return rowComplete(f); },
                         fields)) {
         m_tooLong = m_file.lineTooLong();
+        m_ended = m_tooLong || m_file.atEnd();
         return false;
     }
     texts = rowValues(fields);

@@ -27,7 +27,8 @@ public:
     RecordFile();
     ~RecordFile();
 
-    // False when the file cannot be opened or is empty.
+    // False when the file cannot be opened, is empty or is no regular file
+    // (RecordBytes::openRegularFile; notRegular()).
     bool open(const QString &path);
     void close();
     bool isOpen() const;
@@ -39,6 +40,8 @@ public:
     bool readFields(QStringList &fields);
     // True once a line was too long to be a record line (until the next open).
     bool lineTooLong() const { return m_tooLong; }
+    // True when the path last opened names no regular file (until the next open).
+    bool notRegular() const { return m_notRegular; }
     // "UTF-8" or "GB18030" while open.
     QByteArray encoding() const;
 
@@ -47,6 +50,7 @@ private:
     RecordBytes::Encoding m_encoding = RecordBytes::Encoding::Utf8;
     QByteArray m_line; // the bytes of the line last read
     bool m_tooLong = false;
+    bool m_notRegular = false;
 };
 
 // Which row an import run takes for each planned sample time. The first
@@ -92,7 +96,8 @@ bool readAlignedRow(RecordFile &file, RecordAlignment &alignment, const QDateTim
 
 // The reader of such files: a file still open is closed first, then the
 // family's header is checked; every read takes one aligned row
-// (readAlignedRow) and the family turns it into values.
+// (readAlignedRow) and the family turns it into values. Once the file has
+// ended (its end, a line too long), every read fails until the next open.
 class AlignedRecordReader : public TextRecordReader
 {
 public:
@@ -115,4 +120,5 @@ protected:
 private:
     RecordFile m_file;
     RecordAlignment m_alignment;
+    bool m_ended = false; // no line is left, or a line was too long
 };

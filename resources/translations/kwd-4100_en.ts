@@ -2706,6 +2706,10 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <source>记录文件 (*.csv)</source>
         <translation>Record Files (*.csv)</translation>
     </message>
+    <message>
+        <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
+        <translation>"%1" is not a regular file (it may be a pipe, a device or a folder): it is not a record file. Nothing was imported.</translation>
+    </message>
 </context>
 <context>
     <name>ParametersMode</name>

@@ -2706,6 +2706,10 @@
         <source>记录文件 (*.csv)</source>
         <translation>记录文件 (*.csv)</translation>
     </message>
+    <message>
+        <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
+        <translation>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</translation>
+    </message>
 </context>
 <context>
     <name>ParametersMode</name>

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace ImportFixtures;
 
 namespace {
@@ -212,6 +214,17 @@ private slots:
         QTRY_VERIFY(!d.isImporting());
         QCOMPARE(storedSamples(), QStringList{});
         QVERIFY(huge.remove());
+
+        // A named pipe is no record file: refused at once, naming it, where
+        // opening it would wait for a writer for ever.
+        QCOMPARE(::mkfifo("pipe.csv", 0600), 0);
+        choose(&d, seam, 2, QFileInfo("pipe.csv").absoluteFilePath());
+        seam.expect("“pipe.csv”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。");
+        button(&d, "pushButton_OK")->click();
+        QTRY_VERIFY(seam.allSeen());
+        QTRY_VERIFY(!d.isImporting());
+        QCOMPARE(storedSamples(), QStringList{});
+        QVERIFY(QFile::remove("pipe.csv"));
 
         choose(&d, seam, 2, b);
         seam.expect("数据保存成功！");

@@ -8,14 +8,23 @@
 #include "store/database.h"
 #include "store/projectstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ImportFixtures;
 
@@ -66,6 +75,70 @@ std::vector<std::unique_ptr<Collection>> scriptedDrivers(const std::shared_ptr<I
     for (int i = 0; i < count; ++i)
         out.push_back(std::make_unique<ScriptedImportDriver>(script, i + 1));
     return out;
+}
+
+// The record files of a family that imports them, for channel 101: the
+// header, and data line r (the value "r.5") of the record at plannedStart() + r s.
+struct Dialect {
+    QString model;
+    QByteArray header;
+    std::function<QByteArray(int)> line;
+    bool numberedTitles = false; // its column titles carry the channel number as a number
+};
+
+QByteArray timeText(int r, const char *format)
+{
+    return plannedStart().addSecs(r).toString(QLatin1String(format)).toUtf8();
+}
+
+// An M310-VS data line: the check digits and the line end appended.
+QByteArray checked(const QByteArray &text)
+{
+    quint8 x = 0;
+    for (const char c : text)
+        x ^= quint8(c);
+    return text + QByteArray::number(x, 16).rightJustified(2, '0') + "\n";
+}
+
+QList<Dialect> dialects()
+{
+    const char *ms = "yyyy-MM-dd hh:mm:ss.zzz";
+    const char *seconds = "yyyy-MM-dd hh:mm:ss";
+    const auto value = [](int r) { return QByteArray::number(r) + ".5"; };
+    const auto m310Text = [=](int r, const char *format) {
+        return QByteArray::number(r + 1) + ',' + timeText(r, format) + ',' + value(r);
+    };
+    const QByteArray m310Header = "Record,Time,Ch1(C)\n";
+    return {
+        {"1586A", "Record,Time,Ch 101 (C),Ch 102 (C),Ch 103 (C)\r\n",
+         [=](int r) { return m310Text(r, ms) + ",0,0\r\n"; }},
+        {"M310-NTC-V2", m310Header, [=](int r) { return m310Text(r, ms) + '\n'; }, true},
+        {"M310-HT", m310Header, [=](int r) { return m310Text(r, seconds) + '\n'; }, true},
+        {"M310-VS", m310Header, [=](int r) { return checked(m310Text(r, ms)); }, true},
+        {"M450", m310Header, [=](int r) { return m310Text(r, ms) + '\n'; }, true},
+        {"M310-NTC-V1", "Time,CH01(C),CH02(C),CH03(C),CH04(C),CH05(C),CH06(C),CH07(C),CH08(C)\n",
+         [=](int r) { return timeText(r, seconds) + ',' + value(r) + ",0,0,0,0,0,0,0\n"; }},
+        {"M320", "Time,CH01(V)\n", [=](int r) { return timeText(r, seconds) + ',' + value(r) + '\n'; }},
+        {"M420", "M420 recorder\nstarted 2024-05-06\n" + QStringLiteral("时间,通道1,通道2\n").toUtf8(),
+         [=](int r) { return timeText(r, seconds) + ',' + value(r) + ",0\n"; }},
+    };
+}
+
+// A listening local socket at `path` (its descriptor), or -1.
+int boundSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= int(sizeof(address.sun_path)))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -357,48 +430,119 @@ private slots:
             QVERIFY(drivers.at(i)->openImportFile(i == 0 ? a : b, plan.deviceChannels.at(i)));
     }
 
-    // A file of gigabytes chosen by mistake, whose first or second line never
-    // ends, is refused by the reader of every family that imports record files
-    // after at most the longest line a record file holds: the run says so and
-    // stores nothing. The files are sparse (NUL bytes after the header), so
-    // they cost no disk.
-    void hugeLineIsRefused_data()
+    // What the reader of every family that imports record files refuses, as
+    // the run meets it: a path that is no regular file (a pipe, a folder, a
+    // device, a socket) before it is opened, so that opening never waits for a
+    // writer; a file of gigabytes chosen by mistake whose first or a later line
+    // never ends (sparse: NUL bytes after the header, no disk); a line longer
+    // than a record line can be followed by good lines; a header channel number
+    // out of range. The run says why and stores nothing, and once the reader
+    // has refused, no later read of that file hands out a record.
+    void refusedFiles_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<QByteArray>("header"); // empty: the whole file is one line
-        const QList<QPair<QString, QByteArray>> families{
-            {"1586A", "Record,Time,Ch 101 (C),Ch 102 (C),Ch 103 (C)\n"},
-            {"M310-NTC-V2", "Record,Time,Ch1(C)\n"},
-            {"M310-NTC-V1", "Time,CH01(C),CH02(C),CH03(C),CH04(C),CH05(C),CH06(C),CH07(C),CH08(C)\n"},
-            {"M320", "Time,CH01(V)\n"},
-            {"M420", "M420 recorder\nstarted 2024-05-06\n" + QStringLiteral("时间,通道1,通道2\n").toUtf8()}};
-        for (const auto &f : families) {
-            QTest::newRow(qPrintable(f.first + " without a line feed")) << f.first << QByteArray();
-            QTest::newRow(qPrintable(f.first + " data line")) << f.first << f.second;
+        QTest::addColumn<QString>("kind");     // pipe, folder, device, socket, sparse, long line
+        QTest::addColumn<QByteArray>("bytes"); // the file's bytes before any long line
+        QTest::addColumn<QByteArray>("after"); // after the long line ("long line")
+        QTest::addColumn<int>("outcome");
+        using O = RecordImport::Outcome;
+        struct Case {
+            QByteArray name;
+            QString kind;
+            QByteArray bytes, after;
+            O outcome;
+        };
+        for (const Dialect &d : dialects()) {
+            const QByteArray lines = d.line(0) + d.line(1) + d.line(2);
+            QList<Case> cases{{"pipe", "pipe", {}, {}, O::NotRegularFile},
+                              {"folder", "folder", {}, {}, O::NotRegularFile},
+                              {"device", "device", {}, {}, O::NotRegularFile},
+                              {"socket", "socket", {}, {}, O::NotRegularFile},
+                              {"gigabytes without a line feed", "sparse", {}, {}, O::LineTooLong},
+                              {"gigabytes in a data line", "sparse", d.header, {}, O::LineTooLong},
+                              {"long line, then good lines", "long line", d.header, lines, O::LineTooLong}};
+            // Channel numbers out of range: beyond 64 bits, beyond an int, negative.
+            if (d.numberedTitles)
+                for (const QByteArray title : {"Ch9223372036854775800(C)", "Ch2147483600(C)", "Ch-5(C)"})
+                    cases << Case{"header title " + title, "file", "Record,Time," + title + ",Ch1(C)\n" + lines, {},
+                                  O::FileRefused};
+            for (const Case &c : cases)
+                QTest::addRow("%s: %s", d.model.toUtf8().constData(), c.name.constData())
+                    << d.model << c.kind << c.bytes << c.after << int(c.outcome);
         }
     }
-    void hugeLineIsRefused()
+    void refusedFiles()
     {
         QFETCH(QString, model);
-        QFETCH(QByteArray, header);
-        const QString path = QStringLiteral("huge.csv");
-        {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, after);
+        QFETCH(int, outcome);
+        static int made = 0; // a path of its own for each row: a failed row may leave its file
+        QString path = QDir().absoluteFilePath(QStringLiteral("records-%1.csv").arg(++made));
+        int socket = -1;
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == "device") {
+            path = "/dev/zero";
+        } else if (kind == "socket") {
+            socket = boundSocket(path);
+            QVERIFY(socket >= 0);
+        } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(file.write(header), qint64(header.size()));
-            QVERIFY(file.resize(qint64(2300) * 1000 * 1000));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            if (kind == "sparse")
+                QVERIFY(file.resize(qint64(2300) * 1000 * 1000));
+            if (kind == "long line") {
+                // One byte more than a line may hold, then a line that would be
+                // a good record taken by itself, and more good lines.
+                QCOMPARE(file.write(QByteArray(RecordBytes::MaxLineBytes + 1, 'x')),
+                         qint64(RecordBytes::MaxLineBytes + 1));
+                QCOMPARE(file.write(after), qint64(after.size()));
+            }
         }
         const SettingsRecord s = settings({{model, {"101"}, 1.0}}, 1, {0}, 10);
+        const RecordImport::Plan plan = RecordImport::makePlan(s);
         std::unique_ptr<Collection> driver(createCollection(model));
         QVERIFY(driver);
-        const RecordImport::Result r = RecordImport::run(RecordImport::makePlan(s), {driver.get()}, {path}, nullptr);
-        QCOMPARE(r.outcome, RecordImport::Outcome::LineTooLong);
+
+        // On a worker, as the dialog runs it: a run that waits for ever fails
+        // the test, and a writer lets it go.
+        RecordImport::Result r;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { r = RecordImport::run(plan, {driver.get()}, {path}, nullptr); }));
+        worker->start();
+        if (!worker->wait(20000)) {
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            worker->wait();
+            QFAIL("the run waits on the file");
+        }
+        QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.device, 0);
-        QVERIFY(driver->importLineTooLong());
+        QCOMPARE(driver->importLineTooLong(), outcome == int(RecordImport::Outcome::LineTooLong));
         const Stored st = stored();
         QCOMPARE(st.sampleRows, QStringList{});
         QCOMPARE(st.projects, QStringList{});
-        QVERIFY(QFile::remove(path));
+
+        // The reader on its own: whatever it refused, no read of that file
+        // hands out a record, not even one from the lines after a long one.
+        driver->openImportFile(path, plan.deviceChannels.at(0));
+        RecordBytes::Values values;
+        for (qint64 k = 0; k < 3; ++k) {
+            const QDateTime t = plannedStart().addSecs(k);
+            if (driver->readImportValues(t, values))
+                QFAIL(qPrintable("a record after the refusal, at " + t.toString() + ": " + values.text(0)));
+        }
+        driver->closeImportFile();
+        if (socket >= 0)
+            ::close(socket);
+        if (path != "/dev/zero")
+            QVERIFY(QDir().rmdir(path) || QFile::remove(path));
     }
 
     // Values the writer refuses, a driver giving more or fewer values than the

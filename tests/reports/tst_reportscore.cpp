@@ -361,24 +361,97 @@ private slots:
         QVERIFY(QFileInfo(killed.part).fileName().endsWith(".part"));
         killed.kill();
         QVERIFY(QFile::exists(killed.part));
-        // One of an earlier version, without a process id.
-        QFile old(folder + "/.c.xlsx.3fa9c0d2.part");
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.close();
+        // A user's file named much like one, without a process id, is none of ours.
+        QFile notes(folder + "/.c.xlsx.3fa9c0d2.part");
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
 
         const ProjectRecord p = project("P", {"1-101"}, {"℃"});
         QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.000", "1"}}));
         QCOMPARE(SimpleExport::write({p, {true}, 2, folder + "/d.xlsx"}), SimpleExport::Result::Written);
         QVERIFY(!QFile::exists(killed.part));
-        QVERIFY(!old.exists());
+        QVERIFY(notes.exists());
         QVERIFY(QFile::exists(running.part));
 
         running.kill();
         Leftovers::removeStaleExportsAtStartUp();
         QVERIFY(!QFile::exists(running.part));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"d.xlsx"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{".c.xlsx.3fa9c0d2.part", "d.xlsx"}));
         // The lists of folders of the processes that ended are gone with them.
         QCOMPARE(QDir().entryList({".export-folders-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The clean-up removes only what an export of this program left: a file
+    // named exactly as its temporary files are (hidden, the target's name, the
+    // process id, 16 lower-case hexadecimal digits, ".part"), of a process that
+    // has ended, in a folder that process noted in its list. Anything else
+    // stays, however much it looks like one: before an export into the folder
+    // and at the next start alike. %1 stands for the id of a process that has
+    // ended, %2 for one that runs.
+    void cleanUpRemovesOnlyOurLeftovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("noted"); // the writer's list names the folder
+        QTest::addColumn<bool>("removed");
+        const QString hex = QStringLiteral("0123456789abcdef");
+        QTest::newRow("notes") << ".notes.1.part" << true << false;
+        QTest::newRow("thesis") << ".thesis.docx.2024.part" << true << false;
+        QTest::newRow("data") << ".data.csv.cafe.part" << true << false;
+        QTest::newRow("without a process id") << ".a.xlsx." + hex + ".part" << true << false;
+        QTest::newRow("short random part") << ".a.xlsx.%1-3fa9c0d2.part" << true << false;
+        QTest::newRow("17 digits") << ".a.xlsx.%1-" + hex + "0.part" << true << false;
+        QTest::newRow("upper-case digits") << ".a.xlsx.%1-" + hex.toUpper() + ".part" << true << false;
+        QTest::newRow("not hidden") << "a.xlsx.%1-" + hex + ".part" << true << false;
+        QTest::newRow("no target name") << "..%1-" + hex + ".part" << true << false;
+        QTest::newRow("another ending") << ".a.xlsx.%1-" + hex + ".part.bak" << true << false;
+        QTest::newRow("process id with a leading zero") << ".a.xlsx.0%1-" + hex + ".part" << true << false;
+        QTest::newRow("process id 0") << ".a.xlsx.0-" + hex + ".part" << true << false;
+        QTest::newRow("process id not decimal") << ".a.xlsx.%1a-" + hex + ".part" << true << false;
+        QTest::newRow("process that runs") << ".a.xlsx.%2-" + hex + ".part" << true << false;
+        QTest::newRow("folder not noted") << ".a.xlsx.%1-" + hex + ".part" << false << false;
+        QTest::newRow("left over") << ".a.xlsx.%1-" + hex + ".part" << true << true;
+        QTest::newRow("left over, target with dots and spaces")
+            << ".report 2024.v2.pdf.%1-" + hex + ".part" << true << true;
+    }
+    void cleanUpRemovesOnlyOurLeftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, noted);
+        QFETCH(bool, removed);
+        QProcess ended, running;
+        ended.start("true", QStringList());
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedId = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        running.start("sleep", {"30"});
+        QVERIFY(running.waitForStarted());
+        const qint64 runningId = running.processId();
+        const QString folder = QDir().absoluteFilePath("sweep");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path =
+            folder + '/' + QString(name).replace("%1", QString::number(endedId)).replace("%2", QString::number(runningId));
+        const QString list = QFileInfo(Database::path()).absolutePath() + "/.export-folders-";
+        for (const qint64 pid : {endedId, runningId}) {
+            QFile f(list + QString::number(pid));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(noted ? folder.toUtf8() + '\n' : QByteArray("/elsewhere\n"));
+        }
+
+        for (const bool atStartUp : {false, true}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("kept") == 4);
+            file.close();
+            if (atStartUp)
+                Leftovers::removeStaleExportsAtStartUp();
+            else
+                Leftovers::removeStaleExports(folder);
+            QVERIFY2(QFile::exists(path) != removed, qPrintable(path + (atStartUp ? " at start-up" : "")));
+            QFile::remove(path);
+        }
+        running.kill();
+        running.waitForFinished();
+        QFile::remove(list + QString::number(runningId));
     }
 
     // A failed or cancelled export leaves an existing file as it was and no

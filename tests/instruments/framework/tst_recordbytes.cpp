@@ -3,9 +3,15 @@
 #include "instruments/recordbytes.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextCodec>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(RecordBytes::FileOpen)
 
 namespace {
 // Every line the reader hands out for `bytes`, read from a file.
@@ -127,6 +133,63 @@ private slots:
         QFile closed("none.csv");
         reader.setDevice(&closed);
         QVERIFY(!reader.next(data, size));
+    }
+
+    // Only a regular file opens, also through a link; the type of anything
+    // else is told without opening it, so a pipe without a writer never
+    // holds the caller. A file open before is closed either way.
+    void openRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<RecordBytes::FileOpen>("result");
+        QTest::newRow("regular file") << "file" << RecordBytes::FileOpen::Opened;
+        QTest::newRow("link to a regular file") << "link" << RecordBytes::FileOpen::Opened;
+        QTest::newRow("pipe") << "pipe" << RecordBytes::FileOpen::NotRegular;
+        QTest::newRow("link to a pipe") << "link to pipe" << RecordBytes::FileOpen::NotRegular;
+        QTest::newRow("folder") << "folder" << RecordBytes::FileOpen::NotRegular;
+        QTest::newRow("device") << "device" << RecordBytes::FileOpen::NotRegular;
+        QTest::newRow("missing") << "missing" << RecordBytes::FileOpen::Failed;
+        QTest::newRow("link to nothing") << "dangling link" << RecordBytes::FileOpen::Failed;
+        QTest::newRow("no path") << "empty" << RecordBytes::FileOpen::Failed;
+    }
+    void openRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(RecordBytes::FileOpen, result);
+        static int made = 0;
+        const QString dir = QStringLiteral("open-%1").arg(++made);
+        QVERIFY(QDir().mkdir(dir));
+        QFile regular(dir + "/regular.csv");
+        QVERIFY(regular.open(QIODevice::WriteOnly) && regular.write("a,b\n") == 4);
+        regular.close();
+        const QString pipe = dir + "/pipe.csv";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QString path = dir + "/chosen.csv";
+        if (kind == "file")
+            path = regular.fileName();
+        else if (kind == "link")
+            QVERIFY(QFile::link(QFileInfo(regular).absoluteFilePath(), path));
+        else if (kind == "pipe")
+            path = pipe;
+        else if (kind == "link to pipe")
+            QVERIFY(QFile::link(QFileInfo(pipe).absoluteFilePath(), path));
+        else if (kind == "folder")
+            path = dir;
+        else if (kind == "device")
+            path = "/dev/null";
+        else if (kind == "dangling link")
+            QVERIFY(QFile::link(QDir().absoluteFilePath("nowhere.csv"), path));
+        else if (kind == "empty")
+            path.clear();
+
+        QFile file(regular.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(RecordBytes::openRegularFile(file, path, QIODevice::Unbuffered), result);
+        QCOMPARE(file.isOpen(), result == RecordBytes::FileOpen::Opened);
+        if (file.isOpen()) {
+            QCOMPARE(file.openMode(), QIODevice::ReadOnly | QIODevice::Unbuffered);
+            QCOMPARE(file.readAll(), QByteArray("a,b\n"));
+        }
     }
 
     void fields_data()

@@ -103,9 +103,23 @@ private slots:
             << QList<bool>{false, false, true, true} << QList<int>{2, -1};
         QTest::newRow("a channel wanted twice") << three << QStringList{"101", "101"} << false
                                                 << QList<bool>{false, false, true, false, false} << QList<int>{2, 2};
-        // A number near the top of an int: adding 100 must not overflow.
-        QTest::newRow("number beyond an int") << QStringLiteral("Record,Time,Ch2147483600(C),Ch1") << QStringList{"101"}
-                                              << true << QList<bool>{false, false, false, true} << QList<int>{3};
+        // A channel number is an int with 100 added, so "Ch2147483547" is the
+        // highest: beyond, the header is malformed and refused, never
+        // overflowing.
+        QTest::newRow("highest channel number") << QStringLiteral("Record,Time,Ch2147483547(C),Ch1") << QStringList{"101"}
+                                                << true << QList<bool>{false, false, false, true} << QList<int>{3};
+        QTest::newRow("number beyond an int") << QStringLiteral("Record,Time,Ch2147483548(C),Ch1") << QStringList{"101"}
+                                              << false << QList<bool>{} << QList<int>{};
+        QTest::newRow("number beyond 64 bits")
+            << QStringLiteral("Record,Time,Ch9223372036854775800(C),Ch1") << QStringList{"101"} << false
+            << QList<bool>{} << QList<int>{};
+        QTest::newRow("number of 30 digits") << QStringLiteral("Record,Time,Ch1,Ch123456789012345678901234567890")
+                                             << QStringList{"101"} << false << QList<bool>{} << QList<int>{};
+        QTest::newRow("negative number") << QStringLiteral("Record,Time,Ch-5(C),Ch1") << QStringList{"101"} << false
+                                         << QList<bool>{} << QList<int>{};
+        // Spaces around the number and a plus sign are read as ever.
+        QTest::newRow("spaces and a sign") << QStringLiteral("Record,Time,Ch +3 (C)") << QStringList{"103"} << true
+                                           << QList<bool>{false, false, true} << QList<int>{2};
     }
     void header()
     {
@@ -336,6 +350,28 @@ private slots:
         QVERIFY(!d->openImportFile(QStringLiteral("no such file.csv"), table));
         QVERIFY(!d->openImportFile(write(QByteArray()), table));
         QVERIFY(d->closeImportFile());
+    }
+
+    // The "Max" line of an M310-HT file ends its data: a data line behind it
+    // is no record, however good, until the file is opened again.
+    void nothingAfterTheEndOfTheData()
+    {
+        std::unique_ptr<Collection> d(createCollection("M310-HT"));
+        QVERIFY(d);
+        const QString path = write("Record,Time,Ch1(C)\r\n1,2024-05-01 10:00:00,20.1\r\nMax,,20.1\r\n"
+                                   "2,2024-05-01 10:00:01,21.1\r\n3,2024-05-01 10:00:02,22.1\r\n");
+        const QList<ChannelRecord> table = wanted({"101"});
+        QVERIFY(d->openImportFile(path, table));
+        QStringList got;
+        QVERIFY(d->readImportRecord(at("10:00:00.000"), got));
+        QTest::ignoreMessage(QtDebugMsg, "数据提前结束：Max");
+        QVERIFY(!d->readImportRecord(at("10:00:01.000"), got));
+        QVERIFY(!d->readImportRecord(at("10:00:01.000"), got));
+        QVERIFY(!d->readImportRecord(at("10:00:02.000"), got));
+        QVERIFY(!d->importLineTooLong());
+        QVERIFY(d->openImportFile(path, table));
+        QVERIFY(d->readImportRecord(at("10:00:00.000"), got));
+        QCOMPARE(got, QStringList{"20.1"});
     }
 };
 
