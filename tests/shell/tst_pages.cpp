@@ -852,7 +852,9 @@ private slots:
             seam.expect(english ? QStringLiteral("Saved successfully!") : QStringLiteral("保存成功！"));
             page.exportShownEntriesToPdf();
             QVERIFY(seam.allSeen());
-            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Save: 下载通知 / PDF 文档 (*.pdf)"));
+            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)),
+                     english ? QStringLiteral("Save: Download Notifications / PDF Document (*.pdf)")
+                             : QStringLiteral("Save: 下载通知 / PDF 文档 (*.pdf)"));
         }
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
