@@ -37,9 +37,11 @@ const ChartSamples &noSamples()
     return empty;
 }
 
+// A value axis without a unit (the report chart before a project is viewed)
+// has no title.
 QString axisTitle(const QString &unit)
 {
-    return ChartView::tr("单位 (") + unit + QLatin1Char(')');
+    return unit.isEmpty() ? QString() : ChartView::tr("单位 (") + unit + QLatin1Char(')');
 }
 
 } // namespace
@@ -212,7 +214,10 @@ void ChartView::initReportChart(int decimalCount, int timeTicks)
     visible.clear();
     chart()->legend()->setVisible(true);
     chart()->legend()->setAlignment(Qt::AlignRight);
-    initAxes(QStringLiteral("1"), QStringLiteral("1"));
+    // Before a project is viewed the value axes show no unit; both are there,
+    // as for a project of two units.
+    initAxes(QString(), QString());
+    chart()->addAxis(rightAxis, Qt::AlignRight);
     timeAxis->setLabelsAngle(90);
     leftAxis->setTickCount(10);
     rightAxis->setTickCount(10);

@@ -285,6 +285,10 @@ private slots:
         auto view = shownChart();
         QVERIFY(view);
         view->initReportChart(3, timeTicks);
+        // No project yet: both value axes, neither with a unit.
+        QCOMPARE(view->chart()->axes(Qt::Vertical).size(), 2);
+        QCOMPARE(view->leftAxisItem()->titleText(), QString());
+        QCOMPARE(view->rightAxisItem()->titleText(), QString());
         view->setupReportSeries("项目B", {"1-101", "1-102"}, "℃", rightUnit, {true, rightUnit.isEmpty()});
         QCOMPARE(view->chart()->title(), QString("项目B"));
         QVERIFY(view->chart()->legend()->isVisible());
@@ -296,6 +300,8 @@ private slots:
         QCOMPARE(view->leftAxisItem()->labelFormat(), QString("%.3f"));
         QCOMPARE(view->leftAxisItem()->titleText(), QString("单位 (℃)"));
         QCOMPARE(view->chart()->axes().contains(view->rightAxisItem()), !rightUnit.isEmpty());
+        if (!rightUnit.isEmpty())
+            QCOMPARE(view->rightAxisItem()->titleText(), QString("单位 (%1)").arg(rightUnit));
         QVERIFY(view->renderHints().testFlag(QPainter::Antialiasing));
         QCOMPARE(view->leftAxisFlags(), (QList<bool>{true, rightUnit.isEmpty()}));
         QCOMPARE(view->seriesAt(0)->name(), QString("1-101"));
