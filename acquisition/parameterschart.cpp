@@ -198,8 +198,11 @@ void ParametersChart::buildLegend()
         tableWidget_Chart->insertRow(i);
         tableWidget_Chart->setItem(i, 0, new QTableWidgetItem(QIcon(CheckedIcon), QString()));
         tableWidget_Chart->setCellWidget(i, 1, holder);
+        // The name is no item to select, yet drawn in the table's text colour,
+        // not in the grey of a disabled item.
         auto *name = new QTableWidgetItem(channels.at(i).name);
         name->setFlags(Qt::NoItemFlags);
+        name->setForeground(tableWidget_Chart->palette().brush(QPalette::Active, QPalette::Text));
         tableWidget_Chart->setItem(i, 2, name);
     }
     tableWidget_Chart->resizeColumnsToContents();

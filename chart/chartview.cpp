@@ -1,6 +1,6 @@
 #include "chartview.h"
 
-#include "chartrandom.h"
+#include "chartcolours.h"
 #include "charttaggingline.h"
 #include "nlineseries.h"
 
@@ -37,58 +37,11 @@ const ChartSamples &noSamples()
     return empty;
 }
 
-// Colour arithmetic for telling lines apart on the chart's background.
-double linearChannel(int c)
-{
-    const double v = c / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor &c)
-{
-    return 0.2126 * linearChannel(c.red()) + 0.7152 * linearChannel(c.green()) + 0.0722 * linearChannel(c.blue());
-}
-
-// 1 (none) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
-struct Lab {
-    double l, a, b;
-};
-
-// CIE L*a*b* under D65: distances in it follow what the eye tells apart.
-Lab toLab(const QColor &c)
-{
-    const double r = linearChannel(c.red()), g = linearChannel(c.green()), b = linearChannel(c.blue());
-    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-    const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
-    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
-}
-
-double labDistance(const Lab &p, const Lab &q)
-{
-    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
-}
-
-// A line of 2 pixels stands out against the background from this contrast on.
-constexpr double MinimumContrast = 3.0;
-// Colours of one chart start this far apart (CIE76 distance); when too many
-// draws in a row come closer, the distance asked for shrinks a little, so any
-// number of series gets its colours.
-constexpr double StartDistance = 40.0;
-constexpr int DrawsPerStep = 60;
-constexpr double DistanceStep = 0.85;
-
+// A value axis without a unit (the report chart before a project is viewed)
+// has no title.
 QString axisTitle(const QString &unit)
 {
-    return ChartView::tr("单位 (") + unit + QLatin1Char(')');
+    return unit.isEmpty() ? QString() : ChartView::tr("单位 (") + unit + QLatin1Char(')');
 }
 
 } // namespace
@@ -174,9 +127,9 @@ void ChartView::initAxes(QString leftUnit, QString rightUnit)
     connect(rightAxis.data(), &QValueAxis::rangeChanged, this, &ChartView::redraw);
 }
 
-// Random colours from the one sequence, each kept only when it stands out
-// against the chart's background and lies apart from the colours already
-// taken: no two series of a chart share a colour, and none fades into white.
+// Colours from the charts' random sequence, as far apart as their number
+// allows, each with a lightness that shows its hue on a thin line and with
+// contrast against the chart's background.
 void ChartView::makeRandomColors(int count)
 {
     colors.clear();
@@ -185,27 +138,8 @@ void ChartView::makeRandomColors(int count)
     const QBrush brush = chart()->backgroundBrush();
     const QColor background =
         brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 ? brush.color() : QColor(Qt::white);
-    QList<Lab> taken;
-    double distance = StartDistance;
-    int refused = 0;
-    while (colors.size() < count) {
-        const int lightness = ChartRandom::next() % 200;
-        const int saturation = ChartRandom::next() % 256;
-        const int hue = ChartRandom::next() % 360;
-        const QColor candidate = QColor::fromHsl(hue, saturation, lightness, 255);
-        const Lab lab = toLab(candidate);
-        bool apart = contrastRatio(candidate, background) >= MinimumContrast && !colors.contains(candidate);
-        for (int k = 0; apart && k < taken.size(); ++k)
-            apart = labDistance(lab, taken.at(k)) >= distance;
-        if (!apart) {
-            if (++refused % DrawsPerStep == 0)
-                distance *= DistanceStep;
-            continue;
-        }
-        colors.append(candidate);
-        taken.append(lab);
-        refused = 0;
-    }
+    for (const quint32 rgb : ChartColours::seriesColours(count, background.rgb()))
+        colors.append(QColor::fromRgb(rgb));
 }
 
 void ChartView::attachToAxes(int index)
@@ -280,7 +214,10 @@ void ChartView::initReportChart(int decimalCount, int timeTicks)
     visible.clear();
     chart()->legend()->setVisible(true);
     chart()->legend()->setAlignment(Qt::AlignRight);
-    initAxes(QStringLiteral("1"), QStringLiteral("1"));
+    // Before a project is viewed the value axes show no unit; both are there,
+    // as for a project of two units.
+    initAxes(QString(), QString());
+    chart()->addAxis(rightAxis, Qt::AlignRight);
     timeAxis->setLabelsAngle(90);
     leftAxis->setTickCount(10);
     rightAxis->setTickCount(10);

@@ -508,11 +508,25 @@ void VerificationReport::pt_TaggingAdd_clicked()
     if (!m_features.markerLines)
         return;
     const QString remark = lineEdit_TimeRemarks->text();
+    const QDateTime time = dateTimeEdit_TimeTagging->dateTime();
+    // The viewed project's span, as its chart shows it at first.
+    const SampleArrays &samples = m_viewed.samples;
+    QDateTime start, end;
+    if (!samples.isEmpty()) {
+        start = projectTime(m_viewed.project.start, QDateTime::fromMSecsSinceEpoch(samples.times.constFirst()));
+        end = projectTime(m_viewed.project.end, QDateTime::fromMSecsSinceEpoch(samples.times.constLast()));
+    }
     if (remark.isEmpty())
         Messages::inform(this, m_warningTitle, tr("备注信息不能为空!"));
     else if (remark.size() > MaxRemarkLength)
-        Messages::inform(this, m_warningTitle, tr("备注信息数超限!"));
-    else if (!m_chart->addTagLine(dateTimeEdit_TimeTagging->dateTime(), remark))
+        Messages::inform(this, m_warningTitle, tr("备注信息数超限，最多 %1 个字!").arg(MaxRemarkLength));
+    else if (start.isValid() && end.isValid() && (time < start || time > end))
+        // A marker outside the project would never be drawn.
+        Messages::inform(this, m_warningTitle,
+                         tr("未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!")
+                             .arg(time.toString(EditTimeFormat), start.toString(EditTimeFormat),
+                                  end.toString(EditTimeFormat)));
+    else if (!m_chart->addTagLine(time, remark))
         Messages::inform(this, m_warningTitle, tr("添加标注线超量!"));
 }
 

@@ -3642,10 +3642,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>The remark must not be empty!</translation>
     </message>
     <message>
-        <source>备注信息数超限!</source>
-        <translation>The remark is too long (at most 6 characters)!</translation>
-    </message>
-    <message>
         <source>添加标注线超量!</source>
         <translation>No more marker lines can be added (at most 6)!</translation>
     </message>
@@ -3764,6 +3760,14 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>保存报表</source>
         <translation>Save Report</translation>
+    </message>
+    <message>
+        <source>备注信息数超限，最多 %1 个字!</source>
+        <translation>The remark is too long (at most %1 characters)!</translation>
+    </message>
+    <message>
+        <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
+        <translation>The marker line was not added: %1 is outside the project's time span (%2 to %3)!</translation>
     </message>
 </context>
 <context>

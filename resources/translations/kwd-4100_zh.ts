@@ -3642,10 +3642,6 @@
         <translation>备注信息不能为空!</translation>
     </message>
     <message>
-        <source>备注信息数超限!</source>
-        <translation>备注信息数超限!</translation>
-    </message>
-    <message>
         <source>添加标注线超量!</source>
         <translation>添加标注线超量!</translation>
     </message>
@@ -3764,6 +3760,14 @@
     <message>
         <source>保存报表</source>
         <translation>保存报表</translation>
+    </message>
+    <message>
+        <source>备注信息数超限，最多 %1 个字!</source>
+        <translation>备注信息数超限，最多 %1 个字!</translation>
+    </message>
+    <message>
+        <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
+        <translation>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</translation>
     </message>
 </context>
 <context>

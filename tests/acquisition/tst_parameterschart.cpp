@@ -4,6 +4,7 @@
 #include "liveviewfixtures.h"
 #include "testregistry.h"
 
+#include "chart/chartcolours.h"
 #include "chart/chartview.h"
 #include "acquisition/parameterschart.h"
 #include "acquisition/parametersstatistics.h"
@@ -278,6 +279,41 @@ private slots:
         const ChartView::StoredRanges r = view->chartView()->storedRanges();
         QCOMPARE(r.timeMin, t0);
         QCOMPARE(r.timeMax, t0.addSecs(10));
+    }
+
+    // The legend's names are no items to select, yet read well: the text of
+    // every name drawn at least 4.5:1 against the cell it is drawn on (the
+    // disabled grey of an item without flags is about 1.9:1 on white).
+    void legendNamesAreReadable()
+    {
+        SettingsRecord s = settings();
+        QList<ProjectChannel> twelve;
+        for (int i = 1; i <= 12; ++i)
+            twelve << channel(QString("1-CH%1").arg(i), "℃");
+        auto view = chartTab(s, twelve);
+        view->resize(1000, 1000);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTableWidget *legend = view->legendTable();
+        const QImage picture = legend->viewport()->grab().toImage();
+        int measured = 0;
+        for (int row = 0; row < legend->rowCount(); ++row) {
+            QTableWidgetItem *name = legend->item(row, 2);
+            QCOMPARE(name->flags(), Qt::NoItemFlags);
+            const QRect cell = legend->visualItemRect(name) & picture.rect();
+            if (cell.height() < legend->rowHeight(row))
+                continue; // scrolled out of sight
+            // The cell's background is its right edge (the names are short);
+            // the text is the pixel of most contrast to it.
+            const QRgb background = picture.pixel(cell.right() - 1, cell.center().y());
+            double contrast = 1;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    contrast = qMax(contrast, ChartColours::contrastRatio(picture.pixel(x, y), background));
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2").arg(name->text()).arg(contrast)));
+            ++measured;
+        }
+        QVERIFY(measured >= 6);
     }
 
     void legendTicks()

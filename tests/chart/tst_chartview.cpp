@@ -1,6 +1,7 @@
 #include "charttesthelpers.h"
 #include "testregistry.h"
 
+#include "chart/chartcolours.h"
 #include "chart/chartrandom.h"
 
 #include <QGraphicsSimpleTextItem>
@@ -284,6 +285,10 @@ private slots:
         auto view = shownChart();
         QVERIFY(view);
         view->initReportChart(3, timeTicks);
+        // No project yet: both value axes, neither with a unit.
+        QCOMPARE(view->chart()->axes(Qt::Vertical).size(), 2);
+        QCOMPARE(view->leftAxisItem()->titleText(), QString());
+        QCOMPARE(view->rightAxisItem()->titleText(), QString());
         view->setupReportSeries("项目B", {"1-101", "1-102"}, "℃", rightUnit, {true, rightUnit.isEmpty()});
         QCOMPARE(view->chart()->title(), QString("项目B"));
         QVERIFY(view->chart()->legend()->isVisible());
@@ -295,6 +300,8 @@ private slots:
         QCOMPARE(view->leftAxisItem()->labelFormat(), QString("%.3f"));
         QCOMPARE(view->leftAxisItem()->titleText(), QString("单位 (℃)"));
         QCOMPARE(view->chart()->axes().contains(view->rightAxisItem()), !rightUnit.isEmpty());
+        if (!rightUnit.isEmpty())
+            QCOMPARE(view->rightAxisItem()->titleText(), QString("单位 (%1)").arg(rightUnit));
         QVERIFY(view->renderHints().testFlag(QPainter::Antialiasing));
         QCOMPARE(view->leftAxisFlags(), (QList<bool>{true, rightUnit.isEmpty()}));
         QCOMPARE(view->seriesAt(0)->name(), QString("1-101"));
@@ -362,53 +369,74 @@ private slots:
         auto b = liveChart();
         QVERIFY(b);
         QCOMPARE(b->seriesColors(), a->seriesColors());
-        for (const QColor &c : a->seriesColors()) {
-            QVERIFY(c.hslHue() < 360);
-            QVERIFY(c.lightness() < 200);
+        for (const QColor &c : a->seriesColors())
             QCOMPARE(c.alpha(), 255);
-        }
     }
 
-    // However many series a chart has, no two share a colour, none comes near
-    // another, and every line stands out against the white background
-    // (contrast ratio of at least 3, computed here from the sRGB luminance).
+    // Live and report charts of 10 to 12 series made one after another, each
+    // with its own colours: any two series of a chart at least 20 apart
+    // (CIEDE2000), every series of lightness 30 to 65 and with at least 3:1
+    // contrast against the chart's white background; each series' pen in its
+    // colour. Beyond 12 series (40) the bounds hold and no colour repeats.
     void seriesColoursAreDistinctAndReadable_data()
     {
-        QTest::addColumn<int>("count");
-        QTest::newRow("3 series") << 3;
-        QTest::newRow("40 series") << 40;
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<double>("closest");
+        QTest::newRow("live, 10 to 12") << true << QList<int>{10, 11, 12, 12, 12, 12} << 20.0;
+        QTest::newRow("report, 10 to 12") << false << QList<int>{10, 11, 12, 12, 12, 12} << 20.0;
+        QTest::newRow("report, 40") << false << QList<int>{40, 40} << 10.0;
     }
     void seriesColoursAreDistinctAndReadable()
     {
-        QFETCH(int, count);
-        auto view = shownChart();
-        QVERIFY(view);
-        QStringList names;
-        for (int i = 0; i < count; ++i)
-            names << QString("1-%1").arg(101 + i);
-        view->initReportChart(2);
-        view->setupReportSeries("项目A", names, "℃", QString(), QList<bool>());
-        const QList<QColor> colours = view->seriesColors();
-        QCOMPARE(colours.size(), count);
-        const auto channel = [](int c) {
-            const double v = c / 255.0;
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        const auto luminance = [&](const QColor &c) {
-            return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-        };
-        QSet<QRgb> seen;
-        for (int i = 0; i < count; ++i) {
-            const QColor c = colours.at(i);
-            QVERIFY2(!seen.contains(c.rgb()), qPrintable(QString("colour %1 repeats").arg(i)));
-            seen.insert(c.rgb());
-            QVERIFY2((1.0 + 0.05) / (luminance(c) + 0.05) >= 3.0, qPrintable(c.name()));
-            QCOMPARE(view->seriesAt(i)->pen().color(), c);
-            for (int k = 0; k < i; ++k) {
-                const QColor o = colours.at(k);
-                const int d = qAbs(c.red() - o.red()) + qAbs(c.green() - o.green()) + qAbs(c.blue() - o.blue());
-                QVERIFY2(d >= 24, qPrintable(c.name() + " " + o.name()));
+        QFETCH(bool, live);
+        QFETCH(QList<int>, counts);
+        QFETCH(double, closest);
+        using namespace ChartColours;
+        for (int count : counts) {
+            auto view = shownChart();
+            QVERIFY(view);
+            QStringList names;
+            for (int i = 0; i < count; ++i)
+                names << QString("1-%1").arg(101 + i);
+            if (live)
+                view->setupLiveChart(names, "℃", QString(), QList<bool>(), 2);
+            else
+                setUpReport(*view, names, QList<bool>(), QString());
+            // The background the lines are drawn on: the plot's, inside its
+            // top left corner (the light theme's white).
+            settle();
+            const QImage picture = view->grab().toImage();
+            const QPoint corner = toView(*view, view->chart()->plotArea().topLeft() + QPointF(3, 3));
+            const QRgb background = picture.pixel(corner);
+            QCOMPARE(QColor(background), QColor(Qt::white));
+            const QList<QColor> colours = view->seriesColors();
+            QCOMPARE(colours.size(), count);
+            QSet<QRgb> seen;
+            double nearest = 1000, darkest = 100, lightest = 0, contrast = 21;
+            for (int i = 0; i < count; ++i) {
+                const QColor c = colours.at(i);
+                QCOMPARE(view->seriesAt(i)->pen().color(), c);
+                QCOMPARE(c.alpha(), 255);
+                QVERIFY2(!seen.contains(c.rgb()), qPrintable(c.name() + " repeats"));
+                seen.insert(c.rgb());
+                const Lab lab = toLab(c.rgb());
+                darkest = qMin(darkest, lab.l);
+                lightest = qMax(lightest, lab.l);
+                contrast = qMin(contrast, contrastRatio(c.rgb(), background));
+                for (int k = 0; k < i; ++k)
+                    nearest = qMin(nearest, ciede2000(lab, toLab(colours.at(k).rgb())));
             }
+            const QString figures = QString("%1 series: closest %2, lightness %3 to %4, contrast %5")
+                                        .arg(count)
+                                        .arg(nearest, 0, 'f', 2)
+                                        .arg(darkest, 0, 'f', 1)
+                                        .arg(lightest, 0, 'f', 1)
+                                        .arg(contrast, 0, 'f', 2);
+            qInfo("%s", qPrintable(figures));
+            QVERIFY2(nearest >= closest, qPrintable(figures));
+            QVERIFY2(darkest >= 30 && lightest <= 65, qPrintable(figures));
+            QVERIFY2(contrast >= 3, qPrintable(figures));
         }
     }
 

@@ -276,8 +276,9 @@ private slots:
         QCOMPARE(page->chart()->numberOfSeries(), 3);
     }
 
-    // Remarks of 1 to 6 characters, at most six lines; the lines stay when
-    // another project is viewed and all go with the delete button.
+    // Remarks of 1 to 6 characters, at times within the project, at most six
+    // lines; each refusal says why. The lines stay when another project is
+    // viewed and all go with the delete button.
     void markerLines()
     {
         storeP();
@@ -288,16 +289,35 @@ private slots:
         page->viewProject();
         QVERIFY(viewDone(*page));
         ChartView *chart = page->chart();
+        const QDateTime first(QDate(2024, 5, 1), QTime(9, 0, 0));
+        const QDateTime last(QDate(2024, 5, 1), QTime(9, 0, 2));
+        QCOMPARE(chart->storedRanges().timeMin, first);
+        QCOMPARE(chart->storedRanges().timeMax, last);
         {
             MessageSeam seam;
             page->lineEdit_TimeRemarks->setText("");
             seam.expect("备注信息不能为空!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("七个字的备注呀");
-            seam.expect("备注信息数超限!");
+            seam.expect("备注信息数超限，最多 6 个字!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("六个字的备注");
-            for (int i = 0; i < 6; ++i)
+            // Just before and just after the project: no line, and the span said.
+            for (const QDateTime &outside : {first.addSecs(-1), last.addSecs(1)}) {
+                page->dateTimeEdit_TimeTagging->setDateTime(outside);
+                seam.expect(QString("未添加标注线：时间 %1 不在项目的时间范围 2024-05-01 09:00:00 至 "
+                                    "2024-05-01 09:00:02 内!")
+                                .arg(outside.toString("yyyy-MM-dd HH:mm:ss")));
+                page->pushButton_TimeAdd->click();
+                QVERIFY(chart->tagLineList().isEmpty());
+            }
+            // The project's first and last second are in it.
+            for (const QDateTime &edge : {first, last}) {
+                page->dateTimeEdit_TimeTagging->setDateTime(edge);
+                page->pushButton_TimeAdd->click();
+                QVERIFY(chart->tagLineList().constLast()->isShown());
+            }
+            for (int i = 0; i < 4; ++i)
                 page->pushButton_TimeAdd->click();
             seam.expect("添加标注线超量!");
             page->pushButton_TimeAdd->click();

@@ -70,7 +70,11 @@ void fillDatabase()
     TestSupport::closeAllConnections();
 }
 
-// A project of four channels over two hours, a sample every ten seconds, for
+// Channels of the report page's project and of the online run: as many as a
+// chart needs to show its series apart.
+constexpr int TourChannels = 12;
+
+// A project of twelve channels over two hours, a sample every ten seconds, for
 // the report page; its long name shows how the project list cuts names.
 const char *const ReportProject = "炉温均匀性验证 2026-03-02 第一批";
 
@@ -91,15 +95,17 @@ void storeReportProject()
     p.ipComs = QStringList{"127.0.0.1"};
     p.portBaudRates = QStringList{"5025"};
     p.channelConfigs = QStringList{"cfg1"};
-    p.channelIds = QStringList{"1-101", "1-102", "1-103", "1-104"};
-    p.channelUnits = QStringList{"℃", "℃", "℃", "℃"};
+    for (int c = 0; c < TourChannels; ++c) {
+        p.channelIds << QString("1-%1").arg(101 + c);
+        p.channelUnits << "℃";
+    }
     QVERIFY(insertProject(p));
     const QDateTime start = QDateTime::fromString(p.start, "yyyy-MM-dd hh:mm:ss");
     for (int k = 0; k <= 720; ++k) {
         SampleRecord r;
         r.name = p.name;
         r.time = start.addSecs(10 * k);
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < TourChannels; ++c)
             r.values << QString::number(120.0 + 2 * c + 1.5 * std::sin(k / 40.0 + c), 'f', 3);
         QVERIFY(insertSample(r, QString()));
     }
@@ -122,9 +128,9 @@ void viewReportProject(KWD4100 &w)
     QTest::qWait(500);
 }
 
-// An online run of three seconds on a simulated 1586A with four channels that
-// read apart, one project of all four; the run window when it is over, on its
-// project tab and on its statistics tab.
+// An online run of three seconds on a simulated 1586A with twelve channels
+// that read apart, one project of all of them; the run window when it is over,
+// on its project tab and on its statistics tab.
 void saveRunWindow(const QString &prefix)
 {
     for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
@@ -132,7 +138,10 @@ void saveRunWindow(const QString &prefix)
                             Timing::DatabaseBusyTimeout})
         Timing::override(key, Timing::defaultMs(key));
     auto scanner = std::make_shared<FlukeSim::Scanner1586A>();
-    scanner->setReadings("25.125,24.875,26.500,25.250");
+    QStringList readings;
+    for (int c = 0; c < TourChannels; ++c)
+        readings << QString::number(24.0 + 0.75 * c + 0.125 * (c % 3), 'f', 3);
+    scanner->setReadings(readings.join(',').toLatin1());
     Sim::Simulator sim(scanner);
     const quint16 port = sim.startTcp();
 
@@ -140,12 +149,13 @@ void saveRunWindow(const QString &prefix)
     c.name = "cfg1";
     c.createTime = "2026-03-01 09:00:00";
     c.mode = "1586A";
-    c.channelCount = 4;
+    c.channelCount = TourChannels;
     c.compensation = "内部补偿";
     c.coldJunction = "0";
-    for (const char *n : {"101", "102", "103", "104"}) {
-        c.channelNo << QLatin1String(n);
-        c.label << QStringLiteral("CH") + QLatin1String(n);
+    for (int k = 0; k < TourChannels; ++k) {
+        const QString n = QString::number(101 + k);
+        c.channelNo << n;
+        c.label << QStringLiteral("CH") + n;
         c.type << "热电偶";
         c.function << "K";
         c.wiring << "二线制";
