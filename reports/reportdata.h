@@ -56,6 +56,7 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples);
 // so that the GUI thread only hands them over.
 struct ViewRead {
     ProjectRecord project; // the project viewed, its start and end as its samples have them
+    bool timesStored = false; // the stored record is known to hold project's start and end
     SampleRead outcome = SampleRead::Failed;
     SampleArrays samples;            // every sample, one array per channel id
     QVector<ChannelFigures> figures; // per channel

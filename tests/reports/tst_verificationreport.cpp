@@ -1,3 +1,4 @@
+#include "../store/logcapture.h"
 #include "englishtext.h"
 #include "messageseam.h"
 #include "reportpagetesthelpers.h"
@@ -220,6 +221,44 @@ private slots:
                                  "Scan rate: Fast", "Configuration: cfgA,cfgB", "Channels: 3"})
             QVERIFY2(info.contains(line), line);
         QCOMPARE(TestSupport::foreignTexts(info), QStringList());
+    }
+
+    // A view writes Start and End only when the stored record differs from
+    // its samples, once; the page's copy of the record follows, so repeat
+    // views write nothing, nor does a view after the store was mended
+    // elsewhere while the page listed the old times.
+    void viewWritesTimesOnlyWhenTheStoreDiffers_data()
+    {
+        QTest::addColumn<QString>("storedEnd");
+        QTest::addColumn<bool>("mendedAfterListing");
+        QTest::addColumn<QList<int>>("updates"); // per view
+        QTest::newRow("times to correct") << "2024-05-01 10:00:00" << false << QList<int>{1, 0, 0};
+        QTest::newRow("times right") << "2024-05-01 09:00:02" << false << QList<int>{0, 0, 0};
+        QTest::newRow("mended after listing") << "2024-05-01 10:00:00" << true << QList<int>{0, 0, 0};
+    }
+    void viewWritesTimesOnlyWhenTheStoreDiffers()
+    {
+        QFETCH(QString, storedEnd);
+        QFETCH(bool, mendedAfterListing);
+        QFETCH(QList<int>, updates);
+        QVERIFY(store(project("P", {"1-101"}, {"℃"}, "2024-05-01 08:00:00", storedEnd)));
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.500", "21.5"}, {"2024-05-01 09:00:02.500", "23.0"}}));
+        openPage();
+        if (mendedAfterListing)
+            QVERIFY(QSqlQuery().exec("update Parameters set Start = '2024-05-01 09:00:00', End = '2024-05-01 09:00:02'"));
+        checkChannels(*page, "P", {0});
+        QList<int> ran;
+        for (int i = 0; i < updates.size(); ++i) {
+            // The store logs every statement that changes the times it runs.
+            LogCapture log;
+            QVERIFY(view(*page));
+            ran << log.lines().filter("UPDATE Parameters").size();
+        }
+        QCOMPARE(ran, updates);
+        const QString end = "2024-05-01 09:00:02";
+        QCOMPARE(column("select End from Parameters"), QStringList{end});
+        QCOMPARE(page->projects().constFirst().end, end);
+        QCOMPARE(page->viewedProject().project.end, end);
     }
 
     void oneUnitHidesTheRightAxis()
