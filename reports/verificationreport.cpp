@@ -343,14 +343,10 @@ void VerificationReport::startView(ViewedProject next)
             // first view or a grown recording gets here; a stored record that
             // was mended meanwhile is left alone.
             read.project = project;
-            if (read.outcome != SampleRead::Read)
-                return read;
-            if (correctProjectTimes(read.project, read.samples)) {
+            if (read.outcome == SampleRead::Read && correctProjectTimes(read.project, read.samples)) {
                 const Database::ScopedConnection db(Database::uniqueName(QStringLiteral("View")));
-                read.timesStored = updateDifferingProjectTimes(read.project.name, read.project.start,
-                                                               read.project.end, db.name());
-            } else {
-                read.timesStored = true;
+                read.timesCorrected = updateDifferingProjectTimes(read.project.name, read.project.start,
+                                                                  read.project.end, db.name());
             }
             return read;
         },
@@ -409,7 +405,7 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
     // The page's list keeps the times the store now has, so that a later view
     // of the same project finds nothing to mend; after a failed write it keeps
     // the old ones and the next view tries again.
-    if (read.timesStored)
+    if (read.timesCorrected)
         for (ProjectRecord &listed : m_projects)
             if (listed.name == read.project.name) {
                 listed.start = read.project.start;
