@@ -56,6 +56,9 @@ QVector<ChannelFigures> channelFigures(const SampleArrays &samples);
 // so that the GUI thread only hands them over.
 struct ViewRead {
     ProjectRecord project; // the project viewed, its start and end as its samples have them
+    // Start and End were corrected, and every stored row of the project's
+    // name now holds them (written where they differed).
+    bool timesCorrected = false;
     SampleRead outcome = SampleRead::Failed;
     SampleArrays samples;            // every sample, one array per channel id
     QVector<ChannelFigures> figures; // per channel

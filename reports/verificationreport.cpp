@@ -338,11 +338,15 @@ void VerificationReport::startView(ViewedProject next)
                 readView(project.name, channels, progress.get(), [&token] { return token.stopRequested(); }, freed);
             freed();
             // Start and end times that disagree with the samples are mended
-            // here, not on the GUI thread: the write waits for the disk.
+            // here, not on the GUI thread: the write waits for the disk. The
+            // page's copy of the record is current after a view, so only a
+            // first view or a grown recording gets here; a stored record that
+            // was mended meanwhile is left alone.
             read.project = project;
             if (read.outcome == SampleRead::Read && correctProjectTimes(read.project, read.samples)) {
                 const Database::ScopedConnection db(Database::uniqueName(QStringLiteral("View")));
-                updateProjectTimes(read.project.name, read.project.start, read.project.end, db.name());
+                read.timesCorrected = updateDifferingProjectTimes(read.project.name, read.project.start,
+                                                                  read.project.end, db.name());
             }
             return read;
         },
@@ -398,6 +402,15 @@ void VerificationReport::viewRead(ViewedProject next, ViewRead &read)
         emit viewFinished();
         return;
     }
+    // The page's list keeps the times the store now has, so that a later view
+    // of the same project finds nothing to mend; after a failed write it keeps
+    // the old ones and the next view tries again.
+    if (read.timesCorrected)
+        for (ProjectRecord &listed : m_projects)
+            if (listed.name == read.project.name) {
+                listed.start = read.project.start;
+                listed.end = read.project.end;
+            }
     next.project = std::move(read.project);
     next.samples = std::move(read.samples);
     m_viewed = std::move(next);

@@ -348,6 +348,24 @@ bool updateProjectTimes(QString name, QString start, QString end, QString connec
     return true;
 }
 
+bool updateDifferingProjectTimes(QString name, QString start, QString end, QString connection)
+{
+    if (!connection.isEmpty() && !QSqlDatabase::contains(connection))
+        return false; // never the default connection of another thread
+    // A read needs no write turn: a record that is right costs no wait behind
+    // another writer, no lock and no commit.
+    const Sql::Statement differing{
+        QStringLiteral("select count(*) from Parameters where Name = ? and (Start is not ? or End is not ?)"),
+        {name, start, end}};
+    QSqlQuery q = Sql::query(connection);
+    q.setForwardOnly(true);
+    if (!Sql::execOnce(q, differing) || !q.next())
+        return false;
+    if (q.value(0).toLongLong() == 0)
+        return true;
+    return updateProjectTimes(name, start, end, connection);
+}
+
 namespace {
 const Sql::Statement deleteProjectStatement(const QString &name)
 {

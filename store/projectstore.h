@@ -20,6 +20,10 @@
 bool insertProject(ProjectRecord project, QString connection = QString());
 // `connection` as for insertProject.
 bool updateProjectTimes(QString name, QString start, QString end, QString connection = QString());
+// The same, but only when a row named `name` holds another Start or End: a
+// record that has both already is left alone, without a write. False when the
+// read or the write fails.
+bool updateDifferingProjectTimes(QString name, QString start, QString end, QString connection = QString());
 bool deleteProject(QString name);
 bool selectProjects(QList<ProjectRecord> &out, QString name);
 // Runs a caller's complete SELECT whose result has the 15 columns of Parameters,

@@ -29,6 +29,36 @@
 #include <thread>
 #include <vector>
 
+template <typename T>
+QVector<T> unfilledArray(int count)
+{
+    if (count <= 0)
+        return QVector<T>();
+    QTypedArrayData<T> *data = QTypedArrayData<T>::allocate(size_t(count));
+    Q_CHECK_PTR(data);
+    data->size = count;
+    // Large pages for a long recording's arrays: a fraction of the page
+    // faults their first touch costs (advice only; ignored where unsupported).
+    constexpr quintptr HugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data->data()) + HugePage - 1) & ~(HugePage - 1);
+    const quintptr end = (quintptr(data->data()) + quintptr(count) * sizeof(T)) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    return QVector<T>(QArrayDataPointerRef<T>{data});
+}
+template QVector<qint64> unfilledArray<qint64>(int count);
+template QVector<double> unfilledArray<double>(int count);
+
+void prefaultArray(void *at, size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = quintptr(at) & ~(page - 1);
+    const quintptr end = (quintptr(at) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_POPULATE_WRITE);
+}
+
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -244,27 +274,6 @@ private:
     bool m_open = false;
 };
 
-// An array of `count` values that are not set: the readers write every one,
-// each in its own range, so the memory is first touched by the thread that
-// fills it (a zero-filled array would cost a pass of its own over the memory).
-template <typename T>
-QVector<T> unfilledArray(int count)
-{
-    if (count <= 0)
-        return QVector<T>();
-    QTypedArrayData<T> *data = QTypedArrayData<T>::allocate(size_t(count));
-    Q_CHECK_PTR(data);
-    data->size = count;
-    // Large pages for a long recording's arrays: a fraction of the page
-    // faults their first touch costs (advice only; ignored where unsupported).
-    constexpr quintptr HugePage = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(data->data()) + HugePage - 1) & ~(HugePage - 1);
-    const quintptr end = (quintptr(data->data()) + quintptr(count) * sizeof(T)) & ~(HugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-    return QVector<T>(QArrayDataPointerRef<T>{data});
-}
-
 // Removes the rows whose time could not be read, from every array.
 void dropUnreadableTimes(SampleArrays &arrays)
 {
@@ -303,17 +312,6 @@ bool rowidAt(sqlite3 *db, const char *sql, const QByteArray &name, bool &found, 
     if (found)
         rowid = sqlite3_column_int64(st.st, 0);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
-}
-
-// Maps the pages of [at, at + bytes) writable now (where the system can).
-void prefault(void *at, size_t bytes)
-{
-    if (bytes == 0)
-        return;
-    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr begin = quintptr(at) & ~(page - 1);
-    const quintptr end = (quintptr(at) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_POPULATE_WRITE);
 }
 
 // What the reading threads share.
@@ -380,9 +378,9 @@ public:
             channels[size_t(j)] = m_read.channels[j] + offset;
         // This range's share of the arrays, mapped in one call per array
         // rather than a page fault per page as the rows come.
-        prefault(times, size_t(m_count) * sizeof(qint64));
+        prefaultArray(times, size_t(m_count) * sizeof(qint64));
         for (double *channel : channels)
-            prefault(channel, size_t(m_count) * sizeof(double));
+            prefaultArray(channel, size_t(m_count) * sizeof(double));
         qint64 rows = 0;
         int rc;
         while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {

@@ -35,6 +35,19 @@ struct SampleArrays {
     int channelCount() const { return int(values.size()); }
 };
 
+// How the reads make their arrays, for whoever fills arrays alike (the
+// benchmarks' floors): an array of `count` values that are not set (for
+// qint64 and double), in large pages where the system offers them. The
+// readers write every value, each in its own range, so the memory is first
+// touched by the thread that fills it (a zero-filled array would cost a pass
+// of its own over the memory).
+template <typename T>
+QVector<T> unfilledArray(int count);
+// Maps the pages of [at, at + bytes) writable now (where the system can): a
+// reader's share of such an array, in one call rather than a page fault per
+// page as the rows come.
+void prefaultArray(void *at, size_t bytes);
+
 // Reads the samples of project `name` with `channelCount` values each, on the
 // default connection (an empty `connection`) or on the named connection of the
 // calling thread. Rows whose time cannot be read are left out (with one line in

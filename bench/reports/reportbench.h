@@ -9,6 +9,7 @@
 #include "chart/chartview.h"
 #include "store/database.h"
 #include "store/projectstore.h"
+#include "store/samplearrays.h"
 #include "store/settingsrecord.h"
 #include "resources.h"
 #include "widgets/fonts.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -165,7 +167,9 @@ struct ShownPage {
 // rows (rowid ranges), parse the time (digits; the zone's offset taken once)
 // and the values (std::from_chars) into whole arrays, then find each
 // channel's smallest and largest value per pixel column (`columns`, the
-// channels spread over the threads). Returns the wall seconds.
+// channels spread over the threads). The arrays are made and mapped as the
+// page's reads make theirs (unfilledArray, prefaultArray), so both pay the
+// same for their memory. Returns the wall seconds.
 inline double floorView(const QString &path, int channels, int readers = 8, int columns = 1600)
 {
     QElapsedTimer t;
@@ -191,8 +195,10 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
 
     std::vector<qint64> counts(static_cast<size_t>(readers), 0);
     std::vector<qint64> offsets(size_t(readers), 0);
-    std::unique_ptr<qint64[]> times;
-    std::vector<std::unique_ptr<double[]>> values(static_cast<size_t>(channels));
+    QVector<qint64> times;
+    QVector<QVector<double>> values(channels);
+    qint64 *timeData = nullptr;
+    std::vector<double *> valueData(static_cast<size_t>(channels));
     std::mutex mutex;
     std::condition_variable changed;
     int counted = 0;
@@ -225,6 +231,9 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
             sqlite3_bind_int64(st, 2, from);
             sqlite3_bind_int64(st, 3, to);
             qint64 r = offsets[size_t(k)];
+            prefaultArray(timeData + r, size_t(counts[size_t(k)]) * sizeof(qint64));
+            for (double *channel : valueData)
+                prefaultArray(channel + r, size_t(counts[size_t(k)]) * sizeof(double));
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const char *s = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
                 const auto num = [s](int at, int n) {
@@ -238,13 +247,13 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
                 const int era = yy / 400, yoe = yy - era * 400;
                 const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
                 const qint64 days = qint64(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-                times[size_t(r)] = days * 86400000 + ((num(11, 2) * 60 + num(14, 2)) * 60 + num(17, 2)) * 1000 + num(20, 3) - offsetMs;
+                timeData[r] = days * 86400000 + ((num(11, 2) * 60 + num(14, 2)) * 60 + num(17, 2)) * 1000 + num(20, 3) - offsetMs;
                 const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
                 const char *end = p + sqlite3_column_bytes(st, 1);
                 for (int j = 0; j < channels; ++j) {
                     double v = std::numeric_limits<double>::quiet_NaN();
                     const std::from_chars_result got = std::from_chars(p, end, v);
-                    values[size_t(j)][size_t(r)] = v;
+                    valueData[size_t(j)][r] = v;
                     p = got.ptr < end ? got.ptr + 1 : end;
                 }
                 ++r;
@@ -261,9 +270,12 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
             offsets[size_t(k)] = total;
             total += counts[size_t(k)];
         }
-        times.reset(new qint64[size_t(total)]);
-        for (auto &v : values)
-            v.reset(new double[size_t(total)]);
+        times = unfilledArray<qint64>(int(total));
+        timeData = times.data();
+        for (int j = 0; j < channels; ++j) {
+            values[j] = unfilledArray<double>(int(total));
+            valueData[size_t(j)] = values[j].data();
+        }
         allocated = true;
         changed.notify_all();
     }
@@ -271,7 +283,7 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
         thread.join();
     // The smallest and largest value per pixel column of every channel.
     threads.clear();
-    const qint64 t0 = times[0], t1 = times[size_t(total - 1)];
+    const qint64 t0 = timeData[0], t1 = timeData[total - 1];
     std::vector<double> extremes(size_t(channels) * size_t(columns) * 2);
     for (int k = 0; k < readers; ++k)
         threads.emplace_back([&, k] {
@@ -280,9 +292,9 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
                 double *hi = lo + columns;
                 std::fill(lo, hi, std::numeric_limits<double>::max());
                 std::fill(hi, hi + columns, -std::numeric_limits<double>::max());
-                const double *v = values[size_t(j)].get();
+                const double *v = valueData[size_t(j)];
                 for (qint64 i = 0; i < total; ++i) {
-                    const int col = int((times[size_t(i)] - t0) * (columns - 1) / qMax<qint64>(1, t1 - t0));
+                    const int col = int((timeData[i] - t0) * (columns - 1) / qMax<qint64>(1, t1 - t0));
                     lo[col] = std::min(lo[col], v[i]);
                     hi[col] = std::max(hi[col], v[i]);
                 }
@@ -295,13 +307,17 @@ inline double floorView(const QString &path, int channels, int readers = 8, int 
     return t.nsecsElapsed() / 1e9;
 }
 
-// Runs the event loop until the page's view has ended.
+// Runs the event loop until the page's view has ended (at most ten minutes),
+// sleeping while nothing comes, as the program's own loop does; then the
+// events the end posted (the chart's paint).
 inline void awaitView(VerificationReport &page)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (page.viewRunning() && waited.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (page.viewRunning()) {
+        QEventLoop loop;
+        QObject::connect(&page, &VerificationReport::viewFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     QCoreApplication::processEvents();
 }
 

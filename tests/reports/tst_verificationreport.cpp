@@ -1,3 +1,4 @@
+#include "../store/logcapture.h"
 #include "englishtext.h"
 #include "messageseam.h"
 #include "reportpagetesthelpers.h"
@@ -14,6 +15,7 @@
 #include "store/database.h"
 #include "services/devicework.h"
 #include "store/settingsrecord.h"
+#include "store/timing.h"
 #include "widgets/qwaiting.h"
 
 #include <QAction>
@@ -89,6 +91,7 @@ private slots:
     }
     void cleanup()
     {
+        Timing::resetOverrides();
         page.reset();
         QVERIFY(DeviceWork::joinAll(10000));
         TestSupport::closeAllConnections();
@@ -220,6 +223,60 @@ private slots:
                                  "Scan rate: Fast", "Configuration: cfgA,cfgB", "Channels: 3"})
             QVERIFY2(info.contains(line), line);
         QCOMPARE(TestSupport::foreignTexts(info), QStringList());
+    }
+
+    // A view writes Start and End only when the stored record differs from
+    // its samples, once; the page's copy of the record follows, so repeat
+    // views write nothing, nor does a view after the store was mended
+    // elsewhere while the page listed the old times. A write that fails
+    // leaves the copy as it was, and the next view writes.
+    void viewWritesTimesOnlyWhenTheStoreDiffers_data()
+    {
+        QTest::addColumn<QString>("storedEnd");
+        QTest::addColumn<bool>("mendedAfterListing");
+        QTest::addColumn<bool>("lockedAtFirstView"); // another connection holds the write lock
+        QTest::addColumn<QList<int>>("updates");     // per view
+        const QString wrong = "2024-05-01 10:00:00", right = "2024-05-01 09:00:02";
+        QTest::newRow("times to correct") << wrong << false << false << QList<int>{1, 0, 0};
+        QTest::newRow("times right") << right << false << false << QList<int>{0, 0, 0};
+        QTest::newRow("mended after listing") << wrong << true << false << QList<int>{0, 0, 0};
+        QTest::newRow("locked at the first view") << wrong << false << true << QList<int>{0, 1, 0};
+    }
+    void viewWritesTimesOnlyWhenTheStoreDiffers()
+    {
+        QFETCH(QString, storedEnd);
+        QFETCH(bool, mendedAfterListing);
+        QFETCH(bool, lockedAtFirstView);
+        QFETCH(QList<int>, updates);
+        Timing::override(Timing::DatabaseBusyTimeout, 100); // a locked write gives up soon
+        QVERIFY(store(project("P", {"1-101"}, {"℃"}, "2024-05-01 08:00:00", storedEnd)));
+        QVERIFY(storeRows("P", {{"2024-05-01 09:00:00.500", "21.5"}, {"2024-05-01 09:00:02.500", "23.0"}}));
+        openPage();
+        if (mendedAfterListing)
+            QVERIFY(QSqlQuery().exec("update Parameters set Start = '2024-05-01 09:00:00', End = '2024-05-01 09:00:02'"));
+        checkChannels(*page, "P", {0});
+        QList<int> ran;
+        for (int i = 0; i < updates.size(); ++i) {
+            const bool locked = lockedAtFirstView && i == 0;
+            if (locked) {
+                QVERIFY(Database::openNamed("locker"));
+                QVERIFY(QSqlQuery(QSqlDatabase::database("locker")).exec("BEGIN IMMEDIATE"));
+            }
+            // The store logs every statement that changes the times it runs.
+            LogCapture log;
+            QVERIFY(view(*page));
+            ran << log.lines().filter("UPDATE Parameters").size();
+            if (locked) {
+                QVERIFY(QSqlQuery(QSqlDatabase::database("locker")).exec("ROLLBACK"));
+                Database::removeNamed("locker");
+                QCOMPARE(page->projects().constFirst().end, storedEnd);
+            }
+        }
+        QCOMPARE(ran, updates);
+        const QString end = "2024-05-01 09:00:02";
+        QCOMPARE(column("select End from Parameters"), QStringList{end});
+        QCOMPARE(page->projects().constFirst().end, end);
+        QCOMPARE(page->viewedProject().project.end, end);
     }
 
     void oneUnitHidesTheRightAxis()

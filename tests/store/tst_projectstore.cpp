@@ -164,6 +164,49 @@ private slots:
         QVERIFY(log.lines().join('\n').contains("Parameters行数据损坏"));
     }
 
+    // Start and End are written only when a row of the project holds other
+    // ones; a record that has them already gets no statement that writes.
+    // Two rows share the name "P1" (a name is not unique).
+    void updateOnlyDifferingTimes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("secondEnd"); // End of the second "P1" row
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("writes");
+        const QString start = "2024-05-01 09:05:00", end = "2024-05-02 09:05:00";
+        QTest::newRow("same times") << "P1" << end << start << end << false;
+        QTest::newRow("other end") << "P1" << end << start << "2024-05-01 20:00:00" << true;
+        QTest::newRow("other start") << "P1" << end << "2024-05-01 09:06:00" << end << true;
+        QTest::newRow("one row of two differs") << "P1" << "2024-05-01 20:00:00" << start << end << true;
+        QTest::newRow("empty end") << "P1" << end << start << QString() << true;
+        QTest::newRow("no such project") << "nope" << end << start << end << false;
+    }
+    void updateOnlyDifferingTimes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, secondEnd);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, writes);
+        QVERIFY(insertProject(project("P1")));
+        ProjectRecord second = project("P1");
+        second.end = secondEnd;
+        QVERIFY(insertProject(second));
+        QVERIFY(insertProject(project("P2")));
+        LogCapture log;
+        QVERIFY(updateDifferingProjectTimes(name, start, end));
+        QCOMPARE(log.lines().filter("UPDATE Parameters").size(), writes ? 1 : 0);
+        if (name == "P1") {
+            QCOMPARE(column("select Start from Parameters where Name = 'P1'"), (QStringList{start, start}));
+            QCOMPARE(column("select End from Parameters where Name = 'P1'"), (QStringList{end, end}));
+        }
+        QCOMPARE(column("select End from Parameters where Name = 'P2'"), QStringList{"2024-05-02 09:05:00"});
+        // Never the default connection for a name that was not added.
+        QVERIFY(!updateDifferingProjectTimes("P1", "a", "b", "no such connection"));
+        QCOMPARE(column("select count(*) from Parameters where Start = 'a'"), QStringList{"0"});
+    }
+
     // Empty texts and empty lists are stored as empty texts, never as NULL:
     // a project whose run read no sample, a sample without values, an audit
     // entry without content.
