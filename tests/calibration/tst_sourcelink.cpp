@@ -7,7 +7,9 @@
 #include "calibration/fieldtank.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +38,41 @@ qint64 longestStall(F &&call)
     tick.start();
     Sim::onWorker(std::forward<F>(call));
     return std::max(longest, clock.elapsed() - last);
+}
+
+// The set point on a worker while the GUI thread, which writes the source's
+// commands, is kept busy for `busyMs` from the moment the set point command
+// is handed to it (as when a finished point is being stored). The gap, on the
+// instrument's side, between the set point command's arrival and that of the
+// read-back that follows it, in ms; -1 when the set point failed or either
+// command is missing.
+template <class Source, class Instrument>
+double setpointGapWhileBusy(CalTest::Rig<Source, Instrument> &rig, int busyMs)
+{
+    QSemaphore handedOver;
+    QObject::connect(
+        rig.source.get(), &LinkedField::Write_signals, rig.source.get(),
+        [&](const QString &data) {
+            if (data.startsWith("s=") || data.startsWith("s "))
+                handedOver.release();
+        },
+        Qt::DirectConnection);
+    Source *source = rig.source.get();
+    Sim::WorkerCall<bool> call([source] { return source->setSetpoint(25.0); });
+    // Blocks this (the GUI) thread without running its events.
+    if (!handedOver.tryAcquire(1, 5000))
+        return -1;
+    QThread::msleep(quint32(busyMs));
+    if (!call.result())
+        return -1;
+    qint64 setAt = -1;
+    for (const CalSim::Source::Arrival &a : rig.instrument->arrivals()) {
+        if (a.command.startsWith("s=") || a.command.startsWith("s "))
+            setAt = a.ns;
+        else if (a.command == "s" && setAt >= 0)
+            return double(a.ns - setAt) / 1e6;
+    }
+    return -1;
 }
 
 } // namespace
@@ -154,6 +191,45 @@ private slots:
         QVERIFY(CalTest::waitUntil([&] { return rig.sim.clientConnected(); }));
         rig.source.reset(new FieldDry);
         QVERIFY(CalTest::waitUntil([&] { return !rig.sim.clientConnected(); }));
+    }
+
+    // A command's pause counts from the moment its bytes were written, not
+    // from the moment it was handed to the busy GUI thread: the set point and
+    // its read-back reach the source at least the pause apart (bath: the
+    // command pause; dry well: the command pause and the set-point pause).
+    void pauseCountsFromTheWrite_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("bath, serial") << "bath" << "pty";
+        QTest::newRow("dry well, serial") << "dry" << "pty";
+        QTest::newRow("dry well, TCP") << "dry" << "tcp";
+    }
+    void pauseCountsFromTheWrite()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, transport);
+        Timing::override(Timing::FieldCommandPause, 100);
+        Timing::override(Timing::FieldDrySetpointPause, 100);
+        const int busyMs = 250; // longer than either pause
+        double gap = -1;
+        qint64 pause = Timing::ms(Timing::FieldCommandPause);
+        if (source == QLatin1String("bath")) {
+            CalTest::Rig<FieldTank, CalSim::Bath> rig;
+            QVERIFY(rig.open(transport));
+            gap = setpointGapWhileBusy(rig, busyMs);
+        } else {
+            pause += Timing::ms(Timing::FieldDrySetpointPause);
+            DryRig rig;
+            QVERIFY(rig.open(transport));
+            gap = setpointGapWhileBusy(rig, busyMs);
+        }
+        // The simulator notes a command when its thread has read it, which on
+        // a loaded machine may take it a few ms longer for the first command
+        // than for the second; a pause counted from the hand-over gives 0 ms.
+        const double slackMs = 10;
+        QVERIFY2(gap >= pause - slackMs,
+                 qPrintable(QString("%1 ms apart, %2 ms required").arg(gap, 0, 'f', 1).arg(pause)));
     }
 
     // A bath's link behaves the same: serial close and reopen.
