@@ -274,6 +274,10 @@
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
     </message>
+    <message>
+        <source>通道配置有误，未发送到设备！</source>
+        <translation>The channel configuration is not valid and was not sent to the device!</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
@@ -1219,6 +1223,13 @@
     <message>
         <source>时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelRecord</name>
+    <message>
+        <source>通道%1：增益不能为0！</source>
+        <translation>Channel %1: the gain must not be 0!</translation>
     </message>
 </context>
 <context>
@@ -2927,6 +2938,10 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>等待手动重连...（%1）</source>
         <translation>Waiting for a manual reconnection... (%1)</translation>
+    </message>
+    <message>
+        <source>设备%1的通道配置有误，未发送：</source>
+        <translation>The channel configuration of device %1 is not valid and was not sent:</translation>
     </message>
 </context>
 <context>

@@ -274,6 +274,10 @@
         <source>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</source>
         <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
     </message>
+    <message>
+        <source>通道配置有误，未发送到设备！</source>
+        <translation>通道配置有误，未发送到设备！</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
@@ -1219,6 +1223,13 @@
     <message>
         <source>时间</source>
         <translation>时间</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelRecord</name>
+    <message>
+        <source>通道%1：增益不能为0！</source>
+        <translation>通道%1：增益不能为0！</translation>
     </message>
 </context>
 <context>
@@ -2927,6 +2938,10 @@
     <message>
         <source>等待手动重连...（%1）</source>
         <translation>等待手动重连...（%1）</translation>
+    </message>
+    <message>
+        <source>设备%1的通道配置有误，未发送：</source>
+        <translation>设备%1的通道配置有误，未发送：</translation>
     </message>
 </context>
 <context>
