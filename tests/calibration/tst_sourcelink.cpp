@@ -40,14 +40,20 @@ qint64 longestStall(F &&call)
     return std::max(longest, clock.elapsed() - last);
 }
 
+// When the set point command and its read-back reached the instrument, in
+// ms: `released` counts from the moment the GUI thread was free again (the
+// set point cannot have left before it), `apart` from the set point's arrival.
+// -1 where the set point failed or a command is missing.
+struct Arrivals {
+    double released = -1;
+    double apart = -1;
+};
+
 // The set point on a worker while the GUI thread, which writes the source's
 // commands, is kept busy for `busyMs` from the moment the set point command
-// is handed to it (as when a finished point is being stored). The gap, on the
-// instrument's side, between the set point command's arrival and that of the
-// read-back that follows it, in ms; -1 when the set point failed or either
-// command is missing.
+// is handed to it (as when a finished point is being stored).
 template <class Source, class Instrument>
-double setpointGapWhileBusy(CalTest::Rig<Source, Instrument> &rig, int busyMs)
+Arrivals setpointWhileBusy(CalTest::Rig<Source, Instrument> &rig, int busyMs)
 {
     QSemaphore handedOver;
     QObject::connect(
@@ -59,20 +65,25 @@ double setpointGapWhileBusy(CalTest::Rig<Source, Instrument> &rig, int busyMs)
         Qt::DirectConnection);
     Source *source = rig.source.get();
     Sim::WorkerCall<bool> call([source] { return source->setSetpoint(25.0); });
+    Arrivals out;
     // Blocks this (the GUI) thread without running its events.
     if (!handedOver.tryAcquire(1, 5000))
-        return -1;
+        return out;
     QThread::msleep(quint32(busyMs));
+    const qint64 free = Sim::monotonicNs();
     if (!call.result())
-        return -1;
+        return out;
     qint64 setAt = -1;
     for (const CalSim::Source::Arrival &a : rig.instrument->arrivals()) {
-        if (a.command.startsWith("s=") || a.command.startsWith("s "))
+        if (a.command.startsWith("s=") || a.command.startsWith("s ")) {
             setAt = a.ns;
-        else if (a.command == "s" && setAt >= 0)
-            return double(a.ns - setAt) / 1e6;
+        } else if (a.command == "s" && setAt >= 0) {
+            out.released = double(a.ns - free) / 1e6;
+            out.apart = double(a.ns - setAt) / 1e6;
+            break;
+        }
     }
-    return -1;
+    return out;
 }
 
 } // namespace
@@ -194,9 +205,9 @@ private slots:
     }
 
     // A command's pause counts from the moment its bytes were written, not
-    // from the moment it was handed to the busy GUI thread: the set point and
-    // its read-back reach the source at least the pause apart (bath: the
-    // command pause; dry well: the command pause and the set-point pause).
+    // from the moment it was handed to the busy GUI thread: the read-back
+    // reaches the source at least the pause after the set point left (bath:
+    // the command pause; dry well: the command pause and the set-point pause).
     void pauseCountsFromTheWrite_data()
     {
         QTest::addColumn<QString>("source");
@@ -212,24 +223,29 @@ private slots:
         Timing::override(Timing::FieldCommandPause, 100);
         Timing::override(Timing::FieldDrySetpointPause, 100);
         const int busyMs = 250; // longer than either pause
-        double gap = -1;
+        Arrivals arrived;
         qint64 pause = Timing::ms(Timing::FieldCommandPause);
         if (source == QLatin1String("bath")) {
             CalTest::Rig<FieldTank, CalSim::Bath> rig;
             QVERIFY(rig.open(transport));
-            gap = setpointGapWhileBusy(rig, busyMs);
+            arrived = setpointWhileBusy(rig, busyMs);
         } else {
             pause += Timing::ms(Timing::FieldDrySetpointPause);
             DryRig rig;
             QVERIFY(rig.open(transport));
-            gap = setpointGapWhileBusy(rig, busyMs);
+            arrived = setpointWhileBusy(rig, busyMs);
         }
-        // The simulator notes a command when its thread has read it, which on
-        // a loaded machine may take it a few ms longer for the first command
-        // than for the second; a pause counted from the hand-over gives 0 ms.
-        const double slackMs = 10;
-        QVERIFY2(gap >= pause - slackMs,
-                 qPrintable(QString("%1 ms apart, %2 ms required").arg(gap, 0, 'f', 1).arg(pause)));
+        // The read-back must not reach the instrument before the pause has
+        // passed since the set point could first leave. (The gap between the
+        // two arrivals also depends on how soon the simulator's thread picks
+        // the set point up, which on a loaded machine varies by some ms.)
+        QVERIFY(arrived.apart >= 0);
+        QVERIFY2(arrived.released >= pause,
+                 qPrintable(QString("read-back %1 ms after the GUI thread was free, %2 ms after the set point; "
+                                    "%3 ms required")
+                                .arg(arrived.released, 0, 'f', 1)
+                                .arg(arrived.apart, 0, 'f', 1)
+                                .arg(pause)));
     }
 
     // A bath's link behaves the same: serial close and reopen.
