@@ -73,6 +73,13 @@ OnlineRun::SetupResult OnlineRun::setUpDevice(int i)
 {
     Collection *driver = m_drivers.at(i);
     const DeviceRecord &device = m_plan.devices.at(i);
+    QString refusal;
+    if (!driver->model().checkGains(m_plan.deviceChannels.value(i), refusal)) {
+        qWarning().noquote() << QStringLiteral("通道配置未发送：") + deviceName(i) + QStringLiteral("，") + refusal;
+        QMutexLocker lock(&m_mutex);
+        m_refusal = tr("设备%1的通道配置有误，未发送：").arg(deviceName(i)) + QLatin1Char('\n') + refusal;
+        return SetupResult::ChannelsRefused;
+    }
     if (!driver->open(device.signalMode, device.ipCom, device.portBaudRate))
         return SetupResult::OpenFailed;
     if (!driver->configureChannels(m_plan.rate, m_plan.deviceChannels.value(i)))
@@ -305,6 +312,12 @@ bool OnlineRun::takeNewest(SampleQueueItem &item)
     m_newest = SampleQueueItem();
     m_hasItem = false;
     return true;
+}
+
+QString OnlineRun::refusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusal;
 }
 
 QDateTime OnlineRun::startTime() const

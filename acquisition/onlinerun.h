@@ -101,6 +101,7 @@ public:
     enum class SetupResult {
         Ready,           // every device open and configured, the start reached
         OpenFailed,      // device `failedDevice` did not open
+        ChannelsRefused, // device `failedDevice`'s table has a gain of 0 (refusal()): nothing was sent
         ConfigureFailed, // device `failedDevice` refused its channel table
         Stopped,         // stopped while waiting for the start
     };
@@ -136,6 +137,9 @@ public:
     // ends at its first read without storing it.
     SetupResult setUp();
     int failedDevice() const { return m_failedDevice; }
+    // After a set-up that ended with ChannelsRefused: a translated text naming
+    // the device, then the check's message (which names the channel).
+    QString refusal() const;
 
     // Takes the planned samples (or samples until stopped), then closes the
     // run's connection and the devices that report an open link.
@@ -170,7 +174,9 @@ public:
 
 private:
     // Opens device `i` and sends it its channel table with the run's rate:
-    // the set-up of the run's start, also sent at every reconnection.
+    // the set-up of the run's start, also sent at every reconnection. A table
+    // with a gain of 0 for a model that sends gains (ModelDescription::
+    // checkGains) is not sent, and the device is not even opened.
     SetupResult setUpDevice(int i);
     // Every device set up again, in order; false at the first that fails
     // (m_faultDevice) or on a stop.
@@ -198,6 +204,7 @@ private:
     mutable QMutex m_mutex; // guards what follows
     QDateTime m_start;
     QDateTime m_lastSample;
+    QString m_refusal;
     Counts m_counts;
     bool m_hasItem = false;
     SampleQueueItem m_newest; // only the newest waits: the display shows no other

@@ -316,6 +316,9 @@ void ParametersOnLine::setupDone(OnlineRun::SetupResult result)
     case OnlineRun::SetupResult::OpenFailed:
         text = tr("设备连接失败,请退出重试！");
         break;
+    case OnlineRun::SetupResult::ChannelsRefused:
+        text = m_run->refusal();
+        break;
     case OnlineRun::SetupResult::ConfigureFailed:
         text = tr("通道设置失败,请退出重试!");
         break;

@@ -86,7 +86,9 @@ bool fitThermocouple(const QList<PointPairs> &points, SlotRecords &records)
         const double b = first.standard - m * first.reading;
         const float gain = float(m);
         const float offset = float(b);
-        if (!allFinite({gain, offset})) {
+        // A gain of 0 (both points at one standard temperature) would make
+        // every reading the offset; the drivers refuse it.
+        if (!allFinite({gain, offset}) || gain == 0.0f) {
             qWarning() << "热电偶校准结果无效，通道" << k + 1 << "：" << m << b;
             return false;
         }

@@ -26,6 +26,7 @@ using SlotRecords = QList<QList<ChannelRecord>>;
 
 // Thermocouples: exactly two points; gain M and offset B of the channel's
 // correction y = M x + B through both, stored in the records' gain and offset.
+// A channel whose gain comes out 0 or not finite refuses the whole fit.
 bool fitThermocouple(const QList<PointPairs> &points, SlotRecords &records);
 
 // Platinum resistance thermometers: exactly five points, the middle one within

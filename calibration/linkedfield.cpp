@@ -36,6 +36,7 @@ LinkedField::LinkedField(const QStringList &commTypes, const QStringList &models
                          bool networkAllowed)
     : m_commTypes(commTypes), m_models(models), m_limits(limits), m_networkAllowed(networkAllowed)
 {
+    m_clock.start();
     m_connectTimer = new QTimer(this);
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, &LinkedField::tcpFailed);
@@ -129,15 +130,33 @@ bool LinkedField::sendCommand(QString command)
     if (!connected.load())
         return false;
     awaitOwedReply();
+    quint64 ticket = 0;
     {
         QMutexLocker lock(&m_lock);
         m_pending.clear();
         m_replyQueue.clear();
-        ++m_writesAsked;
+        ticket = ++m_writesAsked;
     }
     emit Write_signals(command + QStringLiteral("\r\n"));
-    delayMs(quint32(Timing::ms(Timing::FieldCommandPause)));
+    const qint64 writtenNs = awaitWrite(ticket);
+    const qint64 pauseEndNs = writtenNs + Timing::ms(Timing::FieldCommandPause) * 1000000;
+    const qint64 leftNs = pauseEndNs - m_clock.nsecsElapsed();
+    if (leftNs > 0)
+        delayMs(quint32((leftNs + 999999) / 1000000));
     return true;
+}
+
+qint64 LinkedField::awaitWrite(quint64 ticket)
+{
+    const QDeadlineTimer deadline(Timing::ms(Timing::FieldWriteWait));
+    QMutexLocker lock(&m_lock);
+    while (m_writesHandled < ticket) {
+        if (!m_writeHandled.wait(&m_lock, deadline)) {
+            qWarning().noquote() << QStringLiteral("温度源命令等待写出超时，暂停从现在算起");
+            return m_clock.nsecsElapsed();
+        }
+    }
+    return m_lastWriteNs;
 }
 
 bool LinkedField::readReply(QString &reply)
@@ -344,17 +363,25 @@ void LinkedField::Write_slots(QString Data)
         QMutexLocker lock(&m_lock);
         m_pending.clear();
         m_replyQueue.clear();
-        ++m_writesHandled;
     }
-    if (!connected.load())
-        return;
-    const QByteArray bytes = Data.toLatin1();
-    if (transport.load() == Serial && serialPort) {
-        serialPort->write(bytes);
-    } else if (transport.load() == Tcp && tcpSocket) {
-        tcpSocket->write(bytes);
-        tcpSocket->flush();
+    if (connected.load()) {
+        // Written out now, not on a later pass of the event loop: the
+        // command's pause counts from here.
+        const QByteArray bytes = Data.toLatin1();
+        if (transport.load() == Serial && serialPort) {
+            serialPort->write(bytes);
+            serialPort->flush();
+        } else if (transport.load() == Tcp && tcpSocket) {
+            tcpSocket->write(bytes);
+            tcpSocket->flush();
+        }
     }
+    // Replies come through this thread too, so none can arrive between the
+    // write and this count.
+    QMutexLocker lock(&m_lock);
+    ++m_writesHandled;
+    m_lastWriteNs = m_clock.nsecsElapsed();
+    m_writeHandled.wakeAll();
 }
 
 void LinkedField::Close_slots()

@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <deque>
@@ -59,6 +61,10 @@ public:
     // Waits for an owed reply (see above), clears what was received, writes
     // the command followed by "\r\n" as Latin-1 and pauses FieldCommandPause;
     // false when not open (the result does not tell whether the bytes left).
+    // The pause counts from the moment the GUI thread wrote the bytes, not
+    // from the request: while that thread is busy (storing a finished point)
+    // the write waits, and two commands must still reach the source at least
+    // the pause apart. The wait for the write is bounded by FieldWriteWait.
     bool sendCommand(QString command) override;
 
     // --- Field ----------------------------------------------------------------
@@ -113,6 +119,10 @@ private:
     // Frees the port or socket (and a connect in progress) without reporting.
     void releaseLink();
     void clearReceived();
+    // Worker: waits up to FieldWriteWait until the GUI thread has written
+    // command `ticket`; the time of that write on m_clock in ns, or now when
+    // the wait gave up.
+    qint64 awaitWrite(quint64 ticket);
     // Worker: waits up to FieldReplyWait for the line owed by a read that gave
     // up, and drops it.
     void awaitOwedReply();
@@ -141,6 +151,9 @@ private:
     QStringList m_replyQueue; // complete lines, oldest first, without line ends
     quint64 m_writesAsked = 0;   // commands handed to the GUI thread
     quint64 m_writesHandled = 0; // commands the GUI thread has written (or dropped)
+    qint64 m_lastWriteNs = 0;    // when the last of them was handled, on m_clock
+    QWaitCondition m_writeHandled;
+    QElapsedTimer m_clock;       // monotonic, started with the source
     bool m_replyOwed = false;    // the last read gave up while the link was open
     struct Attempt {
         quint64 ticket;

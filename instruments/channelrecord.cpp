@@ -1,6 +1,8 @@
 #include "channelrecord.h"
 #include "store/vocabulary.h"
 
+#include <QCoreApplication>
+
 bool ChannelRecord::operator==(const ChannelRecord &o) const
 {
     return channelNo == o.channelNo && type == o.type && function == o.function && wiring == o.wiring
@@ -109,4 +111,20 @@ bool hasChannelInUse(const QList<ChannelRecord> &channels)
         if (!c.isEmptyRow())
             return true;
     return false;
+}
+
+bool checkGains(const QList<ChannelRecord> &channels, QString &error)
+{
+    for (const ChannelRecord &c : channels) {
+        if (!c.isEmptyRow() && c.gain == 0.0f) {
+            error = zeroGainMessage(c.channelNo);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString zeroGainMessage(const QString &channelNo)
+{
+    return QCoreApplication::translate("ChannelRecord", "通道%1：增益不能为0！").arg(channelNo);
 }

@@ -56,6 +56,15 @@ bool parseChannelNumber(const QString &text, int maxDigits, int *number);
 // True when at least one record of the table is not an empty row.
 bool hasChannelInUse(const QList<ChannelRecord> &channels);
 
+// A gain of 0 would turn every reading of a channel into its offset: the
+// models whose drivers send the gain refuse it, in their table check and in
+// every operation that would send it. False, with a translated message naming
+// the channel, when a row in use (not "空") has a gain of 0.
+bool checkGains(const QList<ChannelRecord> &channels, QString &error);
+// The message of that refusal for a channel, for the editors that refuse a
+// gain of 0 as it is entered.
+QString zeroGainMessage(const QString &channelNo);
+
 // Builds one record per channel of `cfg`, in channel order, into `records`
 // (which is emptied first). False when the configuration has no channels.
 // An empty or unreadable gain text keeps the "not set" mark (GainNotSet); an

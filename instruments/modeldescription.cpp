@@ -40,7 +40,14 @@ QList<bool> ModelDescription::coefficientMask(const QString &channelFunction) co
 
 bool ModelDescription::validateChannels(const QList<ChannelRecord> &channels, QString &error) const
 {
-    return validate ? validate(channels, error) : true;
+    if (validate && !validate(channels, error))
+        return false;
+    return checkGains(channels, error);
+}
+
+bool ModelDescription::checkGains(const QList<ChannelRecord> &channels, QString &error) const
+{
+    return !sendsGains || ::checkGains(channels, error);
 }
 
 double ModelDescription::minScanInterval(const QString &rate, const QList<ChannelRecord> &channels) const

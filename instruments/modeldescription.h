@@ -64,6 +64,10 @@ struct ModelDescription {
     // Whether a calibration run can read the table raw (resistance
     // thermometers in "Ohm", gain 1, offset 0); none: every table can.
     std::function<bool(const QList<ChannelRecord> &channels, QString &error)> validateRaw;
+    // Whether the driver sends the channels' gains to the instrument (with
+    // the table, with the coefficients or both). Its tables then refuse a
+    // gain of 0 (checkGains in channelrecord.h), which its driver refuses too.
+    bool sendsGains = false;
 
     // --- hardware settings ---------------------------------------------------------
     QStringList baudRates{QStringLiteral("9600")};
@@ -90,7 +94,11 @@ struct ModelDescription {
     QStringList channelFunctionList(const QString &channelType) const;
     QStringList channelNumberList(int count) const;
     QList<bool> coefficientMask(const QString &channelFunction) const;
+    // The model's check, then (for a model that sends gains) checkGains.
     bool validateChannels(const QList<ChannelRecord> &channels, QString &error) const;
+    // checkGains for a model that sends gains; true for the others. The
+    // check that a table goes through before it is sent to an instrument.
+    bool checkGains(const QList<ChannelRecord> &channels, QString &error) const;
     double minScanInterval(const QString &rate, const QList<ChannelRecord> &channels) const;
     bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error) const;
 

@@ -217,6 +217,11 @@ bool ChannelConfigSet::takeTable()
                                      tr("第%1行“%2”的值“%3”不是有效的数字！").arg(i + 1).arg(header, text));
                 return false;
             }
+            // Every later reading of the channel would be its offset.
+            if (j == E::GainIndex && v == 0 && applies(i, j)) {
+                Messages::inform(this, warningTitle, zeroGainMessage(rows[i].channelNo));
+                return false;
+            }
             if (j == E::GainIndex)
                 rows[i].gain = float(v);
             else if (j == E::OffsetIndex)

@@ -89,7 +89,8 @@ private:
     void endBusy();
     bool applies(int row, int valueIndex) const;
     // The table's values into channelRows; false (with a message naming the
-    // cell) when a value that applies is not a number.
+    // cell) when a value that applies is not a number, or naming the channel
+    // when its gain applies and is 0.
     bool takeTable();
     void Get_slots(const CoefficientExchange::Result &result);
     void Set_slots(const CoefficientExchange::Result &result);

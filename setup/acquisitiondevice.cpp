@@ -896,6 +896,7 @@ QString AcquisitionDevice::testMessage(DeviceTest::Outcome outcome) const
     case Outcome::SerialNumberFailed: return tr("获取序列号失败！");
     case Outcome::ClockFailed: return tr("同步设备时间失败！");
     case Outcome::NoChannelInUse: return tr("通道配置中没有可测量的通道！");
+    case Outcome::ChannelsRefused: return tr("通道配置有误，未发送到设备！");
     case Outcome::ChannelsFailed: return tr("通道设置失败,请退出重试!");
     case Outcome::MeasurementFailed: return tr("获取通道数据失败,请退出重试!");
     case Outcome::ScanIntervalFailed: return tr("采集间隔异常,请退出重试!");
@@ -962,7 +963,10 @@ bool AcquisitionDevice::endTest(const DeviceTest::Result &result)
     pushButton_Test->setEnabled(m_description.has_value());
     if (result.passed())
         return true;
-    Messages::inform(this, m_hintTitle, testMessage(result.outcome));
+    QString text = testMessage(result.outcome);
+    if (result.outcome == DeviceTest::Outcome::ChannelsRefused)
+        text += QLatin1Char('\n') + result.refusal;
+    Messages::inform(this, m_hintTitle, text);
     return false;
 }
 

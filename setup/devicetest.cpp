@@ -17,6 +17,7 @@ const char *stepName(Outcome outcome)
     case Outcome::SerialNumberFailed: return "读取序列号";
     case Outcome::ClockFailed: return "同步时钟";
     case Outcome::NoChannelInUse: return "配置通道";
+    case Outcome::ChannelsRefused: return "检查通道配置";
     case Outcome::ChannelsFailed: return "配置通道";
     case Outcome::MeasurementFailed: return "测量";
     case Outcome::ScanIntervalFailed: return "设置扫描间隔";
@@ -26,6 +27,8 @@ const char *stepName(Outcome outcome)
 
 Outcome steps(Collection &driver, const Job &job, Result &r)
 {
+    if (job.steps != Steps::Device && !job.channels.isEmpty() && !driver.model().checkGains(job.channels, r.refusal))
+        return Outcome::ChannelsRefused;
     if (!driver.open(job.commType, job.address, job.param))
         return Outcome::OpenFailed;
     if (job.steps != Steps::Channels) {
@@ -58,13 +61,14 @@ Result run(Collection &driver, const Job &job)
     if (!r.passed()) {
         // The step that failed and why, as far as the link tells: the driver
         // has logged the exchange itself.
-        const char *reason = r.outcome == Outcome::OpenFailed       ? "连接未能建立"
-                             : r.outcome == Outcome::NoChannelInUse ? "通道配置中没有可测量的通道"
-                             : driver.isOpen()                      ? "连接正常，仪器没有给出可用的回答"
-                                                                    : "连接已断开";
+        const QString reason = r.outcome == Outcome::ChannelsRefused ? QStringLiteral("未发送：") + r.refusal
+                               : r.outcome == Outcome::OpenFailed   ? QStringLiteral("连接未能建立")
+                               : r.outcome == Outcome::NoChannelInUse ? QStringLiteral("通道配置中没有可测量的通道")
+                               : driver.isOpen() ? QStringLiteral("连接正常，仪器没有给出可用的回答")
+                                                 : QStringLiteral("连接已断开");
         qWarning().noquote() << QStringLiteral("设备测试失败：%1，%2（%3 %4 %5）")
-                                    .arg(QString::fromUtf8(stepName(r.outcome)), QString::fromUtf8(reason),
-                                         job.commType, job.address, job.param);
+                                    .arg(QString::fromUtf8(stepName(r.outcome)), reason, job.commType, job.address,
+                                         job.param);
     }
     driver.close(); // in every case; its result is not looked at
     return r;

@@ -17,6 +17,11 @@ class Collection;
 // runs it in two passes: the device steps (identity, clock, scan interval),
 // then, once the user has edited the channels, the channel steps (program the
 // channels, measure once).
+//
+// A pass with channels first checks the gains of a model that sends them
+// (ModelDescription::checkGains): a table with a gain of 0 is refused before
+// the link opens, so nothing at all reaches the instrument, and the check's
+// message names the channel.
 namespace DeviceTest {
 
 // How the test ended: passed, or the step that failed.
@@ -26,6 +31,7 @@ enum class Outcome {
     SerialNumberFailed,
     ClockFailed,
     NoChannelInUse,     // the configuration switches on no channel (only "空" rows)
+    ChannelsRefused,    // the gain check refused the table (Result::refusal); nothing was sent
     ChannelsFailed,
     MeasurementFailed,
     ScanIntervalFailed,
@@ -53,6 +59,7 @@ struct Result {
     Outcome outcome = Outcome::OpenFailed;
     QString serialNumber;       // as the instrument reported it (set once read)
     QStringList values;         // the one measurement, one text per channel (empty before it)
+    QString refusal;            // ChannelsRefused: the check's translated message, naming the channel
     bool passed() const { return outcome == Outcome::Passed; }
 };
 

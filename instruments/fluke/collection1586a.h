@@ -27,7 +27,7 @@ public:
     // for a slow table its scan time plus Fluke1586FetchMargin.
     bool fetchChannelData(QStringList &values) override;
     // "*RST", the rate and every channel; a number in the table that does not
-    // parse refuses the whole table before anything is sent.
+    // parse, or a gain of 0, refuses the whole table before anything is sent.
     bool configureChannels(QString rate, QList<ChannelRecord> channels) override;
     // The coefficients the channel's function uses, then its gain and offset
     // (unless the gain is not set); a gain of 0 is refused before anything is

@@ -22,6 +22,7 @@ DAQ_DRIVER_FAMILY(fluke)
     scanner.channelFunctionsOf = &Fluke1586::channelFunctionList;
     scanner.channelNumbersOf = &Fluke1586::channelNumberList;
     scanner.validate = &Fluke1586::validateChannels;
+    scanner.sendsGains = true; // the scaling of every channel whose gain is set
     scanner.scanIntervalOf = &Fluke1586::minScanInterval;
     // A channel read raw ("Ohm") is measured as a resistance, two- or four-wire.
     scanner.validateRaw = &Fluke1586::validateRawChannels;

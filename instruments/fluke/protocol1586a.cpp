@@ -268,11 +268,16 @@ bool thermocoupleCoefCommand(const ChannelRecord &channel, QStringList &list, QS
 
 // The channel's Mx+B scaling, without channel list. A gain of -1000 marks a
 // channel whose gain and offset are not set: nothing is sent for it, and it
-// keeps the instrument's own (after "*RST": off).
+// keeps the instrument's own (after "*RST": off). A gain of 0 would turn every
+// reading of the channel into its offset: refused.
 bool scalingCommands(const ChannelRecord &channel, QStringList &list, QString &problem)
 {
     if (channel.gain == ChannelRecord::GainNotSet)
         return true;
+    if (channel.gain == 0.0f) {
+        problem = QStringLiteral("通道%1：增益为0").arg(LogText::printable(channel.channelNo));
+        return false;
+    }
     if (!std::isfinite(channel.gain) || !std::isfinite(channel.offset)) {
         problem = QStringLiteral("通道%1：增益或偏移不是数字").arg(LogText::printable(channel.channelNo));
         return false;
@@ -670,11 +675,6 @@ bool scanIntervalCommands(double seconds, int count, QStringList &commands)
 bool coefficientWriteCommands(const ChannelRecord &channel, QStringList &commands, QString &problem)
 {
     commands.clear();
-    // A gain of 0 would turn every reading of the channel into its offset.
-    if (channel.gain == 0.0f) {
-        problem = QStringLiteral("通道%1：增益为0").arg(LogText::printable(channel.channelNo));
-        return false;
-    }
     QStringList list;
     if (channel.type == Word::thermistor()) {
         if (channel.function == QStringLiteral("R(T)")

@@ -53,7 +53,7 @@ QString rateCommand(const QString &rate);
 // "Ohm" (read raw, as a calibration run asks for it) is measured as a
 // resistance, two- or four-wire, with its scaling and nothing of its sensor.
 // False (with a problem text for the log) when a number the commands need does
-// not parse, or an "Ohm" channel's wiring measures no resistance.
+// not parse, the gain is 0, or an "Ohm" channel's wiring measures no resistance.
 bool channelCommands(const ChannelRecord &channel, QStringList &commands, QString &problem);
 // "*RST", the rate, then every channel that is not "空", in table order. A
 // table without any channel in use is refused: nothing would be measured.

@@ -25,6 +25,8 @@ ModelDescription describe(M310Reg::Model model)
     d.maxChannels = M310Reg::ChannelCount;
     d.coefficientsOf = [model](const QString &function) { return M310Reg::coefficientMask(model, function); };
     d.validate = &M310Reg::validateChannels;
+    // Thermocouple modules keep a gain and offset per channel.
+    d.sendsGains = row.tableCoefficients == M310Reg::TableCoefficients::GainOffset;
     d.scanIntervalOf = &M310Reg::minScanInterval;
     d.baudRates = M310Reg::baudRates();
     d.hardwareMask = M310Reg::hardwareParamsMask();

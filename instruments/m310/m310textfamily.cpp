@@ -29,6 +29,7 @@ ModelDescription describe(const char *model, T::Model which)
     d.validate = [&m](const QList<ChannelRecord> &channels, QString &error) {
         return T::validateChannels(m, channels, error);
     };
+    d.sendsGains = true; // "CALC:SCAL:GAIN" for every row whose gain is set
     d.scanIntervalOf = [&m](const QString &rate, const QList<ChannelRecord> &) { return T::minScanInterval(m, rate); };
     d.baudRates = T::baudRates();
     d.filterCounts = T::filterCounts();

@@ -21,6 +21,7 @@ DAQ_DRIVER_FAMILY(m450)
     d.maxChannels = M450::kChannels;
     d.coefficientsOf = &M450::coefficientMask;
     d.validate = &M450::validateChannels;
+    d.sendsGains = true; // "CALC:SCAL:GAIN" for every row whose gain is set
     d.scanIntervalOf = [](const QString &rate, const QList<ChannelRecord> &) { return M450::minScanInterval(rate); };
     d.baudRates = M310Text::baudRates();
     d.filterCounts = M310Text::filterCounts();

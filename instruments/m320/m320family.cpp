@@ -20,6 +20,7 @@ DAQ_DRIVER_FAMILY(m320)
     d.maxChannels = M320::ChannelCount;
     d.coefficientsOf = &M320::coefficientMask;
     d.validate = &M320::validateChannels;
+    d.sendsGains = true; // the gain/offset write of every row whose gain is set
     d.scanIntervalOf = &M320::minScanInterval;
     d.baudRates = M320::baudRates();
     d.hardwareMask = {true, true, true, true, true, false};

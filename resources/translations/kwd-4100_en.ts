@@ -294,6 +294,10 @@
         <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
         <translation>The device was not saved: the scan interval of %1 s is shorter than the minimum scan interval of the device's channels at this rate, %2 s. Set the scan interval to %2 s or longer, then save again.</translation>
     </message>
+    <message>
+        <source>通道配置有误，未发送到设备！</source>
+        <translation>The channel configuration is not valid and was not sent to the device!</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
@@ -1283,6 +1287,13 @@
     <message>
         <source>时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelRecord</name>
+    <message>
+        <source>通道%1：增益不能为0！</source>
+        <translation>Channel %1: the gain must not be 0!</translation>
     </message>
 </context>
 <context>
@@ -3011,6 +3022,10 @@ Writing replaces the instrument's coefficients with these values. Write them any
     <message>
         <source>等待手动重连...（%1）</source>
         <translation>Waiting for a manual reconnection... (%1)</translation>
+    </message>
+    <message>
+        <source>设备%1的通道配置有误，未发送：</source>
+        <translation>The channel configuration of device %1 is not valid and was not sent:</translation>
     </message>
 </context>
 <context>

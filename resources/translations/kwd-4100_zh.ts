@@ -294,6 +294,10 @@
         <source>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</source>
         <translation>设备未保存：扫描间隔 %1 秒小于所设通道在此采集速率下的最小扫描间隔 %2 秒。请把扫描间隔改为 %2 秒或更长，再保存。</translation>
     </message>
+    <message>
+        <source>通道配置有误，未发送到设备！</source>
+        <translation>通道配置有误，未发送到设备！</translation>
+    </message>
 </context>
 <context>
     <name>AcquisitionSet</name>
@@ -1283,6 +1287,13 @@
     <message>
         <source>时间</source>
         <translation>时间</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelRecord</name>
+    <message>
+        <source>通道%1：增益不能为0！</source>
+        <translation>通道%1：增益不能为0！</translation>
     </message>
 </context>
 <context>
@@ -3011,6 +3022,10 @@
     <message>
         <source>等待手动重连...（%1）</source>
         <translation>等待手动重连...（%1）</translation>
+    </message>
+    <message>
+        <source>设备%1的通道配置有误，未发送：</source>
+        <translation>设备%1的通道配置有误，未发送：</translation>
     </message>
 </context>
 <context>

@@ -569,6 +569,23 @@ private slots:
         QVERIFY(projectTimes("P1").isEmpty());
     }
 
+    // A channel table with a gain of 0 is refused before the device opens;
+    // the box names the device and the channel, no project row is written.
+    void zeroGainIsRefusedBeforeTheDeviceOpens()
+    {
+        TestSupport::MessageSeam seam;
+        const QDateTime now = QDateTime::currentDateTime();
+        ScannerRun run(0.1, now, now);
+        run.settings.selectedConfigs[0].gainM = QStringList{"1", "0"};
+        seam.expect("设备1586A SN3的通道配置有误，未发送：\n通道102：增益不能为0！");
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.dialog.state(), RunState::Over, 10000);
+        QVERIFY(seam.allSeen());
+        QCOMPARE(run.pair.scannerSim.connectionCount(), 0);
+        QVERIFY(projectTimes("P1").isEmpty());
+        QVERIFY(storedTimes("P1").isEmpty());
+    }
+
     // The wizard's chain runs the dialog; a run whose first device has no
     // usable scan interval is refused before any device is opened.
     void chainRefusesAZeroInterval()

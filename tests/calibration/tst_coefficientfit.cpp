@@ -142,6 +142,7 @@ private slots:
         QTest::newRow("three points") << QList<PointPairs>{low, high, high};
         QTest::newRow("fewer pairs than channels") << QList<PointPairs>{low, high.mid(0, 2)};
         QTest::newRow("equal readings") << QList<PointPairs>{low, {{100.0, 100.2}, {100.0, 0.4}, {100.0, 100.0}}};
+        QTest::newRow("equal standards: gain 0") << QList<PointPairs>{low, {{100.0, 100.2}, {0.0, 100.1}, {100.0, 100.0}}};
     }
     void thermocoupleRefused()
     {

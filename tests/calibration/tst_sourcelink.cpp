@@ -7,7 +7,9 @@
 #include "calibration/fieldtank.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +38,52 @@ qint64 longestStall(F &&call)
     tick.start();
     Sim::onWorker(std::forward<F>(call));
     return std::max(longest, clock.elapsed() - last);
+}
+
+// When the set point command and its read-back reached the instrument, in
+// ms: `released` counts from the moment the GUI thread was free again (the
+// set point cannot have left before it), `apart` from the set point's arrival.
+// -1 where the set point failed or a command is missing.
+struct Arrivals {
+    double released = -1;
+    double apart = -1;
+};
+
+// The set point on a worker while the GUI thread, which writes the source's
+// commands, is kept busy for `busyMs` from the moment the set point command
+// is handed to it (as when a finished point is being stored).
+template <class Source, class Instrument>
+Arrivals setpointWhileBusy(CalTest::Rig<Source, Instrument> &rig, int busyMs)
+{
+    QSemaphore handedOver;
+    QObject::connect(
+        rig.source.get(), &LinkedField::Write_signals, rig.source.get(),
+        [&](const QString &data) {
+            if (data.startsWith("s=") || data.startsWith("s "))
+                handedOver.release();
+        },
+        Qt::DirectConnection);
+    Source *source = rig.source.get();
+    Sim::WorkerCall<bool> call([source] { return source->setSetpoint(25.0); });
+    Arrivals out;
+    // Blocks this (the GUI) thread without running its events.
+    if (!handedOver.tryAcquire(1, 5000))
+        return out;
+    QThread::msleep(quint32(busyMs));
+    const qint64 free = Sim::monotonicNs();
+    if (!call.result())
+        return out;
+    qint64 setAt = -1;
+    for (const CalSim::Source::Arrival &a : rig.instrument->arrivals()) {
+        if (a.command.startsWith("s=") || a.command.startsWith("s ")) {
+            setAt = a.ns;
+        } else if (a.command == "s" && setAt >= 0) {
+            out.released = double(a.ns - free) / 1e6;
+            out.apart = double(a.ns - setAt) / 1e6;
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -154,6 +202,50 @@ private slots:
         QVERIFY(CalTest::waitUntil([&] { return rig.sim.clientConnected(); }));
         rig.source.reset(new FieldDry);
         QVERIFY(CalTest::waitUntil([&] { return !rig.sim.clientConnected(); }));
+    }
+
+    // A command's pause counts from the moment its bytes were written, not
+    // from the moment it was handed to the busy GUI thread: the read-back
+    // reaches the source at least the pause after the set point left (bath:
+    // the command pause; dry well: the command pause and the set-point pause).
+    void pauseCountsFromTheWrite_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("bath, serial") << "bath" << "pty";
+        QTest::newRow("dry well, serial") << "dry" << "pty";
+        QTest::newRow("dry well, TCP") << "dry" << "tcp";
+    }
+    void pauseCountsFromTheWrite()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, transport);
+        Timing::override(Timing::FieldCommandPause, 100);
+        Timing::override(Timing::FieldDrySetpointPause, 100);
+        const int busyMs = 250; // longer than either pause
+        Arrivals arrived;
+        qint64 pause = Timing::ms(Timing::FieldCommandPause);
+        if (source == QLatin1String("bath")) {
+            CalTest::Rig<FieldTank, CalSim::Bath> rig;
+            QVERIFY(rig.open(transport));
+            arrived = setpointWhileBusy(rig, busyMs);
+        } else {
+            pause += Timing::ms(Timing::FieldDrySetpointPause);
+            DryRig rig;
+            QVERIFY(rig.open(transport));
+            arrived = setpointWhileBusy(rig, busyMs);
+        }
+        // The read-back must not reach the instrument before the pause has
+        // passed since the set point could first leave. (The gap between the
+        // two arrivals also depends on how soon the simulator's thread picks
+        // the set point up, which on a loaded machine varies by some ms.)
+        QVERIFY(arrived.apart >= 0);
+        QVERIFY2(arrived.released >= pause,
+                 qPrintable(QString("read-back %1 ms after the GUI thread was free, %2 ms after the set point; "
+                                    "%3 ms required")
+                                .arg(arrived.released, 0, 'f', 1)
+                                .arg(arrived.apart, 0, 'f', 1)
+                                .arg(pause)));
     }
 
     // A bath's link behaves the same: serial close and reopen.

@@ -186,7 +186,10 @@ class TstCoefficientDialog : public QObject
         QVERIFY(QTest::qWaitFor([&] { return !m_dialog->workerRunning(); }, 20000));
         QVERIFY2(seam.allSeen() && seam.shown().size() == boxes.size(), qPrintable(seam.shownTexts().join(" | ")));
         for (const Messages::Request &r : seam.shown())
-            QCOMPARE(r.title, QString(r.text.contains("不是有效的数字") || r.text.contains("没有数值") ? "警告" : "提示"));
+            QCOMPARE(r.title, QString(r.text.contains("不是有效的数字") || r.text.contains("没有数值")
+                                              || r.text.contains("增益不能为0")
+                                          ? "警告"
+                                          : "提示"));
     }
 
 private slots:
@@ -358,6 +361,8 @@ private slots:
         QVERIFY(requests.filter("(@3)").isEmpty() && requests.filter("(@4)").isEmpty());
         QVERIFY(!m_peer->driver->isOpen());
 
+        for (int row = 0; row < 4; ++row)
+            type(row, E::GainIndex, "1"); // the opening's 0 is no gain to write
         m_peer->sim->clearRequests();
         press("pushButton_Set", {"尚未从仪器获取参数"}, 1);
         QTest::qWait(50);
@@ -434,6 +439,36 @@ private slots:
         QTest::qWait(30);
         QVERIFY(m_peer->requests().isEmpty());
         QCOMPARE(value(0, 2), typed); // the cell keeps what was typed
+    }
+
+    // A gain of 0 where the gain applies is refused, naming the channel,
+    // before anything is sent (every later reading would be the offset).
+    void zeroGainIsRefused_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("channel"); // type, function
+        QTest::addColumn<QString>("zero");
+        QTest::newRow("1586A") << "1586A" << QStringList{"铂电阻", "ITS90"} << "0";
+        QTest::newRow("M310 text") << "M310-NTC-V2" << QStringList{"热敏电阻", "R(T)"} << "-0";
+        QTest::newRow("M450") << "M450" << QStringList{"铂电阻", "CVD"} << "0.000";
+        QTest::newRow("M310 register, thermocouple") << "M310-TC" << QStringList{"热电偶", "K"} << "0";
+        QTest::newRow("M320") << "M320" << QStringList{"铂电阻", "ITS90"} << "0.0";
+    }
+    void zeroGainIsRefused()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, channel);
+        QFETCH(QString, zero);
+        open(model, {{"101", channel.at(0), channel.at(1), QString()}, {"102", channel.at(0), channel.at(1), QString()}});
+        QVERIFY(applies(1, E::GainIndex));
+        type(0, E::GainIndex, "1");
+        type(1, E::GainIndex, zero);
+        m_peer->sim->clearRequests();
+        press("pushButton_Set", {"通道102：增益不能为0！"});
+        QTest::qWait(30);
+        QVERIFY(m_peer->requests().isEmpty());
+        QVERIFY(!m_peer->driver->isOpen());
+        QCOMPARE(value(1, E::GainIndex), zero); // the cell keeps what was typed
     }
 
     void unreachableInstrument()

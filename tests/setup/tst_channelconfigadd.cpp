@@ -315,6 +315,65 @@ private slots:
         QVERIFY(stored(QString()).isEmpty());
     }
 
+    // A gain of 0, typed, set by batch or imported, is refused on save with
+    // a message naming the channel, for a model whose driver sends gains;
+    // nothing is stored. A model that sends none keeps it.
+    void zeroGainIsRefusedOnSave_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("1586A, typed") << "1586A" << "typed" << "通道102：增益不能为0！";
+        QTest::newRow("1586A, typed -0.0") << "1586A" << "typed -0.0" << "通道102：增益不能为0！";
+        QTest::newRow("1586A, batch") << "1586A" << "batch" << "通道102：增益不能为0！";
+        QTest::newRow("1586A, imported") << "1586A" << "imported" << "通道102：增益不能为0！";
+        QTest::newRow("M320, typed") << "M320" << "typed" << "通道102：增益不能为0！";
+        QTest::newRow("159XA sends no gain") << "159XA" << "typed" << QString();
+    }
+    void zeroGainIsRefusedOnSave()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        openEditor(model, 3);
+        const QString number = cell(m_table, 1, Col::ColNumber);
+        if (how.startsWith("typed")) {
+            m_table->item(1, Col::ColGainM)->setText(how == "typed" ? "0" : "-0.0");
+        } else if (how == "batch") {
+            checkBox(1, Col::ColSelect)->setChecked(true);
+            TestSupport::serveDialog<ChannelConfigBatch>([](ChannelConfigBatch *batch) {
+                batch->findChild<QLineEdit *>("lineEdit_MX_B_M")->setText("0");
+                batch->findChild<QPushButton *>("pushButton_OK")->click();
+            });
+            press("pushButton_Batch");
+        } else {
+            QFile f("gains.ini");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Standardizer]\nMX_B_M=1.5,0,2\n");
+            f.close();
+            TestSupport::MessageSeam seam;
+            seam.expectFile("gains.ini");
+            press("pushButton_Import");
+            QVERIFY(seam.allSeen());
+        }
+        QCOMPARE(cell(m_table, 1, Col::ColGainM).toDouble(), 0.0);
+
+        TestSupport::MessageSeam seam;
+        seam.expect(message.isEmpty() ? QString("添加成功！") : message);
+        press("pushButton_Save");
+        QVERIFY(seam.allSeen());
+        QCOMPARE(seam.shown().size(), 1);
+        if (message.isEmpty()) {
+            QCOMPARE(stored("cfg").size(), 1);
+            return;
+        }
+        QVERIFY(message.contains(number));
+        QCOMPARE(seam.shown().first().text, message);
+        QCOMPARE(seam.shown().first().title, QString("警告"));
+        QVERIFY(m_editor->isVisible());
+        QVERIFY(stored(QString()).isEmpty());
+    }
+
     void savedConfigurationHoldsCanonicalWords()
     {
         English english;

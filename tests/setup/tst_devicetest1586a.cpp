@@ -287,6 +287,24 @@ private slots:
         QCOMPARE(TestSupport::logLines().filter(QStringLiteral("设备测试失败：配置通道，通道配置中没有可测量的通道")).size(), 1);
     }
 
+    // A stored configuration with a gain of 0 is refused before the link
+    // opens: the box names the channel, the scanner hears nothing.
+    void zeroGainIsRefusedBeforeTheLinkOpens()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        ChannelConfigRecord c = scannerConfig();
+        c.gainM = QStringList{"1", "0"};
+        QVERIFY(deleteChannelConfig(c.name));
+        QVERIFY(insertChannelConfig(c));
+        QVERIFY(openPage(transport));
+        sim->clearRequests();
+        expectFailedTest(QStringLiteral("通道配置有误，未发送到设备！\n通道102：增益不能为0！"));
+        QTest::qWait(30);
+        QVERIFY(requestTexts(*sim).isEmpty());
+        QCOMPARE(sim->connectionCount(), 0);
+        QVERIFY(settings.connectedDevices.isEmpty());
+    }
+
     void noInstrumentListening()
     {
         QFETCH_GLOBAL(QString, transport);

@@ -37,6 +37,23 @@ QByteArray command(const QByteArray &request)
 
 } // namespace
 
+// --- both sources ----------------------------------------------------------------
+
+QByteArray Source::reply(const QByteArray &request)
+{
+    {
+        QMutexLocker lock(&m_arrivalLock);
+        m_arrivals.append({command(request), Sim::monotonicNs()});
+    }
+    return TextInstrument::reply(request);
+}
+
+QList<Source::Arrival> Source::arrivals() const
+{
+    QMutexLocker lock(&m_arrivalLock);
+    return m_arrivals;
+}
+
 // --- dry well ----------------------------------------------------------------
 
 DryWell::DryWell() : m_identity("NORVALE-ELEC,NVKA-1,2204518,1.02")

@@ -4,6 +4,7 @@
 #include "thermalmodel.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QStringList>
 
@@ -14,11 +15,31 @@
 // dialect, so a test can script a wrong or odd reply.
 namespace CalSim {
 
+// What both sources share: every request is noted with the time it reached the
+// simulator (Sim::monotonicNs), so a test can measure the pauses between
+// commands on the instrument's side of the link. A request the simulator does
+// not answer at all (fault modes silence and ignoreNext) is not noted.
+class Source : public Sim::TextInstrument
+{
+public:
+    struct Arrival {
+        QByteArray command; // without its line end
+        qint64 ns;
+    };
+
+    QByteArray reply(const QByteArray &request) override;
+    QList<Arrival> arrivals() const;
+
+private:
+    mutable QMutex m_arrivalLock;
+    QList<Arrival> m_arrivals;
+};
+
 // A dry well: "*IDN?" the identity line; "s <value>" sets, "s" reads back the
 // set point (two decimals); "t" the well's reading, "READ?" the built-in
 // reference's (the well's plus an offset); "SOUR1:STAB:TEST?" "1" or "0";
 // "OUTP:STAT 1" and "u C" are taken without a reply.
-class DryWell : public Sim::TextInstrument
+class DryWell : public Source
 {
 public:
     DryWell();
@@ -44,7 +65,7 @@ private:
 // A bath: "sn" "sn:<serial>"; "s=<value>" sets, "s" answers "set: 25.00 C";
 // "r" answers "r: 25.312 C"; "st" "st:1" or "st:0"; the start settings
 // ("lf=on", ...) are kept in order without a reply.
-class Bath : public Sim::TextInstrument
+class Bath : public Source
 {
 public:
     Bath();
