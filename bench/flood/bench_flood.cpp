@@ -35,7 +35,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -52,20 +51,6 @@ struct Setup {
     QByteArray pattern;   // the flood
 };
 
-QByteArray randomBytes(int size, bool printableLines)
-{
-    QRandomGenerator rng(58);
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i)
-        out[i] = printableLines ? char(0x21 + rng.bounded(0x5e)) : char(rng.bounded(256));
-    if (printableLines)
-        for (int i = 998; i + 1 < size; i += 1000) {
-            out[i] = '\r';
-            out[i + 1] = '\n';
-        }
-    return out;
-}
-
 bool setUp(const QString &model, Collection &driver, Setup &s)
 {
     if (model == QLatin1String("1586A")) {
@@ -79,7 +64,7 @@ bool setUp(const QString &model, Collection &driver, Setup &s)
         }
         scanner->setReadings(line);
         s.instrument = scanner;
-        s.pattern = randomBytes(100 * 1000, true);
+        s.pattern = Sim::textLines(1000, 100);
         return true;
     }
     if (model == QLatin1String("K60")) {
@@ -92,7 +77,7 @@ bool setUp(const QString &model, Collection &driver, Setup &s)
             s.expected << QString::number(20.5 + i, 'f', 10);
         }
         s.instrument = module;
-        s.pattern = randomBytes(64 * 1024, false);
+        s.pattern = Sim::noise(64 * 1024);
         return true;
     }
     if (model == QLatin1String("K90")) {
@@ -102,7 +87,7 @@ bool setUp(const QString &model, Collection &driver, Setup &s)
                               QStringLiteral("四线制"));
         s.expected << QStringLiteral("25.1250000000");
         s.instrument = meter;
-        s.pattern = randomBytes(64 * 1024, false);
+        s.pattern = Sim::noise(64 * 1024);
         return true;
     }
     return false;

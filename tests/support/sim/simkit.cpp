@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +37,32 @@ quint16 crc16(const QByteArray &bytes)
             crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
     }
     return crc;
+}
+
+QByteArray noise(int size, const QByteArray &excluded, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const char c = char(rng.bounded(256));
+        if (!excluded.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QByteArray textLines(int length, int count, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray out;
+    out.reserve(length * count);
+    for (int line = 0; line < count; ++line) {
+        for (int i = 0; i + 2 < length; ++i)
+            out.append(char(0x21 + rng.bounded(0x5e))); // '!' to '~'
+        out.append("\r\n");
+    }
+    return out;
 }
 
 // --- Instrument ------------------------------------------------------------------

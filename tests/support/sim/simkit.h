@@ -74,6 +74,12 @@ qint64 monotonicNs();
 // CRC-16/MODBUS of the bytes (an implementation of the kit's own).
 quint16 crc16(const QByteArray &bytes);
 
+// Floods (Faults::flooding) to stream: `size` pseudo-random bytes, none of
+// them one of `excluded` (the same bytes for the same seed); and `count` lines
+// of `length` printable characters each, "\r\n" included.
+QByteArray noise(int size, const QByteArray &excluded = {}, quint32 seed = 58);
+QByteArray textLines(int length, int count, quint32 seed = 58);
+
 // ---------------------------------------------------------------------------
 // Instruments
 
