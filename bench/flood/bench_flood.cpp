@@ -1,10 +1,11 @@
 // A TCP peer that streams bytes which are no reply (a device sending on that
 // port, a wrong port) at a driver reading as an acquisition run does: every
-// interval a trigger and a fetch, after a failed sample one more read, then
-// the run's reconnect (close, open, configure), as its automatic reconnect
-// and every "continue" of the user does.
-// The peer answers properly at the start; then it floods at the given rate
-// for the given time, and answers properly again.
+// interval a trigger and a fetch, after a failed sample one more read. For
+// the first half of the flood the driver reads on over the open link; for the
+// second it also reconnects after a failed sample (close, open, configure),
+// as the run's automatic reconnect and every "continue" of the user do. The
+// peer answers properly at the start; then it floods at the given rate for
+// the given time, and answers properly again.
 //
 // Figures per model: the flood's rate achieved and the bytes the driver took
 // in, the samples and read attempts (a read, or a reconnect's open), the peak
