@@ -2,6 +2,7 @@
 
 #include "comm.h"
 #include "instruments/instrumenttiming.h"
+#include "instruments/logtext.h"
 #include "instruments/recordreader.h"
 #include "store/delay.h"
 
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Collection::Collection(const ModelDescription &model)
     : Device(nullptr)
@@ -29,7 +31,15 @@ Collection::Collection(const ModelDescription &model)
     connect(commThread, &QThread::finished, comm, &QObject::deleteLater);
     connect(comm, &Comm::State_signals, this, &Collection::State_slots);
     connect(comm, &Comm::Read_signals, this, &Collection::ReadData_slots);
+    comm->setReceiveBound(m_receiveBound.load());
     // The thread itself starts with the first open (startTransport).
+}
+
+void Collection::setLongestReply(int bytes)
+{
+    const qint64 bound = qMax<qint64>(MinReceiveBound, qint64(ReplyBoundFactor) * qMax(0, bytes));
+    m_receiveBound.store(int(qMin<qint64>(bound, std::numeric_limits<int>::max() / 2)));
+    comm->setReceiveBound(m_receiveBound.load());
 }
 
 Collection::~Collection()
@@ -215,11 +225,35 @@ void Collection::State_slots(bool state)
 
 void Collection::ReadData_slots(QByteArray data)
 {
-    // The bytes that came while this hand-over waited follow it.
-    data.append(comm->takeReceived());
+    // The bytes that came while this hand-over waited follow it; when the
+    // transport dropped some of them for the bound, what came before is older
+    // still and goes too.
+    quint64 droppedInTransport = 0;
+    const QByteArray later = comm->takeReceived(droppedInTransport);
     QMutexLocker lock(&bufferMutex);
-    rxBuffer.append(data);
+    quint64 dropped = 0;
+    if (droppedInTransport > 0) {
+        dropped = quint64(rxBuffer.size()) + quint64(data.size()) + droppedInTransport;
+        m_bytesReceived += quint64(data.size()) + droppedInTransport;
+        rxBuffer.clear();
+        data.clear();
+    }
+    data.append(later);
     m_bytesReceived += quint64(data.size());
+    const int bound = m_receiveBound.load();
+    if (data.size() >= bound) {
+        dropped += quint64(rxBuffer.size()) + quint64(data.size() - bound);
+        rxBuffer = data.right(bound);
+    } else {
+        const int over = rxBuffer.size() + data.size() - bound;
+        if (over > 0) {
+            rxBuffer.remove(0, over);
+            dropped += quint64(over);
+        }
+        rxBuffer.append(data);
+    }
+    if (dropped > 0)
+        m_bytesDropped += dropped;
     m_bufferChanged.wakeAll();
 }
 
@@ -246,8 +280,39 @@ void Collection::dropBytesBeforeRequest()
     }
     if (stale <= 0)
         return;
-    qDebug().noquote() << QStringLiteral("丢弃请求发出前收到的字节：") + QString::fromLatin1(rxBuffer.left(stale).toHex(' '));
+    if (m_staleHead.size() < LogText::ReceivedShown)
+        m_staleHead.append(rxBuffer.left(qMin(stale, LogText::ReceivedShown - m_staleHead.size())));
+    m_staleBytes += quint64(stale);
     rxBuffer.remove(0, stale);
+}
+
+void Collection::logStaleBytes()
+{
+    if (m_staleBytes == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("丢弃请求发出前收到的字节：")
+                              + LogText::receivedHex(m_staleHead, LogText::Hex::Spaced, qint64(m_staleBytes));
+    m_staleBytes = 0;
+    m_staleHead.clear();
+}
+
+void Collection::logDroppedBytes()
+{
+    const quint64 dropped = m_bytesDropped.load();
+    if (dropped == m_droppedLogged)
+        return;
+    qDebug().noquote() << QStringLiteral("接收缓冲区已满，丢弃最早收到的字节：%1字节").arg(dropped - m_droppedLogged);
+    m_droppedLogged = dropped;
+}
+
+bool Collection::requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore) const
+{
+    write = m_writes.load();
+    if (write == 0 || comm->writesHandled() < write)
+        return false;
+    position = comm->bytesBeforeLastWrite();
+    lineBytesBefore = comm->lineBytesBeforeLastWrite();
+    return true;
 }
 
 Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
@@ -256,10 +321,14 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
     QMutexLocker lock(&bufferMutex);
     for (;;) {
         dropBytesBeforeRequest();
+        if (comm->writesHandled() >= m_writes.load() && m_bytesReceived >= comm->bytesBeforeLastWrite())
+            logStaleBytes(); // nothing more from before this request can come
         const Scan scan = reader(rxBuffer);
         Reply end;
-        if (scan == Scan::Complete)
+        if (scan == Scan::Complete) {
+            logDroppedBytes();
             return Reply::Complete;
+        }
         if (scan == Scan::Rejected)
             end = Reply::Rejected;
         else if (!connected.load()) // the bytes sent before the drop have all been looked at
@@ -270,6 +339,8 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
             m_bufferChanged.wait(&bufferMutex, deadline);
             continue;
         }
+        logStaleBytes();
+        logDroppedBytes();
         if (giveUp)
             giveUp(rxBuffer, end);
         return end;

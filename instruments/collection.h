@@ -178,6 +178,12 @@ public:
     // --- base services --------------------------------------------------------
     void clearReceiveBuffer();
     QByteArray receiveBuffer();
+    // The most the receive buffer keeps (see setLongestReply), and how many
+    // received bytes were dropped so far because more came than that.
+    static constexpr int MinReceiveBound = 64 * 1024;
+    static constexpr int ReplyBoundFactor = 16;
+    int receiveBound() const { return m_receiveBound.load(); }
+    quint64 bytesDropped() const { return m_bytesDropped.load(); }
 
     // Closes the link from any thread without relying on the event loop of the
     // driver's own thread: an open still in progress is abandoned (a TCP or
@@ -207,6 +213,17 @@ protected:
     // The answer of a model without hardware settings that says so: the
     // message "当前设备不支持设备设置。", true, nothing sent.
     bool hardwareSettingsNotSupported(QString &message);
+
+    // The longest reply the family's instruments send (a line or a frame as it
+    // comes over the wire), which sets what the receive buffer keeps: bytes not
+    // yet taken by a reader, at most receiveBound() of them, the oldest dropped
+    // beyond. A reader only ever needs the reply it waits for and the few late
+    // answers that may come ahead of it, so the bound is a generous multiple of
+    // the longest reply, and never under MinReceiveBound; what a peer streams
+    // beyond it (a device sending on that port, a wrong port) is no reply and
+    // must not fill the memory. The link bases call this with the value their
+    // family gives; the transport keeps the same bound for what waits in it.
+    void setLongestReply(int bytes);
 
     // --- link ------------------------------------------------------------------
 
@@ -267,6 +284,15 @@ protected:
     // at the bytes that arrived before the drop. The worker sleeps meanwhile.
     Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {});
 
+    // For readers that need to know where the buffered bytes stand (bufferMutex
+    // held, as in a ReplyReader): the position in the received stream of the
+    // buffer's first byte, and once the transport has written the last request
+    // (true), its number (counting every write), the position of the first byte
+    // received after it and how many bytes of a line not yet ended came before
+    // that (Comm::lineBytesBeforeLastWrite).
+    quint64 bufferStart() const { return m_bytesReceived - quint64(rxBuffer.size()); }
+    bool requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore) const;
+
     // How long to wait for a reply: at least the timing `limit`, and on a
     // serial link at least the line time of the bytes (request and reply, 10
     // bits each at the baud rate the link was opened with) x 1.5 plus the
@@ -288,8 +314,13 @@ protected:
 
 private:
     // Drops the buffered bytes that the transport received before it wrote the
-    // last request (bufferMutex held).
+    // last request (bufferMutex held), counting them for one log line.
     void dropBytesBeforeRequest();
+    // The log lines of what was dropped (bufferMutex held): the bytes before
+    // the request counted so far, and the bytes beyond the bound since the
+    // last such line. One line each at most, however many bytes.
+    void logStaleBytes();
+    void logDroppedBytes();
     // Starts the transport thread unless it runs already (any thread).
     void startTransport();
     bool transportStarted();
@@ -299,7 +330,12 @@ private:
 
     QWaitCondition m_bufferChanged; // bytes arrived or the state changed (with bufferMutex)
     QWaitCondition m_stateChanged;  // the state changed (with bufferMutex)
-    quint64 m_bytesReceived = 0;    // every byte ever appended to rxBuffer (under bufferMutex)
+    quint64 m_bytesReceived = 0;    // every byte the transport passed on, dropped ones too (under bufferMutex)
+    std::atomic<int> m_receiveBound{MinReceiveBound};
+    std::atomic<quint64> m_bytesDropped{0}; // received bytes dropped for the bound
+    quint64 m_droppedLogged = 0;    // of those, the ones a log line has told (under bufferMutex)
+    quint64 m_staleBytes = 0;       // bytes before the request dropped and not yet logged (under bufferMutex)
+    QByteArray m_staleHead;         // the first of them, for the log line (under bufferMutex)
     std::atomic<quint64> m_writes{0};
     std::atomic<int> m_linkBaud{0};
     std::atomic<quint64> m_openRequests{0};

@@ -59,8 +59,23 @@ void Comm::passOn(const QByteArray &data)
     {
         QMutexLocker lock(&m_handOverLock);
         m_bytesPassedOn += quint64(data.size());
+        const int lineFeed = data.lastIndexOf('\n');
+        m_lineBytes = lineFeed >= 0 ? data.size() - lineFeed - 1 : qMin(m_lineBytes + data.size(), qint64(1) << 40);
         if (m_handOverPending) {
-            m_received.append(data);
+            // Only the newest bytes up to the bound wait; the receiver keeps no
+            // more than that either.
+            const int bound = m_receiveBound.load();
+            if (data.size() >= bound) {
+                m_receivedDropped += quint64(m_received.size()) + quint64(data.size() - bound);
+                m_received = data.right(bound);
+            } else {
+                const int over = m_received.size() + data.size() - bound;
+                if (over > 0) {
+                    m_received.remove(0, over);
+                    m_receivedDropped += quint64(over);
+                }
+                m_received.append(data);
+            }
             return;
         }
         m_handOverPending = true;
@@ -68,10 +83,12 @@ void Comm::passOn(const QByteArray &data)
     emit Read_signals(data);
 }
 
-QByteArray Comm::takeReceived()
+QByteArray Comm::takeReceived(quint64 &dropped)
 {
     QMutexLocker lock(&m_handOverLock);
     m_handOverPending = false;
+    dropped = m_receivedDropped;
+    m_receivedDropped = 0;
     QByteArray out;
     out.swap(m_received);
     return out;
@@ -150,6 +167,10 @@ void Comm::Open_slots(QString commType, QString address, int baudOrPort)
     releaseLink();
     connected.store(false);
     transport.store(None);
+    {
+        QMutexLocker lock(&m_handOverLock);
+        m_lineBytes = 0; // a new link starts with a new line
+    }
 
     if (commType == CommType::serial())
         openSerial(address, baudOrPort);
@@ -329,7 +350,11 @@ void Comm::Write_slots(QByteArray data)
         m_holdEnds = false; // this write's interruption has been served
     }
     m_replyBytes = m_nextReplyBytes.load();
-    m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
+    {
+        QMutexLocker lock(&m_handOverLock); // the two figures of the same moment
+        m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
+        m_lineBytesBeforeLastWrite.store(m_lineBytes);
+    }
     ++m_writesHandled;
     if (!connected.load())
         emit State_signals(false);

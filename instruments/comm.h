@@ -33,7 +33,9 @@ class QTcpSocket;
 // that arrive while one is pending wait until its receiver takes them with
 // takeReceived(), which also lets the next bytes go with a new hand-over. So
 // a busy receiver gets one call for many small reads, and nothing changes in
-// the bytes or their order. On a serial link the transport also holds after
+// the bytes or their order. What waits is bounded (setReceiveBound): a peer
+// that streams faster than the receiver takes its bytes loses the oldest of
+// them, and takeReceived() says how many. On a serial link the transport also holds after
 // each read while more bytes arrive, so that a reply paced by a slow line
 // comes in a few chunks instead of a wake-up per byte: for the time of a few
 // characters at the link's baud rate, and when the reply's length is known
@@ -81,10 +83,21 @@ public:
     quint64 writesHandled() const { return m_writesHandled.load(); }
     quint64 bytesBeforeLastWrite() const { return m_bytesBeforeLastWrite.load(); }
 
+    // How many bytes at most wait for a pending hand-over (any thread); the
+    // oldest of more are dropped. The receiver sets it to what it keeps itself.
+    void setReceiveBound(int bytes) { m_receiveBound.store(qMax(1, bytes)); }
+
     // The receiver of Read_signals, while it handles one (any thread, once per
     // signal): the bytes received after those the signal carried, in order.
-    // The next bytes received go with a new Read_signals.
-    QByteArray takeReceived();
+    // `dropped` receives how many bytes between the two were dropped for the
+    // bound (0: the returned bytes follow the signal's directly). The next
+    // bytes received go with a new Read_signals.
+    QByteArray takeReceived(quint64 &dropped);
+
+    // For text-line readers: how many bytes of a line not yet ended (no line
+    // feed since) had been passed on when the last write was handled. The
+    // first line after the request began that many bytes earlier.
+    qint64 lineBytesBeforeLastWrite() const { return m_lineBytesBeforeLastWrite.load(); }
 
     // Any thread: a write or a close is on its way; a hold for more received
     // bytes ends at once.
@@ -143,9 +156,13 @@ private:
     std::atomic<quint64> m_writesHandled{0};
     std::atomic<quint64> m_bytesBeforeLastWrite{0};
 
-    QMutex m_handOverLock;          // guards the two below
+    QMutex m_handOverLock;          // guards the four below
     QByteArray m_received;          // bytes received while a hand-over is pending
+    quint64 m_receivedDropped = 0;  // bytes dropped ahead of m_received for the bound
     bool m_handOverPending = false; // a Read_signals not yet taken
+    qint64 m_lineBytes = 0;         // bytes passed on since the last line feed
+    std::atomic<int> m_receiveBound{64 * 1024};
+    std::atomic<qint64> m_lineBytesBeforeLastWrite{0};
     std::mutex m_holdMutex;
     std::condition_variable m_holdWake;
     bool m_holdEnds = false;        // a write or close is on its way (m_holdMutex)

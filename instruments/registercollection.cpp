@@ -1,5 +1,6 @@
 #include "registercollection.h"
 
+#include "instruments/logtext.h"
 #include "store/delay.h"
 
 #include <QDebug>
@@ -24,6 +25,7 @@ RegisterCollection::RegisterCollection(const ModelDescription &model, const Regi
     , link(registerLink)
 {
     framing.crc = registerLink.crc;
+    setLongestReply(registerLink.longestReply);
 }
 
 bool RegisterCollection::open(QString commType, QString address, QString baudOrPort)
@@ -111,6 +113,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
                                                 bool *refused)
 {
     Found::Status failure = Found::NeedMore;
+    quint64 staleFrames = 0, staleBytes = 0;
     const auto reader = [&](QByteArray &buffer) {
         for (;;) {
             const Found found = RegisterFrame::scan(buffer, framing, expect);
@@ -118,7 +121,12 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
             case Found::NeedMore:
                 return Scan::Pending;
             case Found::Stale:
-                qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + hexText(buffer.left(found.used));
+                // A peer may send late answers without end: the first is
+                // logged, the others counted.
+                if (staleFrames++ == 0)
+                    qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(buffer.left(found.used));
+                else
+                    staleBytes += quint64(found.used);
                 buffer.remove(0, found.used);
                 continue;
             case Found::Reply:
@@ -133,10 +141,12 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
     };
     const auto giveUp = [&](QByteArray &buffer, Reply) {
         qDebug().noquote() << (failure == Found::Corrupt ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
-                                  + hexText(buffer);
+                                  + LogText::receivedHex(buffer);
         buffer.clear();
     };
     const Reply end = waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
+    if (staleFrames > 1)
+        qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(staleFrames - 1).arg(staleBytes);
     if (refused)
         *refused = failure == Found::Refused;
     return end;

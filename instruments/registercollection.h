@@ -58,6 +58,7 @@ public:
         Timing::Key replyWait = Timing::RegisterReplyWait;   // the wait for one reply frame
         Timing::Key openStateWait = Timing::CommOpenStateWait;
         quint16 probeRegister = 0x0001;                      // the register the probe reads
+        int longestReply = RegisterFrame::LongestWireFrame;  // the longest reply frame on the wire
     };
 
     RegisterCollection(const ModelDescription &model, const RegisterLink &link);

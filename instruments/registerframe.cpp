@@ -102,7 +102,7 @@ Found scanTcp(const QByteArray &bytes, const Expect &expect)
     if (bytes.at(0) != 0 || bytes.at(1) != 0 || bytes.at(2) != 0 || bytes.at(3) != 0)
         return found(Found::Corrupt, n);
     const int length = (byteAt(bytes, 4) << 8) | byteAt(bytes, 5);
-    if (length < 2 || length > 254)
+    if (length < 2 || length > LongestFrame)
         return found(Found::Corrupt, n);
     if (n < 6 + length)
         return found(Found::NeedMore, 0);
@@ -241,7 +241,10 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
             return found(Found::Corrupt, n);
         return judge(bytes.left(expect.length), total, expect);
     }
-    // Any length: the whole of what came must close with its CRC.
+    // Any length: the whole of what came must close with its CRC, and be no
+    // longer than a frame can be.
+    if (n > LongestFrame + 2)
+        return found(Found::Corrupt, n);
     if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
         return judge(bytes.left(n - 2), n, expect);
     return found(Found::NeedMore, 0);

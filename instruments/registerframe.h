@@ -15,6 +15,13 @@ namespace RegisterFrame {
 
 enum class Crc { LowFirst, HighFirst };
 
+// The longest frame a standard reply can be, address to last data byte: 256
+// bytes on the wire with the CRC, 254 behind the MBAP header. Replies of any
+// length are no longer (a family with longer ones reads them itself).
+constexpr int LongestFrame = 254;
+// The longest on the wire: behind the MBAP header (6 bytes), or with the CRC.
+constexpr int LongestWireFrame = LongestFrame + 6;
+
 struct Framing {
     Crc crc = Crc::LowFirst;
     bool tcp = false; // Modbus TCP: MBAP header, no CRC
@@ -56,7 +63,7 @@ struct Expect {
     int address = -1;    // unit address; -1: any (the address probe)
     int function = -1;   // function code; -1: any. function | 0x80 is a refusal
     int otherFunction = -1; // a second function code the reply may carry (and its refusal); -1: none
-    int length = -1;     // exact length; -1: any length the CRC closes
+    int length = -1;     // exact length; -1: any length the CRC closes, up to LongestFrame
     bool byteCount = false; // byte 2 counts the bytes after it (the read-reply layout)
     QByteArray echo;     // bytes 1.. of the reply repeat these (an echoed request, its address left out)
 };
@@ -69,7 +76,7 @@ struct Found {
         Stale,    // a complete frame that is not the reply (a late answer): drop `used` bytes and scan again
         Foreign,  // a frame from another unit address
         Refused,  // the module refused the request (function | 0x80); `frame` holds it
-        Corrupt,  // bytes that are no frame: a wrong CRC, a bad MBAP header
+        Corrupt,  // bytes that are no frame: a wrong CRC, a bad MBAP header, more than any frame
     } status = NeedMore;
     int used = 0;
     QByteArray frame; // address, function, data

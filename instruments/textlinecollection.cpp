@@ -1,13 +1,24 @@
 #include "textlinecollection.h"
 
+#include "instruments/logtext.h"
 #include "store/delay.h"
 
 #include <QDebug>
+#include <limits>
+
+namespace {
+
+// The head of a line whose beginning is not known (bytes ahead of it were
+// dropped unseen): longer than any reply.
+constexpr qint64 UnknownHead = std::numeric_limits<qint32>::max();
+
+} // namespace
 
 TextLineCollection::TextLineCollection(const ModelDescription &model, const TextLink &textLink)
     : Collection(model)
     , link(textLink)
 {
+    setLongestReply(link.longestLine);
 }
 
 bool TextLineCollection::open(QString commType, QString address, QString baudOrPort)
@@ -33,11 +44,32 @@ bool TextLineCollection::sendCommand(QString command)
 
 TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QString &line)
 {
+    qint64 head = 0;
+    return takeLine(buffer, line, head, std::numeric_limits<qint64>::max() / 2);
+}
+
+TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QString &line, qint64 &head,
+                                                          qint64 longest)
+{
     bool blankOnly = false;
-    int end;
-    while ((end = buffer.indexOf('\n')) >= 0) {
+    for (;;) {
+        const int end = buffer.indexOf('\n');
+        const qint64 length = head + (end >= 0 ? end + 1 : buffer.size());
+        if (length > longest && !buffer.isEmpty()) {
+            if (end >= 0) {
+                buffer.remove(0, end + 1);
+                head = 0;
+            } else {
+                buffer.clear();
+                head = length;
+            }
+            return LineScan::TooLong;
+        }
+        if (end < 0)
+            return blankOnly ? LineScan::BlankOnly : LineScan::None;
         QString text = QString::fromUtf8(buffer.constData(), int(qstrnlen(buffer.constData(), uint(end + 1))));
         buffer.remove(0, end + 1);
+        head = 0;
         text.remove(QLatin1Char('\r'));
         text.remove(QLatin1Char('\n'));
         if (!text.isEmpty()) {
@@ -46,19 +78,48 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
         }
         blankOnly = true;
     }
-    return blankOnly ? LineScan::BlankOnly : LineScan::None;
 }
 
-Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer deadline)
+Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer deadline, int longestLine,
+                                               bool *tooLong)
 {
+    const qint64 longest = longestLine > 0 ? longestLine : link.longestLine;
     int sizeAtStart = -1;
+    bool overLong = false;
     const auto reader = [&](QByteArray &buffer) {
+        // Bytes dropped unseen leave the first line without its beginning; the
+        // first bytes after a request continue the line that was coming then.
+        if (bytesDropped() != m_lineDropped) {
+            m_lineDropped = bytesDropped();
+            m_lineHead = UnknownHead;
+        }
         if (sizeAtStart < 0)
             sizeAtStart = buffer.size();
-        switch (takeLine(buffer, reply)) {
+        quint64 write = 0, requestAt = 0;
+        qint64 lineBefore = 0;
+        if (requestStart(write, requestAt, lineBefore)) {
+            if (write != m_lineWrite) {
+                // Not all bytes before the request have reached the buffer yet
+                // (and those that have were dropped): wait for the rest.
+                if (bufferStart() < requestAt)
+                    return Scan::Pending;
+                m_lineWrite = write;
+                m_lineHead = bufferStart() == requestAt ? lineBefore : UnknownHead;
+            }
+        } else if (write > 0) {
+            return Scan::Pending; // the request is not out yet: nothing of its reply is here
+        }
+        const QByteArray head = buffer.left(LogText::ReceivedShown);
+        const int before = buffer.size();
+        switch (takeLine(buffer, reply, m_lineHead, longest)) {
         case LineScan::Line:
             return Scan::Complete;
         case LineScan::BlankOnly:
+            return Scan::Rejected;
+        case LineScan::TooLong:
+            overLong = true;
+            qDebug().noquote() << QStringLiteral("回复超过%1字节，读取失败：").arg(longest)
+                                      + LogText::receivedText(head, before - buffer.size());
             return Scan::Rejected;
         case LineScan::None:
             break;
@@ -67,19 +128,25 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
     };
     const auto giveUp = [&](QByteArray &buffer, Reply why) {
         if (why == Reply::Rejected)
-            return; // line ends only: no reply
-        qDebug().noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(buffer);
+            return; // line ends only, or a line too long (logged): no reply
+        qDebug().noquote() << QStringLiteral("读取失败：") + LogText::receivedText(buffer);
         // An unfinished line that grew during this wait is a reply still
-        // arriving: keep its head for the next read. Anything older is stale.
-        if (buffer.size() <= sizeAtStart)
+        // arriving: keep its head for the next read. Anything older is stale,
+        // and what comes next starts afresh.
+        if (buffer.size() <= sizeAtStart) {
             buffer.clear();
+            m_lineHead = 0;
+        }
     };
-    return waitForReply(reader, deadline, giveUp);
+    const Reply end = waitForReply(reader, deadline, giveUp);
+    if (tooLong)
+        *tooLong = overLong;
+    return end;
 }
 
-bool TextLineCollection::readTextLine(QString &reply, qint64 waitMs)
+bool TextLineCollection::readTextLine(QString &reply, qint64 waitMs, int longestLine)
 {
-    return readLine(reply, QDeadlineTimer(qMax<qint64>(0, waitMs))) == Reply::Complete;
+    return readLine(reply, QDeadlineTimer(qMax<qint64>(0, waitMs)), longestLine) == Reply::Complete;
 }
 
 bool TextLineCollection::query(const QString &command, QString &reply)

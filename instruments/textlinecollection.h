@@ -10,6 +10,13 @@
 // "\n" per query. The Fluke SCPI instruments, the M310 text dialect and the
 // M450 are of this kind.
 //
+// No reply line is longer than the family's longest (TextLink::longestLine,
+// or a shorter bound a read names for the channels configured): a longer line
+// is no reply, and a read that meets one fails. A line counts from its first
+// byte on the wire, also when that came before the request (the tail of a
+// line that was still coming when the request went out is that line's tail,
+// never the reply).
+//
 // A family passes its TextLink to the constructor and gets
 //   open         the link only (openLink); nothing is sent
 //   close        the generic close (Collection)
@@ -37,7 +44,10 @@ public:
         Timing::Key replyWait = Timing::TextReplyWait;   // readReply's wait for a line
         std::optional<Timing::Key> pauseAfterSend;       // fixed pause after every command; none: no pause
         Timing::Key openStateWait = Timing::CommOpenStateWait; // open: the state's way to this driver
+        int longestLine = DefaultLongestLine; // the longest reply line of the family, line end included
     };
+    // The longest reply line of a family that names none.
+    static constexpr int DefaultLongestLine = 1024;
 
     TextLineCollection(const ModelDescription &model, const TextLink &link);
 
@@ -50,25 +60,43 @@ public:
         None,      // no complete line: wait for more
         Line,      // a line was taken out of the buffer
         BlankOnly, // only line ends came, and were taken out: no reply
+        TooLong,   // a line longer than the bound: no reply (see takeLine)
     };
     // Takes the first non-blank line out of the buffer: the text up to "\n",
     // decoded as UTF-8 up to a zero byte, without its "\r" and "\n". Blank
     // lines before it go with it; bytes after it stay.
     static LineScan takeLine(QByteArray &buffer, QString &line);
+    // takeLine with a bound: `head` bytes of the buffer's first line came
+    // before the buffer's first byte, and no line may be longer than `longest`
+    // bytes, line end included. A longer one is TooLong: taken out when it is
+    // complete (head 0 then), otherwise the buffer is emptied and `head`
+    // counts the line so far (an empty buffer is None, whatever the head).
+    // `head` follows the lines taken (0 after a line).
+    static LineScan takeLine(QByteArray &buffer, QString &line, qint64 &head, qint64 longest);
 
 protected:
-    // One reply line within `deadline`. Bytes after the line stay for the next
-    // read; a line of line ends only counts as no reply (Rejected). On a
-    // time-out or a dropped link it logs "读取失败：" with the bytes waiting,
-    // drops the complete lines among them and keeps an unfinished line that
-    // grew during the wait, so a reply still arriving keeps its head for the
-    // next read.
-    Reply readLine(QString &reply, QDeadlineTimer deadline);
+    // One reply line within `deadline`, no longer than `longestLine` (0: the
+    // family's). Bytes after the line stay for the next read; a line of line
+    // ends only counts as no reply (Rejected). A longer line is no reply
+    // either: Rejected at once with `*tooLong` set, and logged with the bytes'
+    // head and count. On a time-out or a dropped link it logs "读取失败：" with
+    // the head of the bytes waiting, drops the complete lines among them and
+    // keeps an unfinished line that grew during the wait, so a reply still
+    // arriving keeps its head for the next read.
+    Reply readLine(QString &reply, QDeadlineTimer deadline, int longestLine = 0, bool *tooLong = nullptr);
     // readLine within `waitMs`; true for a line.
-    bool readTextLine(QString &reply, qint64 waitMs);
+    bool readTextLine(QString &reply, qint64 waitMs, int longestLine = 0);
 
     bool query(const QString &command, QString &reply);
     bool sendAll(const QStringList &commands);
 
     const TextLink link;
+
+private:
+    // Where the line reader stands (bufferMutex held): the write whose request
+    // start it has counted, the bytes of the buffer's first line that came
+    // before the buffer, and the dropped-bytes count at its last look.
+    quint64 m_lineWrite = 0;
+    qint64 m_lineHead = 0;
+    quint64 m_lineDropped = 0;
 };

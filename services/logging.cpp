@@ -40,6 +40,23 @@ QString levelText(QtMsgType type)
     return QString();
 }
 
+// The text as a log line carries it: cut to MaxMessageBytes of UTF-8.
+QString boundedText(const QString &text)
+{
+    // A UTF-16 unit takes at most 3 bytes of UTF-8 (a surrogate pair 4 for two).
+    if (text.size() <= Logging::MaxMessageBytes / 3)
+        return text;
+    QByteArray head = text.left(Logging::MaxMessageBytes).toUtf8();
+    if (head.size() <= Logging::MaxMessageBytes && text.size() <= Logging::MaxMessageBytes)
+        return text;
+    int keep = qMin(head.size(), Logging::MaxMessageBytes);
+    while (keep > 0 && keep < head.size() && (quint8(head.at(keep)) & 0xC0) == 0x80)
+        --keep; // not inside a character
+    head.truncate(keep);
+    const QString kept = QString::fromUtf8(head);
+    return kept + QStringLiteral("…（截去%1个字符）").arg(text.size() - kept.size());
+}
+
 } // namespace
 
 namespace Logging {
@@ -50,7 +67,7 @@ QString formatLine(QtMsgType type, const QMessageLogContext &context, const QStr
     const QString location = QStringLiteral("File:(%1) Line:(%2)")
                                  .arg(QString::fromLatin1(context.file ? context.file : ""))
                                  .arg(context.line);
-    return QStringLiteral("%1 %2   %3 %4").arg(levelText(type), time, location, text);
+    return QStringLiteral("%1 %2   %3 %4").arg(levelText(type), time, location, boundedText(text));
 }
 
 QString fileNameFor(const QDate &day)

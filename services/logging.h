@@ -18,7 +18,15 @@ void removeOldLogFiles();
 
 namespace Logging {
 
-// One log line (without its line end) for a message written at `now`.
+// The most of a message's text one log line carries, in bytes of UTF-8 as the
+// file holds them. Whatever writes a message (a peer's bytes shown whole, a
+// runaway loop), a line stays short enough to write at once and to read: the
+// rest of a longer text is cut at a character boundary, and the line ends by
+// saying how many characters were cut ("…（截去N个字符）").
+constexpr int MaxMessageBytes = 64 * 1024;
+
+// One log line (without its line end) for a message written at `now`; a text
+// over MaxMessageBytes is cut.
 QString formatLine(QtMsgType type, const QMessageLogContext &context, const QString &text, const QDateTime &now);
 
 // The file name of the day: "log_" + "yyyy-MM-dd" + ".log".

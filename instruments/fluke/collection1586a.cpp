@@ -18,7 +18,7 @@ Collection1586A::Collection1586A()
 }
 
 Collection1586A::Collection1586A(const ModelDescription &model)
-    : FlukeCollection(model, Timing::TextReplyWait, QStringLiteral("FLUKE,1586A"))
+    : FlukeCollection(model, Timing::TextReplyWait, QStringLiteral("FLUKE,1586A"), Fluke1586::longestReplyLine())
 {
 }
 
@@ -47,16 +47,21 @@ bool Collection1586A::collectReadings(QStringList &values)
 {
     // One wait for the whole reply, however slowly its bytes come: a reply that
     // pauses in the middle keeps its head. A line of line ends only is no reply;
-    // the wait goes on for the rest of the time. A dropped link ends it.
+    // the wait goes on for the rest of the time. A dropped link ends it, and so
+    // does a line longer than the configured channels' measurement can be
+    // (without a table: the longest the scanner gives).
     const QDeadlineTimer deadline(fetchWaitMs());
+    const int longest = channelTable.isEmpty() ? Fluke1586::longestReplyLine()
+                                               : Fluke1586::readingLineBytes(channelTable.size());
     for (;;) {
         QString reply;
-        const Reply end = readLine(reply, deadline);
+        bool tooLong = false;
+        const Reply end = readLine(reply, deadline, longest, &tooLong);
         if (end == Reply::Complete) {
             values = Fluke1586::splitReadings(reply);
             return true;
         }
-        if (end != Reply::Rejected)
+        if (end != Reply::Rejected || tooLong)
             return false;
     }
 }

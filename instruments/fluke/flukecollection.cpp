@@ -3,8 +3,9 @@
 #include "instruments/fluke/flukecommon.h"
 #include "instruments/fluke/fluketiming.h"
 
-FlukeCollection::FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity)
-    : TextLineCollection(model, TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait})
+FlukeCollection::FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity,
+                                 int longestLine)
+    : TextLineCollection(model, TextLink{replyWait, Timing::TextCommandPause, Timing::FlukeOpenStateWait, longestLine})
     , m_identity(identity)
 {
 }

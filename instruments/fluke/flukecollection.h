@@ -11,8 +11,10 @@ class FlukeCollection : public TextLineCollection
 
 public:
     // `replyWait`: the model's wait for a reply line; `identity`: the text the
-    // identification line of this driver's models contains ("FLUKE,1586A").
-    FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity);
+    // identification line of this driver's models contains ("FLUKE,1586A");
+    // `longestLine`: the longest reply line of the model.
+    FlukeCollection(const ModelDescription &model, Timing::Key replyWait, const QString &identity,
+                    int longestLine = DefaultLongestLine);
 
     // The identification line; true only for this driver's models.
     bool readSerialNumber(QString &serialNumber) override;

@@ -780,4 +780,17 @@ QStringList splitReadings(const QString &reply)
     return reply.split(QLatin1Char(','));
 }
 
+int readingLineBytes(int channels)
+{
+    return qMax(1, channels) * ReadingBytes + 2;
+}
+
+int longestReplyLine()
+{
+    // The identity ("FLUKE,1586A,<serial>,<versions>") and a coefficient query's
+    // few numbers are far shorter.
+    constexpr int otherReplies = 256;
+    return qMax(otherReplies, readingLineBytes(maxChannelCount()));
+}
+
 } // namespace Fluke1586

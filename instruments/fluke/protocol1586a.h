@@ -98,4 +98,15 @@ bool validateRawChannels(const QList<ChannelRecord> &channels, QString &error);
 // A measurement line split at ","; empty parts are values too.
 QStringList splitReadings(const QString &reply);
 
+// --- reply lengths ----------------------------------------------------------------
+// The longest measurement line `channels` channels give, line end included:
+// a reading ("-2.34567890E+02") and its separator take at most ReadingBytes
+// (with room to spare). A longer line is no measurement of them.
+constexpr int ReadingBytes = 32;
+int readingLineBytes(int channels);
+// The longest reply line of the scanner: the measurement line of every channel
+// it can number, and no shorter than the other replies (identity, settings,
+// coefficients) can be.
+int longestReplyLine();
+
 } // namespace Fluke1586

@@ -2,6 +2,7 @@
 
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k60timing.h"
+#include "instruments/logtext.h"
 #include "store/delay.h"
 
 #include <QDebug>
@@ -10,6 +11,9 @@ namespace {
 
 // The largest frame of a text reply (address to last data byte): 125 registers.
 constexpr int kLargestTextFrame = K60::replyBytes(125);
+// The longest reply on the wire: a value block of the most registers, behind
+// the MBAP header.
+constexpr int kLongestReply = K60::replyBytes(K60::MaxRegisters) + 6;
 
 QString upperHex(const QByteArray &bytes)
 {
@@ -21,7 +25,7 @@ QString upperHex(const QByteArray &bytes)
 K60Link::K60Link(const ModelDescription &model)
     : DeviceInfoCollection(model,
                            RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                        Timing::CommOpenStateWait},
+                                        Timing::CommOpenStateWait, 0x0001, kLongestReply},
                            DeviceInfo::RegisterTable{}, DeviceInfo::HexCase::Upper)
 {
 }
@@ -152,7 +156,8 @@ Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qin
         return Scan::Complete;
     };
     const auto giveUp = [&](QByteArray &buffer, Reply) {
-        qDebug().noquote() << (badCrc ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败：")) + upperHex(buffer);
+        qDebug().noquote() << (badCrc ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
+                                  + LogText::receivedHex(buffer, LogText::Hex::Upper);
         buffer.clear();
     };
     return waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);

@@ -26,20 +26,30 @@ void refused(const char *what, const QString &problem)
 constexpr int kShortReply = 40;
 // The longest reading field the instrument writes, its separator included.
 constexpr int kReadingField = 16;
+// The reading line of `rows` channels is no longer than this (twice the
+// fields' length, to spare), line end included; a longer one is no reading.
+int readingLineBytes(int rows)
+{
+    return qMax(1, rows) * 2 * kReadingField + 2;
+}
+// Replies other than readings (identity, version, "ip;mask;port", six
+// coefficients with 12 decimals) are shorter than this.
+constexpr int kLongestOtherReply = 256;
 
-TextLineCollection::TextLink textDialect()
+TextLineCollection::TextLink textDialect(int channels)
 {
     TextLineCollection::TextLink link;
     link.replyWait = Timing::TextReplyWait;
     link.pauseAfterSend.reset(); // the dialect needs no pause after a command
     link.openStateWait = Timing::CommOpenStateWait;
+    link.longestLine = qMax(kLongestOtherReply, readingLineBytes(channels));
     return link;
 }
 
 } // namespace
 
 M310TextLink::M310TextLink(const ModelDescription &model)
-    : TextLineCollection(model, textDialect())
+    : TextLineCollection(model, textDialect(model.maxChannels))
 {
 }
 
@@ -219,10 +229,15 @@ bool M310TextLink::triggerRead()
     return sendCommand(T::readingQuery());
 }
 
+int M310TextLink::longestReadingLine() const
+{
+    return channelTable.isEmpty() ? link.longestLine : readingLineBytes(channelTable.size());
+}
+
 bool M310TextLink::readChannelData(QStringList &values)
 {
     QString reply;
-    if (!sendCommand(T::readingQuery()) || !readTextLine(reply, readingWait()))
+    if (!sendCommand(T::readingQuery()) || !readTextLine(reply, readingWait(), longestReadingLine()))
         return false;
     return convert(reply, values);
 }
@@ -230,13 +245,15 @@ bool M310TextLink::readChannelData(QStringList &values)
 bool M310TextLink::fetchChannelData(QStringList &values)
 {
     // Three reply waits, as one deadline: a reply that pauses keeps its head.
+    // A line longer than the table's readings can be ends it.
     const QDeadlineTimer deadline(3 * readingWait());
     QString reply;
     for (;;) {
-        const Reply r = readLine(reply, deadline);
+        bool tooLong = false;
+        const Reply r = readLine(reply, deadline, longestReadingLine(), &tooLong);
         if (r == Reply::Complete)
             return convert(reply, values);
-        if (r != Reply::Rejected || deadline.hasExpired())
+        if (r != Reply::Rejected || tooLong || deadline.hasExpired())
             return false;
     }
 }

@@ -119,5 +119,8 @@ private:
     // The wait for the reply to `command` expecting about `replyBytes` bytes.
     qint64 replyWaitFor(const QString &command, int replyBytes) const;
     qint64 readingWait() const;
+    // The longest reading line the channel table can give (without a table:
+    // the longest reply).
+    int longestReadingLine() const;
     bool convert(const QString &reply, QStringList &values) const;
 };

@@ -2,6 +2,7 @@
 
 #include "instruments/m320/m320timing.h"
 #include "instruments/factory.h"
+#include "instruments/logtext.h"
 #include "instruments/m320/m420model.h"
 #include "instruments/m320/m420registers.h"
 #include "instruments/valuetext.h"
@@ -30,7 +31,8 @@ CollectionM420::CollectionM420()
 CollectionM420::CollectionM420(const ModelDescription &model)
     : DeviceInfoCollection(model,
                            RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                        Timing::CommOpenStateWait, M420::Reg::Address},
+                                        Timing::CommOpenStateWait, M420::Reg::Address,
+                                        qMax(kLargestRegisterReply, SocketMemory::LargestFrame)},
                            M420::deviceInfoRegisters(), DeviceInfo::HexCase::Upper)
 {
 }
@@ -66,7 +68,7 @@ bool CollectionM420::readReply(QString &reply)
         return Scan::Complete;
     };
     const auto giveUp = [](QByteArray &buffer, Reply) {
-        qDebug().noquote() << QStringLiteral("读取失败：") + upperHex(buffer);
+        qDebug().noquote() << QStringLiteral("读取失败：") + LogText::receivedHex(buffer, LogText::Hex::Upper);
         buffer.clear();
     };
     const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), 8, kLargestRegisterReply);
@@ -165,7 +167,8 @@ bool CollectionM420::readSocketFrame(QByteArray &answer, int requestBytes)
         return Scan::Complete;
     };
     const auto giveUp = [&](QByteArray &buffer, Reply) {
-        qDebug().noquote() << (damaged ? QStringLiteral("校验失败：") : QStringLiteral("读取失败：")) + upperHex(buffer);
+        qDebug().noquote() << (damaged ? QStringLiteral("校验失败：") : QStringLiteral("读取失败："))
+                                  + LogText::receivedHex(buffer, LogText::Hex::Upper);
         buffer.clear();
     };
     const qint64 wait = lineWaitMs(Timing::ms(Timing::M420SocketReplyWait), requestBytes, SocketMemory::LargestFrame);

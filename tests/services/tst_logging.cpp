@@ -84,6 +84,47 @@ private slots:
                  qPrintable(lines.last()));
     }
 
+    // A message longer than a line carries is cut at MaxMessageBytes of UTF-8,
+    // never inside a character, and the line says how many characters went.
+    void longMessagesAreCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("keptChars");
+        const int max = Logging::MaxMessageBytes;
+        const QString emoji = QString::fromUtf8("\xf0\x9f\x8c\xa1"); // four bytes, two UTF-16 units
+        QTest::newRow("ASCII at the bound") << QString(max, 'a') << max;
+        QTest::newRow("ASCII one over") << QString(max + 1, 'a') << max;
+        QTest::newRow("ASCII, 8 MiB") << QString(8 << 20, 'a') << max;
+        QTest::newRow("Chinese at the bound") << QString(max / 3, QChar(0x6e29)) << max / 3;
+        QTest::newRow("Chinese, a character over") << QString(max / 3 + 1, QChar(0x6e29)) << max / 3;
+        QTest::newRow("a cut inside a character") << "aa" + QString(max / 3, QChar(0x6e29)) << 2 + (max - 2) / 3;
+        QTest::newRow("a cut inside a surrogate pair") << "aa" + emoji.repeated(max / 4) << 2 + 2 * ((max - 2) / 4);
+    }
+    void longMessagesAreCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, keptChars);
+        const QDateTime at(QDate(2024, 5, 6), QTime(7, 8, 9));
+        const QString line = Logging::formatLine(QtDebugMsg, QMessageLogContext(), text, at);
+        const int start = line.indexOf(QLatin1String("Line:(0) ")) + 9;
+        const QString shown = line.mid(start);
+        QCOMPARE(shown.left(keptChars), text.left(keptChars));
+        if (keptChars == text.size()) {
+            QCOMPARE(shown, text);
+        } else {
+            QCOMPARE(shown.mid(keptChars), QString::fromUtf8("…（截去%1个字符）").arg(text.size() - keptChars));
+            QVERIFY(shown.left(keptChars).toUtf8().size() <= Logging::MaxMessageBytes);
+        }
+
+        // The handler writes the line so cut.
+        qInstallMessageHandler(messageHandler);
+        qDebug().noquote() << text;
+        qInstallMessageHandler(nullptr);
+        const QStringList lines = readLines(Logging::fileNameFor(QDate::currentDate()));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(shown));
+    }
+
     void concurrentWritersGiveWholeLines()
     {
         qInstallMessageHandler(messageHandler);

@@ -97,6 +97,32 @@ private slots:
         QVERIFY(!fake->isConnected("id-1"));
     }
 
+    // A device notifying bytes that are no reply faster than the driver takes
+    // them: what waits stays within the bound, the oldest bytes dropped and
+    // counted, and the reply to a request afterwards is read.
+    void floodIsBounded()
+    {
+        fake->addDevice("id-1", FakeBleBackend::serialServices());
+        fake->setResponder("id-1", identity("DEV1"));
+        heard({{"BT-1", "id-1"}});
+        LineDriver driver;
+        QVERIFY(onWorker<bool>([&] { return driver.open(Bluetooth, "BT-1", "0"); }));
+        const QByteArray line = QByteArray(199, 'x') + '\n';
+        const int count = 20 * driver.receiveBound() / line.size();
+        for (int i = 0; i < count; ++i) // this thread takes no events meanwhile
+            fake->notify("id-1", line);
+        fake->waitIdle();
+        const quint64 total = quint64(count) * quint64(line.size());
+        QTRY_COMPARE(driver.transportObject()->bytesPassedOn(), total);
+        QTRY_COMPARE(driver.bytesDropped() + quint64(driver.buffer().size()), total);
+        QVERIFY(driver.bytesDropped() > 0);
+        QVERIFY(driver.buffer().size() <= driver.receiveBound());
+        QString reply;
+        QVERIFY(onWorker<bool>([&] { return driver.sendCommand("*IDN?\r\n") && driver.readReply(reply); }));
+        QCOMPARE(reply, QString("FLUKE,DEV1,0"));
+        driver.closeNow();
+    }
+
     void unknownNameFailsAtOnce()
     {
         LineDriver driver;

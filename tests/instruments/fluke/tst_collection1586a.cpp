@@ -6,6 +6,8 @@
 #include "instruments/fluke/collection1586a.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol1586a.h"
+#include "instruments/comm.h"
+#include "../../store/logcapture.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -144,6 +146,66 @@ private slots:
         const QStringList got = rig.requests();
         QVERIFY(got.size() >= 5 && got.size() < all.size());
         QCOMPARE(got, all.mid(0, got.size()));
+    }
+
+    // A peer that floods the link (a device streaming on the port, a wrong
+    // port) fails the readings while it lasts: its bytes are never values, the
+    // receive buffer stays within its bound and every log line is short. Once
+    // it answers properly again a reading is right (the first may still meet
+    // the flood's unfinished last line, and fail: that is no reading either).
+    void floodThenProperReplies_data()
+    {
+        QTest::addColumn<QByteArray>("flood");
+        QTest::newRow("bytes without line ends") << Sim::noise(64 * 1024, "\n");
+        QTest::newRow("1,000-character lines") << Sim::textLines(1000, 64);
+    }
+    void floodThenProperReplies()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QByteArray, flood);
+        Rig1586 rig;
+        QVERIFY(rig.open(transport));
+        Collection1586A *d = rig.driver.get();
+        QVERIFY(Sim::onWorker([&] {
+            return d->configureChannels("快速", {thermocouple("101"), thermocouple("102"), thermocouple("103")});
+        }));
+        rig.instrument->setReadings("23.1,24.2,25.3");
+        const QStringList right{"23.1", "24.2", "25.3"};
+        const auto read = [d] {
+            QStringList values;
+            return d->readChannelData(values) ? values : QStringList{"-"};
+        };
+        QCOMPARE(Sim::onWorker(read), right);
+
+        LogCapture log;
+        int largest = 0; // the receive buffer, looked at every millisecond
+        rig.sim.setFaults(Sim::Faults::flooding(flood));
+        QElapsedTimer waited;
+        waited.start();
+        while (rig.sim.floodedBytes() < 16 * d->receiveBound() && waited.elapsed() < 10000) {
+            largest = qMax(largest, d->receiveBuffer().size());
+            QTest::qWait(1);
+        }
+        Sim::WorkerCall<QStringList> reads([&] { return read() + read() + read(); });
+        while (!reads.done()) {
+            largest = qMax(largest, d->receiveBuffer().size());
+            QTest::qWait(1);
+        }
+        QCOMPARE(reads.result(), (QStringList{"-", "-", "-"}));
+        QVERIFY2(rig.sim.floodedBytes() >= 16 * d->receiveBound(), qPrintable(QString::number(rig.sim.floodedBytes())));
+        QVERIFY(largest <= d->receiveBound());
+        QVERIFY(d->bytesDropped() > 0);
+        for (const QString &line : log.lines())
+            QVERIFY2(line.size() <= 320, qPrintable(line.left(400)));
+
+        rig.sim.setFaults(Sim::Faults::none());
+        QTRY_VERIFY(!rig.sim.flooding());
+        QTRY_COMPARE(d->transportObject()->bytesPassedOn(), quint64(rig.sim.bytesSent()));
+        const QStringList first = Sim::onWorker(read);
+        if (first != right) {
+            QCOMPARE(first, QStringList{"-"});
+            QCOMPARE(Sim::onWorker(read), right);
+        }
     }
 
     // A link that drops while a measurement is awaited ends the wait: the

@@ -195,6 +195,14 @@ private slots:
         QTest::newRow("any length") << rtu("0506000a0001") << false << low << any << QStringList{"Reply:8"};
         QTest::newRow("any length: two frames") << rtu("05030200ff") + rtu("0506000a0001") << false << low << any
                                                 << QStringList{"Stale:7", "Reply:8"};
+        // No frame is longer than 256 bytes with its CRC: more is no reply,
+        // whether a CRC closes it or not.
+        const QByteArray longest = "0503fb" + QByteArray("00").repeated(251);
+        QTest::newRow("any length: the longest frame") << rtu(longest.constData()) << false << low << any << QStringList{"Reply:256"};
+        QTest::newRow("any length: longer than a frame") << rtu((longest + "00").constData()) << false << low << any
+                                                         << QStringList{"Corrupt:257"};
+        QTest::newRow("any length: a flood") << QByteArray::fromHex("05") + QByteArray(4096, '\x11') << false << low << any
+                                             << QStringList{"Corrupt:4097"};
         // A reply that may come behind either of two function codes (the
         // M320's scan: 06 as triggered, or 03 in the read layout).
         Expect either;

@@ -198,6 +198,56 @@ private slots:
         QVERIFY(s.waitForDisconnected(2000));
         QCOMPARE(sim.requestCount(), 5);
     }
+
+    // A flood streams its pattern, asked or not, and answers nothing; once its
+    // bytes are out (or the faults change) the instrument answers again.
+    void flood()
+    {
+        auto meter = std::make_shared<Sim::TextInstrument>();
+        meter->answer("Q\n", "A\n");
+        Sim::Simulator sim(meter);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, sim.startTcp());
+        QVERIFY(s.waitForConnected(2000));
+        QTRY_VERIFY(sim.clientConnected());
+        qint64 total = 0; // every byte the client received
+        auto readUntil = [&](qint64 size) {
+            QByteArray got;
+            QElapsedTimer t;
+            t.start();
+            while (got.size() < size && t.elapsed() < 5000) {
+                s.waitForReadyRead(20);
+                got += s.readAll();
+            }
+            total += got.size();
+            return got;
+        };
+
+        sim.setFaults(Sim::Faults::flooding("0123456789", 300007));
+        QCOMPARE(readUntil(300007), QByteArray("0123456789").repeated(30001).left(300007));
+        QTRY_VERIFY(!sim.flooding());
+        QCOMPARE(sim.floodedBytes(), 300007);
+        s.write("Q\n");
+        s.flush();
+        QCOMPARE(readUntil(2), QByteArray("A\n"));
+
+        // Without an end it lasts until the faults change; a request meanwhile
+        // goes unanswered.
+        sim.setFaults(Sim::Faults::flooding("x"));
+        QCOMPARE(readUntil(100000).left(100000), QByteArray(100000, 'x'));
+        s.write("Q\n");
+        s.flush();
+        QVERIFY(sim.waitForRequests(2));
+        QVERIFY(sim.flooding());
+        sim.setFaults(Sim::Faults::none());
+        QTRY_VERIFY(!sim.flooding());
+        const QByteArray rest = readUntil(sim.bytesSent() - total);
+        QCOMPARE(rest, QByteArray(rest.size(), 'x'));
+        s.write("Q\n");
+        s.flush();
+        QCOMPARE(readUntil(2), QByteArray("A\n"));
+        QTRY_COMPARE(sim.bytesSent(), sim.floodedBytes() + 4); // counted once written
+    }
 };
 
 DAQ_TEST_CLASS(TstSimKit)

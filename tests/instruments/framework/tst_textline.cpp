@@ -2,6 +2,7 @@
 #include "simkit.h"
 #include "testregistry.h"
 
+#include "instruments/comm.h"
 #include "instruments/instrumenttiming.h"
 
 #include <QElapsedTimer>
@@ -73,6 +74,119 @@ private slots:
         QCOMPARE(int(TextLineCollection::takeLine(buffer, got)), scan);
         QCOMPARE(got, line);
         QCOMPARE(buffer, left);
+    }
+
+    // The scanner with a bound: `head` bytes of the first line came before
+    // the buffer, and no line may be longer than `longest` bytes.
+    void takeLineWithBound_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<int>("head");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<int>("scan"); // TextLineCollection::LineScan
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("left");
+        QTest::addColumn<int>("headAfter");
+        using L = TextLineCollection::LineScan;
+        QTest::newRow("at the bound") << QByteArray("12345\r\nB") << 0 << 7 << int(L::Line) << "12345" << QByteArray("B") << 0;
+        QTest::newRow("one over") << QByteArray("123456\r\nB") << 0 << 7 << int(L::TooLong) << "" << QByteArray("B") << 0;
+        QTest::newRow("the head counts") << QByteArray("1234\r\n") << 2 << 7 << int(L::TooLong) << "" << QByteArray() << 0;
+        QTest::newRow("a short head") << QByteArray("1\r\n") << 2 << 7 << int(L::Line) << "1" << QByteArray() << 0;
+        QTest::newRow("unfinished within") << QByteArray("1234567") << 0 << 7 << int(L::None) << ""
+                                           << QByteArray("1234567") << 0;
+        QTest::newRow("unfinished over") << QByteArray("12345678") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 8;
+        QTest::newRow("the rest of an over-long line")
+            << QByteArray("abc\r\nOK\r\n") << 8 << 7 << int(L::TooLong) << "" << QByteArray("OK\r\n") << 0;
+        QTest::newRow("nothing yet after an over-long head") << QByteArray() << 8 << 7 << int(L::None) << ""
+                                                             << QByteArray() << 8;
+        QTest::newRow("blank lines before an over-long one")
+            << QByteArray("\r\n12345678\r\n") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 0;
+    }
+    void takeLineWithBound()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(int, head);
+        QFETCH(int, longest);
+        QFETCH(int, scan);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, left);
+        QFETCH(int, headAfter);
+        QString got;
+        qint64 h = head;
+        QCOMPARE(int(TextLineCollection::takeLine(buffer, got, h, longest)), scan);
+        QCOMPARE(got, line);
+        QCOMPARE(buffer, left);
+        QCOMPARE(h, qint64(headAfter));
+    }
+
+    // A line counts from its first byte on the wire: bytes of a line still
+    // unfinished when the request went out are its head, and a reply line
+    // with them is over the bound (1024 bytes here) when they are many. A
+    // stray byte or two ahead of the reply leave it as it is.
+    void lineBeforeTheRequestCounts_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("nothing") << 0 << "1.5";
+        QTest::newRow("a stray byte") << 1 << "1.5";
+        QTest::newRow("up to the bound") << 1019 << "1.5";
+        QTest::newRow("one over") << 1020 << "-";
+        QTest::newRow("far over") << 100000 << "-";
+    }
+    void lineBeforeTheRequestCounts()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, read);
+        replyBytes = "1.5\r\n";
+        if (before > 0) {
+            sim->inject(QByteArray(before, 'x'));
+            QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before));
+        }
+        QCOMPARE(Sim::onWorker([&] {
+            QString line;
+            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+        }),
+                 read);
+    }
+
+    // What waits for a reader is bounded: beyond the bound the oldest bytes go
+    // and are counted, the newest stay, and a read afterwards logs their count
+    // in one short line. The same while the GUI thread is busy and the bytes
+    // wait in the transport. (The flood ends with a line end, so the reply is
+    // a line of its own.)
+    void receiveBufferIsBounded_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("delivered as they come") << false;
+        QTest::newRow("waiting in the transport") << true;
+    }
+    void receiveBufferIsBounded()
+    {
+        QFETCH(bool, busy);
+        const int bound = driver->receiveBound();
+        QCOMPARE(bound, Collection::MinReceiveBound);
+        const qint64 flood = 10 * bound + 10;
+        const QByteArray pattern("012345678\n");
+        sim->setFaults(Sim::Faults::flooding(pattern, flood));
+        if (busy) {
+            QElapsedTimer t; // this thread takes no event meanwhile
+            t.start();
+            while (driver->transport()->bytesPassedOn() < quint64(flood) && t.elapsed() < 10000)
+                QThread::msleep(5);
+        }
+        QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(flood));
+        QTRY_COMPARE(driver->bytesDropped() + quint64(driver->buffer().size()), quint64(flood));
+        QCOMPARE(driver->bytesDropped(), quint64(flood - bound));
+        const QByteArray newest = pattern.repeated(int(flood / pattern.size()) + 1).left(int(flood)).right(bound);
+        QCOMPARE(driver->buffer(), newest);
+
+        replyBytes = "OK\r\n";
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("接收缓冲区已满，丢弃最早收到的字节：%1字节").arg(flood - bound)));
+        QCOMPARE(Sim::onWorker([&] {
+            QString line;
+            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+        }),
+                 QStringLiteral("OK"));
     }
 
     // One command, then several reads without a command in between. Each

@@ -3,6 +3,7 @@
 #include "k60test.h"
 #include "testregistry.h"
 
+#include "instruments/comm.h"
 #include "instruments/factory.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k60timing.h"
@@ -199,6 +200,60 @@ private slots:
         }),
                  values);
         QCOMPARE(r->requests(), requests);
+    }
+
+    // A peer that floods the link (a device streaming on the port, a wrong
+    // port) fails the readings while it lasts, with the receive buffer within
+    // its bound and every log line short; once it answers properly again, the
+    // reading is right.
+    void floodThenProperReplies_data()
+    {
+        QTest::addColumn<QString>("link");
+        for (const char *link : {"pty", "tcp-rtu", "tcp"})
+            QTest::newRow(link) << link;
+    }
+    void floodThenProperReplies()
+    {
+        QFETCH(QString, link);
+        auto r = rig("K60-NTC", link);
+        for (int i = 0; i < 3; ++i)
+            r->module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i);
+        QVERIFY(r->open());
+        const QList<ChannelRecord> table{channel("101", "10kΩ"), channel("102", "10kΩ"), channel("103", "10kΩ")};
+        QVERIFY(r->call([=](Collection &d) { return d.configureChannels("标准", table); }));
+        const QStringList right{"20.0000000000", "21.0000000000", "22.0000000000"};
+        const auto read = [](Collection &d) {
+            QStringList values;
+            return d.readChannelData(values) ? values : QStringList{"-"};
+        };
+        QCOMPARE(r->call(read), right);
+
+        Collection *d = r->driver.get();
+        K60Test::LogCatcher log;
+        int largest = 0; // the receive buffer, looked at every millisecond
+        r->sim.setFaults(Sim::Faults::flooding(Sim::noise(64 * 1024)));
+        QElapsedTimer waited;
+        waited.start();
+        while (r->sim.floodedBytes() < 16 * d->receiveBound() && waited.elapsed() < 10000) {
+            largest = qMax(largest, d->receiveBuffer().size());
+            QTest::qWait(1);
+        }
+        Sim::WorkerCall<QStringList> reads([&] { return read(*d) + read(*d); });
+        while (!reads.done()) {
+            largest = qMax(largest, d->receiveBuffer().size());
+            QTest::qWait(1);
+        }
+        QCOMPARE(reads.result(), (QStringList{"-", "-"}));
+        QVERIFY2(r->sim.floodedBytes() >= 16 * d->receiveBound(), qPrintable(QString::number(r->sim.floodedBytes())));
+        QVERIFY(largest <= d->receiveBound());
+        QVERIFY(d->bytesDropped() > 0);
+        for (const QString &line : log.all())
+            QVERIFY2(line.size() <= 320, qPrintable(line.left(400)));
+
+        r->sim.setFaults(Sim::Faults::none());
+        QTRY_VERIFY(!r->sim.flooding());
+        QTRY_COMPARE(d->transportObject()->bytesPassedOn(), quint64(r->sim.bytesSent()));
+        QCOMPARE(r->call(read), right);
     }
 
     // Before a configuration a read gives no values; before an open it fails.

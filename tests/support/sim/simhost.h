@@ -30,6 +30,8 @@ public:
     void switchOff();
     void switchOn();
     void inject(const QByteArray &bytes);
+    // The faults changed: starts or ends a flood.
+    void faultsChanged();
 
     // Any thread.
     mutable QMutex mutex;
@@ -41,6 +43,9 @@ public:
     bool clientOpen = false;
     QString ptyPath;
     quint16 tcpPort = 0;
+    qint64 sent = 0;        // bytes written to the link
+    qint64 flooded = 0;     // bytes written by floods
+    bool floodOn = false;   // a flood runs: no replies
 
 private:
     // Where bytes go: 0 the pty, n > 0 TCP client n.
@@ -61,6 +66,12 @@ private:
     void flushDue();
     bool writeTo(int endpoint, const QByteArray &bytes, int &written);
     void forget(int endpoint);
+    // The endpoint unasked bytes go to: the pty when open, else the last TCP
+    // client; -1 for none.
+    int linkInUse() const;
+    // Writes the flood's next bytes, as many as its rate and the link allow.
+    void floodTick();
+    void endFlood();
 
     std::shared_ptr<Instrument> m_instrument;
     int m_master = -1;
@@ -75,6 +86,16 @@ private:
     QTimer m_timer;
     bool m_off = false;         // switched off: bytes received are lost
     bool m_listenAgain = false; // switched off while listening
+    // The flood running: its pattern repeated to a block that slices are
+    // written from, where in the pattern the next byte is, when it began and
+    // what it has written.
+    QTimer m_floodTimer;
+    QByteArray m_floodBlock;
+    int m_floodPatternSize = 0;
+    int m_floodOffset = 0;
+    qint64 m_floodStart = 0;
+    qint64 m_floodSent = 0;
+    bool m_inFloodTick = false;
 };
 
 } // namespace Sim

@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -35,6 +37,32 @@ quint16 crc16(const QByteArray &bytes)
             crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
     }
     return crc;
+}
+
+QByteArray noise(int size, const QByteArray &excluded, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const char c = char(rng.bounded(256));
+        if (!excluded.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QByteArray textLines(int length, int count, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray out;
+    out.reserve(length * count);
+    for (int line = 0; line < count; ++line) {
+        for (int i = 0; i + 2 < length; ++i)
+            out.append(char(0x21 + rng.bounded(0x5e))); // '!' to '~'
+        out.append("\r\n");
+    }
+    return out;
 }
 
 // --- Instrument ------------------------------------------------------------------
@@ -435,6 +463,10 @@ SimHost::SimHost(std::shared_ptr<Instrument> instrument)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SimHost::flushDue);
+    m_floodTimer.setParent(this);
+    m_floodTimer.setInterval(1);
+    m_floodTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_floodTimer, &QTimer::timeout, this, &SimHost::floodTick);
 }
 
 SimHost::~SimHost()
@@ -528,6 +560,12 @@ void SimHost::acceptClients()
         socket->setParent(nullptr);
         m_clients.insert(id, socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] { received_(id, socket->readAll()); });
+        // A flood tops the socket up as soon as it has written some (flush()
+        // may say so from inside a tick).
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (!m_floodBlock.isEmpty() && !m_inFloodTick)
+                floodTick();
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] {
             if (QTcpSocket *s = m_clients.take(id))
                 s->deleteLater();
@@ -581,6 +619,7 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
             --faults.ignoreNext;
             ignore = true;
         }
+        ignore = ignore || floodOn; // a device streaming on the port answers nothing
     }
     if (f.dropOnRequest > 0 && f.dropOnRequest == count) {
         dropLink(false);
@@ -662,20 +701,111 @@ void SimHost::flushDue()
 
 bool SimHost::writeTo(int endpoint, const QByteArray &bytes, int &written)
 {
+    written = 0;
     if (endpoint == 0) {
         if (m_master < 0)
             return false;
         const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
         written = n > 0 ? int(n) : 0;
-        return true;
+    } else {
+        QTcpSocket *socket = m_clients.value(endpoint);
+        if (!socket)
+            return false;
+        socket->write(bytes);
+        socket->flush();
+        written = bytes.size();
     }
-    QTcpSocket *socket = m_clients.value(endpoint);
-    if (!socket)
-        return false;
-    socket->write(bytes);
-    socket->flush();
-    written = bytes.size();
+    QMutexLocker lock(&mutex);
+    sent += written;
     return true;
+}
+
+int SimHost::linkInUse() const
+{
+    return m_master >= 0 ? 0 : (m_clients.isEmpty() ? -1 : m_clients.lastKey());
+}
+
+void SimHost::faultsChanged()
+{
+    QByteArray pattern;
+    {
+        QMutexLocker lock(&mutex);
+        pattern = faults.flood;
+    }
+    if (pattern.isEmpty()) {
+        endFlood();
+        return;
+    }
+    // Slices of up to 64 KiB are written from the pattern repeated, starting
+    // anywhere in its first copy.
+    constexpr int Slice = 64 * 1024;
+    m_floodBlock = pattern.repeated((Slice + pattern.size() - 1) / pattern.size() + 1);
+    m_floodPatternSize = pattern.size();
+    m_floodOffset = 0;
+    m_floodStart = monotonicNs();
+    m_floodSent = 0;
+    {
+        QMutexLocker lock(&mutex);
+        floodOn = true;
+    }
+    m_floodTimer.start();
+    floodTick();
+}
+
+void SimHost::endFlood()
+{
+    m_floodTimer.stop();
+    m_floodBlock.clear();
+    QMutexLocker lock(&mutex);
+    floodOn = false;
+}
+
+void SimHost::floodTick()
+{
+    Faults f;
+    {
+        QMutexLocker lock(&mutex);
+        f = faults;
+    }
+    if (m_floodBlock.isEmpty() || f.flood.isEmpty() || (f.floodBytes >= 0 && m_floodSent >= f.floodBytes)) {
+        endFlood();
+        return;
+    }
+    const int endpoint = linkInUse();
+    if (endpoint < 0)
+        return;
+    // What the rate allows by now, what is left of the flood, and (TCP) what
+    // the socket's buffer takes without growing past 1 MiB.
+    constexpr qint64 Unlimited = std::numeric_limits<qint64>::max();
+    qint64 budget = f.floodRate > 0 ? (monotonicNs() - m_floodStart) / 1000 * f.floodRate / 1000000 - m_floodSent
+                                    : Unlimited;
+    if (f.floodBytes >= 0)
+        budget = qMin(budget, f.floodBytes - m_floodSent);
+    if (endpoint > 0) {
+        QTcpSocket *socket = m_clients.value(endpoint);
+        budget = qMin(budget, qMax<qint64>(0, (1 << 20) - socket->bytesToWrite()));
+    }
+    const int slice = m_floodBlock.size() - m_floodPatternSize;
+    m_inFloodTick = true;
+    while (budget > 0) {
+        const int n = int(qMin<qint64>(budget, slice));
+        int written = 0;
+        if (!writeTo(endpoint, QByteArray::fromRawData(m_floodBlock.constData() + m_floodOffset, n), written)
+            || written <= 0)
+            break;
+        m_floodSent += written;
+        budget -= written;
+        m_floodOffset = int((m_floodOffset + written) % m_floodPatternSize);
+        {
+            QMutexLocker lock(&mutex);
+            flooded += written;
+        }
+        if (written < n)
+            break; // the pty is full
+    }
+    m_inFloodTick = false;
+    if (f.floodBytes >= 0 && m_floodSent >= f.floodBytes)
+        endFlood();
 }
 
 void SimHost::forget(int endpoint)
@@ -740,7 +870,7 @@ void SimHost::dropClients(bool reset)
 
 void SimHost::inject(const QByteArray &bytes)
 {
-    const int endpoint = m_master >= 0 ? 0 : (m_clients.isEmpty() ? -1 : m_clients.lastKey());
+    const int endpoint = linkInUse();
     if (endpoint < 0)
         return;
     m_queue.append({qMax(monotonicNs(), m_lastDue), bytes, false, endpoint});
@@ -793,8 +923,32 @@ quint16 Simulator::tcpPort() const
 
 void Simulator::setFaults(const Faults &faults)
 {
+    {
+        QMutexLocker lock(&m_host->mutex);
+        m_host->faults = faults;
+        if (!faults.flood.isEmpty())
+            m_host->floodOn = true; // no reply from now on; a flood that ends says so itself
+    }
+    // Queued: faults may be set from an instrument's handler, on the simulator's thread.
+    QMetaObject::invokeMethod(m_host, [host = m_host] { host->faultsChanged(); }, Qt::QueuedConnection);
+}
+
+qint64 Simulator::floodedBytes() const
+{
     QMutexLocker lock(&m_host->mutex);
-    m_host->faults = faults;
+    return m_host->flooded;
+}
+
+bool Simulator::flooding() const
+{
+    QMutexLocker lock(&m_host->mutex);
+    return m_host->floodOn;
+}
+
+qint64 Simulator::bytesSent() const
+{
+    QMutexLocker lock(&m_host->mutex);
+    return m_host->sent;
 }
 
 Faults Simulator::faults() const

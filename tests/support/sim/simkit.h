@@ -37,9 +37,11 @@
 // Fault modes (Faults, set at any time with setFaults(); applied to each reply
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
-// time-out), a bad checksum, byte pacing at a baud rate, and a link dropped on
-// the n-th request; dropLink() drops it at once. switchOff() and switchOn()
-// restart the instrument with fresh state, as a power cycle does.
+// time-out), a bad checksum, byte pacing at a baud rate, a link dropped on
+// the n-th request, and a flood (bytes streamed over and over whatever is
+// asked, as a device streaming on the port does, then replies again);
+// dropLink() drops the link at once. switchOff() and switchOn() restart the
+// instrument with fresh state, as a power cycle does.
 //
 // Worker calls: onWorker(f) runs f on a worker thread while the calling thread
 // keeps running its event loop (which delivers the driver's received bytes and
@@ -71,6 +73,12 @@ qint64 monotonicNs();
 
 // CRC-16/MODBUS of the bytes (an implementation of the kit's own).
 quint16 crc16(const QByteArray &bytes);
+
+// Floods (Faults::flooding) to stream: `size` pseudo-random bytes, none of
+// them one of `excluded` (the same bytes for the same seed); and `count` lines
+// of `length` printable characters each, "\r\n" included.
+QByteArray noise(int size, const QByteArray &excluded = {}, quint32 seed = 58);
+QByteArray textLines(int length, int count, quint32 seed = 58);
 
 // ---------------------------------------------------------------------------
 // Instruments
@@ -223,6 +231,14 @@ struct Faults {
     bool badChecksum = false;    // replies go out with a broken checksum
     int baudRate = 0;            // pace every byte at 10 bits per byte at this rate (0: no pacing)
     int dropOnRequest = 0;       // drop the link when request n (counted from 1) arrives; 0: never
+    // A flood: `flood` is written over and over on the link, asked or not, and
+    // nothing is answered meanwhile (requests are still recorded). It ends
+    // after `floodBytes` bytes (-1: it lasts while these faults hold), and the
+    // instrument answers again. `floodRate` bytes a second; 0: as fast as the
+    // link takes them.
+    QByteArray flood;
+    qint64 floodBytes = -1;
+    qint64 floodRate = 0;
 
     static Faults none() { return {}; }
     static Faults silence() { Faults f; f.silent = true; return f; }
@@ -233,6 +249,14 @@ struct Faults {
     static Faults badCrc() { Faults f; f.badChecksum = true; return f; }
     static Faults paced(int baud) { Faults f; f.baudRate = baud; return f; }
     static Faults dropOn(int request) { Faults f; f.dropOnRequest = request; return f; }
+    static Faults flooding(const QByteArray &pattern, qint64 bytes = -1, qint64 bytesPerSecond = 0)
+    {
+        Faults f;
+        f.flood = pattern;
+        f.floodBytes = bytes;
+        f.floodRate = bytesPerSecond;
+        return f;
+    }
 };
 
 } // namespace Sim
@@ -263,8 +287,15 @@ public:
     QString ptyPath() const;
     quint16 tcpPort() const;
 
+    // A flood in the new faults starts at once (a new one also when one ran).
     void setFaults(const Faults &faults);
     Faults faults() const;
+    // Bytes every flood so far has written, and whether one runs now (a flood
+    // the faults no longer name has ended once this says false).
+    qint64 floodedBytes() const;
+    bool flooding() const;
+    // Every byte written to the link so far: replies, injected bytes, floods.
+    qint64 bytesSent() const;
 
     // Every request in arrival order, and every byte received.
     QList<QByteArray> requests() const;
