@@ -240,18 +240,7 @@ void Collection::ReadData_slots(QByteArray data)
     }
     data.append(later);
     m_bytesReceived += quint64(data.size());
-    const int bound = m_receiveBound.load();
-    if (data.size() >= bound) {
-        dropped += quint64(rxBuffer.size()) + quint64(data.size() - bound);
-        rxBuffer = data.right(bound);
-    } else {
-        const int over = rxBuffer.size() + data.size() - bound;
-        if (over > 0) {
-            rxBuffer.remove(0, over);
-            dropped += quint64(over);
-        }
-        rxBuffer.append(data);
-    }
+    dropped += Comm::appendWithin(rxBuffer, data, m_receiveBound.load());
     if (dropped > 0)
         m_bytesDropped += dropped;
     m_bufferChanged.wakeAll();

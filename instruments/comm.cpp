@@ -54,6 +54,20 @@ bool Comm::openAborted() const
     return m_openEnded.load() + 1 <= m_abortUpTo.load();
 }
 
+quint64 Comm::appendWithin(QByteArray &buffer, const QByteArray &data, int bound)
+{
+    if (data.size() >= bound) {
+        const quint64 dropped = quint64(buffer.size()) + quint64(data.size() - bound);
+        buffer = data.right(bound);
+        return dropped;
+    }
+    const int over = buffer.size() + data.size() - bound;
+    if (over > 0)
+        buffer.remove(0, over);
+    buffer.append(data);
+    return over > 0 ? quint64(over) : 0;
+}
+
 void Comm::passOn(const QByteArray &data)
 {
     {
@@ -64,18 +78,7 @@ void Comm::passOn(const QByteArray &data)
         if (m_handOverPending) {
             // Only the newest bytes up to the bound wait; the receiver keeps no
             // more than that either.
-            const int bound = m_receiveBound.load();
-            if (data.size() >= bound) {
-                m_receivedDropped += quint64(m_received.size()) + quint64(data.size() - bound);
-                m_received = data.right(bound);
-            } else {
-                const int over = m_received.size() + data.size() - bound;
-                if (over > 0) {
-                    m_received.remove(0, over);
-                    m_receivedDropped += quint64(over);
-                }
-                m_received.append(data);
-            }
+            m_receivedDropped += appendWithin(m_received, data, m_receiveBound.load());
             return;
         }
         m_handOverPending = true;

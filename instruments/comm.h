@@ -86,6 +86,9 @@ public:
     // How many bytes at most wait for a pending hand-over (any thread); the
     // oldest of more are dropped. The receiver sets it to what it keeps itself.
     void setReceiveBound(int bytes) { m_receiveBound.store(qMax(1, bytes)); }
+    // Appends `data` to `buffer` and keeps only its newest `bound` bytes;
+    // returns how many older bytes went (the receive buffers' one rule).
+    static quint64 appendWithin(QByteArray &buffer, const QByteArray &data, int bound);
 
     // The receiver of Read_signals, while it handles one (any thread, once per
     // signal): the bytes received after those the signal carried, in order.
