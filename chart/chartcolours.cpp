@@ -3,6 +3,7 @@
 #include "chartrandom.h"
 
 #include <QHash>
+#include <QPair>
 
 #include <algorithm>
 #include <cmath>
@@ -43,27 +44,47 @@ int blue(quint32 rgb)
     return int(rgb & 0xff);
 }
 
-// The colours a series may take on one background: every sRGB colour of a
-// grid of 16 steps per channel (4096 colours) that keeps to the lightness,
-// chroma and contrast bounds.
+// The colours a series may take on one background: the sRGB colours of a grid
+// that keep to the lightness, chroma and contrast bounds.
+//
+// A chart of up to CoarseCount series chooses from a grid of 10 steps per
+// channel (1000 colours, about 400 allowed on white) whose CIEDE2000
+// distances are all measured once, when the background is first used (some
+// 30 ms): choosing then only looks distances up, so a chart set up while a
+// view reads its samples costs the GUI thread well under a millisecond.
+// Over every start of the random sequence, its 12 colours lie at least 20.9
+// apart (the grid of 16 steps gains less than 2 there and costs 10 to 100 ms a
+// chart). Larger charts need more colours to spread: they choose from the grid
+// of 16 steps per channel (4096 colours, about 1800 allowed), measuring as
+// they go.
 struct Candidates {
     QVector<quint32> rgb;
     QVector<Lab> lab;
+    QVector<float> distances; // n x n, when measured in advance
+
+    int size() const { return rgb.size(); }
+    double distance(int i, int j) const
+    {
+        return distances.isEmpty() ? ciede2000(lab.at(i), lab.at(j)) : double(distances.at(i * size() + j));
+    }
 };
 
-constexpr int GridStep = 17; // 0, 17, ..., 255
+constexpr int CoarseSteps = 10;
+constexpr int FineSteps = 16;
+constexpr int CoarseCount = 64;
 // Charts of up to this many series get their colours spread further apart
-// after the greedy choice, in at most this many rounds of moves.
+// after the greedy choice.
 constexpr int RefinedCount = 16;
 constexpr int RefinementRounds = 24;
 
-Candidates makeCandidates(quint32 background)
+Candidates makeCandidates(quint32 background, int steps)
 {
     Candidates all, bounded;
-    for (int r = 0; r <= 255; r += GridStep)
-        for (int g = 0; g <= 255; g += GridStep)
-            for (int b = 0; b <= 255; b += GridStep) {
-                const quint32 rgb = 0xff000000u | quint32(r) << 16 | quint32(g) << 8 | quint32(b);
+    const auto level = [steps](int i) { return int(std::lround(i * 255.0 / (steps - 1))); };
+    for (int r = 0; r < steps; ++r)
+        for (int g = 0; g < steps; ++g)
+            for (int b = 0; b < steps; ++b) {
+                const quint32 rgb = 0xff000000u | quint32(level(r)) << 16 | quint32(level(g)) << 8 | quint32(level(b));
                 const Lab lab = toLab(rgb);
                 if (lab.l < MinLightness || lab.l > MaxLightness || std::hypot(lab.a, lab.b) < MinChroma)
                     continue;
@@ -76,64 +97,64 @@ Candidates makeCandidates(quint32 background)
             }
     // A background of middle lightness leaves no colour the contrast asked
     // for; the lines then keep at least their lightness and chroma.
-    return bounded.rgb.isEmpty() ? all : bounded;
+    Candidates made = bounded.rgb.isEmpty() ? all : bounded;
+    if (steps == CoarseSteps) {
+        const int n = made.size();
+        made.distances.resize(n * n);
+        for (int i = 0; i < n; ++i) {
+            made.distances[i * n + i] = 0;
+            for (int j = i + 1; j < n; ++j)
+                made.distances[i * n + j] = made.distances[j * n + i] = float(ciede2000(made.lab.at(i), made.lab.at(j)));
+        }
+    }
+    return made;
 }
 
-const Candidates &candidatesFor(quint32 background)
+const Candidates &candidatesFor(quint32 background, int steps)
 {
     // GUI thread only, as the random sequence; charts use one or two
     // backgrounds, so the sets made stay few.
-    static QHash<quint32, Candidates> made;
-    auto it = made.find(background);
+    static QHash<QPair<quint32, int>, Candidates> made;
+    const QPair<quint32, int> key(background, steps);
+    auto it = made.find(key);
     if (it == made.end())
-        it = made.insert(background, makeCandidates(background));
+        it = made.insert(key, makeCandidates(background, steps));
     return it.value();
 }
 
 // Moves each colour in turn to the allowed colour farthest from all the
 // others where that takes it farther from its nearest neighbour, until no
 // colour moves: the greedy choice leaves its last colours closer than need be.
-// No move brings any two colours closer than the closest pair was.
-void spreadApart(QVector<quint32> &colours, const Candidates &c)
+// No move brings any two colours closer than the closest pair was. `chosen`
+// holds indices into `c`.
+void spreadApart(QVector<int> &chosen, const Candidates &c)
 {
-    const int k = colours.size();
-    const int n = c.rgb.size();
+    const int k = chosen.size();
+    const int n = c.size();
     if (k < 3 || k > RefinedCount)
         return;
-    // distance[i * k + t]: from allowed colour i to colour t of the chart.
-    QVector<double> distance(n * k);
-    const auto measure = [&](int t) {
-        const Lab lab = toLab(colours.at(t));
-        for (int i = 0; i < n; ++i)
-            distance[i * k + t] = ciede2000(c.lab.at(i), lab);
-    };
-    for (int t = 0; t < k; ++t)
-        measure(t);
     const auto nearestOther = [&](int i, int moving) {
         double d = std::numeric_limits<double>::infinity();
         for (int t = 0; t < k; ++t)
             if (t != moving)
-                d = std::min(d, distance.at(i * k + t));
+                d = std::min(d, c.distance(i, chosen.at(t)));
         return d;
     };
     for (int round = 0; round < RefinementRounds; ++round) {
         bool moved = false;
         for (int moving = 0; moving < k; ++moving) {
             double bestDistance = -1;
-            int best = -1, current = -1;
+            int best = -1;
             for (int i = 0; i < n; ++i) {
-                if (c.rgb.at(i) == colours.at(moving))
-                    current = i;
                 const double d = nearestOther(i, moving);
                 if (d > bestDistance) {
                     bestDistance = d;
                     best = i;
                 }
             }
-            if (best == current || nearestOther(current, moving) >= bestDistance)
+            if (best == chosen.at(moving) || nearestOther(chosen.at(moving), moving) >= bestDistance)
                 continue;
-            colours[moving] = c.rgb.at(best);
-            measure(moving);
+            chosen[moving] = best;
             moved = true;
         }
         if (!moved)
@@ -228,29 +249,33 @@ QVector<quint32> seriesColours(int count, quint32 background)
     QVector<quint32> colours;
     if (count <= 0)
         return colours;
-    colours.reserve(count);
-    const Candidates &c = candidatesFor(background);
-    const int n = c.rgb.size();
+    const Candidates &c = candidatesFor(background, count <= CoarseCount ? CoarseSteps : FineSteps);
+    const int n = c.size();
+    QVector<int> chosen;
+    chosen.reserve(count);
     // nearest[i]: distance from candidate i to the nearest colour taken, -1
     // once taken itself.
     QVector<double> nearest(n, std::numeric_limits<double>::infinity());
     int next = ChartRandom::next() % n;
-    while (colours.size() < count) {
+    while (chosen.size() < count) {
         if (nearest.at(next) < 0) // more series than allowed colours: again from the first
             nearest.fill(std::numeric_limits<double>::infinity());
-        colours.append(c.rgb.at(next));
+        chosen.append(next);
         nearest[next] = -1;
-        const Lab taken = c.lab.at(next);
+        const int taken = next;
         int farthest = 0;
         for (int i = 0; i < n; ++i) {
             if (nearest.at(i) >= 0)
-                nearest[i] = std::min(nearest.at(i), ciede2000(c.lab.at(i), taken));
+                nearest[i] = std::min(nearest.at(i), c.distance(i, taken));
             if (nearest.at(i) > nearest.at(farthest))
                 farthest = i;
         }
         next = farthest;
     }
-    spreadApart(colours, c);
+    spreadApart(chosen, c);
+    colours.reserve(count);
+    for (const int i : chosen)
+        colours.append(c.rgb.at(i));
     return colours;
 }
 

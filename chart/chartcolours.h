@@ -38,7 +38,7 @@ inline constexpr double MinContrast = 3;
 // already taken, and the colours of a small chart are then moved apart where
 // that widens their closest pair, so the colours of one chart lie as far
 // apart as their count allows. Up to 12 colours lie at least 20 apart
-// (about 23 at the least, whatever the draw).
+// (about 21 at the least, whatever the draw).
 QVector<quint32> seriesColours(int count, quint32 background);
 
 } // namespace ChartColours

@@ -166,9 +166,9 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("floor");
-        QTest::newRow("16") << 16 << 19.0;
-        QTest::newRow("20") << 20 << 15.0;
-        QTest::newRow("40") << 40 << 11.0;
+        QTest::newRow("16") << 16 << 18.0;
+        QTest::newRow("20") << 20 << 14.5;
+        QTest::newRow("40") << 40 << 10.5;
         QTest::newRow("300") << 300 << 4.5;
     }
     void manySeriesKeepTheirBounds()
