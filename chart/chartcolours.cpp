@@ -48,11 +48,12 @@ int blue(quint32 rgb)
 // that keep to the lightness, chroma and contrast bounds.
 //
 // A chart of up to CoarseCount series chooses from a grid of 10 steps per
-// channel (1000 colours, about 400 allowed on white) whose CIEDE2000
-// distances are all measured once, when the background is first used (some
-// 30 ms): choosing then only looks distances up, so a chart set up while a
-// view reads its samples costs the GUI thread well under a millisecond.
-// Over every start of the random sequence, its 12 colours lie at least 20.9
+// channel (1000 colours, about 400 allowed on white) and keeps the CIEDE2000
+// distances it measures: a colour's distances to all others are measured the
+// first time a chart takes it (about 60 us) and looked up from then on. A
+// chart's choice costs the GUI thread at most a few milliseconds, and later
+// charts mostly nothing, even while a view's readers keep every core busy.
+// Over every start of the random sequence its 12 colours lie at least 20.9
 // apart (the grid of 16 steps gains less than 2 there and costs 10 to 100 ms a
 // chart). Larger charts need more colours to spread: they choose from the grid
 // of 16 steps per channel (4096 colours, about 1800 allowed), measuring as
@@ -60,12 +61,28 @@ int blue(quint32 rgb)
 struct Candidates {
     QVector<quint32> rgb;
     QVector<Lab> lab;
-    QVector<float> distances; // n x n, when measured in advance
+    bool keepsDistances = false;
+    // Row j (n floats from j * n): the distances of colour j to all colours,
+    // once measured[j].
+    mutable QVector<float> distances;
+    mutable QVector<bool> measured;
 
     int size() const { return rgb.size(); }
     double distance(int i, int j) const
     {
-        return distances.isEmpty() ? ciede2000(lab.at(i), lab.at(j)) : double(distances.at(i * size() + j));
+        if (!keepsDistances)
+            return ciede2000(lab.at(i), lab.at(j));
+        const int n = size();
+        if (distances.isEmpty()) {
+            distances.resize(n * n);
+            measured.fill(false, n);
+        }
+        if (!measured.at(j)) {
+            for (int k = 0; k < n; ++k)
+                distances[j * n + k] = float(ciede2000(lab.at(k), lab.at(j)));
+            measured[j] = true;
+        }
+        return double(distances.at(j * n + i));
     }
 };
 
@@ -98,15 +115,7 @@ Candidates makeCandidates(quint32 background, int steps)
     // A background of middle lightness leaves no colour the contrast asked
     // for; the lines then keep at least their lightness and chroma.
     Candidates made = bounded.rgb.isEmpty() ? all : bounded;
-    if (steps == CoarseSteps) {
-        const int n = made.size();
-        made.distances.resize(n * n);
-        for (int i = 0; i < n; ++i) {
-            made.distances[i * n + i] = 0;
-            for (int j = i + 1; j < n; ++j)
-                made.distances[i * n + j] = made.distances[j * n + i] = float(ciede2000(made.lab.at(i), made.lab.at(j)));
-        }
-    }
+    made.keepsDistances = steps == CoarseSteps;
     return made;
 }
 
