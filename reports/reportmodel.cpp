@@ -132,20 +132,21 @@ ReportModel::ReportModel(ReportData data)
 
 QString ReportModel::groupLabel(int g) const
 {
-    const ReportGroup &mine = group(g);
-    const ReportGroup &other = group(1 - g);
-    if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
-        return mine.quantity + QLatin1Char('(') + mine.unit + QLatin1Char(')');
-    return mine.quantity;
+    return labelOf(g, group(g).quantity);
 }
 
 QString ReportModel::groupLabelInPhrase(int g) const
 {
+    return labelOf(g, group(g).quantityInPhrase);
+}
+
+QString ReportModel::labelOf(int g, const QString &name) const
+{
     const ReportGroup &mine = group(g);
     const ReportGroup &other = group(1 - g);
     if (!mine.unit.isEmpty() && !other.unit.isEmpty() && mine.quantity == other.quantity)
-        return mine.quantityInPhrase + QLatin1Char('(') + mine.unit + QLatin1Char(')');
-    return mine.quantityInPhrase;
+        return name + QLatin1Char('(') + mine.unit + QLatin1Char(')');
+    return name;
 }
 
 bool ReportModel::showsSection(ReportSection section) const

@@ -208,6 +208,10 @@ public:
     int numberBytes(double value, char *out) const;
 
 private:
+    // `name` (group g's quantity in one of its forms), with the unit added
+    // when both groups are of one quantity.
+    QString labelOf(int g, const QString &name) const;
+
     ReportData m_data;
     std::array<ReportGroup, 2> m_groups;
     QList<ReportSegment> m_segments;
