@@ -174,27 +174,16 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.size(), screen.size().shrunkBy(ScreenFit::frameAllowance()));
-        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
-        for (int tab = 0; tab < ribbon->count(); ++tab) {
-            ribbon->setCurrentIndex(tab);
-            QApplication::processEvents();
-            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
-            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
-        }
-        for (int id : {int(Lite::SystemSetPage), int(Lite::ViewLogPage), int(Lite::VerificationReportPage),
-                       int(Lite::AcquisitionDevicePage)}) {
-            w.showPage(id);
-            QApplication::processEvents();
-            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
-            QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
-        }
-        auto *area = w.findChild<QScrollArea *>("scrollArea_Page");
-        area->verticalScrollBar()->setValue(0);
-        QApplication::processEvents();
-        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        const QStringList lost = TestSupport::unreachableOnTabsAndPages(
+            &w, screen,
+            {int(Lite::SystemSetPage), int(Lite::ViewLogPage), int(Lite::VerificationReportPage),
+             int(Lite::AcquisitionDevicePage)},
+            [&w](int id) { w.showPage(id); });
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join('\n')));
         auto *table = w.currentPage()->findChild<QTableWidget *>("tableWidget_AcquisitionList");
         QCOMPARE(table->rowCount(), 6);
-        QVERIFY2(TestSupport::wholeRowsInView(table) >= 5, qPrintable(QString::number(TestSupport::wholeRowsInView(table))));
+        const int rows = TestSupport::deviceRowsInView(&w, w.currentPage());
+        QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
     }
 
     // Stored settings are read; e-mail keys in the table are left alone.

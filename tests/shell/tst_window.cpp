@@ -489,29 +489,16 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.size(), screen.size().shrunkBy(ScreenFit::frameAllowance()));
-        auto *ribbon = w.findChild<QTabWidget *>("tabWidget");
-        for (int tab = 0; tab < ribbon->count(); ++tab) {
-            ribbon->setCurrentIndex(tab);
-            QApplication::processEvents();
-            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
-            QVERIFY2(lost.isEmpty(), qPrintable(QString("tab %1: %2").arg(tab).arg(lost.join(", "))));
-        }
-        ribbon->setCurrentIndex(1);
-        for (int id : {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage,
-                       KWD4100::VerificationReportPage, KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage}) {
-            w.showPage(id);
-            QApplication::processEvents();
-            const QStringList lost = TestSupport::unreachableButtons(&w, screen);
-            QVERIFY2(lost.isEmpty(), qPrintable(QString("page %1: %2").arg(id).arg(lost.join(", "))));
-        }
-
-        auto *area = w.findChild<QScrollArea *>("scrollArea_Page");
-        area->verticalScrollBar()->setValue(0);
-        QApplication::processEvents();
-        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        const QStringList lost = TestSupport::unreachableOnTabsAndPages(
+            &w, screen,
+            {KWD4100::SystemSetPage, KWD4100::ChannelConfigPage, KWD4100::ViewLogPage, KWD4100::VerificationReportPage,
+             KWD4100::ChannelCalibrationPage, KWD4100::AcquisitionDevicePage},
+            [&w](int id) { w.showPage(id); });
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join('\n')));
         auto *table = w.currentPage()->findChild<QTableWidget *>("tableWidget_AcquisitionList");
         QCOMPARE(table->rowCount(), 6);
-        QVERIFY2(TestSupport::wholeRowsInView(table) >= 5, qPrintable(QString::number(TestSupport::wholeRowsInView(table))));
+        const int rows = TestSupport::deviceRowsInView(&w, w.currentPage());
+        QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
         // Side by side: the serial number's field is beside the connection's.
         auto *serial = w.currentPage()->findChild<QLineEdit *>("lineEdit_SerialNumber");
         auto *communication = w.currentPage()->findChild<QComboBox *>("comboBox_Communication");

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QRect>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QStringList>
 #include <QWidget>
 
@@ -74,6 +76,51 @@ inline int wholeRowsInView(const QAbstractItemView *table)
         ++rows;
     }
     return rows;
+}
+
+// The buttons of `window` (shown) that cannot be reached on any tab of its
+// ribbon ("tabWidget"), then on any of `pages` as `showPage` shows them with
+// the device-management tab current: "tab N: ..." or "page N: ..." for each
+// place where some cannot.
+template <typename ShowPage>
+QStringList unreachableOnTabsAndPages(QWidget *window, const QRect &available, const QList<int> &pages,
+                                      ShowPage showPage)
+{
+    QStringList out;
+    auto *ribbon = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    for (int tab = 0; ribbon && tab < ribbon->count(); ++tab) {
+        ribbon->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const QStringList lost = unreachableButtons(window, available);
+        if (!lost.isEmpty())
+            out << QStringLiteral("tab %1: %2").arg(tab).arg(lost.join(QStringLiteral(", ")));
+    }
+    if (ribbon)
+        ribbon->setCurrentIndex(1);
+    for (int id : pages) {
+        showPage(id);
+        QApplication::processEvents();
+        const QStringList lost = unreachableButtons(window, available);
+        if (!lost.isEmpty())
+            out << QStringLiteral("page %1: %2").arg(id).arg(lost.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+// How many whole rows the device table of the acquisition-device page shown
+// in `window` has in view, with the page area scrolled to its top; -1 when
+// the page area can scroll at all (the page does not fit).
+inline int deviceRowsInView(QWidget *window, QWidget *page)
+{
+    auto *area = window->findChild<QScrollArea *>(QStringLiteral("scrollArea_Page"));
+    if (!area || !page)
+        return -1;
+    area->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    if (area->verticalScrollBar()->maximum() != 0)
+        return -1;
+    auto *table = page->findChild<QAbstractItemView *>(QStringLiteral("tableWidget_AcquisitionList"));
+    return table ? wholeRowsInView(table) : -1;
 }
 
 } // namespace TestSupport
