@@ -35,12 +35,12 @@ class QTcpSocket;
 // a busy receiver gets one call for many small reads, and nothing changes in
 // the bytes or their order. What waits is bounded (setReceiveBound): a peer
 // that streams faster than the receiver takes its bytes loses the oldest of
-// them, and takeReceived() says how many. On a serial link the transport also holds after
-// each read while more bytes arrive, so that a reply paced by a slow line
-// comes in a few chunks instead of a wake-up per byte: for the time of a few
-// characters at the link's baud rate, and when the reply's length is known
-// (expectReply) and bytes keep coming, for the time its rest takes. A write
-// or a close on its way (interruptHold) ends the hold at once.
+// them, and takeReceived() says how many. On a serial link the transport also
+// holds after each read while more bytes arrive, so that a reply paced by a
+// slow line comes in a few chunks instead of a wake-up per byte: for the time
+// of a few characters at the link's baud rate, and when the reply's length is
+// known (expectReply) and bytes keep coming, for the time its rest takes. A
+// write or a close on its way (interruptHold) ends the hold at once.
 class Comm : public QObject
 {
     Q_OBJECT
