@@ -55,4 +55,15 @@ ChannelConfigRecord storedRow(const ChannelConfigRecord &settings, const QList<C
     return row;
 }
 
+bool sameSettings(const ChannelConfigRecord &a, const ChannelConfigRecord &b)
+{
+    return a.mode == b.mode && a.reserved == b.reserved && a.channelCount == b.channelCount
+        && a.channelNo == b.channelNo && a.label == b.label && a.type == b.type && a.function == b.function
+        && a.wiring == b.wiring && a.gainM == b.gainM && a.offsetB == b.offsetB && a.a_c0 == b.a_c0
+        && a.b_c1 == b.b_c1 && a.c_c2 == b.c_c2 && a.d_c3 == b.d_c3 && a.r0_c4 == b.r0_c4 && a.a4_c5 == b.a4_c5
+        && a.b4_c6 == b.b4_c6 && a.unit == b.unit && a.compensation == b.compensation
+        && a.coldJunction == b.coldJunction && a.lowerAlarmOn == b.lowerAlarmOn && a.lowerAlarm == b.lowerAlarm
+        && a.upperAlarmOn == b.upperAlarmOn && a.upperAlarm == b.upperAlarm;
+}
+
 } // namespace LiteChannels

@@ -40,4 +40,7 @@ QList<Channel> firstChoices(const ModelDescription &model, int count);
 // fixed values described above.
 ChannelConfigRecord storedRow(const ChannelConfigRecord &settings, const QList<Channel> &channels);
 
+// Whether two rows of settings measure alike: everything but name and creation time equal.
+bool sameSettings(const ChannelConfigRecord &a, const ChannelConfigRecord &b);
+
 } // namespace LiteChannels

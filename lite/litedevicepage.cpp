@@ -109,7 +109,8 @@ void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
     lineEdit_SerialNumber->setCursorPosition(0);
     m_loading = false;
 
-    loadDeviceChannelSettings(serial);
+    const bool hadSettings = loadDeviceChannelSettings(serial);
+    const ChannelConfigRecord before = m_currentConfig;
     {
         // The editor borrows the driver for its coefficient dialog, whose
         // workers end before the dialog goes.
@@ -120,7 +121,15 @@ void AcquisitionDevice::SetChsnnel_slots(const DeviceTest::Result &result)
             return;
     }
     DeviceTest::Job job;
-    if (!loadDeviceChannelSettings(serial) || !buildChannelRecords(job.channels)) {
+    const bool stored = loadDeviceChannelSettings(serial);
+    if (stored && !(hadSettings && LiteChannels::sameSettings(before, m_currentConfig))) {
+        // A run reads the device's channel settings when it starts: with
+        // settings changed, the device is out of use until its channel write
+        // and reading pass with them.
+        removeFromInUse(serial);
+        refreshDeviceTable();
+    }
+    if (!stored || !buildChannelRecords(job.channels)) {
         Messages::inform(this, m_hintTitle, tr("获取通道信息失败！"));
         return;
     }

@@ -46,6 +46,15 @@ const char *const kGreen = "background-color:rgb(0, 255, 0)";
 // The device table's column of the configuration name (pages with a configuration list).
 const int ConfigColumn = 6;
 
+// Whether a run of either device would go the same way: same instrument,
+// link, scan and channel configuration.
+bool sameRunSettings(const DeviceRecord &a, const DeviceRecord &b)
+{
+    return a.model == b.model && a.serialNumber == b.serialNumber && a.scanInterval == b.scanInterval
+        && a.scanRate == b.scanRate && a.channelConfig == b.channelConfig && a.signalMode == b.signalMode
+        && a.ipCom == b.ipCom && a.portBaudRate == b.portBaudRate;
+}
+
 } // namespace
 
 AcquisitionDevice::AcquisitionDevice(QWidget *parent)
@@ -82,11 +91,12 @@ AcquisitionDevice::AcquisitionDevice(const Variant &variant, QWidget *parent)
     lineEdit_Com->setValidator(new Ipv4Validator(this));
     lineEdit_BaudRate->setValidator(new PortValidator(this)); // a TCP port: 1 to 65535
 
-    // A changed connection setting or configuration makes the tested state void.
+    // A changed setting that a run uses (connection, scan interval and rate,
+    // configuration) makes the tested state void.
     auto changed = [this] { connectionChanged(); };
     for (QComboBox *box : {comboBox_Mode, comboBox_Rate, comboBox_Communication, comboBox_Com, comboBox_BaudRate})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
-    for (QLineEdit *edit : {lineEdit_SerialNumber, lineEdit_Com, lineEdit_BaudRate})
+    for (QLineEdit *edit : {lineEdit_SerialNumber, lineEdit_Interval, lineEdit_Com, lineEdit_BaudRate})
         connect(edit, &QLineEdit::textChanged, this, changed);
     if (tableWidget_ChannelList)
         connect(tableWidget_ChannelList, &QTableWidget::itemSelectionChanged, this, changed);
@@ -426,6 +436,7 @@ AcquisitionDevice::Tested AcquisitionDevice::editorSettings() const
         t.param = comboBox_BaudRate->currentText();
     }
     t.config = channelSettingsName();
+    t.interval = lineEdit_Interval->text().toDouble();
     return t;
 }
 
@@ -694,9 +705,16 @@ void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
         }
     }
 
-    // A row in use counts as tested with the settings it was stored with; the
-    // indicator shows green only when the editor could show all of them.
-    m_tested = Tested{d.model, d.serialNumber, d.scanRate, type, d.ipCom, d.portBaudRate, d.channelConfig};
+    // A row in use counts as tested with the settings of its entry in use; the
+    // indicator shows green only when the row holds those and the editor could
+    // show all of them.
+    DeviceRecord tested = d;
+    if (m_settings)
+        for (const DeviceRecord &entry : qAsConst(m_settings->connectedDevices))
+            if (entry.number == d.number)
+                tested = entry;
+    m_tested = Tested{tested.model,  tested.serialNumber, tested.scanRate,      tested.signalMode,
+                      tested.ipCom,  tested.portBaudRate, tested.channelConfig, tested.scanInterval};
     setIndicator(isInUse(d.number));
     if (m_loadingScan)
         return; // compared once the Bluetooth names are in
@@ -735,15 +753,34 @@ bool AcquisitionDevice::isInUse(int number) const
 
 void AcquisitionDevice::updateInUse(const DeviceRecord &record)
 {
-    if (!m_settings || !indicatorConnected())
+    if (!m_settings)
         return;
-    if (isInUse(record.number)) {
-        for (DeviceRecord &d : m_settings->connectedDevices)
-            if (d.number == record.number)
-                d = record;
-    } else {
-        m_settings->connectedDevices.append(record);
+    QList<DeviceRecord> &inUse = m_settings->connectedDevices;
+    if (indicatorConnected()) {
+        if (isInUse(record.number)) {
+            for (DeviceRecord &d : inUse)
+                if (d.number == record.number)
+                    d = record;
+        } else {
+            inUse.append(record);
+        }
+        return;
     }
+    // Saved with settings no test passed with: a run must not go on with the
+    // entry's old settings, nor with the new ones untested.
+    for (int i = inUse.size() - 1; i >= 0; --i)
+        if (inUse.at(i).number == record.number && !sameRunSettings(inUse.at(i), record))
+            inUse.removeAt(i);
+}
+
+void AcquisitionDevice::removeFromInUse(const QString &serial)
+{
+    if (!m_settings)
+        return;
+    QList<DeviceRecord> &inUse = m_settings->connectedDevices;
+    for (int i = inUse.size() - 1; i >= 0; --i)
+        if (inUse.at(i).serialNumber == serial)
+            inUse.removeAt(i);
 }
 
 AcquisitionDevice::SaveResult AcquisitionDevice::saveDevice()
@@ -869,12 +906,7 @@ void AcquisitionDevice::pt_Delete_clicked()
         Messages::warn(this, m_warningTitle, tr("删除数据失败！"));
         return;
     }
-    if (m_settings) {
-        QList<DeviceRecord> &inUse = m_settings->connectedDevices;
-        for (int i = inUse.size() - 1; i >= 0; --i)
-            if (inUse.at(i).serialNumber == serial)
-                inUse.removeAt(i);
-    }
+    removeFromInUse(serial);
     refreshDeviceTable();
 }
 

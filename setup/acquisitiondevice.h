@@ -31,8 +31,8 @@ struct ChannelRecord;
 struct SettingsRecord;
 
 // The acquisition-device page: registers, tests and saves acquisition
-// instruments and keeps the list of devices in use (those saved right after a
-// passed test) in the shared settings record.
+// instruments and keeps the list of devices in use (those saved with the
+// settings of a passed test) in the shared settings record.
 //
 // The page picks a named channel configuration for each device from the list
 // beside its form and runs the whole test in one worker. An edition whose
@@ -127,14 +127,15 @@ protected:
     // (the return value).
     bool passMeasurement(const QStringList &values);
 
-    // The editor's connection settings; a device counts as connected only while
-    // these are the ones that passed the test.
+    // The editor's settings that a run uses; a device counts as connected only
+    // while these are the ones that passed the test.
     struct Tested {
         QString model, serial, rate, commType, address, param, config;
+        double interval = 0;
         bool operator==(const Tested &o) const
         {
             return model == o.model && serial == o.serial && rate == o.rate && commType == o.commType
-                && address == o.address && param == o.param && config == o.config;
+                && address == o.address && param == o.param && config == o.config && interval == o.interval;
         }
     };
 
@@ -156,7 +157,13 @@ protected:
     QString selectedConfigName() const;
     bool hasSelectedConfig() const;
     DeviceRecord editorRecord(const DeviceRecord &base) const;
+    // Keeps the list of devices in use after `record` was saved: a device saved
+    // with the settings that passed the test enters the list or updates its
+    // entry; one saved with other settings leaves it, unless nothing a run
+    // uses has changed.
     void updateInUse(const DeviceRecord &record);
+    // Takes the device with this serial number out of the list of devices in use.
+    void removeFromInUse(const QString &serial);
     bool checkEditorAddress(QString *address, QString *param, QString *commType) const;
     // Whether the scan interval is at least the chosen model's minimum for the
     // channels and rate; tells the user otherwise: the device is not saved, the

@@ -7,6 +7,7 @@
 #include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
+#include "acquisition/parametersmode.h"
 #include "instruments/collection.h"
 #include "lite/channelconfigadd.h"
 #include "lite/litedevicepage.h"
@@ -52,6 +53,18 @@ std::function<void(Lite::ChannelConfigAdd *)> storeChannels(int count, int *show
         editor->findChild<QComboBox *>(QStringLiteral("comboBox_Number"))->setCurrentText(QString::number(count));
         QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("pushButton_Save")), Qt::LeftButton);
     };
+}
+
+// The devices the lite acquisition wizard offers for an online run.
+QStringList offeredForRun(SettingsRecord &settings)
+{
+    ParametersMode wizard(nullptr, Acquisition::Edition::Lite);
+    wizard.setSettings(&settings);
+    auto *box = wizard.findChild<QComboBox *>(QStringLiteral("comboBox_Device1"));
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
 }
 
 } // namespace
@@ -406,21 +419,11 @@ private slots:
         QCOMPARE(settings.connectedDevices.size(), 1);
 
         TestSupport::MessageSeam seam;
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("30"));
         seam.expect(QStringLiteral("数据保存成功！"));
         QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
         QVERIFY(seam.allSeen());
         QCOMPARE(settings.connectedDevices.size(), 1);
-        QCOMPARE(settings.connectedDevices.first().scanInterval, 30.0);
         QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
-
-        // Not connected: the row changes, the entry in use does not.
-        w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("40"));
-        seam.expect(QStringLiteral("数据保存成功！"));
-        QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
-        QVERIFY(seam.allSeen());
-        QCOMPARE(storedDevices().first().scanInterval, 40.0);
-        QCOMPARE(settings.connectedDevices.first().scanInterval, 30.0);
 
         // Below the model's minimum, and without settings for the serial number: nothing is written.
         w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("0.01"));
@@ -434,7 +437,62 @@ private slots:
         QVERIFY(seam.allSeen());
         QCOMPARE(seam.shown().last().title, QStringLiteral("警告"));
         QCOMPARE(storedDevices().size(), 1);
-        QCOMPARE(storedDevices().first().scanInterval, 40.0);
+        QCOMPARE(storedDevices().first().scanInterval, 10.0);
+        QCOMPARE(settings.connectedDevices.size(), 1);
+    }
+
+    // A set-up device edited and saved, or given other channel settings, stays
+    // offered for a run and shown connected only while nothing a run uses
+    // differs from its passed set-up. A failed set-up changes nothing else.
+    void editedDeviceInUse_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("unchanged save") << "none" << true;
+        QTest::newRow("port") << "port" << false;
+        QTest::newRow("scan interval") << "interval" << false;
+        QTest::newRow("channel settings, write fails") << "channels" << false;
+        QTest::newRow("same channel settings, write fails") << "same channels" << true;
+    }
+    void editedDeviceInUse()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, offered);
+        openPage(QStringLiteral("1586A"), QStringLiteral("tcp"));
+        setUp(storeChannels(2));
+        QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+
+        TestSupport::MessageSeam seam;
+        if (edit.endsWith(QLatin1String("channels"))) {
+            const int count = edit == QLatin1String("channels") ? 1 : 2;
+            TestSupport::serveDialog<Lite::ChannelConfigAdd>([&](Lite::ChannelConfigAdd *editor) {
+                sim->setFaults(Sim::Faults::silence());
+                storeChannels(count)(editor);
+            });
+            seam.expect(QStringLiteral("获取通道数据失败,请退出重试!"));
+            clickTest();
+            QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+            QTRY_VERIFY(!page->workerRunning());
+            QCOMPARE(storedSettings(k1586Serial).first().channelCount, count);
+        } else {
+            if (edit == QLatin1String("port"))
+                w<QLineEdit>("lineEdit_BaudRate")->setText(QStringLiteral("1"));
+            if (edit == QLatin1String("interval"))
+                w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("30"));
+            seam.expect(QStringLiteral("数据保存成功！"));
+            QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
+            QVERIFY(seam.allSeen());
+        }
+        QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        QCOMPARE(storedDevices().size(), 1);
+        QCOMPARE(offeredForRun(settings), offered ? QStringList{"1_1586A"} : QStringList());
+        QCOMPARE(cell(devices(), 0, 1), offered ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+        if (offered) {
+            const DeviceRecord inUse = settings.connectedDevices.first();
+            const DeviceRecord stored = storedDevices().first();
+            QCOMPARE(inUse.portBaudRate, stored.portBaudRate);
+            QCOMPARE(inUse.scanInterval, stored.scanInterval);
+        }
     }
 
     // Bad connection information is refused before the busy box opens; the

@@ -516,6 +516,10 @@ private slots:
         QVERIFY(p.red());
         p.page->tw_Acquisition_doubleClicked(0, 0);
         QVERIFY(p.green());
+        p.edit("lineEdit_Interval")->setText(QStringLiteral("3"));
+        QVERIFY(p.red());
+        p.page->tw_Acquisition_doubleClicked(0, 0);
+        QVERIFY(p.green());
         QVERIFY(p.selectConfig(QStringLiteral("shared")));
         QVERIFY(p.red());
     }
@@ -630,18 +634,18 @@ private slots:
         QCOMPARE(p.settings.connectedDevices.first().ipCom, QStringLiteral("127.0.0.1"));
         QCOMPARE(cell(p.devices(), 0, 1), QStringLiteral("已连接"));
 
-        // Saving again while still green updates the entry in use.
-        p.edit("lineEdit_Interval")->setText(QStringLiteral("5"));
+        // Saving again while still green keeps the entry in use.
         {
             TestSupport::MessageSeam seam;
             seam.expect(QStringLiteral("数据保存成功！"));
             QTest::mouseClick(p.button("pushButton_Save"), Qt::LeftButton);
         }
         QCOMPARE(p.settings.connectedDevices.size(), 1);
-        QCOMPARE(p.settings.connectedDevices.first().scanInterval, 5.0);
+        QCOMPARE(p.settings.connectedDevices.first().scanInterval, 2.0);
         QVERIFY(p.red());
 
-        // Settings that were not tested never become the ones in use.
+        // Settings that were not tested never become the ones in use, nor do
+        // the old ones stay: the device is out of use until a test passes.
         p.page->tw_Acquisition_doubleClicked(0, 0);
         QVERIFY(p.green());
         p.edit("lineEdit_Com")->setText(QStringLiteral("127.0.0.9"));
@@ -652,7 +656,8 @@ private slots:
             QTest::mouseClick(p.button("pushButton_Save"), Qt::LeftButton);
         }
         QCOMPARE(storedDevices().first().ipCom, QStringLiteral("127.0.0.9"));
-        QCOMPARE(p.settings.connectedDevices.first().ipCom, QStringLiteral("127.0.0.1"));
+        QVERIFY(p.settings.connectedDevices.isEmpty());
+        QCOMPARE(cell(p.devices(), 0, 1), QStringLiteral("未连接"));
     }
 
     void failedStepReportsAndClosesTheLink_data()

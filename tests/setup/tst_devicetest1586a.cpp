@@ -11,6 +11,7 @@
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
 #include "instruments/fluke/protocol1586a.h"
+#include "acquisition/parametersmode.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/parameterstemp.h"
 #include "store/devicestore.h"
@@ -55,6 +56,26 @@ ChannelConfigRecord scannerConfig()
 }
 
 const QString kIdentity = QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
+
+// The devices the acquisition wizard offers for an online run.
+QStringList offeredForRun(SettingsRecord &settings)
+{
+    ParametersMode wizard;
+    wizard.setSettings(&settings);
+    auto *box = wizard.findChild<QComboBox *>(QStringLiteral("comboBox_Device1"));
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+// What a run of the device goes by.
+QString runSettings(const DeviceRecord &d)
+{
+    return QStringList{d.model, d.serialNumber, QString::number(d.scanInterval), d.scanRate, d.channelConfig,
+                       d.signalMode, d.ipCom, d.portBaudRate}
+        .join(QLatin1Char('|'));
+}
 
 } // namespace
 
@@ -139,6 +160,112 @@ private slots:
         QCOMPARE(requests.mid(read + 1, 2), (QStringList{"TRIG:SOUR TIM", "TRIG:TIM 10"}));
         QCOMPARE(instrument->setting("TEMP:TC:TYPE", "101"), QByteArray("K"));
         QVERIFY(!page->driver()->isOpen());
+    }
+
+    // A tested device edited and saved stays offered for a run, and shown
+    // connected, only while nothing a run uses differs from its passed test;
+    // otherwise it comes back with the next test that passes.
+    void editedDeviceInUse_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("newPage"); // edited on a new page, from the double-clicked row
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("retest"); // "passes", "fails" or none
+        QTest::newRow("unchanged") << "none" << false << true << "";
+        QTest::newRow("unchanged, new page") << "none" << true << true << "";
+        QTest::newRow("port") << "port" << false << false << "passes";
+        QTest::newRow("port, new page") << "port" << true << false << "passes";
+        QTest::newRow("port changed and back") << "port and back" << false << true << "";
+        QTest::newRow("address") << "address" << false << false << "fails";
+        QTest::newRow("configuration") << "configuration" << false << false << "passes";
+        QTest::newRow("scan interval") << "interval" << false << false << "passes";
+        QTest::newRow("scan rate") << "rate" << false << false << "passes";
+        QTest::newRow("communication type") << "type" << false << false << "passes";
+    }
+    void editedDeviceInUse()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, edit);
+        QFETCH(bool, newPage);
+        QFETCH(bool, offered);
+        QFETCH(QString, retest);
+        if (transport != QLatin1String("tcp"))
+            QSKIP("edits a network device");
+        instrument->setReadings("31.56,-0.5");
+        QVERIFY(openPage(transport));
+        runDeviceTest();
+        QVERIFY(deviceSaved());
+        QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+
+        // A second scanner, where an edit of the link points.
+        auto second = std::make_shared<FlukeSim::Scanner1586A>();
+        second->setReadings("20.5,1.5");
+        Sim::Simulator secondSim(second);
+
+        if (newPage) {
+            page.reset(new AcquisitionDevice(nullptr));
+            page->setSettings(&settings);
+            page->tw_Acquisition_doubleClicked(0, 0);
+            QCOMPARE(indicator()->text(), QStringLiteral("已连接"));
+        }
+        auto *port = w<QLineEdit>("lineEdit_BaudRate");
+        const QString testedPort = port->text();
+        if (edit.startsWith(QLatin1String("port")))
+            port->setText(QString::number(secondSim.startTcp()));
+        if (edit == QLatin1String("port and back"))
+            port->setText(testedPort);
+        if (edit == QLatin1String("address"))
+            w<QLineEdit>("lineEdit_Com")->setText(QStringLiteral("127.0.0.2"));
+        if (edit == QLatin1String("configuration")) {
+            ChannelConfigRecord c = scannerConfig();
+            c.name = QStringLiteral("scanner 2");
+            QVERIFY(insertChannelConfig(c));
+            page->refreshConfigTable(QStringLiteral("1586A"));
+            w<QTableWidget>("tableWidget_ChannelList")->selectRow(1);
+        }
+        if (edit == QLatin1String("interval"))
+            w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("20"));
+        if (edit == QLatin1String("rate")) {
+            auto *rate = w<QComboBox>("comboBox_Rate");
+            rate->setCurrentIndex((rate->currentIndex() + 1) % rate->count());
+        }
+        if (edit == QLatin1String("type")) {
+            const QString pty = secondSim.startPty();
+            SetupTest::offerPort(pty);
+            w<QComboBox>("comboBox_Communication")->setCurrentText(QStringLiteral("串口"));
+            w<QComboBox>("comboBox_Com")->setCurrentText(pty);
+            QCOMPARE(w<QComboBox>("comboBox_Com")->currentText(), pty);
+        }
+        if (!offered)
+            QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(QStringLiteral("数据保存成功！"));
+            QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
+            QVERIFY(seam.allSeen());
+        }
+        QCOMPARE(storedDevices().size(), 1);
+        auto *devices = w<QTableWidget>("tableWidget_AcquisitionList");
+        QCOMPARE(offeredForRun(settings), offered ? QStringList{"1_1586A"} : QStringList());
+        QCOMPARE(devices->item(0, 1)->text(), offered ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+        if (offered)
+            QCOMPARE(runSettings(settings.connectedDevices.first()), runSettings(storedDevices().first()));
+
+        if (retest == QLatin1String("passes")) {
+            runDeviceTest();
+            QVERIFY(deviceSaved());
+            QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+            QCOMPARE(runSettings(settings.connectedDevices.first()), runSettings(storedDevices().first()));
+            QCOMPARE(devices->item(0, 1)->text(), QStringLiteral("已连接"));
+        } else if (retest == QLatin1String("fails")) {
+            TestSupport::MessageSeam seam;
+            seam.expect(QStringLiteral("设备连接失败！"));
+            QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
+            QTRY_VERIFY(!page->workerRunning());
+            QVERIFY(offeredForRun(settings).isEmpty());
+            QCOMPARE(devices->item(0, 1)->text(), QStringLiteral("未连接"));
+        }
     }
 
     void countMismatchSavesNothing()
