@@ -465,11 +465,11 @@
         <translation>The PDF document cannot be created.</translation>
     </message>
     <message>
-        <source>通知</source>
+        <source>警告信息</source>
         <translation>Notifications</translation>
     </message>
     <message>
-        <source>详细信息</source>
+        <source>操作说明</source>
         <translation>Details</translation>
     </message>
 </context>
@@ -3757,18 +3757,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Loading data... %1%</translation>
     </message>
     <message>
-        <source>采集速率：</source>
-        <translation>Scan rate: </translation>
-    </message>
-    <message>
-        <source>配置文件：</source>
-        <translation>Configuration: </translation>
-    </message>
-    <message>
-        <source>通道个数：</source>
-        <translation>Channels: </translation>
-    </message>
-    <message>
         <source>Excel 工作簿 (*.xlsx)</source>
         <translation>Excel Workbook (*.xlsx)</translation>
     </message>
@@ -3783,6 +3771,18 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>The marker line was not added: %1 is outside the project's time span (%2 to %3)!</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>Scan rate: </translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>Configuration: </translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>Channels: </translation>
     </message>
 </context>
 <context>
@@ -3956,7 +3956,7 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Channel</translation>
     </message>
     <message>
-        <source>配置文件</source>
+        <source>通道文件</source>
         <translation>Configuration</translation>
     </message>
 </context>
@@ -4230,7 +4230,7 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Channel</translation>
     </message>
     <message>
-        <source>配置文件</source>
+        <source>通道文件</source>
         <translation>Configuration</translation>
     </message>
 </context>

@@ -465,12 +465,12 @@
         <translation>无法生成PDF文档。</translation>
     </message>
     <message>
-        <source>通知</source>
-        <translation>通知</translation>
+        <source>警告信息</source>
+        <translation>警告信息</translation>
     </message>
     <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
+        <source>操作说明</source>
+        <translation>操作说明</translation>
     </message>
 </context>
 <context>
@@ -3757,18 +3757,6 @@
         <translation>数据加载中...%1%</translation>
     </message>
     <message>
-        <source>采集速率：</source>
-        <translation>采集速率：</translation>
-    </message>
-    <message>
-        <source>配置文件：</source>
-        <translation>配置文件：</translation>
-    </message>
-    <message>
-        <source>通道个数：</source>
-        <translation>通道个数：</translation>
-    </message>
-    <message>
         <source>Excel 工作簿 (*.xlsx)</source>
         <translation>Excel 工作簿 (*.xlsx)</translation>
     </message>
@@ -3783,6 +3771,18 @@
     <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>扫描速率：</translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>通道文件名：</translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>通道数量：</translation>
     </message>
 </context>
 <context>
@@ -3956,8 +3956,8 @@
         <translation>通道</translation>
     </message>
     <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
     </message>
 </context>
 <context>
@@ -4230,8 +4230,8 @@
         <translation>通道</translation>
     </message>
     <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
     </message>
 </context>
 <context>

@@ -860,7 +860,7 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
         QVERIFY(info.contains(QStringLiteral("595.2")) || info.contains(QStringLiteral("595 x 842")));
         const QStringList headings = english ? QStringList{"Notifications", "Time", "Type", "Details"}
-                                             : QStringList{"通知", "操作时间", "操作类型", "详细信息"};
+                                             : QStringList{"警告信息", "操作时间", "操作类型", "操作说明"};
         for (int p = 1; p <= pages; ++p) {
             const QString text = run(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(p), "-l", QString::number(p), "-layout", file, "-"});
@@ -901,7 +901,7 @@ private slots:
         const QString text = run(QStringLiteral("pdftotext"), {file, "-"});
         QVERIFY2(text.contains(type), qPrintable(text));
         QVERIFY2(text.contains(content), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("通知")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
         // The typeface is embedded, so the document reads the same elsewhere.
         const QString fonts = run(QStringLiteral("pdffonts"), {file});
         QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));
