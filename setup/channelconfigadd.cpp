@@ -82,7 +82,7 @@ void ChannelConfigAdd::setupUi()
 void ChannelConfigAdd::retranslateUi()
 {
     // The second step of a new configuration, after its name and model.
-    setWindowTitle(tr("新建配置文件"));
+    setWindowTitle(tr("添加配置文件"));
     label_Name->setText(tr("名称："));
     label_Mode->setText(tr("采集设备型号："));
     label_Number->setText(tr("通道个数："));

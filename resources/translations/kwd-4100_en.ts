@@ -267,10 +267,6 @@
         <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
     </message>
     <message>
-        <source>通讯方式</source>
-        <translation>Connection</translation>
-    </message>
-    <message>
         <source>IP/COM</source>
         <translation>IP/COM</translation>
     </message>
@@ -297,6 +293,10 @@
     <message>
         <source>通道配置有误，未发送到设备！</source>
         <translation>The channel configuration is not valid and was not sent to the device!</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>Connection</translation>
     </message>
 </context>
 <context>
@@ -448,6 +448,10 @@
     <message>
         <source>请先关闭设备！</source>
         <translation>Please disconnect the device first!</translation>
+    </message>
+    <message>
+        <source>采集器设置</source>
+        <translation>Device Settings</translation>
     </message>
 </context>
 <context>
@@ -778,6 +782,11 @@
         <source>……（已保存的校准数据过长，其余未显示）</source>
         <translation>... (the saved calibration data is too long; the rest is not shown)</translation>
     </message>
+    <message>
+        <source>标准:</source>
+        <comment>after a batch number</comment>
+        <translation> standard: </translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -1092,16 +1101,16 @@
         <translation>Added successfully!</translation>
     </message>
     <message>
-        <source>新建配置文件</source>
-        <translation>New Configuration</translation>
-    </message>
-    <message>
         <source>导入配置文件</source>
         <translation>Import Configuration</translation>
     </message>
     <message>
         <source>配置文件 (*.ini)</source>
         <translation>Configurations (*.ini)</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>New Configuration</translation>
     </message>
 </context>
 <context>
@@ -2309,12 +2318,20 @@
         <translation>Information</translation>
     </message>
     <message>
-        <source>通道配置</source>
+        <source>通道参数</source>
         <translation>Channel Configuration</translation>
     </message>
     <message>
-        <source>通知设置</source>
+        <source>高级设置</source>
         <translation>Notification Settings</translation>
+    </message>
+    <message>
+        <source>查看警告信息</source>
+        <translation>View Notifications</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>Acquisition Reports</translation>
     </message>
 </context>
 <context>
@@ -2396,6 +2413,10 @@
     </message>
     <message>
         <source>通道设置</source>
+        <translation>Channel Settings</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
         <translation>Channel Settings</translation>
     </message>
 </context>
@@ -3071,7 +3092,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Acquisition time</translation>
     </message>
     <message>
-        <source>标准偏差</source>
+        <source>标准差</source>
         <translation>Std. deviation</translation>
     </message>
 </context>

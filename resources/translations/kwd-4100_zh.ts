@@ -267,10 +267,6 @@
         <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
     </message>
     <message>
-        <source>通讯方式</source>
-        <translation>通讯方式</translation>
-    </message>
-    <message>
         <source>IP/COM</source>
         <translation>IP/COM</translation>
     </message>
@@ -297,6 +293,10 @@
     <message>
         <source>通道配置有误，未发送到设备！</source>
         <translation>通道配置有误，未发送到设备！</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>通讯类型</translation>
     </message>
 </context>
 <context>
@@ -448,6 +448,10 @@
     <message>
         <source>请先关闭设备！</source>
         <translation>请先关闭设备！</translation>
+    </message>
+    <message>
+        <source>采集器设置</source>
+        <translation>采集器设置</translation>
     </message>
 </context>
 <context>
@@ -778,6 +782,11 @@
         <source>……（已保存的校准数据过长，其余未显示）</source>
         <translation>……（已保存的校准数据过长，其余未显示）</translation>
     </message>
+    <message>
+        <source>标准:</source>
+        <comment>after a batch number</comment>
+        <translation>标准:</translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -1092,16 +1101,16 @@
         <translation>添加成功！</translation>
     </message>
     <message>
-        <source>新建配置文件</source>
-        <translation>新建配置文件</translation>
-    </message>
-    <message>
         <source>导入配置文件</source>
         <translation>导入配置文件</translation>
     </message>
     <message>
         <source>配置文件 (*.ini)</source>
         <translation>配置文件 (*.ini)</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>添加配置文件</translation>
     </message>
 </context>
 <context>
@@ -2309,12 +2318,20 @@
         <translation>提示</translation>
     </message>
     <message>
-        <source>通道配置</source>
-        <translation>通道配置</translation>
+        <source>通道参数</source>
+        <translation>通道参数</translation>
     </message>
     <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
+        <source>高级设置</source>
+        <translation>高级设置</translation>
+    </message>
+    <message>
+        <source>查看警告信息</source>
+        <translation>查看警告信息</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>验证报告</translation>
     </message>
 </context>
 <context>
@@ -2397,6 +2414,10 @@
     <message>
         <source>通道设置</source>
         <translation>通道设置</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>添加配置文件</translation>
     </message>
 </context>
 <context>
@@ -3071,8 +3092,8 @@
         <translation>采集时间</translation>
     </message>
     <message>
-        <source>标准偏差</source>
-        <translation>标准偏差</translation>
+        <source>标准差</source>
+        <translation>标准差</translation>
     </message>
 </context>
 <context>

@@ -274,8 +274,8 @@ private slots:
             const char *button;
             int id;
             const char *title;
-        } pages[] = {{"toolButton_ViewLog", Lite::ViewLogPage, "查看通知"},
-                     {"toolButton_VerificationReport", Lite::VerificationReportPage, "采集报告"},
+        } pages[] = {{"toolButton_ViewLog", Lite::ViewLogPage, "查看警告信息"},
+                     {"toolButton_VerificationReport", Lite::VerificationReportPage, "验证报告"},
                      {"toolButton_SystemSet", Lite::SystemSetPage, "系统设置"},
                      {"toolButton_AcquisitionDevice", Lite::AcquisitionDevicePage, "采集设备"}};
         for (const auto &page : pages) {

@@ -83,6 +83,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(QString, type);
         openEditor(model, count);
+        QCOMPARE(m_editor->windowTitle(), QString("添加配置文件"));
         QCOMPARE(m_table->columnCount(), 21);
         QCOMPARE(m_table->rowCount(), count);
         QCOMPARE(columnTexts(m_table, Col::ColNumber), numbers);
