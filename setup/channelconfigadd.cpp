@@ -231,8 +231,8 @@ void ChannelConfigAdd::pt_Import_clicked()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Open;
-    request.caption = tr("导入配置文件");
-    request.filter = tr("配置文件 (*.ini)");
+    request.caption = tr("打开文件");
+    request.filter = QStringLiteral("Config Files (*.ini)");
     const QString path = Messages::chooseFile(this, request);
     if (path.isEmpty())
         return;

@@ -415,7 +415,11 @@ PageKind KWD4100::systemSetPage()
 {
     PageKind kind;
     kind.title = QT_TR_NOOP("系统设置");
-    kind.create = [] { return new SystemSet; };
+    kind.create = [translated = m_edition.translatedDirectoryCaption] {
+        auto *page = new SystemSet;
+        page->setDirectoryCaptionTranslated(translated);
+        return page;
+    };
     kind.setUp = [this](QWidget *page, SettingsRecord *settings) {
         auto *systemSet = static_cast<SystemSet *>(page);
         systemSet->setSettings(settings);

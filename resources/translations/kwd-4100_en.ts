@@ -974,12 +974,8 @@
         <translation>Export failed: cannot write the file %1</translation>
     </message>
     <message>
-        <source>导出配置文件</source>
+        <source>保存文件</source>
         <translation>Export Configuration</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -1101,16 +1097,12 @@
         <translation>Added successfully!</translation>
     </message>
     <message>
-        <source>导入配置文件</source>
-        <translation>Import Configuration</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>Configurations (*.ini)</translation>
-    </message>
-    <message>
         <source>添加配置文件</source>
         <translation>New Configuration</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Import Configuration</translation>
     </message>
 </context>
 <context>
@@ -2731,16 +2723,12 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>A line in the file "%1" is too long: it is not a record file. Nothing was imported.</translation>
     </message>
     <message>
-        <source>选择记录文件</source>
-        <translation>Choose a Record File</translation>
-    </message>
-    <message>
-        <source>记录文件 (*.csv)</source>
-        <translation>Record Files (*.csv)</translation>
-    </message>
-    <message>
         <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
         <translation>"%1" is not a regular file (it may be a pipe, a device or a folder): it is not a record file. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose a Record File</translation>
     </message>
 </context>
 <context>
@@ -3502,16 +3490,12 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Settings could not be saved!</translation>
     </message>
     <message>
-        <source>选择备份目录</source>
+        <source>选择目录</source>
         <translation>Choose the Backup Folder</translation>
     </message>
     <message>
-        <source>选择要恢复的数据库备份</source>
+        <source>选择文件</source>
         <translation>Choose the Database Backup to Restore</translation>
-    </message>
-    <message>
-        <source>数据库备份 (*.db3)</source>
-        <translation>Database Backups (*.db3)</translation>
     </message>
 </context>
 <context>
@@ -3786,10 +3770,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Save Report</translation>
     </message>
     <message>
-        <source>备注信息数超限，最多 %1 个字!</source>
-        <translation>The remark is too long (at most %1 characters)!</translation>
-    </message>
-    <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>The marker line was not added: %1 is outside the project's time span (%2 to %3)!</translation>
     </message>
@@ -3804,6 +3784,10 @@ The installer will start and this program will exit. Continue?</translation>
     <message>
         <source>通道数量：</source>
         <translation>Channels: </translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>The remark is too long (at most 6 characters)!</translation>
     </message>
 </context>
 <context>

@@ -974,12 +974,8 @@
         <translation>导出文件失败：无法写入文件 %1</translation>
     </message>
     <message>
-        <source>导出配置文件</source>
-        <translation>导出配置文件</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>配置文件 (*.ini)</translation>
+        <source>保存文件</source>
+        <translation>保存文件</translation>
     </message>
 </context>
 <context>
@@ -1101,16 +1097,12 @@
         <translation>添加成功！</translation>
     </message>
     <message>
-        <source>导入配置文件</source>
-        <translation>导入配置文件</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>配置文件 (*.ini)</translation>
-    </message>
-    <message>
         <source>添加配置文件</source>
         <translation>添加配置文件</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
     </message>
 </context>
 <context>
@@ -2731,16 +2723,12 @@
         <translation>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</translation>
     </message>
     <message>
-        <source>选择记录文件</source>
-        <translation>选择记录文件</translation>
-    </message>
-    <message>
-        <source>记录文件 (*.csv)</source>
-        <translation>记录文件 (*.csv)</translation>
-    </message>
-    <message>
         <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
         <translation>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
     </message>
 </context>
 <context>
@@ -3502,16 +3490,12 @@
         <translation>设置失败！</translation>
     </message>
     <message>
-        <source>选择备份目录</source>
-        <translation>选择备份目录</translation>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
     </message>
     <message>
-        <source>选择要恢复的数据库备份</source>
-        <translation>选择要恢复的数据库备份</translation>
-    </message>
-    <message>
-        <source>数据库备份 (*.db3)</source>
-        <translation>数据库备份 (*.db3)</translation>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
     </message>
 </context>
 <context>
@@ -3786,10 +3770,6 @@
         <translation>保存报表</translation>
     </message>
     <message>
-        <source>备注信息数超限，最多 %1 个字!</source>
-        <translation>备注信息数超限，最多 %1 个字!</translation>
-    </message>
-    <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</translation>
     </message>
@@ -3804,6 +3784,10 @@
     <message>
         <source>通道数量：</source>
         <translation>通道数量：</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>备注信息数超限!</translation>
     </message>
 </context>
 <context>

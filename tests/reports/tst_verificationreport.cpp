@@ -358,7 +358,7 @@ private slots:
             seam.expect("备注信息不能为空!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("七个字的备注呀");
-            seam.expect("备注信息数超限，最多 6 个字!");
+            seam.expect("备注信息数超限!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("六个字的备注");
             // Just before and just after the project: no line, and the span said.

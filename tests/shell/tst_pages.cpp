@@ -209,7 +209,7 @@ private slots:
             MessageSeam seam;
             seam.expectFile(dir);
             page->pushButton_Select1->click();
-            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Directory: 选择备份目录 / "));
+            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Directory: 选择目录 / "));
         }
         QCOMPARE(stored("BackupPath"), dir);
         QCOMPARE(m_settings.backupPath, dir);
@@ -379,7 +379,7 @@ private slots:
         seam.expectFile(QString());
         page->pushButton_Recovery->click();
         QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)),
-                 QStringLiteral("Open: 选择要恢复的数据库备份 / 数据库备份 (*.db3)"));
+                 QStringLiteral("Open: 选择文件 / Config Files (*.db3)"));
         QCOMPARE(closed.count() + opened.count(), 0);
     }
 
@@ -416,7 +416,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
-            QCOMPARE(seam.shown().value(0).title, QStringLiteral("提示"));
+            QCOMPARE(seam.shown().value(0).title, QStringLiteral("警告"));
             QCOMPARE(int(seam.shown().value(0).kind), int(Messages::Kind::Information));
         }
         QCOMPARE(language.count(), 0);

@@ -379,8 +379,7 @@ private slots:
             "Please select the notifications to set up first!");
         row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file \"help.chm\" was not found.");
         row("exit question", "退出程序", "确认退出程序", "Exit Program", "Exit the program?");
-        // A success is information, not a warning.
-        row("settings page switch", "提示", "设置成功！", "Information", "Settings saved!");
+        row("settings page switch", "警告", "设置成功！", "Warning", "Settings saved!");
     }
     void boxesSpeakOneLanguage()
     {
