@@ -123,9 +123,9 @@ void ParametersImport::chooseFile(int position)
         return;
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Open;
-    request.caption = tr("选择记录文件");
+    request.caption = tr("选择文件");
     request.directory = QStringLiteral("./");
-    request.filter = tr("记录文件 (*.csv)");
+    request.filter = QStringLiteral("Text files (*.csv)");
     const QString path = Messages::chooseFile(this, request);
     if (path.isEmpty())
         return; // cancelled: the file chosen before stays

@@ -56,7 +56,7 @@ void ParametersStatistics::setChannels(int decimalCount, QStringList channelName
 void ParametersStatistics::setHeader(const QStringList &groups)
 {
     const QStringList figures{tr("最大值"), tr("最大值通道"), tr("最小值"), tr("最小值通道"), tr("平均值"),
-                              tr("最大-最小"), tr("最大-平均"), tr("平均-最小"), tr("标准偏差")};
+                              tr("最大-最小"), tr("最大-平均"), tr("平均-最小"), tr("标准差")};
     QStringList titles{tr("采集时间")};
     for (const QString &unit : groups)
         for (const QString &f : figures)

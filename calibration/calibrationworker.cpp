@@ -216,8 +216,10 @@ bool Steps::readDevices(QStringList &values)
 void Steps::logBatch(int batch, const QString &standard, const QStringList &readings)
 {
     const Plan &plan = m_job.plan;
+    // The label reads "标准:" as on the zero-point line; after the batch number
+    // its English starts with a blank and a lower-case word.
     log(QCoreApplication::translate("ChannelCalibration", "批次") + QString::number(batch + 1)
-        + QCoreApplication::translate("ChannelCalibration", "标准：") + standard);
+        + QCoreApplication::translate("ChannelCalibration", "标准:", "after a batch number") + standard);
     for (int j = 0; j < readings.size(); ++j)
         log(plan.channelLabels.value(batch * plan.channelsPerBatch + j) + QLatin1Char(':') + readings.at(j));
     log(QString());

@@ -59,7 +59,7 @@ void ChannelConfigAdd::setupUi()
 void ChannelConfigAdd::retranslateUi()
 {
     // The channels of one device, set where the device is tested.
-    setWindowTitle(tr("通道设置"));
+    setWindowTitle(tr("添加配置文件"));
     groupBox->setTitle(tr("通道设置"));
     label_Number->setText(tr("通道个数："));
     pushButton_Set->setText(tr("参数设置"));

@@ -24,6 +24,7 @@ WindowEdition windowEdition()
                            {RibbonButton::VerificationReport, VerificationReportPage}};
     edition.alarmMailButton = false;
     edition.auditHintTitle = QT_TRANSLATE_NOOP("KWD4100", "提示");
+    edition.translatedDirectoryCaption = true;
     edition.startPage = AcquisitionDevicePage;
     edition.registerPages = registerPages;
     return edition;

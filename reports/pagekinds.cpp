@@ -5,7 +5,7 @@
 PageKind verificationReportPage()
 {
     PageKind kind;
-    kind.title = QT_TRANSLATE_NOOP("KWD4100", "采集报告");
+    kind.title = QT_TRANSLATE_NOOP("KWD4100", "验证报告");
     kind.create = [] { return new VerificationReport; };
     kind.setUp = [](QWidget *page, SettingsRecord *settings) {
         static_cast<VerificationReport *>(page)->setSettings(settings);

@@ -72,10 +72,10 @@ QStringList projectInfoLines(const ProjectRecord &p, int channelCount, bool with
           << PageTexts::tr("型号：") + p.deviceModels.join(comma) << PageTexts::tr("序列号：") + p.serialNumbers.join(QStringLiteral(";"))
           << PageTexts::tr("通讯方式：") + toDisplayList(p.signalModes).join(comma) << PageTexts::tr("IP/COM：") + p.ipComs.join(comma)
           << PageTexts::tr("Port/BaudRate：") + p.portBaudRates.join(comma) << PageTexts::tr("扫描间隔：") + p.interval + QStringLiteral("s")
-          << PageTexts::tr("采集速率：") + toDisplay(p.rate);
+          << PageTexts::tr("扫描速率：") + toDisplay(p.rate);
     if (withChannelConfigs)
-        lines << PageTexts::tr("配置文件：") + p.channelConfigs.join(comma);
-    lines << PageTexts::tr("通道个数：") + QString::number(channelCount) << QString() << PageTexts::tr("相关参数")
+        lines << PageTexts::tr("通道文件名：") + p.channelConfigs.join(comma);
+    lines << PageTexts::tr("通道数量：") + QString::number(channelCount) << QString() << PageTexts::tr("相关参数")
           << PageTexts::tr("数据采集开始时间：") + p.start << PageTexts::tr("数据采集终止时间：") + p.end
           << PageTexts::tr("通道编号：") + p.channelIds.join(comma) << PageTexts::tr("通道单位：") + p.channelUnits.join(comma);
     return lines;

@@ -532,7 +532,7 @@ void VerificationReport::pt_TaggingAdd_clicked()
     if (remark.isEmpty())
         Messages::inform(this, m_warningTitle, tr("备注信息不能为空!"));
     else if (remark.size() > MaxRemarkLength)
-        Messages::inform(this, m_warningTitle, tr("备注信息数超限，最多 %1 个字!").arg(MaxRemarkLength));
+        Messages::inform(this, m_warningTitle, tr("备注信息数超限!"));
     else if (start.isValid() && end.isValid() && (time < start || time > end))
         // A marker outside the project would never be drawn.
         Messages::inform(this, m_warningTitle,

@@ -58,7 +58,7 @@ public:
     struct Features {
         bool axisRanges = true;        // the left and right axis-range row
         bool markerLines = true;       // the marker-line row
-        bool channelConfigLine = true; // "配置文件：" in the information text
+        bool channelConfigLine = true; // "通道文件名：" in the information text
         int timeTicks = 0;             // ticks of the chart's time axis (0: the chart's default)
     };
 

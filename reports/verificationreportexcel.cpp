@@ -264,7 +264,7 @@ bool VerificationReportExcel::writeCover()
     write(0, tr("序号"), m_deviceList);
     merge(1, 2, tr("设备型号"), m_deviceList);
     merge(3, 6, tr("设备序列号"), m_deviceList);
-    merge(7, 8, tr("配置文件"), m_deviceList);
+    merge(7, 8, tr("通道文件"), m_deviceList);
     write(9, tr("通道个数"), m_deviceList);
     ++m_currentRow;
     for (int k = 1; k <= project.deviceModels.size(); ++k) {

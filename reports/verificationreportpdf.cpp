@@ -243,7 +243,7 @@ int VerificationReportPDF::drawDeviceList()
             drawText(QRect(left[c], y, width[c], 110), Qt::AlignCenter, cells.value(c));
     };
     setFontSize(12);
-    row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("配置文件"), tr("通道个数")});
+    row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("通道文件"), tr("通道个数")});
     for (int k = 1; k <= n; ++k)
         row(610 + 110 * (k - 1), {QString::number(k), project.deviceModels.value(k - 1),
                                   project.serialNumbers.value(k - 1), project.channelConfigs.value(k - 1),

@@ -362,7 +362,7 @@ void AcquisitionDevice::setupTables()
 
     QTableWidget *devices = tableWidget_AcquisitionList;
     QStringList headers{tr("序号"),     tr("连接状态"), tr("设备型号"),          tr("序列号"),
-                        tr("扫描间隔"), tr("采集速率"), tr("通讯方式"),          tr("IP/COM"),
+                        tr("扫描间隔"), tr("采集速率"), tr("通讯类型"),          tr("IP/COM"),
                         tr("Port/BaudRate")};
     if (m_variant.configurationList)
         headers.insert(ConfigColumn, tr("配置文件"));

@@ -147,7 +147,7 @@ void AcquisitionSet::setupUi()
 
 void AcquisitionSet::retranslateUi()
 {
-    setWindowTitle(tr("设备设置"));
+    setWindowTitle(tr("采集器设置"));
     groupBox_Connect->setTitle(tr("设备连接"));
     label_Mode->setText(tr("设备型号："));
     label_Com->setText(tr("串口号："));

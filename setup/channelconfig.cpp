@@ -231,8 +231,8 @@ void ChannelConfig::pt_Export_clicked()
     }
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Save;
-    request.caption = tr("导出配置文件");
-    request.filter = tr("配置文件 (*.ini)");
+    request.caption = tr("保存文件");
+    request.filter = QStringLiteral("Config Files (*.ini)");
     const QString path = Messages::chooseFile(this, request);
     if (path.isEmpty())
         return;

@@ -82,7 +82,7 @@ void ChannelConfigAdd::setupUi()
 void ChannelConfigAdd::retranslateUi()
 {
     // The second step of a new configuration, after its name and model.
-    setWindowTitle(tr("新建配置文件"));
+    setWindowTitle(tr("添加配置文件"));
     label_Name->setText(tr("名称："));
     label_Mode->setText(tr("采集设备型号："));
     label_Number->setText(tr("通道个数："));
@@ -231,8 +231,8 @@ void ChannelConfigAdd::pt_Import_clicked()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Open;
-    request.caption = tr("导入配置文件");
-    request.filter = tr("配置文件 (*.ini)");
+    request.caption = tr("打开文件");
+    request.filter = QStringLiteral("Config Files (*.ini)");
     const QString path = Messages::chooseFile(this, request);
     if (path.isEmpty())
         return;

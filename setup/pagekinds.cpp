@@ -6,7 +6,7 @@
 PageKind channelConfigPage()
 {
     PageKind kind;
-    kind.title = QT_TRANSLATE_NOOP("KWD4100", "通道配置");
+    kind.title = QT_TRANSLATE_NOOP("KWD4100", "通道参数");
     kind.create = [] { return new ChannelConfig; };
     kind.setUp = [](QWidget *page, SettingsRecord *settings) {
         static_cast<ChannelConfig *>(page)->setSettings(settings);

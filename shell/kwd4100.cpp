@@ -86,7 +86,7 @@ struct ButtonSpec {
 const ButtonSpec kButtons[] = {
     {RibbonButton::SystemSet, 0, "toolButton_SystemSet", QT_TRANSLATE_NOOP("KWD4100", "系统设置"), "SystemSet.png",
      &KWD4100::pt_SystemSet_clicked},
-    {RibbonButton::ChannelConfig, 1, "toolButton_ChannelConfig", QT_TRANSLATE_NOOP("KWD4100", "通道配置"),
+    {RibbonButton::ChannelConfig, 1, "toolButton_ChannelConfig", QT_TRANSLATE_NOOP("KWD4100", "通道参数"),
      "ChannelConfig.png", &KWD4100::pt_ChannelConfig_clicked},
     {RibbonButton::AcquisitionDevice, 1, "toolButton_AcquisitionDevice", QT_TRANSLATE_NOOP("KWD4100", "采集设备"),
      "AcquisitionDevices.png", &KWD4100::pt_AcquisitionDevice_clicked},
@@ -102,7 +102,7 @@ const ButtonSpec kButtons[] = {
      "DownloadLog.png", &KWD4100::pt_DownloadLog_clicked},
     {RibbonButton::DeleteLog, 4, "toolButton_DeleteLog", QT_TRANSLATE_NOOP("KWD4100", "删除通知"), "LogDelete.png",
      &KWD4100::pt_DeleteLog_clicked},
-    {RibbonButton::SetLog, 4, "toolButton_SetLog", QT_TRANSLATE_NOOP("KWD4100", "通知设置"), "LogSet.png",
+    {RibbonButton::SetLog, 4, "toolButton_SetLog", QT_TRANSLATE_NOOP("KWD4100", "高级设置"), "LogSet.png",
      &KWD4100::pt_SetLog_clicked},
     {RibbonButton::Help, 5, "toolButton_Help", QT_TRANSLATE_NOOP("KWD4100", "帮助文档"), "Help.png",
      &KWD4100::pt_Help_clicked},
@@ -415,7 +415,11 @@ PageKind KWD4100::systemSetPage()
 {
     PageKind kind;
     kind.title = QT_TR_NOOP("系统设置");
-    kind.create = [] { return new SystemSet; };
+    kind.create = [translated = m_edition.translatedDirectoryCaption] {
+        auto *page = new SystemSet;
+        page->setDirectoryCaptionTranslated(translated);
+        return page;
+    };
     kind.setUp = [this](QWidget *page, SettingsRecord *settings) {
         auto *systemSet = static_cast<SystemSet *>(page);
         systemSet->setSettings(settings);

@@ -39,6 +39,7 @@ WindowEdition WindowEdition::full()
                            {RibbonButton::ChannelCalibration, KWD4100::ChannelCalibrationPage}};
     edition.alarmMailButton = true;
     edition.auditHintTitle = QT_TRANSLATE_NOOP("KWD4100", "警告");
+    edition.translatedDirectoryCaption = false;
     edition.startPage = KWD4100::NoPage;
     return edition;
 }

@@ -52,6 +52,8 @@ struct WindowEdition {
     // Title of the box an audit-log button shows while another page is shown,
     // context "KWD4100".
     const char *auditHintTitle = nullptr;
+    // The system-settings page shows its directory chooser's caption translated.
+    bool translatedDirectoryCaption = false;
     // The page shown once start-up has succeeded (100: none).
     int startPage = 100;
     // Registers the program's pages and acquisition chain and chooses the

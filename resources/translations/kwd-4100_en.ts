@@ -267,10 +267,6 @@
         <translation>The device was not saved: a device is saved with its configuration. Select a configuration first, then test again.</translation>
     </message>
     <message>
-        <source>通讯方式</source>
-        <translation>Connection</translation>
-    </message>
-    <message>
         <source>IP/COM</source>
         <translation>IP/COM</translation>
     </message>
@@ -297,6 +293,10 @@
     <message>
         <source>通道配置有误，未发送到设备！</source>
         <translation>The channel configuration is not valid and was not sent to the device!</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>Connection</translation>
     </message>
 </context>
 <context>
@@ -449,6 +449,10 @@
         <source>请先关闭设备！</source>
         <translation>Please disconnect the device first!</translation>
     </message>
+    <message>
+        <source>采集器设置</source>
+        <translation>Device Settings</translation>
+    </message>
 </context>
 <context>
     <name>AuditLogPdf</name>
@@ -465,11 +469,11 @@
         <translation>The PDF document cannot be created.</translation>
     </message>
     <message>
-        <source>通知</source>
+        <source>警告信息</source>
         <translation>Notifications</translation>
     </message>
     <message>
-        <source>详细信息</source>
+        <source>操作说明</source>
         <translation>Details</translation>
     </message>
 </context>
@@ -778,6 +782,11 @@
         <source>……（已保存的校准数据过长，其余未显示）</source>
         <translation>... (the saved calibration data is too long; the rest is not shown)</translation>
     </message>
+    <message>
+        <source>标准:</source>
+        <comment>after a batch number</comment>
+        <translation> standard: </translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -965,12 +974,8 @@
         <translation>Export failed: cannot write the file %1</translation>
     </message>
     <message>
-        <source>导出配置文件</source>
+        <source>保存文件</source>
         <translation>Export Configuration</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -1092,16 +1097,12 @@
         <translation>Added successfully!</translation>
     </message>
     <message>
-        <source>新建配置文件</source>
+        <source>添加配置文件</source>
         <translation>New Configuration</translation>
     </message>
     <message>
-        <source>导入配置文件</source>
+        <source>打开文件</source>
         <translation>Import Configuration</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>Configurations (*.ini)</translation>
     </message>
 </context>
 <context>
@@ -2309,12 +2310,20 @@
         <translation>Information</translation>
     </message>
     <message>
-        <source>通道配置</source>
+        <source>通道参数</source>
         <translation>Channel Configuration</translation>
     </message>
     <message>
-        <source>通知设置</source>
+        <source>高级设置</source>
         <translation>Notification Settings</translation>
+    </message>
+    <message>
+        <source>查看警告信息</source>
+        <translation>View Notifications</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>Acquisition Reports</translation>
     </message>
 </context>
 <context>
@@ -2396,6 +2405,10 @@
     </message>
     <message>
         <source>通道设置</source>
+        <translation>Channel Settings</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
         <translation>Channel Settings</translation>
     </message>
 </context>
@@ -2710,16 +2723,12 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>A line in the file "%1" is too long: it is not a record file. Nothing was imported.</translation>
     </message>
     <message>
-        <source>选择记录文件</source>
-        <translation>Choose a Record File</translation>
-    </message>
-    <message>
-        <source>记录文件 (*.csv)</source>
-        <translation>Record Files (*.csv)</translation>
-    </message>
-    <message>
         <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
         <translation>"%1" is not a regular file (it may be a pipe, a device or a folder): it is not a record file. Nothing was imported.</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose a Record File</translation>
     </message>
 </context>
 <context>
@@ -3071,7 +3080,7 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Acquisition time</translation>
     </message>
     <message>
-        <source>标准偏差</source>
+        <source>标准差</source>
         <translation>Std. deviation</translation>
     </message>
 </context>
@@ -3481,16 +3490,12 @@ Writing replaces the instrument's coefficients with these values. Write them any
         <translation>Settings could not be saved!</translation>
     </message>
     <message>
-        <source>选择备份目录</source>
+        <source>选择目录</source>
         <translation>Choose the Backup Folder</translation>
     </message>
     <message>
-        <source>选择要恢复的数据库备份</source>
+        <source>选择文件</source>
         <translation>Choose the Database Backup to Restore</translation>
-    </message>
-    <message>
-        <source>数据库备份 (*.db3)</source>
-        <translation>Database Backups (*.db3)</translation>
     </message>
 </context>
 <context>
@@ -3757,18 +3762,6 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Loading data... %1%</translation>
     </message>
     <message>
-        <source>采集速率：</source>
-        <translation>Scan rate: </translation>
-    </message>
-    <message>
-        <source>配置文件：</source>
-        <translation>Configuration: </translation>
-    </message>
-    <message>
-        <source>通道个数：</source>
-        <translation>Channels: </translation>
-    </message>
-    <message>
         <source>Excel 工作簿 (*.xlsx)</source>
         <translation>Excel Workbook (*.xlsx)</translation>
     </message>
@@ -3777,12 +3770,24 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Save Report</translation>
     </message>
     <message>
-        <source>备注信息数超限，最多 %1 个字!</source>
-        <translation>The remark is too long (at most %1 characters)!</translation>
-    </message>
-    <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>The marker line was not added: %1 is outside the project's time span (%2 to %3)!</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>Scan rate: </translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>Configuration: </translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>Channels: </translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>The remark is too long (at most 6 characters)!</translation>
     </message>
 </context>
 <context>
@@ -3956,7 +3961,7 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Channel</translation>
     </message>
     <message>
-        <source>配置文件</source>
+        <source>通道文件</source>
         <translation>Configuration</translation>
     </message>
 </context>
@@ -4230,7 +4235,7 @@ The installer will start and this program will exit. Continue?</translation>
         <translation>Channel</translation>
     </message>
     <message>
-        <source>配置文件</source>
+        <source>通道文件</source>
         <translation>Configuration</translation>
     </message>
 </context>

@@ -267,10 +267,6 @@
         <translation>设备未保存：保存设备需要配置文件，请先选择配置文件，再测试。</translation>
     </message>
     <message>
-        <source>通讯方式</source>
-        <translation>通讯方式</translation>
-    </message>
-    <message>
         <source>IP/COM</source>
         <translation>IP/COM</translation>
     </message>
@@ -297,6 +293,10 @@
     <message>
         <source>通道配置有误，未发送到设备！</source>
         <translation>通道配置有误，未发送到设备！</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>通讯类型</translation>
     </message>
 </context>
 <context>
@@ -449,6 +449,10 @@
         <source>请先关闭设备！</source>
         <translation>请先关闭设备！</translation>
     </message>
+    <message>
+        <source>采集器设置</source>
+        <translation>采集器设置</translation>
+    </message>
 </context>
 <context>
     <name>AuditLogPdf</name>
@@ -465,12 +469,12 @@
         <translation>无法生成PDF文档。</translation>
     </message>
     <message>
-        <source>通知</source>
-        <translation>通知</translation>
+        <source>警告信息</source>
+        <translation>警告信息</translation>
     </message>
     <message>
-        <source>详细信息</source>
-        <translation>详细信息</translation>
+        <source>操作说明</source>
+        <translation>操作说明</translation>
     </message>
 </context>
 <context>
@@ -778,6 +782,11 @@
         <source>……（已保存的校准数据过长，其余未显示）</source>
         <translation>……（已保存的校准数据过长，其余未显示）</translation>
     </message>
+    <message>
+        <source>标准:</source>
+        <comment>after a batch number</comment>
+        <translation>标准:</translation>
+    </message>
 </context>
 <context>
     <name>ChannelCalibrationClass</name>
@@ -965,12 +974,8 @@
         <translation>导出文件失败：无法写入文件 %1</translation>
     </message>
     <message>
-        <source>导出配置文件</source>
-        <translation>导出配置文件</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>配置文件 (*.ini)</translation>
+        <source>保存文件</source>
+        <translation>保存文件</translation>
     </message>
 </context>
 <context>
@@ -1092,16 +1097,12 @@
         <translation>添加成功！</translation>
     </message>
     <message>
-        <source>新建配置文件</source>
-        <translation>新建配置文件</translation>
+        <source>添加配置文件</source>
+        <translation>添加配置文件</translation>
     </message>
     <message>
-        <source>导入配置文件</source>
-        <translation>导入配置文件</translation>
-    </message>
-    <message>
-        <source>配置文件 (*.ini)</source>
-        <translation>配置文件 (*.ini)</translation>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
     </message>
 </context>
 <context>
@@ -2309,12 +2310,20 @@
         <translation>提示</translation>
     </message>
     <message>
-        <source>通道配置</source>
-        <translation>通道配置</translation>
+        <source>通道参数</source>
+        <translation>通道参数</translation>
     </message>
     <message>
-        <source>通知设置</source>
-        <translation>通知设置</translation>
+        <source>高级设置</source>
+        <translation>高级设置</translation>
+    </message>
+    <message>
+        <source>查看警告信息</source>
+        <translation>查看警告信息</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>验证报告</translation>
     </message>
 </context>
 <context>
@@ -2397,6 +2406,10 @@
     <message>
         <source>通道设置</source>
         <translation>通道设置</translation>
+    </message>
+    <message>
+        <source>添加配置文件</source>
+        <translation>添加配置文件</translation>
     </message>
 </context>
 <context>
@@ -2710,16 +2723,12 @@
         <translation>文件“%1”中有一行过长，不是记录文件，未导入任何数据。</translation>
     </message>
     <message>
-        <source>选择记录文件</source>
-        <translation>选择记录文件</translation>
-    </message>
-    <message>
-        <source>记录文件 (*.csv)</source>
-        <translation>记录文件 (*.csv)</translation>
-    </message>
-    <message>
         <source>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</source>
         <translation>“%1”不是普通文件（可能是管道、设备或文件夹），不是记录文件，未导入任何数据。</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
     </message>
 </context>
 <context>
@@ -3071,8 +3080,8 @@
         <translation>采集时间</translation>
     </message>
     <message>
-        <source>标准偏差</source>
-        <translation>标准偏差</translation>
+        <source>标准差</source>
+        <translation>标准差</translation>
     </message>
 </context>
 <context>
@@ -3481,16 +3490,12 @@
         <translation>设置失败！</translation>
     </message>
     <message>
-        <source>选择备份目录</source>
-        <translation>选择备份目录</translation>
+        <source>选择目录</source>
+        <translation>选择目录</translation>
     </message>
     <message>
-        <source>选择要恢复的数据库备份</source>
-        <translation>选择要恢复的数据库备份</translation>
-    </message>
-    <message>
-        <source>数据库备份 (*.db3)</source>
-        <translation>数据库备份 (*.db3)</translation>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
     </message>
 </context>
 <context>
@@ -3757,18 +3762,6 @@
         <translation>数据加载中...%1%</translation>
     </message>
     <message>
-        <source>采集速率：</source>
-        <translation>采集速率：</translation>
-    </message>
-    <message>
-        <source>配置文件：</source>
-        <translation>配置文件：</translation>
-    </message>
-    <message>
-        <source>通道个数：</source>
-        <translation>通道个数：</translation>
-    </message>
-    <message>
         <source>Excel 工作簿 (*.xlsx)</source>
         <translation>Excel 工作簿 (*.xlsx)</translation>
     </message>
@@ -3777,12 +3770,24 @@
         <translation>保存报表</translation>
     </message>
     <message>
-        <source>备注信息数超限，最多 %1 个字!</source>
-        <translation>备注信息数超限，最多 %1 个字!</translation>
-    </message>
-    <message>
         <source>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</source>
         <translation>未添加标注线：时间 %1 不在项目的时间范围 %2 至 %3 内!</translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>扫描速率：</translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>通道文件名：</translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>通道数量：</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>备注信息数超限!</translation>
     </message>
 </context>
 <context>
@@ -3956,8 +3961,8 @@
         <translation>通道</translation>
     </message>
     <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
     </message>
 </context>
 <context>
@@ -4230,8 +4235,8 @@
         <translation>通道</translation>
     </message>
     <message>
-        <source>配置文件</source>
-        <translation>配置文件</translation>
+        <source>通道文件</source>
+        <translation>通道文件</translation>
     </message>
 </context>
 <context>

@@ -44,8 +44,8 @@ bool AuditLogPdf::write(const QString &path, const QList<AuditLogRecord> &rows, 
             *why = file.errorString();
         return false;
     }
-    const QString title = tr("通知");
-    const QStringList headings{tr("操作时间"), tr("操作类型"), tr("详细信息")};
+    const QString title = tr("警告信息");
+    const QStringList headings{tr("操作时间"), tr("操作类型"), tr("操作说明")};
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);

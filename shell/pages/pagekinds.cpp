@@ -5,7 +5,7 @@
 PageKind viewLogPage()
 {
     PageKind kind;
-    kind.title = QT_TRANSLATE_NOOP("KWD4100", "查看通知");
+    kind.title = QT_TRANSLATE_NOOP("KWD4100", "查看警告信息");
     kind.create = [] { return new ViewLog; };
     kind.setUp = [](QWidget *page, SettingsRecord *settings) { static_cast<ViewLog *>(page)->setSettings(settings); };
     kind.actions = {

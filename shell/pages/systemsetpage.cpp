@@ -215,7 +215,7 @@ void SystemSet::pt_Select1_clicked()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Directory;
-    request.caption = tr("选择备份目录");
+    request.caption = m_translatedCaption ? tr("选择目录") : QStringLiteral("选择目录");
     request.directory = QStringLiteral("./");
     const QString directory = Messages::chooseFile(this, request);
     if (directory.isEmpty())
@@ -255,9 +255,9 @@ void SystemSet::pt_Recovery_clicked()
 {
     Messages::FileRequest request;
     request.kind = Messages::FileKind::Open;
-    request.caption = tr("选择要恢复的数据库备份");
+    request.caption = tr("选择文件");
     request.directory = QStringLiteral("/");
-    request.filter = tr("数据库备份 (*.db3)");
+    request.filter = QStringLiteral("Config Files (*.db3)");
     QString file = Messages::chooseFile(this, request);
     if (file.isEmpty())
         return;
@@ -283,7 +283,7 @@ void SystemSet::pt_Set_clicked()
         && writeSystemSetting(QStringLiteral("SystemLanguage"), language)) {
         m_settings->systemLanguage = language;
         m_settings->dataAccuracy = accuracy;
-        Messages::inform(this, infoTitle(), tr("设置成功！"));
+        Messages::inform(this, warningTitle(), tr("设置成功！"));
     } else {
         Messages::inform(this, warningTitle(), tr("设置失败！"));
     }

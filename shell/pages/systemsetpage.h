@@ -37,6 +37,10 @@ public:
     // as on a fresh database). The language box shows this one.
     static QString languageInUse(const QString &stored);
 
+    // The backup directory chooser's caption "选择目录": shown as it stands
+    // (daqstation) or in the interface language (daqstation-lite).
+    void setDirectoryCaptionTranslated(bool translated) { m_translatedCaption = translated; }
+
     // Form.
     QGroupBox *groupBox_Backups = nullptr;
     QCheckBox *checkBox_AutoBackup = nullptr;
@@ -79,4 +83,5 @@ private:
     const QStringList m_accuracies{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")};
     SettingsRecord *m_settings = nullptr;
+    bool m_translatedCaption = false;
 };

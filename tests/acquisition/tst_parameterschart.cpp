@@ -451,14 +451,14 @@ private slots:
         QCOMPARE(one.model()->columnCount(), 10);
         QCOMPARE(headers(*one.model()),
                  QStringList({"采集时间", "最大值(℃)", "最大值通道(℃)", "最小值(℃)", "最小值通道(℃)", "平均值(℃)",
-                              "最大-最小(℃)", "最大-平均(℃)", "平均-最小(℃)", "标准偏差(℃)"}));
+                              "最大-最小(℃)", "最大-平均(℃)", "平均-最小(℃)", "标准差(℃)"}));
         // Two units: the temperature group first, whatever the channel order,
         // in the same order as the live view's groups.
         ParametersStatistics two;
         two.setChannels(2, {"H", "T"}, {"%RH", "℃"});
         QCOMPARE(two.model()->columnCount(), 19);
         QCOMPARE(two.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("最大值(℃)"));
-        QCOMPARE(two.model()->headerData(18, Qt::Horizontal).toString(), QStringLiteral("标准偏差(%RH)"));
+        QCOMPARE(two.model()->headerData(18, Qt::Horizontal).toString(), QStringLiteral("标准差(%RH)"));
         SettingsRecord s = settings();
         ParametersChart chart;
         chart.setSettings(&s, {channel("H", "%RH"), channel("T", "℃")});

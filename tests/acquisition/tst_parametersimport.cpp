@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&d, "lineEdit_Name2")->text(), QString("other.csv"));
         QCOMPARE(child<QLineEdit>(&d, "lineEdit_Name1")->text(), QString());
         QVERIFY(seam.allSeen());
-        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Open: 选择记录文件 / 记录文件 (*.csv)"));
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Open: 选择文件 / Text files (*.csv)"));
     }
 
     // An interval under a millisecond and a model without a driver are refused

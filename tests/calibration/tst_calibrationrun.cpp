@@ -214,8 +214,8 @@ private slots:
         int at = 0;
         for (const QString &line : {QString("设备连接中..."), QString("采集器连接成功！"), QString("温场设备连接成功！"),
                                     QString("标准器连接成功！"), QString("通道参数设置成功！"), QString("温度点1"),
-                                    QString("1_101:"), QString("批次2标准："), QString("1_103:"), QString("2_201:"),
-                                    QString("批次3标准："), QString("2_202:"), QString("温度点2"),
+                                    QString("1_101:"), QString("批次2标准:"), QString("1_103:"), QString("2_201:"),
+                                    QString("批次3标准:"), QString("2_202:"), QString("温度点2"),
                                     QString("采集设备1断开连接。"), QString("采集设备2断开连接。"),
                                     QString("温场设备断开连接。"), QString("校准数据保存成功！"), Finished}) {
             while (at < log.size() && !log.at(at).startsWith(line))

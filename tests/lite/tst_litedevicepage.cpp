@@ -170,7 +170,7 @@ private slots:
         QStringList headers;
         for (int c = 0; c < devices()->columnCount(); ++c)
             headers << devices()->horizontalHeaderItem(c)->text();
-        QCOMPARE(headers, (QStringList{"序号", "连接状态", "设备型号", "序列号", "扫描间隔", "采集速率", "通讯方式",
+        QCOMPARE(headers, (QStringList{"序号", "连接状态", "设备型号", "序列号", "扫描间隔", "采集速率", "通讯类型",
                                        "IP/COM", "Port/BaudRate"}));
         auto *bauds = w<QComboBox>("comboBox_BaudRate");
         QStringList offered;

@@ -81,9 +81,12 @@ private slots:
     }
 
     // Stored settings show as stored, in display words; a table longer than
-    // the count box offers keeps all its rows while the box keeps its first entry.
+    // the count box offers keeps all its rows while the box keeps its first
+    // entry. The window is titled "添加配置文件", in English by what it sets.
     void openingShowsTheSettings()
     {
+        open(settings(3));
+        QCOMPARE(m_editor->windowTitle(), QString("添加配置文件"));
         English english;
         QVERIFY(english.loaded());
         ChannelConfigRecord s = settings(3);
@@ -92,6 +95,7 @@ private slots:
         s.wiring[1] = "四线制";
         s.unit[2] = "℉";
         open(s);
+        QCOMPARE(m_editor->windowTitle(), QString("Channel Settings"));
         QCOMPARE(m_table->columnCount(), 8);
         QCOMPARE(countBox()->count(), m_driver->maxChannelCount());
         QCOMPARE(countBox()->currentText(), QString("3"));

@@ -128,8 +128,9 @@ private slots:
         viewP();
         const QStringList info = page->plainTextEdit_Data->toPlainText().split('\n');
         QCOMPARE(info.size(), 18);
-        QVERIFY(!page->plainTextEdit_Data->toPlainText().contains("配置文件："));
-        QCOMPARE(info.at(11), QString("通道个数：3"));
+        QVERIFY(!page->plainTextEdit_Data->toPlainText().contains("通道文件名："));
+        QCOMPARE(info.at(10), QString("扫描速率：快速"));
+        QCOMPARE(info.at(11), QString("通道数量：3"));
         QCOMPARE(page->dateTimeEdit_DisplayRange1->dateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
         QCOMPARE(page->dateTimeEdit_DisplayRange2->dateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 0, 3)));
         QVERIFY(!page->chart()->isSeriesShown(1));

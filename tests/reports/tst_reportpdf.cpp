@@ -469,8 +469,8 @@ private slots:
         QVERIFY(writeReport(ReportModel(d), file));
         const QString all = pageTexts(file).join('\f');
         const QStringList shown{"Quorvex V1.2.2", "采集报告", "打印时间：", "项目名称:P", "1586A", "M450", "SN-1", "SN-2", "cfgA",
-              "设备序列号", "第1页,共6页", "第6页,共6页", "工作数据表", "1-101(℃)", "2-1(μA)", "05-01 10:00:01.000",
-              "20.00", "OL", "大页面一", "开始", "温度横向分析表", "最大温度通道", "标准偏差", "电流竖向分析表",
+              "设备序列号", "通道文件", "通道个数", "第1页,共6页", "第6页,共6页", "工作数据表", "1-101(℃)", "2-1(μA)",
+              "05-01 10:00:01.000", "20.00", "OL", "大页面一", "开始", "温度横向分析表", "最大温度通道", "标准偏差", "电流竖向分析表",
               "最小平均温度及通道", "1-101/20.01", "最大的最大值与全均值之差"};
         for (const QString &expected : shown)
             QVERIFY2(all.contains(expected), qPrintable(expected));

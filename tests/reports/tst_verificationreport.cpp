@@ -164,7 +164,9 @@ private slots:
         QCOMPARE(info.size(), 19);
         QCOMPARE(info.at(0), QString("项目名称:P"));
         QCOMPARE(info.at(5), QString("序列号：SN-1;SN-2"));
-        QCOMPARE(info.at(12), QString("通道个数：3"));
+        QCOMPARE(info.at(10), QString("扫描速率：快速"));
+        QCOMPARE(info.at(11), QString("通道文件名：cfgA,cfgB"));
+        QCOMPARE(info.at(12), QString("通道数量：3"));
         QCOMPARE(info.at(15), QString("数据采集开始时间：2024-05-01 09:00:00"));
         QCOMPARE(info.at(18), QString("通道单位：℃,℃,mV"));
 
@@ -356,7 +358,7 @@ private slots:
             seam.expect("备注信息不能为空!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("七个字的备注呀");
-            seam.expect("备注信息数超限，最多 6 个字!");
+            seam.expect("备注信息数超限!");
             page->pushButton_TimeAdd->click();
             page->lineEdit_TimeRemarks->setText("六个字的备注");
             // Just before and just after the project: no line, and the span said.

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(cover.text("A7").toString(), QString("设备列表:"));
         QCOMPARE(cover.cell("A7").value("size").toDouble(), 14.0);
         QCOMPARE(cover.row(8, 10),
-                 (QStringList{"序号", "设备型号", "", "设备序列号", "", "", "", "配置文件", "", "通道个数"}));
+                 (QStringList{"序号", "设备型号", "", "设备序列号", "", "", "", "通道文件", "", "通道个数"}));
         // Device 1 has two of the report's channels, device 2 one.
         QCOMPARE(cover.row(9, 10), (QStringList{"1", "1586A", "", "SN-1", "", "", "", "cfgA", "", "2"}));
         QCOMPARE(cover.row(10, 10), (QStringList{"2", "M450", "", "SN-2", "", "", "", "cfgB", "", "1"}));

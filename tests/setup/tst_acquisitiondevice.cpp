@@ -217,7 +217,7 @@ private slots:
         for (int c = 0; c < 10; ++c)
             headers << t->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{"序号", "连接状态", "设备型号", "序列号", "扫描间隔", "采集速率", "配置文件",
-                                       "通讯方式", "IP/COM", "Port/BaudRate"}));
+                                       "通讯类型", "IP/COM", "Port/BaudRate"}));
         QCOMPARE(t->rowCount(), 2);
         QStringList row0, row1;
         for (int c = 0; c < 10; ++c) {

@@ -112,6 +112,7 @@ private slots:
     void formStartsFromTheDriverAndItsMask()
     {
         Dialog dlg;
+        QCOMPARE(dlg.d->windowTitle(), QStringLiteral("采集器设置"));
         const QStringList addresses = items(dlg.combo("comboBox_Address"));
         QCOMPARE(addresses.size(), 254);
         QCOMPARE(addresses.first(), QStringLiteral("00"));

@@ -83,6 +83,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(QString, type);
         openEditor(model, count);
+        QCOMPARE(m_editor->windowTitle(), QString("添加配置文件"));
         QCOMPARE(m_table->columnCount(), 21);
         QCOMPARE(m_table->rowCount(), count);
         QCOMPARE(columnTexts(m_table, Col::ColNumber), numbers);
@@ -421,7 +422,7 @@ private slots:
         seam.expect("以下参数不是有效的数字，未导入：\n第2行 B/B1：“x1”\n第3行 B/B1：“”");
         press("pushButton_Import");
         QVERIFY(seam.allSeen());
-        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Open: 导入配置文件 / 配置文件 (*.ini)"));
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Open: 打开文件 / Config Files (*.ini)"));
         QCOMPARE(columnTexts(m_table, Col::ColA_C0), QStringList({"1.5", "2.5", "3.5", "0", "0", "42", "0", "0"}));
         QCOMPARE(columnTexts(m_table, Col::ColB_C1), QStringList({"-1", "0", "0", "0", "0", "0", "0", "0"}));
         QCOMPARE(columnTexts(m_table, Col::ColGainM),

@@ -301,7 +301,7 @@ private slots:
         seam.expectFile("exchange.ini");
         press(&page, "pushButton_Export");
         QVERIFY(seam.allSeen());
-        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Save: 导出配置文件 / 配置文件 (*.ini)"));
+        QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QString("Save: 保存文件 / Config Files (*.ini)"));
         QCOMPARE(seam.shown().size(), 0); // no message on success
 
         auto d = driver("1586A");

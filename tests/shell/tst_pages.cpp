@@ -209,7 +209,7 @@ private slots:
             MessageSeam seam;
             seam.expectFile(dir);
             page->pushButton_Select1->click();
-            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Directory: 选择备份目录 / "));
+            QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)), QStringLiteral("Directory: 选择目录 / "));
         }
         QCOMPARE(stored("BackupPath"), dir);
         QCOMPARE(m_settings.backupPath, dir);
@@ -379,7 +379,7 @@ private slots:
         seam.expectFile(QString());
         page->pushButton_Recovery->click();
         QCOMPARE(TestSupport::describe(seam.fileRequests().value(0)),
-                 QStringLiteral("Open: 选择要恢复的数据库备份 / 数据库备份 (*.db3)"));
+                 QStringLiteral("Open: 选择文件 / Config Files (*.db3)"));
         QCOMPARE(closed.count() + opened.count(), 0);
     }
 
@@ -416,7 +416,7 @@ private slots:
             MessageSeam seam;
             seam.expect(QStringLiteral("设置成功！"));
             page->pushButton_Set->click();
-            QCOMPARE(seam.shown().value(0).title, QStringLiteral("提示"));
+            QCOMPARE(seam.shown().value(0).title, QStringLiteral("警告"));
             QCOMPARE(int(seam.shown().value(0).kind), int(Messages::Kind::Information));
         }
         QCOMPARE(language.count(), 0);
@@ -860,7 +860,7 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
         QVERIFY(info.contains(QStringLiteral("595.2")) || info.contains(QStringLiteral("595 x 842")));
         const QStringList headings = english ? QStringList{"Notifications", "Time", "Type", "Details"}
-                                             : QStringList{"通知", "操作时间", "操作类型", "详细信息"};
+                                             : QStringList{"警告信息", "操作时间", "操作类型", "操作说明"};
         for (int p = 1; p <= pages; ++p) {
             const QString text = run(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(p), "-l", QString::number(p), "-layout", file, "-"});
@@ -901,7 +901,7 @@ private slots:
         const QString text = run(QStringLiteral("pdftotext"), {file, "-"});
         QVERIFY2(text.contains(type), qPrintable(text));
         QVERIFY2(text.contains(content), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("通知")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("警告信息")), qPrintable(text));
         // The typeface is embedded, so the document reads the same elsewhere.
         const QString fonts = run(QStringLiteral("pdffonts"), {file});
         QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));

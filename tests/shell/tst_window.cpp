@@ -147,7 +147,7 @@ private slots:
         QVERIFY(qobject_cast<ViewLog *>(w.currentPage()));
         // In the page area, which scrolls rather than grow the window.
         QVERIFY(w.centralWidget()->isAncestorOf(w.currentPage()));
-        QCOMPARE(pageTitle(w), QString("查看通知"));
+        QCOMPARE(pageTitle(w), QString("查看警告信息"));
 
         // Back to no page: the area is empty, the spacer fills it, the title stays.
         QPointer<QWidget> logPage = w.currentPage();
@@ -158,15 +158,18 @@ private slots:
         QCOMPARE(spacer->sizeHint(), QSize(20, 20));
         QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        QCOMPARE(pageTitle(w), QString("查看通知"));
+        QCOMPARE(pageTitle(w), QString("查看警告信息"));
 
         // A new visit builds a new page.
         w.findChild<QToolButton *>("toolButton_SystemSet")->click();
         QVERIFY(w.currentPage() && w.currentPage() != settingsPage.data());
 
-        w.findChild<QToolButton *>("toolButton_ChannelConfig")->click();
+        auto *channels = w.findChild<QToolButton *>("toolButton_ChannelConfig");
+        QCOMPARE(channels->text(), QString("通道参数"));
+        channels->click();
         QVERIFY(qobject_cast<ChannelConfig *>(w.currentPage()));
-        QCOMPARE(pageTitle(w), QString("通道配置"));
+        QCOMPARE(pageTitle(w), QString("通道参数"));
+        QCOMPARE(w.findChild<QToolButton *>("toolButton_SetLog")->text(), QString("高级设置"));
     }
 
     // The device page is rebuilt on every visit; the tested devices live in the record.
@@ -376,8 +379,7 @@ private slots:
             "Please select the notifications to set up first!");
         row("help file missing", "警告", "找不到帮助文档“help.chm”。", "Warning", "The help file \"help.chm\" was not found.");
         row("exit question", "退出程序", "确认退出程序", "Exit Program", "Exit the program?");
-        // A success is information, not a warning.
-        row("settings page switch", "提示", "设置成功！", "Information", "Settings saved!");
+        row("settings page switch", "警告", "设置成功！", "Warning", "Settings saved!");
     }
     void boxesSpeakOneLanguage()
     {
