@@ -21,11 +21,113 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 UpdatePrompts::~UpdatePrompts() = default;
 
 namespace {
 const char *const kUpdatePath = "/norvale/index.php/Home/Update/";
+
+// How a download folder took the installer's file.
+enum class Created { Opened, FolderIsLink, NameIsFolder, Failed };
+
+// Creates `path`, an entry of `folder`, as a new regular file and opens it in
+// `file` for writing; `device` and `inode` receive the file's identity. The
+// folder is made when it is missing; one that is itself a link is not written
+// to. Whatever else has the file's name goes first: a link itself, never what
+// it leads to, and an empty folder; a folder with contents is the user's and
+// stays.
+Created createInstallerFile(const QString &folder, const QString &path, QFile &file, quint64 &device,
+                            quint64 &inode)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray dir = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(dir.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return Created::FolderIsLink;
+    if (!QDir().mkpath(folder) || ::lstat(dir.constData(), &st) != 0)
+        return Created::Failed;
+    if (S_ISLNK(st.st_mode))
+        return Created::FolderIsLink;
+    if (!S_ISDIR(st.st_mode))
+        return Created::Failed;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (::rmdir(name.constData()) != 0)
+                return errno == ENOTEMPTY || errno == EEXIST ? Created::NameIsFolder : Created::Failed;
+        } else if (::unlink(name.constData()) != 0) {
+            return Created::Failed;
+        }
+    }
+    // Only a file made here and now: an entry that appeared meanwhile makes this fail.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Created::Failed;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Created::Failed;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Created::Failed;
+    }
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return Created::Opened;
+#else
+    if (QFileInfo(folder).isSymLink())
+        return Created::FolderIsLink;
+    if (!QDir().mkpath(folder))
+        return Created::Failed;
+    const QFileInfo entry(path);
+    if (entry.isDir() && !entry.isSymLink()) {
+        if (!QDir().rmdir(path))
+            return QDir(path).isEmpty() ? Created::Failed : Created::NameIsFolder;
+    } else if (entry.exists() || entry.isSymLink()) {
+        QFile::remove(path);
+    }
+    file.setFileName(path);
+    device = inode = 0;
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ? Created::Opened : Created::Failed;
+#endif
 }
+
+#ifdef Q_OS_UNIX
+bool isFile(const struct stat &st, quint64 device, quint64 inode)
+{
+    return S_ISREG(st.st_mode) && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
+}
+#endif
+
+// Makes the installer at `path` executable for its owner, provided the path
+// still names the very file the download wrote.
+bool makeInstallerExecutable(const QString &path, quint64 device, quint64 inode)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool own = ::fstat(fd, &st) == 0 && isFile(st, device, inode)
+                     && ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0;
+    ::close(fd);
+    return own;
+#else
+    Q_UNUSED(device)
+    Q_UNUSED(inode)
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink()
+           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+#endif
+}
+} // namespace
 
 Update::Update(UpdatePrompts *prompts, const UpdateConfig &config, QObject *parent)
     : QObject(parent)
@@ -232,26 +334,34 @@ void Update::downloadUpdate()
 
     const QString name = downloadFileName(url);
     auto file = std::make_unique<QFile>();
+    QString path;
+    QString refusal; // why the first folder that had a reason of its own refused
     if (!name.isEmpty()) {
         for (const QString &folder : downloadFolders()) {
-            if (!QDir().mkpath(folder))
-                continue;
-            const QString path = QDir(folder).absoluteFilePath(name);
-            if (QFileInfo::exists(path))
-                QFile::remove(path);
-            file->setFileName(path);
-            if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            path = QDir(folder).absoluteFilePath(name);
+            const Created created = createInstallerFile(folder, path, *file, m_fileDevice, m_fileInode);
+            if (created == Created::Opened)
                 break;
-            qDebug() << "下载目录不可写：" << folder;
+            if (created == Created::FolderIsLink) {
+                qDebug() << "下载目录是链接：" << folder;
+                if (refusal.isEmpty())
+                    refusal = tr("下载目录是链接，不能写入：") + QDir::toNativeSeparators(folder);
+            } else if (created == Created::NameIsFolder) {
+                qDebug() << "下载目录中已有同名文件夹：" << path;
+                if (refusal.isEmpty())
+                    refusal = tr("下载目录中已有同名文件夹：") + QDir::toNativeSeparators(path);
+            } else {
+                qDebug() << "下载目录不可写：" << folder;
+            }
         }
     }
     if (!file->isOpen()) {
-        m_prompts->inform(m_title, tr("当前软件无写入权限！"));
+        m_prompts->inform(m_title, refusal.isEmpty() ? tr("当前软件无写入权限！") : refusal);
         return;
     }
     m_file = file.release();
     m_file->setParent(this);
-    m_filePath = m_file->fileName();
+    m_filePath = path;
 
     m_cancelled = false;
     m_sizeKnown = false;
@@ -325,7 +435,7 @@ void Update::httpFinished_slots()
     m_file->close();
     if (!m_sha256.isEmpty() && QString::fromLatin1(m_hash.result().toHex()) != m_sha256) {
         qDebug() << "下载文件校验失败：" << m_filePath;
-        QFile::remove(m_filePath);
+        removeOwnFile();
         m_prompts->closeProgress();
         m_prompts->inform(m_title, tr("下载的文件校验失败！"));
         endDownload();
@@ -345,9 +455,11 @@ void Update::startInstaller()
         m_prompts->inform(m_title, tr("正在校准中！"));
         return;
     }
-    QFile::setPermissions(m_filePath, QFile::permissions(m_filePath) | QFile::ExeOwner | QFile::ExeUser);
-    if (!QProcess::startDetached(m_filePath, {QStringLiteral("-style"), QStringLiteral("fusion")},
-                                 QFileInfo(m_filePath).absolutePath())) {
+    // Only the file this download wrote and checked is started, never what has
+    // taken its name since.
+    if (!makeInstallerExecutable(m_filePath, m_fileDevice, m_fileInode)
+        || !QProcess::startDetached(m_filePath, {QStringLiteral("-style"), QStringLiteral("fusion")},
+                                    QFileInfo(m_filePath).absolutePath())) {
         qDebug() << "安装程序无法启动：" << m_filePath;
         m_prompts->inform(m_title, tr("安装程序无法启动：") + QDir::toNativeSeparators(m_filePath));
         return;
@@ -362,7 +474,7 @@ void Update::failDownload(const QString &text)
     m_cancelled = true; // bytes that still arrive are dropped
     if (m_file) {
         m_file->close();
-        QFile::remove(m_filePath);
+        removeOwnFile();
     }
     m_prompts->closeProgress();
     m_prompts->inform(m_title, tr("下载失败：") + text);
@@ -370,6 +482,20 @@ void Update::failDownload(const QString &text)
         m_reply->abort(); // finishes through httpFinished_slots, which only ends the download
     if (m_reply)
         endDownload();
+}
+
+// Removes the file this download wrote; whatever has taken its name since stays.
+void Update::removeOwnFile()
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_filePath);
+    if (::lstat(name.constData(), &st) == 0 && isFile(st, m_fileDevice, m_fileInode))
+        ::unlink(name.constData());
+#else
+    if (!QFileInfo(m_filePath).isSymLink())
+        QFile::remove(m_filePath);
+#endif
 }
 
 void Update::endDownload()

@@ -105,6 +105,7 @@ private:
     void failDownload(const QString &text);
     void endDownload();
     void startInstaller();
+    void removeOwnFile();
 
     QString m_title;
     std::unique_ptr<UpdatePrompts> m_prompts;
@@ -116,6 +117,9 @@ private:
     QString m_sha256;
     QString m_filePath;
     QFile *m_file = nullptr;
+    // The file this download created (device and inode): only that one is started or removed.
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     QPointer<QNetworkReply> m_reply;
     QPointer<QNetworkReply> m_checkReply;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};

@@ -3582,6 +3582,14 @@
         <source>下载失败：</source>
         <translation>下载失败：</translation>
     </message>
+    <message>
+        <source>下载目录是链接，不能写入：</source>
+        <translation>下载目录是链接，不能写入：</translation>
+    </message>
+    <message>
+        <source>下载目录中已有同名文件夹：</source>
+        <translation>下载目录中已有同名文件夹：</translation>
+    </message>
 </context>
 <context>
     <name>VerificationReport</name>

@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -36,6 +37,7 @@ struct PromptLog {
     bool confirmAnswer = true;
     bool cancelOnFirstProgress = false;
     std::function<void()> cancel;
+    std::function<void()> beforeConfirm; // runs when the installer is ready to start
 };
 
 class FakePrompts : public UpdatePrompts
@@ -58,6 +60,8 @@ public:
     bool confirmInstall(const QString &title, const QString &text) override
     {
         m_log.confirms << text;
+        if (m_log.beforeConfirm)
+            m_log.beforeConfirm();
         return m_log.confirmAnswer;
     }
     void showProgress(const QString &title, const QString &label, const QString &cancel,
@@ -110,6 +114,28 @@ QString sha(const QByteArray &data)
 
 const QString kCheckPath = "/norvale/index.php/Home/Update/Quorvex_64";
 
+// Every entry below `root` (links not followed) with its kind, permissions and content.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = QDir(root).relativeFilePath(info.filePath()) + QLatin1Char(' ')
+                        + QString::number(int(info.permissions()), 16);
+        if (info.isSymLink()) {
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isFile()) {
+            QFile f(info.filePath());
+            entry += QStringLiteral(" ") + (f.open(QIODevice::ReadOnly) ? sha(f.readAll()) : QStringLiteral("?"));
+        }
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 class TstUpdate : public QObject
@@ -160,6 +186,8 @@ private slots:
     }
     void init()
     {
+        if (QFileInfo(downloads).isSymLink())
+            QVERIFY(QFile::remove(downloads));
         QDir(downloads).removeRecursively();
         server.clearRequests();
         Timing::resetOverrides();
@@ -411,6 +439,81 @@ private slots:
         QCOMPARE(log.progressShown, log.progressClosed);
         // The broken file is not kept, and nothing started.
         QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+    }
+
+    // Whatever stands at the installer's name, the download writes and starts only
+    // a regular file of its own inside the download folder, never anything a link
+    // leads to.
+    void downloadWritesOnlyItsOwnFile_data()
+    {
+        QTest::addColumn<QString>("before"); // what is there when the download starts
+        QTest::addColumn<QString>("inform"); // empty: the installer is written and started
+        QTest::newRow("dangling link") << "dangling link" << "";
+        QTest::newRow("link to a file outside") << "link to a file outside" << "";
+        QTest::newRow("empty folder") << "empty folder" << "";
+        QTest::newRow("folder with a file") << "folder with a file" << "下载目录中已有同名文件夹：";
+        QTest::newRow("download folder is a link") << "download folder is a link" << "下载目录是链接，不能写入：";
+        QTest::newRow("link put in before start") << "link put in before start" << "安装程序无法启动：";
+    }
+    void downloadWritesOnlyItsOwnFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, inform);
+        const QString outside = QDir::current().absoluteFilePath("outside");
+        QDir(outside).removeRecursively();
+        QVERIFY(QDir().mkpath(outside + "/folder"));
+        QByteArray script = "#!/bin/sh\necho outside > \"" + outside.toUtf8() + "/ran.txt\"\n";
+        {
+            QFile kept(outside + "/kept.sh");
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(script) == script.size());
+        }
+        QVERIFY(QFile::setPermissions(outside + "/kept.sh", QFile::ReadOwner | QFile::WriteOwner));
+        const QString target = downloads + "/setup.sh";
+        if (before == "download folder is a link") {
+            QVERIFY(QFile::link(outside + "/folder", downloads));
+        } else {
+            QVERIFY(QDir().mkpath(downloads));
+            if (before == "dangling link")
+                QVERIFY(QFile::link(outside + "/made.sh", target));
+            else if (before == "link to a file outside")
+                QVERIFY(QFile::link(outside + "/kept.sh", target));
+            else if (before == "empty folder")
+                QVERIFY(QDir().mkpath(target));
+            else if (before == "folder with a file")
+                QVERIFY(QDir().mkpath(target + "/notes") && QFile::copy(outside + "/kept.sh", target + "/kept.sh"));
+        }
+        const QStringList outsideBefore = snapshot(outside);
+        const QStringList keptInFolder = QFileInfo(target).isDir() ? snapshot(target) : QStringList();
+
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        PromptLog log;
+        if (before == "link put in before start")
+            log.beforeConfirm = [&] { QVERIFY(QFile::remove(target) && QFile::link(outside + "/kept.sh", target)); };
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+
+        QCOMPARE(log.progressShown, log.progressClosed);
+        if (inform.isEmpty()) {
+            QCOMPARE(log.informs, QStringList());
+            QCOMPARE(exitCode, 0);
+            const QFileInfo saved(target);
+            QVERIFY(saved.isFile() && !saved.isSymLink());
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), kInstaller);
+            QTRY_COMPARE(started(), QString("-style fusion"));
+        } else {
+            QCOMPARE(log.informs.size(), 1);
+            QVERIFY2(log.informs.first().startsWith(inform), qPrintable(log.informs.first()));
+            QCOMPARE(exitCode, -1);
+            QTest::qWait(200);
+            QVERIFY(started().isEmpty());
+        }
+        if (before == "folder with a file")
+            QCOMPARE(snapshot(target), keptInFolder); // a user's folder is left as it was
+        // Nothing outside the download folder was created, changed or started.
+        QCOMPARE(snapshot(outside), outsideBefore);
     }
 
     void cancelKeepsThePartialFile()
