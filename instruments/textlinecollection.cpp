@@ -67,6 +67,13 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
         }
         if (end < 0)
             return blankOnly ? LineScan::BlankOnly : LineScan::None;
+        if (head > 0) {
+            // Only the first line can have begun before the buffer (a head is
+            // 0 after any line), so nothing was taken before it.
+            buffer.remove(0, end + 1);
+            head = 0;
+            return LineScan::Stale;
+        }
         QString text = QString::fromUtf8(buffer.constData(), int(qstrnlen(buffer.constData(), uint(end + 1))));
         buffer.remove(0, end + 1);
         head = 0;
@@ -109,22 +116,31 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
         } else if (write > 0) {
             return Scan::Pending; // the request is not out yet: nothing of its reply is here
         }
-        const QByteArray head = buffer.left(LogText::ReceivedShown);
-        const int before = buffer.size();
-        switch (takeLine(buffer, reply, m_lineHead, longest)) {
-        case LineScan::Line:
-            return Scan::Complete;
-        case LineScan::BlankOnly:
-            return Scan::Rejected;
-        case LineScan::TooLong:
-            overLong = true;
-            qDebug().noquote() << QStringLiteral("回复超过%1字节，读取失败：").arg(longest)
-                                      + LogText::receivedText(head, before - buffer.size());
-            return Scan::Rejected;
-        case LineScan::None:
-            break;
+        for (;;) {
+            const QByteArray head = buffer.left(LogText::ReceivedShown);
+            const int before = buffer.size();
+            switch (takeLine(buffer, reply, m_lineHead, longest)) {
+            case LineScan::Line:
+                return Scan::Complete;
+            case LineScan::BlankOnly:
+                return Scan::Rejected;
+            case LineScan::TooLong:
+                overLong = true;
+                qDebug().noquote() << QStringLiteral("回复超过%1字节，读取失败：").arg(longest)
+                                          + LogText::receivedText(head, before - buffer.size());
+                return Scan::Rejected;
+            case LineScan::Stale: {
+                // At most one a request: only the first line after it can
+                // have begun before it.
+                const int taken = before - buffer.size();
+                qDebug().noquote() << QStringLiteral("丢弃请求发出前开始的行：")
+                                          + LogText::receivedText(head.left(taken), taken);
+                continue;
+            }
+            case LineScan::None:
+                return Scan::Pending;
+            }
         }
-        return Scan::Pending;
     };
     const auto giveUp = [&](QByteArray &buffer, Reply why) {
         if (why == Reply::Rejected)

@@ -10,12 +10,19 @@
 // "\n" per query. The Fluke SCPI instruments, the M310 text dialect and the
 // M450 are of this kind.
 //
+// The reply to a request is the first line that begins after the request went
+// out. A line whose first byte came before it (a late reply to an earlier
+// request, still coming when this one went out) is stale: it is dropped whole
+// when its end comes, and the read goes on for the next line. So are stray
+// bytes without a line end before the request, with the reply line they run
+// into. Where a line begins is told by the bytes since the last line end that
+// the transport had passed on when it wrote the request
+// (Comm::lineBytesBeforeLastWrite).
+//
 // No reply line is longer than the family's longest (TextLink::longestLine,
 // or a shorter bound a read names for the channels configured): a longer line
 // is no reply, and a read that meets one fails. A line counts from its first
-// byte on the wire, also when that came before the request (the tail of a
-// line that was still coming when the request went out is that line's tail,
-// never the reply).
+// byte on the wire, also when that came before the request.
 //
 // A family passes its TextLink to the constructor and gets
 //   open         the link only (openLink); nothing is sent
@@ -61,6 +68,7 @@ public:
         Line,      // a line was taken out of the buffer
         BlankOnly, // only line ends came, and were taken out: no reply
         TooLong,   // a line longer than the bound: no reply (see takeLine)
+        Stale,     // a line begun before the buffer was taken out: no reply; look again (see takeLine)
     };
     // Takes the first non-blank line out of the buffer: the text up to "\n",
     // decoded as UTF-8 up to a zero byte, without its "\r" and "\n". Blank
@@ -71,13 +79,17 @@ public:
     // bytes, line end included. A longer one is TooLong: taken out when it is
     // complete (head 0 then), otherwise the buffer is emptied and `head`
     // counts the line so far (an empty buffer is None, whatever the head).
-    // `head` follows the lines taken (0 after a line).
+    // A first line with a head that is not too long is Stale once its end is
+    // in the buffer: it began before the buffer, so it is taken out whole
+    // (blank or not) and `line` is left as it was. `head` follows the lines
+    // taken (0 after a line).
     static LineScan takeLine(QByteArray &buffer, QString &line, qint64 &head, qint64 longest);
 
 protected:
     // One reply line within `deadline`, no longer than `longestLine` (0: the
     // family's). Bytes after the line stay for the next read; a line of line
-    // ends only counts as no reply (Rejected). A longer line is no reply
+    // ends only counts as no reply (Rejected). A line begun before the request
+    // is dropped and logged, and the wait goes on. A longer line is no reply
     // either: Rejected at once with `*tooLong` set, and logged with the bytes'
     // head and count. On a time-out or a dropped link it logs "读取失败：" with
     // the head of the bytes waiting, drops the complete lines among them and

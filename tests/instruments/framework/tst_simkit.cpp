@@ -199,6 +199,48 @@ private slots:
         QCOMPARE(sim.requestCount(), 5);
     }
 
+    // A straddling reply goes out as far as its head; its rest waits for the
+    // next request and comes just ahead of that request's own reply. Only the
+    // replies named are cut, and a dropped link forgets a rest still held.
+    void straddle()
+    {
+        auto meter = std::make_shared<Sim::TextInstrument>();
+        int asked = 0; // the simulator's thread only
+        meter->setHandler([&asked](const QByteArray &) { return QByteArray("reply ") + QByteArray::number(++asked) + "\n"; });
+        Sim::Simulator sim(meter);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, sim.startTcp());
+        QVERIFY(s.waitForConnected(2000));
+        auto ask = [&](int expected) {
+            s.write("Q\n");
+            s.flush();
+            QByteArray got;
+            QElapsedTimer t;
+            t.start();
+            while (got.size() < expected && t.elapsed() < 3000) {
+                s.waitForReadyRead(20);
+                got += s.readAll();
+            }
+            if (!s.waitForReadyRead(150)) // nothing beyond what is expected
+                return got;
+            return got + s.readAll();
+        };
+        sim.setFaults(Sim::Faults::straddling(3, 2));
+        QCOMPARE(ask(3), QByteArray("rep"));
+        QCOMPARE(ask(11), QByteArray("ly 1\nrep"));
+        QCOMPARE(ask(13), QByteArray("ly 2\nreply 3\n"));
+        QCOMPARE(ask(8), QByteArray("reply 4\n"));
+
+        sim.setFaults(Sim::Faults::straddling(0));
+        QCOMPARE(ask(0), QByteArray());
+        sim.dropLink();
+        QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(2000));
+        s.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
+        QVERIFY(s.waitForConnected(2000));
+        QCOMPARE(ask(8), QByteArray("reply 6\n"));
+        QCOMPARE(sim.requestCount(), 6);
+    }
+
     // A flood streams its pattern, asked or not, and answers nothing; once its
     // bytes are out (or the faults change) the instrument answers again.
     void flood()

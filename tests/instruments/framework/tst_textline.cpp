@@ -91,7 +91,12 @@ private slots:
         QTest::newRow("at the bound") << QByteArray("12345\r\nB") << 0 << 7 << int(L::Line) << "12345" << QByteArray("B") << 0;
         QTest::newRow("one over") << QByteArray("123456\r\nB") << 0 << 7 << int(L::TooLong) << "" << QByteArray("B") << 0;
         QTest::newRow("the head counts") << QByteArray("1234\r\n") << 2 << 7 << int(L::TooLong) << "" << QByteArray() << 0;
-        QTest::newRow("a short head") << QByteArray("1\r\n") << 2 << 7 << int(L::Line) << "1" << QByteArray() << 0;
+        QTest::newRow("a line with a head is stale")
+            << QByteArray("1\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0;
+        QTest::newRow("a stale line that is blank in the buffer")
+            << QByteArray("\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0;
+        QTest::newRow("a stale line waits for its end")
+            << QByteArray("12") << 2 << 7 << int(L::None) << "" << QByteArray("12") << 2;
         QTest::newRow("unfinished within") << QByteArray("1234567") << 0 << 7 << int(L::None) << ""
                                            << QByteArray("1234567") << 0;
         QTest::newRow("unfinished over") << QByteArray("12345678") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 8;
@@ -120,27 +125,29 @@ private slots:
     }
 
     // A line counts from its first byte on the wire: bytes of a line still
-    // unfinished when the request went out are its head, and a reply line
-    // with them is over the bound (1024 bytes here) when they are many. A
-    // stray byte or two ahead of the reply leave it as it is.
+    // unfinished when the request went out are its head. The line they begin
+    // is no reply: it is dropped and the next line is the reply, unless the
+    // line is over the bound (1024 bytes here), which fails the read. Bytes
+    // of a line that ended before the request leave the reply as it is.
     void lineBeforeTheRequestCounts_data()
     {
-        QTest::addColumn<int>("before");
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("read");
-        QTest::newRow("nothing") << 0 << "1.5";
-        QTest::newRow("a stray byte") << 1 << "1.5";
-        QTest::newRow("up to the bound") << 1019 << "1.5";
-        QTest::newRow("one over") << 1020 << "-";
-        QTest::newRow("far over") << 100000 << "-";
+        QTest::newRow("nothing") << QByteArray() << "1.5";
+        QTest::newRow("a line that ended") << QByteArray("x\r\n") << "1.5";
+        QTest::newRow("a stray byte") << QByteArray("x") << "2.5";
+        QTest::newRow("up to the bound") << QByteArray(1019, 'x') << "2.5";
+        QTest::newRow("one over") << QByteArray(1020, 'x') << "-";
+        QTest::newRow("far over") << QByteArray(100000, 'x') << "-";
     }
     void lineBeforeTheRequestCounts()
     {
-        QFETCH(int, before);
+        QFETCH(QByteArray, before);
         QFETCH(QString, read);
-        replyBytes = "1.5\r\n";
-        if (before > 0) {
-            sim->inject(QByteArray(before, 'x'));
-            QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before));
+        replyBytes = "1.5\r\n2.5\r\n";
+        if (!before.isEmpty()) {
+            sim->inject(before);
+            QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before.size()));
         }
         QCOMPARE(Sim::onWorker([&] {
             QString line;

@@ -81,6 +81,7 @@ private:
     QMap<int, QTcpSocket *> m_clients;
     int m_nextClient = 1;
     QMap<int, QByteArray> m_pending;
+    QMap<int, QByteArray> m_heldTails; // per endpoint: the rest of a reply cut by straddling
     QList<Out> m_queue;
     qint64 m_lastDue = 0;
     QTimer m_timer;

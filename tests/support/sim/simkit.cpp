@@ -625,6 +625,14 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         dropLink(false);
         return;
     }
+    // The rest of a reply that straddles this request goes out now, whatever
+    // this request gets: it was under way, so no reply delay holds it.
+    const QByteArray tail = m_heldTails.take(endpoint);
+    if (!tail.isEmpty()) {
+        Faults underWay = f;
+        underWay.replyDelayMs = 0;
+        schedule(endpoint, tail, underWay);
+    }
     if (f.silent || ignore)
         return;
     QByteArray reply = m_instrument->reply(request);
@@ -632,6 +640,21 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         return;
     if (f.badChecksum)
         reply = m_instrument->corruptChecksum(reply);
+    bool straddle = false;
+    {
+        QMutexLocker lock(&mutex);
+        if (faults.straddleNext > 0) {
+            --faults.straddleNext;
+            straddle = true;
+        }
+    }
+    if (straddle) {
+        const int head = qBound(0, f.straddleHead, reply.size());
+        m_heldTails.insert(endpoint, reply.mid(head));
+        reply.truncate(head);
+        if (reply.isEmpty())
+            return;
+    }
     schedule(endpoint, reply, f);
 }
 
@@ -811,6 +834,7 @@ void SimHost::floodTick()
 void SimHost::forget(int endpoint)
 {
     m_pending.remove(endpoint);
+    m_heldTails.remove(endpoint);
     for (int i = m_queue.size() - 1; i >= 0; --i)
         if (m_queue.at(i).endpoint == endpoint)
             m_queue.removeAt(i);

@@ -37,9 +37,11 @@
 // Fault modes (Faults, set at any time with setFaults(); applied to each reply
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
-// time-out), a bad checksum, byte pacing at a baud rate, a link dropped on
-// the n-th request, and a flood (bytes streamed over and over whatever is
-// asked, as a device streaming on the port does, then replies again);
+// time-out), a late reply whose rest comes only after the next request (its
+// head before that request, its tail ahead of that request's own reply), a
+// bad checksum, byte pacing at a baud rate, a link dropped on the n-th
+// request, and a flood (bytes streamed over and over whatever is asked, as a
+// device streaming on the port does, then replies again);
 // dropLink() drops the link at once. switchOff() and switchOn() restart the
 // instrument with fresh state, as a power cycle does.
 //
@@ -231,6 +233,14 @@ struct Faults {
     bool badChecksum = false;    // replies go out with a broken checksum
     int baudRate = 0;            // pace every byte at 10 bits per byte at this rate (0: no pacing)
     int dropOnRequest = 0;       // drop the link when request n (counted from 1) arrives; 0: never
+    // A late reply across the next request: the replies to the next
+    // `straddleNext` requests are cut after `straddleHead` bytes. The head goes
+    // out as a reply does; the rest is held until the next request arrives on
+    // that link and goes out then, without the reply delay and ahead of that
+    // request's own reply (a reply that missed its driver's wait and was
+    // still coming when the driver asked again).
+    int straddleNext = 0;
+    int straddleHead = 0;
     // A flood: `flood` is written over and over on the link, asked or not, and
     // nothing is answered meanwhile (requests are still recorded). It ends
     // after `floodBytes` bytes (-1: it lasts while these faults hold), and the
@@ -249,6 +259,13 @@ struct Faults {
     static Faults badCrc() { Faults f; f.badChecksum = true; return f; }
     static Faults paced(int baud) { Faults f; f.baudRate = baud; return f; }
     static Faults dropOn(int request) { Faults f; f.dropOnRequest = request; return f; }
+    static Faults straddling(int headBytes, int requests = 1)
+    {
+        Faults f;
+        f.straddleNext = requests;
+        f.straddleHead = headBytes;
+        return f;
+    }
     static Faults flooding(const QByteArray &pattern, qint64 bytes = -1, qint64 bytesPerSecond = 0)
     {
         Faults f;
