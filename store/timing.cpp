@@ -31,7 +31,10 @@ qint64 ms(Key key)
     const qint64 base = key.m_slot->defaultMs;
     if (base == 0)
         return 0;
-    const qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
+    qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
+    const qint64 floor = key.m_slot->floor.load(std::memory_order_relaxed);
+    if (floor > scaled)
+        scaled = qMax(scaled, qMin(floor, base));
     return scaled < 1 ? 1 : scaled;
 }
 
@@ -52,6 +55,11 @@ void resetOverrides()
     for (Slot *slot : qAsConst(g_pinned))
         slot->pinned.store(-1);
     g_pinned.clear();
+}
+
+void setFloor(Key key, qint64 valueMs)
+{
+    key.m_slot->floor.store(valueMs < 0 ? -1 : valueMs);
 }
 
 } // namespace Timing

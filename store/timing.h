@@ -6,7 +6,8 @@
 
 // One policy for every poll, wait and time-out of the program. The defaults are
 // the values the program runs with; tests shrink them all at once with
-// setScale() (and may pin single values with override()).
+// setScale() (and may pin single values with override(), or keep a wait that
+// ends on an answer above a floor with setFloor()).
 //
 // Each area names its own keys, with their production values, next to its
 // code: one line each, inside namespace Timing, in a header of the area
@@ -38,6 +39,7 @@ public:
     const char *const name;
     const qint64 defaultMs;
     std::atomic<qint64> pinned{-1}; // override() in force; -1: none
+    std::atomic<qint64> floor{-1};  // setFloor() in force; -1: none
 };
 
 // A key of the policy: what the code passes around (Timing::Key replyWait).
@@ -56,13 +58,15 @@ private:
     friend qint64 defaultMs(Key key);
     friend qint64 ms(Key key);
     friend void override(Key key, qint64 valueMs);
+    friend void setFloor(Key key, qint64 valueMs);
     Slot *m_slot;
 };
 
 // Production value of a key, in milliseconds.
 qint64 defaultMs(Key key);
 
-// Value in force: the default (or an override) times the scale, never below 1 ms
+// Value in force: an override as it stands, else the default times the scale,
+// never below the key's floor (nor above its default) and never below 1 ms
 // unless the default itself is 0.
 qint64 ms(Key key);
 
@@ -73,6 +77,14 @@ double scale();
 // Tests only: pin one key to a value (already scaled, in ms); a negative value removes it.
 void override(Key key, qint64 valueMs);
 void resetOverrides();
+
+// Tests only: the least value the scale leaves a key (in ms, at most its
+// default; a negative value removes it). For the waits that end as soon as
+// the other side answers (a link coming up, its state, a module's first
+// reply): shrunk with the rest they turn a stall of a busy machine into a
+// failure, and kept long they cost nothing while the answer comes. Overrides
+// pin their value regardless; resetOverrides() keeps the floors.
+void setFloor(Key key, qint64 valueMs);
 
 } // namespace Timing
 

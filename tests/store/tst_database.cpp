@@ -264,9 +264,18 @@ private slots:
         QCOMPARE(Timing::ms(Timing::SplashWait), base);
         Timing::setScale(0.01);
         QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
+        // A floor holds the scaled value up, never above the default; an
+        // override pins past it, and dropping the overrides keeps the floor.
+        Timing::setFloor(Timing::SplashWait, 500);
+        QCOMPARE(Timing::ms(Timing::SplashWait), 500);
+        Timing::setFloor(Timing::SplashWait, 4 * base);
+        QCOMPARE(Timing::ms(Timing::SplashWait), base);
         Timing::override(Timing::SplashWait, 3);
         QCOMPARE(Timing::ms(Timing::SplashWait), 3);
         Timing::resetOverrides();
+        QCOMPARE(Timing::ms(Timing::SplashWait), base);
+        Timing::setFloor(Timing::SplashWait, -1);
+        QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
         Timing::setScale(1.0);
     }
 };

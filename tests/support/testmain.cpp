@@ -1,5 +1,7 @@
 #include "testregistry.h"
 
+#include "instruments/fluke/fluketiming.h"
+#include "instruments/k60/k60timing.h"
 #include "services/devicework.h"
 #include "store/database.h"
 #include "store/projectstore.h"
@@ -29,6 +31,24 @@ std::vector<std::pair<QString, TestSupport::Factory>> &registry()
 {
     static std::vector<std::pair<QString, TestSupport::Factory>> r;
     return r;
+}
+
+// Tests scale the timing down (to a twentieth, a hundredth) so that pauses and
+// the waits they expect to run out pass quickly. The waits below end as soon
+// as the other side answers, and no test expects them to run out unless it
+// pins them: opening a link and its state reaching the driver, a close, the
+// module address probe at open, another connection's database lock. Scaled,
+// they would fail a test whenever a busy machine stalls the process, the
+// simulator or the event loop a little longer; so the scale leaves them a
+// floor that such a stall does not reach.
+void keepAnswerWaits()
+{
+    for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
+                            Timing::FlukeOpenStateWait, Timing::CommCloseWait,
+                            Timing::DatabaseBusyTimeout})
+        Timing::setFloor(key, Timing::defaultMs(key));
+    for (Timing::Key key : {Timing::RegisterProbeWait, Timing::K60TcProbeWait})
+        Timing::setFloor(key, 1000);
 }
 
 } // namespace
@@ -85,6 +105,7 @@ int main(int argc, char *argv[])
         Database::resolvePath(work.path());
         Timing::setScale(1.0);
         Timing::resetOverrides();
+        keepAnswerWaits();
 #ifdef DAQ_TEST_GUI
         TestSupport::MessageSeam::installStrict();
 #endif
