@@ -17,6 +17,7 @@ DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
 DAQ_TIMING(RegisterReplyWait, 3000)   // register frame reply wait (300 x 10 ms)
+DAQ_TIMING(RegisterProbeWait, 3000)   // open: the module address probe's reply wait (as a reply's)
 DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 
 // device-information registers (shared by register families)
