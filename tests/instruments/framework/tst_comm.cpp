@@ -270,17 +270,22 @@ private slots:
         other->answer("*IDN?\r\n", "FLUKE,159X,777,2.0\r\n");
         Sim::Simulator second(other);
         LineDriver driver;
+        // The simulator counts a connection when it accepts it, which may be
+        // after the open returned; a reply on the link says it has.
+        QString id;
         const QStringList a = target(first, "tcp");
         QVERIFY(openOnWorker(driver, a));
         QVERIFY(openOnWorker(driver, a)); // the same target: nothing new is opened
+        QVERIFY(Sim::onWorker([&] { return driver.readSerialNumber(id); }));
+        QCOMPARE(id, QStringLiteral("FLUKE,1586A,12345,1.0"));
         QCOMPARE(first.connectionCount(), 1);
 
         QVERIFY(openOnWorker(driver, target(second, "tcp")));
-        QTRY_VERIFY(!first.clientConnected());
-        QCOMPARE(second.connectionCount(), 1);
-        QString id;
         QVERIFY(Sim::onWorker([&] { return driver.readSerialNumber(id); }));
         QCOMPARE(id, QStringLiteral("FLUKE,159X,777,2.0"));
+        QCOMPARE(second.connectionCount(), 1);
+        QTRY_VERIFY(!first.clientConnected());
+        QCOMPARE(first.connectionCount(), 1);
 
         // Switching to a target that fails leaves no link open.
         QVERIFY(!openOnWorker(driver, {kSerial, "/dev/no-such-port", "9600"}));
