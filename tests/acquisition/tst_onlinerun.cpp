@@ -461,7 +461,7 @@ private slots:
             pair.scannerSim.dropLink();
         }
         QTRY_COMPARE_WITH_TIMEOUT(recorder->faults(), faults, 10000);
-        QVERIFY(pair.scannerSim.connectionCount() > connections);
+        QTRY_VERIFY(pair.scannerSim.connectionCount() > connections);
         const int before = recorder->stored().size();
         QTRY_VERIFY(recorder->stored().size() >= before + 2);
         if (silent)

@@ -264,7 +264,7 @@ private slots:
         QTRY_COMPARE(d.state(), RunState::Over);
         QVERIFY(seam.allSeen());
         QVERIFY(projectTimes("P1").isEmpty());
-        QVERIFY(!pair.scannerSim.clientConnected());
+        QTRY_VERIFY(!pair.scannerSim.clientConnected());
         QVERIFY(!d.isWorking());
     }
 

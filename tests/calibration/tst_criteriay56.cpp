@@ -255,8 +255,8 @@ private slots:
 
         QVERIFY(CalTest::waitUntil([&] { return fake->openCount(kId) == 1; }));
         QTest::qWait(100);
-        QVERIFY(!fake->isConnected(kId));
-        QVERIFY(!CriteriaNorvaleY56::bleLink().owner());
+        QVERIFY(CalTest::waitUntil([&] { return !fake->isConnected(kId); }));
+        QVERIFY(CalTest::waitUntil([&] { return !CriteriaNorvaleY56::bleLink().owner(); }));
 
         // The next thermometer object connects normally.
         CriteriaNorvaleY56::bleLink().setBackend(fake);

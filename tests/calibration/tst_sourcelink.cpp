@@ -122,7 +122,7 @@ private slots:
         listener.release();
         QTest::qWait(1500);
         QVERIFY(!source.isOpen());
-        QCOMPARE(listener.stillOpen(), 0);
+        QVERIFY(CalTest::waitUntil([&] { return listener.stillOpen() == 0; }));
 
         // The source is as good as new.
         Sim::Simulator sim(std::make_shared<CalSim::DryWell>());
