@@ -255,14 +255,15 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         useMailServer(silent.serverPort());
-        Timing::override(Timing::SmtpReplyWait, 300);
+        Timing::override(Timing::SmtpReplyWait, 1000);
         AlarmMailQueue queue;
         LogCapture log;
         QElapsedTimer t;
         t.start();
         QVERIFY(queue.enqueue(mail("x")));
         QVERIFY(queue.enqueue(mail("y")));
-        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+        // Sent on the caller's thread, the first would have waited a reply out.
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::SmtpReplyWait), qPrintable(QString::number(t.elapsed())));
         QVERIFY(queue.waitIdle(20000));
         QCOMPARE(queue.counts().failed, 2);
         QCOMPARE(linesWith(log.lines(), "报警邮件重发失败"), 2);

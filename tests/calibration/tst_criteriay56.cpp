@@ -147,11 +147,12 @@ private slots:
         fake->dropConnection(kId);
         fake->waitIdle();
         QVERIFY(!standard.isOpen());
+        Timing::override(Timing::Y56ReadWait, 4000); // what a reading that waits would take
         QElapsedTimer took;
         took.start();
         double value = 0;
         QVERIFY(!onWorker(standard, [&](CriteriaNorvaleY56 &s) { return s.readTemperature(value); }));
-        QVERIFY(took.elapsed() < 200);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!onWorker(standard, [](CriteriaNorvaleY56 &s) { return s.setupProbe(ChannelRecord()); }));
     }
 

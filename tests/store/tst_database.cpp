@@ -249,10 +249,13 @@ private slots:
 
     void delayWaitsWithoutSpinning()
     {
+        // A hundred of them, so that a sleep of even a millisecond each shows
+        // past what a busy machine's preemption adds.
         QElapsedTimer t;
         t.start();
-        delayMs(0);
-        QVERIFY(t.elapsed() < 5);
+        for (int i = 0; i < 100; ++i)
+            delayMs(0);
+        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
         t.restart();
         delayMs(120);
         QVERIFY(t.elapsed() >= 120);

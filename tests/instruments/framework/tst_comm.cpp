@@ -221,7 +221,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!openOnWorker(driver, {type, address, param}));
-        QVERIFY2(t.elapsed() < 1000, "a refused open ends with the transport's answer");
+        // Well before a connect attempt could time out.
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommTcpConnect) / 2, "a refused open ends with the transport's answer");
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->transport.load(), int(Comm::None));
         QCOMPARE(driver.transport()->serialPort, nullptr);
@@ -321,12 +322,14 @@ private slots:
             [&] { return driver.open(kNetwork, "127.0.0.1", QString::number(listener.port())); });
         QTest::qWait(200);
         QVERIFY(!open.done());
+        // Both well before the attempt's 3 s would have run out.
+        const qint64 attempt = Timing::ms(Timing::CommTcpConnect);
         QElapsedTimer t;
         t.start();
         QVERIFY(driver.closeNow());
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < attempt / 3, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!open.result());
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < attempt / 2, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->tcpSocket, nullptr);
     }
@@ -367,7 +370,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(driver.close());
-        QVERIFY(t.elapsed() < 500);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver.isOpen());
         QVERIFY(!driver.transport()->connected.load());
         if (kind == "tcp")
@@ -401,7 +404,7 @@ private slots:
         t.start();
         unopened.reset();
         QVERIFY(comm.isNull());
-        QVERIFY(t.elapsed() < 200);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
     }
 
     void closedDriverRefusesCommands()
@@ -415,7 +418,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(Sim::onWorker([&] { return driver.close(); }));
-        QVERIFY(t.elapsed() < 200);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
     }
 
     // Drivers side by side keep their own links, buffers and flags.

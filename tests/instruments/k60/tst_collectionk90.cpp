@@ -303,6 +303,7 @@ private slots:
         const ChannelRecord before = kept;
         QVERIFY(!r->call([&](Collection &d) { return d.readCoefficients(kept); }));
         QCOMPARE(kept, before);
+        Timing::override(Timing::RegisterReplyWait, 2000); // what a try that waits would take
         QElapsedTimer t;
         t.start();
         QVERIFY(!r->call([=](Collection &d) { return d.writeCoefficients(kept); }));
