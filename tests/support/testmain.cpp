@@ -1,5 +1,6 @@
 #include "testregistry.h"
 
+#include "calibration/caltiming.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/k60/k60timing.h"
 #include "services/devicework.h"
@@ -37,15 +38,16 @@ std::vector<std::pair<QString, TestSupport::Factory>> &registry()
 // the waits they expect to run out pass quickly. The waits below end as soon
 // as the other side answers, and no test expects them to run out unless it
 // pins them: opening a link and its state reaching the driver, a close, the
-// module address probe at open, another connection's database lock. Scaled,
+// module address probe at open, a source's open and the GUI thread's write
+// of its command, another connection's database lock. Scaled,
 // they would fail a test whenever a busy machine stalls the process, the
 // simulator or the event loop a little longer; so the scale leaves them a
 // floor that such a stall does not reach.
 void keepAnswerWaits()
 {
     for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
-                            Timing::FlukeOpenStateWait, Timing::CommCloseWait,
-                            Timing::DatabaseBusyTimeout})
+                            Timing::FlukeOpenStateWait, Timing::CommCloseWait, Timing::FieldOpenWait,
+                            Timing::FieldWriteWait, Timing::DatabaseBusyTimeout})
         Timing::setFloor(key, Timing::defaultMs(key));
     for (Timing::Key key : {Timing::RegisterProbeWait, Timing::K60TcProbeWait})
         Timing::setFloor(key, 1000);
