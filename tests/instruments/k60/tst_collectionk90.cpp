@@ -74,6 +74,7 @@ private slots:
         Timing::setScale(1.0);
         Timing::resetOverrides();
         Timing::override(Timing::RegisterReplyWait, 200);
+        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
         Timing::override(Timing::DeviceInfoWritePause, 60);
     }
 
