@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<double> g_scale{1.0};
+std::atomic<qint64> g_answerFloor{-1};
 
 // The slots override() has pinned since the last resetOverrides().
 QMutex g_pinnedLock;
@@ -32,9 +33,8 @@ qint64 ms(Key key)
     if (base == 0)
         return 0;
     qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
-    const qint64 floor = key.m_slot->floor.load(std::memory_order_relaxed);
-    if (floor > scaled)
-        scaled = qMax(scaled, qMin(floor, base));
+    if (key.m_slot->answer)
+        scaled = qMax(scaled, qMin(g_answerFloor.load(), base));
     return scaled < 1 ? 1 : scaled;
 }
 
@@ -57,9 +57,9 @@ void resetOverrides()
     g_pinned.clear();
 }
 
-void setFloor(Key key, qint64 valueMs)
+void setAnswerFloor(qint64 valueMs)
 {
-    key.m_slot->floor.store(valueMs < 0 ? -1 : valueMs);
+    g_answerFloor.store(valueMs < 0 ? -1 : valueMs);
 }
 
 } // namespace Timing

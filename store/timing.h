@@ -6,8 +6,7 @@
 
 // One policy for every poll, wait and time-out of the program. The defaults are
 // the values the program runs with; tests shrink them all at once with
-// setScale() (and may pin single values with override(), or keep a wait that
-// ends on an answer above a floor with setFloor()).
+// setScale() (and may pin single values with override()).
 //
 // Each area names its own keys, with their production values, next to its
 // code: one line each, inside namespace Timing, in a header of the area
@@ -22,15 +21,24 @@
 // reads it, setScale() scales it with every other key and override() pins it.
 // Nothing else lists the keys, so a new area or driver family adds its waits
 // without touching the store.
+//
+// A wait that ends as soon as the other side answers, and that only a fault
+// makes run out (a link coming up and its state reaching the driver, a close,
+// a module's answer to the probe at open, another connection's lock), is
+// declared with DAQ_TIMING_ANSWER instead. The program treats it like any
+// other key; tests keep it long while they shrink the rest (setAnswerFloor()),
+// since a busy machine's stall of a thread or an event loop would outlast it
+// shrunk, and kept long it costs a passing test nothing.
 namespace Timing {
 
-// The state of one key. Made only by DAQ_TIMING, at compile time.
+// The state of one key. Made only by DAQ_TIMING and DAQ_TIMING_ANSWER, at compile time.
 class Slot
 {
 public:
-    constexpr Slot(const char *name, qint64 defaultMs)
+    constexpr Slot(const char *name, qint64 defaultMs, bool answer = false)
         : name(name)
         , defaultMs(defaultMs)
+        , answer(answer)
     {
     }
     Slot(const Slot &) = delete;
@@ -38,8 +46,8 @@ public:
 
     const char *const name;
     const qint64 defaultMs;
+    const bool answer; // declared with DAQ_TIMING_ANSWER
     std::atomic<qint64> pinned{-1}; // override() in force; -1: none
-    std::atomic<qint64> floor{-1};  // setFloor() in force; -1: none
 };
 
 // A key of the policy: what the code passes around (Timing::Key replyWait).
@@ -58,16 +66,15 @@ private:
     friend qint64 defaultMs(Key key);
     friend qint64 ms(Key key);
     friend void override(Key key, qint64 valueMs);
-    friend void setFloor(Key key, qint64 valueMs);
     Slot *m_slot;
 };
 
 // Production value of a key, in milliseconds.
 qint64 defaultMs(Key key);
 
-// Value in force: an override as it stands, else the default times the scale,
-// never below the key's floor (nor above its default) and never below 1 ms
-// unless the default itself is 0.
+// Value in force: an override as it stands, else the default times the scale
+// (for an answer wait never below the answer floor, nor above the default),
+// never below 1 ms unless the default itself is 0.
 qint64 ms(Key key);
 
 // Tests only: scale every value, e.g. 0.05 for twenty times faster.
@@ -78,13 +85,10 @@ double scale();
 void override(Key key, qint64 valueMs);
 void resetOverrides();
 
-// Tests only: the least value the scale leaves a key (in ms, at most its
-// default; a negative value removes it). For the waits that end as soon as
-// the other side answers (a link coming up, its state, a module's first
-// reply): shrunk with the rest they turn a stall of a busy machine into a
-// failure, and kept long they cost nothing while the answer comes. Overrides
-// pin their value regardless; resetOverrides() keeps the floors.
-void setFloor(Key key, qint64 valueMs);
+// Tests only: the least value the scale leaves each answer wait (in ms, at
+// most the key's default; a negative value: none, the answer waits scale like
+// the rest). Overrides pin their value regardless.
+void setAnswerFloor(qint64 valueMs);
 
 } // namespace Timing
 
@@ -92,6 +96,13 @@ void setFloor(Key key, qint64 valueMs);
 #define DAQ_TIMING(name, ms)                                                                                           \
     namespace Slots {                                                                                                  \
     inline ::Timing::Slot name{#name, ms};                                                                             \
+    }                                                                                                                  \
+    inline constexpr ::Timing::Key name{Slots::name};
+
+// The same for a wait that ends as soon as the other side answers (see above).
+#define DAQ_TIMING_ANSWER(name, ms)                                                                                    \
+    namespace Slots {                                                                                                  \
+    inline ::Timing::Slot name{#name, ms, true};                                                                       \
     }                                                                                                                  \
     inline constexpr ::Timing::Key name{Slots::name};
 

@@ -267,18 +267,29 @@ private slots:
         QCOMPARE(Timing::ms(Timing::SplashWait), base);
         Timing::setScale(0.01);
         QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
-        // A floor holds the scaled value up, never above the default; an
-        // override pins past it, and dropping the overrides keeps the floor.
-        Timing::setFloor(Timing::SplashWait, 500);
-        QCOMPARE(Timing::ms(Timing::SplashWait), 500);
-        Timing::setFloor(Timing::SplashWait, 4 * base);
-        QCOMPARE(Timing::ms(Timing::SplashWait), base);
         Timing::override(Timing::SplashWait, 3);
         QCOMPARE(Timing::ms(Timing::SplashWait), 3);
         Timing::resetOverrides();
-        QCOMPARE(Timing::ms(Timing::SplashWait), base);
-        Timing::setFloor(Timing::SplashWait, -1);
-        QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
+        Timing::setScale(1.0);
+    }
+
+    // An answer wait keeps the answer floor under a scale, never more than its
+    // default; other keys ignore the floor, and an override pins past it.
+    void answerWaitsKeepTheirFloor()
+    {
+        const qint64 busy = Timing::defaultMs(Timing::DatabaseBusyTimeout);
+        const qint64 splash = Timing::defaultMs(Timing::SplashWait);
+        Timing::setScale(0.01);
+        Timing::setAnswerFloor(-1);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy / 100);
+        Timing::setAnswerFloor(500);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 500);
+        QCOMPARE(Timing::ms(Timing::SplashWait), splash / 100);
+        Timing::setAnswerFloor(4 * busy);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy);
+        Timing::override(Timing::DatabaseBusyTimeout, 3);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 3);
+        Timing::resetOverrides();
         Timing::setScale(1.0);
     }
 };

@@ -1,8 +1,5 @@
 #include "testregistry.h"
 
-#include "calibration/caltiming.h"
-#include "instruments/fluke/fluketiming.h"
-#include "instruments/k60/k60timing.h"
 #include "services/devicework.h"
 #include "store/database.h"
 #include "store/projectstore.h"
@@ -12,6 +9,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,22 +33,14 @@ std::vector<std::pair<QString, TestSupport::Factory>> &registry()
 }
 
 // Tests scale the timing down (to a twentieth, a hundredth) so that pauses and
-// the waits they expect to run out pass quickly. The waits below end as soon
-// as the other side answers, and no test expects them to run out unless it
-// pins them: opening a link and its state reaching the driver, a close, the
-// module address probe at open, a source's open and the GUI thread's write
-// of its command, another connection's database lock. Scaled,
-// they would fail a test whenever a busy machine stalls the process, the
-// simulator or the event loop a little longer; so the scale leaves them a
-// floor that such a stall does not reach.
+// the waits they expect to run out pass quickly. The answer waits
+// (DAQ_TIMING_ANSWER: an open and its state, a close, the probe at open, a
+// source's command write, another connection's lock) keep their production
+// length under any scale unless a test pins them: shrunk, a busy machine's
+// stall of the process, the simulator or the event loop outlasts them.
 void keepAnswerWaits()
 {
-    for (Timing::Key key : {Timing::CommTcpConnect, Timing::CommOpenLimit, Timing::CommOpenStateWait,
-                            Timing::FlukeOpenStateWait, Timing::CommCloseWait, Timing::FieldOpenWait,
-                            Timing::FieldWriteWait, Timing::DatabaseBusyTimeout})
-        Timing::setFloor(key, Timing::defaultMs(key));
-    for (Timing::Key key : {Timing::RegisterProbeWait, Timing::K60TcProbeWait})
-        Timing::setFloor(key, 1000);
+    Timing::setAnswerFloor(std::numeric_limits<qint64>::max());
 }
 
 } // namespace
