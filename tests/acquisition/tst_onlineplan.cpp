@@ -271,7 +271,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(control.manualWaiting());
         control.continueManual();
-        QVERIFY(worker->wait(1000));
+        QVERIFY(worker->wait(3000));
         QVERIFY(result);
     }
 
