@@ -15,8 +15,8 @@ DAQ_TIMING(SerialGatherHold, 20)      // a serial link's hold after a read while
 DAQ_TIMING(SerialReplyGather, 1000)   // a serial link's hold after a read while the rest of a reply of known length arrives (at most)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
-DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
-DAQ_TIMING(RegisterReplyWait, 3000)   // register frame reply wait (300 x 10 ms)
+DAQ_TIMING_REPLY(TextReplyWait, 3000) // shared text-line reply wait
+DAQ_TIMING_REPLY(RegisterReplyWait, 3000) // register frame reply wait (300 x 10 ms)
 DAQ_TIMING_ANSWER(RegisterProbeWait, 3000) // open: the module address probe's reply wait (as a reply's)
 DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 

@@ -9,7 +9,7 @@
 namespace {
 
 std::atomic<double> g_scale{1.0};
-std::atomic<qint64> g_answerFloor{-1};
+std::atomic<qint64> g_floor[3] = {{-1}, {-1}, {-1}}; // by Kind
 
 // The slots override() has pinned since the last resetOverrides().
 QMutex g_pinnedLock;
@@ -33,8 +33,9 @@ qint64 ms(Key key)
     if (base == 0)
         return 0;
     qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
-    if (key.m_slot->answer)
-        scaled = qMax(scaled, qMin(g_answerFloor.load(), base));
+    const qint64 floor = g_floor[int(key.m_slot->kind)].load();
+    if (floor > scaled)
+        scaled = qMin(floor, base);
     return scaled < 1 ? 1 : scaled;
 }
 
@@ -57,9 +58,10 @@ void resetOverrides()
     g_pinned.clear();
 }
 
-void setAnswerFloor(qint64 valueMs)
+void setFloor(Kind kind, qint64 valueMs)
 {
-    g_answerFloor.store(valueMs < 0 ? -1 : valueMs);
+    if (kind != Kind::Plain)
+        g_floor[int(kind)].store(valueMs < 0 ? -1 : valueMs);
 }
 
 } // namespace Timing

@@ -273,19 +273,20 @@ private slots:
         Timing::setScale(1.0);
     }
 
-    // An answer wait keeps the answer floor under a scale, never more than its
-    // default; other keys ignore the floor, and an override pins past it.
+    // An answer wait keeps the floor of its kind under a scale, never more
+    // than its default; other keys ignore the floor, and an override pins
+    // past it.
     void answerWaitsKeepTheirFloor()
     {
         const qint64 busy = Timing::defaultMs(Timing::DatabaseBusyTimeout);
         const qint64 splash = Timing::defaultMs(Timing::SplashWait);
         Timing::setScale(0.01);
-        Timing::setAnswerFloor(-1);
+        Timing::setFloor(Timing::Kind::Answer, -1);
         QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy / 100);
-        Timing::setAnswerFloor(500);
+        Timing::setFloor(Timing::Kind::Answer, 500);
         QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 500);
         QCOMPARE(Timing::ms(Timing::SplashWait), splash / 100);
-        Timing::setAnswerFloor(4 * busy);
+        Timing::setFloor(Timing::Kind::Answer, 4 * busy);
         QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy);
         Timing::override(Timing::DatabaseBusyTimeout, 3);
         QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 3);
