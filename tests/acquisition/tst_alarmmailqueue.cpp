@@ -204,9 +204,14 @@ private slots:
         QFETCH(bool, mailOn);
         QFETCH(int, interval);
         QFETCH(int, mails);
+        // The server greets two seconds after a connection: a check that sent
+        // a mail itself would take that long at least, while the check's own
+        // work (the audit rows) may take a while on a busy disk.
+        const int greeting = 2000;
         SmtpPeer peer;
-        QVERIFY(peer.start());
+        QVERIFY(peer.start({QStringLiteral("--slow-greeting-ms"), QString::number(greeting)}));
         useMailServer(peer.port());
+        Timing::override(Timing::SmtpReplyWait, 2 * greeting);
         QVERIFY(TestSupport::openDefaultDatabase());
 
         AlarmMailQueue queue;
@@ -215,8 +220,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(alarms.checkSample({-1.5, 6.25}).size(), 2);
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(queue.waitIdle(10000));
+        QVERIFY2(t.elapsed() < greeting, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(queue.waitIdle(20000));
         QCOMPARE(queue.counts().sent, mails);
 
         const QStringList got = delivered(peer);
