@@ -14,6 +14,6 @@ DAQ_TIMING(K60CoefficientPause, 100)  // channel configuration: pause after each
 
 // K60_TC thermocouple module
 DAQ_TIMING_REPLY(K60TcReplyWait, 1000) // K60_TC: reply wait, text (500 x 2 ms) and value blocks (1000 polls of 1 ms), scaled to the line
-DAQ_TIMING_ANSWER(K60TcProbeWait, 1000) // K60_TC: open: the address probe's reply wait (as a reply's), scaled to the line
+DAQ_TIMING_ANSWER(K60TcProbeWait, 1000) // K60_TC: the address probe at open (as a reply), scaled to the line
 DAQ_TIMING(K60TcConfigureSettle, 3000) // K60_TC: pause that ends a channel configuration
 } // namespace Timing

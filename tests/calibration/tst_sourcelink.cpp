@@ -115,7 +115,8 @@ private slots:
         });
         const qint64 elapsed = took.elapsed();
         QVERIFY(!opened);
-        QVERIFY2(elapsed >= 1850 && elapsed < 3500, qPrintable(QString::number(elapsed))); // a coarse timer: up to 5 % early
+        // The open ends on a coarse timer, which may fire up to 5 % early.
+        QVERIFY2(elapsed >= 1850 && elapsed < 3500, qPrintable(QString::number(elapsed)));
         QVERIFY2(stall < 1000, qPrintable(QString("GUI thread stalled %1 ms").arg(stall)));
         QVERIFY(!source.isOpen());
 
