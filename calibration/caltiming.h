@@ -7,13 +7,13 @@
 // keys of the timing policy (store/timing.h).
 namespace Timing {
 // Temperature sources and standard thermometers
-DAQ_TIMING(FieldOpenWait, 12000)      // a source's open: serial port or TCP connect, one deadline
+DAQ_TIMING_ANSWER(FieldOpenWait, 12000) // a source's open: serial port or TCP connect, one deadline
 DAQ_TIMING(FieldOpenPoll, 100)        // poll step while a source's open is under way
 DAQ_TIMING(FieldCommandPause, 200)    // pause after every source command, from the moment its bytes were written
-DAQ_TIMING(FieldWriteWait, 6000)      // longest wait for the GUI thread to write a source command
+DAQ_TIMING_ANSWER(FieldWriteWait, 6000) // longest wait for the GUI thread to write a source command
 DAQ_TIMING(FieldReplyFirstWait, 300)  // pause before a source's reply is looked for
 DAQ_TIMING(FieldReplyPoll, 100)       // poll step while waiting for a source's reply
-DAQ_TIMING(FieldReplyWait, 6000)      // longest wait for a source's reply after the first pause
+DAQ_TIMING_REPLY(FieldReplyWait, 6000) // longest wait for a source's reply after the first pause
 DAQ_TIMING(FieldDryStartPause, 500)   // dry well: pause before switching the output on
 DAQ_TIMING(FieldDrySetpointPause, 500) // dry well: pause between writing and reading back the set point
 DAQ_TIMING(Y56OpenPause, 5000)        // Bluetooth thermometer: pause at the start of an open

@@ -6,17 +6,18 @@
 // their production values in ms: keys of the timing policy (store/timing.h).
 namespace Timing {
 DAQ_TIMING(CommOpenPoll, 100)         // poll step while waiting for the connected flag
-DAQ_TIMING(CommTcpConnect, 3000)      // the transport's own TCP connect attempt
+DAQ_TIMING_ANSWER(CommTcpConnect, 3000) // the transport's own TCP connect attempt
 DAQ_TIMING(CommConnectSlice, 20)      // a pending connect checks this often whether a close aborted it
-DAQ_TIMING(CommOpenLimit, 30000)      // longest wait for the transport's own open attempt
-DAQ_TIMING(CommOpenStateWait, 4000)   // open: wait for the connected state once the link is up (40 x 100 ms)
-DAQ_TIMING(CommCloseWait, 4000)       // the generic close polling the connected flag (40 x 100 ms)
+DAQ_TIMING_ANSWER(CommOpenLimit, 30000) // longest wait for the transport's own open attempt
+DAQ_TIMING_ANSWER(CommOpenStateWait, 4000) // open: wait for the connected state once the link is up (40 x 100 ms)
+DAQ_TIMING_ANSWER(CommCloseWait, 4000) // the generic close polling the connected flag (40 x 100 ms)
 DAQ_TIMING(SerialGatherHold, 20)      // a serial link's hold after a read while more bytes of a reply of unknown length gather (at most)
 DAQ_TIMING(SerialReplyGather, 1000)   // a serial link's hold after a read while the rest of a reply of known length arrives (at most)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
-DAQ_TIMING(TextReplyWait, 3000)       // shared text-line reply wait
-DAQ_TIMING(RegisterReplyWait, 3000)   // register frame reply wait (300 x 10 ms)
+DAQ_TIMING_REPLY(TextReplyWait, 3000) // shared text-line reply wait
+DAQ_TIMING_REPLY(RegisterReplyWait, 3000) // register frame reply wait (300 x 10 ms)
+DAQ_TIMING_ANSWER(RegisterProbeWait, 3000) // open: the module address probe's reply wait (as a reply's)
 DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 
 // device-information registers (shared by register families)

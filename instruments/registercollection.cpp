@@ -49,6 +49,11 @@ bool RegisterCollection::learnAddress()
 
 bool RegisterCollection::probeModuleAddress()
 {
+    return probeModuleAddress(link.probeWait);
+}
+
+bool RegisterCollection::probeModuleAddress(Timing::Key wait)
+{
     QByteArray request;
     RegisterFrame::parseHex(QStringLiteral("0003") + RegisterFrame::hex16(link.probeRegister) + QStringLiteral("0001"),
                             request);
@@ -59,8 +64,8 @@ bool RegisterCollection::probeModuleAddress()
     if (!sendFrame(request))
         return false;
     QByteArray reply;
-    const qint64 wait = lineWaitMs(Timing::ms(link.replyWait), request.size() + 2, expect.length + 2);
-    if (readFrame(expect, reply, wait) != Reply::Complete)
+    const qint64 waitMs = lineWaitMs(Timing::ms(wait), request.size() + 2, expect.length + 2);
+    if (readFrame(expect, reply, waitMs) != Reply::Complete)
         return false;
     const int unit = quint8(reply.at(3));
     if (unit < 1 || unit > 247) {

@@ -59,6 +59,7 @@ public:
         Timing::Key openStateWait = Timing::CommOpenStateWait;
         quint16 probeRegister = 0x0001;                      // the register the probe reads
         int longestReply = RegisterFrame::LongestWireFrame;  // the longest reply frame on the wire
+        Timing::Key probeWait = Timing::RegisterProbeWait;   // the wait for the address probe's reply
     };
 
     RegisterCollection(const ModelDescription &model, const RegisterLink &link);
@@ -87,9 +88,10 @@ protected:
     // Sends "000300010001" (unit 00, one register at probeRegister, 0x0001
     // unless the family names another) and takes the first data byte of the
     // read reply (probeDataBytes data bytes, from any address) as the module
-    // address; false when nothing fitting came or the value is no unit address
-    // (1-247).
+    // address; false when nothing fitting came within `wait` (the link's
+    // probeWait) or the value is no unit address (1-247).
     bool probeModuleAddress();
+    bool probeModuleAddress(Timing::Key wait);
 
     bool haveAddress() const { return !moduleAddress.isEmpty(); }
 

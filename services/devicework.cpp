@@ -217,13 +217,22 @@ void DeviceWork::launch(Job job)
 
 void DeviceWork::giveWayToTheInterface()
 {
-    // Per thread on Linux; threads started later inherit it.
-    constexpr int BackgroundNice = 10;
+    // Per thread on Linux; threads started later inherit it. Ten steps below
+    // the GUI thread (the process's main thread), as far as the lowest
+    // priority allows: a program started with a nice value of its own gives
+    // way as well, instead of staying level with the interface.
+    constexpr int BackgroundSteps = 10;
+    constexpr int LowestNice = 19;
+    errno = 0;
+    const int gui = getpriority(PRIO_PROCESS, id_t(getpid()));
+    if (errno != 0)
+        return;
+    const int background = std::min(LowestNice, gui + BackgroundSteps);
     const pid_t thread = gettid();
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, id_t(thread));
-    if (errno == 0 && now < BackgroundNice)
-        setpriority(PRIO_PROCESS, id_t(thread), BackgroundNice);
+    if (errno == 0 && now < background)
+        setpriority(PRIO_PROCESS, id_t(thread), background);
 }
 
 int DeviceWork::runningWorkers()

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<double> g_scale{1.0};
+std::atomic<qint64> g_floor[3] = {{-1}, {-1}, {-1}}; // by Kind
 
 // The slots override() has pinned since the last resetOverrides().
 QMutex g_pinnedLock;
@@ -31,7 +32,10 @@ qint64 ms(Key key)
     const qint64 base = key.m_slot->defaultMs;
     if (base == 0)
         return 0;
-    const qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
+    qint64 scaled = qint64(std::llround(double(base) * g_scale.load()));
+    const qint64 floor = g_floor[int(key.m_slot->kind)].load();
+    if (floor > scaled)
+        scaled = qMin(floor, base);
     return scaled < 1 ? 1 : scaled;
 }
 
@@ -52,6 +56,12 @@ void resetOverrides()
     for (Slot *slot : qAsConst(g_pinned))
         slot->pinned.store(-1);
     g_pinned.clear();
+}
+
+void setFloor(Kind kind, qint64 valueMs)
+{
+    if (kind != Kind::Plain)
+        g_floor[int(kind)].store(valueMs < 0 ? -1 : valueMs);
 }
 
 } // namespace Timing

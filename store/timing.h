@@ -21,15 +21,31 @@
 // reads it, setScale() scales it with every other key and override() pins it.
 // Nothing else lists the keys, so a new area or driver family adds its waits
 // without touching the store.
+//
+// A wait that ends as soon as the other side answers, and that only a fault
+// makes run out (a link coming up and its state reaching the driver, a close,
+// a module's answer to the probe at open, another connection's lock), is
+// declared with DAQ_TIMING_ANSWER instead. An instrument's reply wait, which
+// ends on the reply but which tests also run out on purpose (a silent
+// instrument), is declared with DAQ_TIMING_REPLY. The program treats both
+// like any other key; tests keep them from shrinking below a floor of their
+// kind (setFloor()), since a busy machine's stall of a thread or an event loop
+// would outlast them shrunk: the answer waits at their production length,
+// which costs a passing test nothing, the reply waits at what a stall does
+// not reach, which keeps a silent instrument's tests short.
 namespace Timing {
 
-// The state of one key. Made only by DAQ_TIMING, at compile time.
+// What a wait ends on (see above).
+enum class Kind { Plain, Answer, Reply };
+
+// The state of one key. Made only by the DAQ_TIMING macros, at compile time.
 class Slot
 {
 public:
-    constexpr Slot(const char *name, qint64 defaultMs)
+    constexpr Slot(const char *name, qint64 defaultMs, Kind kind = Kind::Plain)
         : name(name)
         , defaultMs(defaultMs)
+        , kind(kind)
     {
     }
     Slot(const Slot &) = delete;
@@ -37,6 +53,7 @@ public:
 
     const char *const name;
     const qint64 defaultMs;
+    const Kind kind;
     std::atomic<qint64> pinned{-1}; // override() in force; -1: none
 };
 
@@ -62,8 +79,9 @@ private:
 // Production value of a key, in milliseconds.
 qint64 defaultMs(Key key);
 
-// Value in force: the default (or an override) times the scale, never below 1 ms
-// unless the default itself is 0.
+// Value in force: an override as it stands, else the default times the scale
+// (for an answer or reply wait never below the floor of its kind, nor above
+// the default), never below 1 ms unless the default itself is 0.
 qint64 ms(Key key);
 
 // Tests only: scale every value, e.g. 0.05 for twenty times faster.
@@ -74,12 +92,31 @@ double scale();
 void override(Key key, qint64 valueMs);
 void resetOverrides();
 
+// Tests only: the least value the scale leaves each wait of `kind` (in ms, at
+// most the key's default; a negative value: none, they scale like the rest).
+// Overrides pin their value regardless.
+void setFloor(Kind kind, qint64 valueMs);
+
 } // namespace Timing
 
 // One key with its production value in ms, inside namespace Timing (see above).
 #define DAQ_TIMING(name, ms)                                                                                           \
     namespace Slots {                                                                                                  \
     inline ::Timing::Slot name{#name, ms};                                                                             \
+    }                                                                                                                  \
+    inline constexpr ::Timing::Key name{Slots::name};
+
+// The same for a wait that ends as soon as the other side answers (see above).
+#define DAQ_TIMING_ANSWER(name, ms)                                                                                    \
+    namespace Slots {                                                                                                  \
+    inline ::Timing::Slot name{#name, ms, ::Timing::Kind::Answer};                                                     \
+    }                                                                                                                  \
+    inline constexpr ::Timing::Key name{Slots::name};
+
+// The same for an instrument's reply wait (see above).
+#define DAQ_TIMING_REPLY(name, ms)                                                                                     \
+    namespace Slots {                                                                                                  \
+    inline ::Timing::Slot name{#name, ms, ::Timing::Kind::Reply};                                                      \
     }                                                                                                                  \
     inline constexpr ::Timing::Key name{Slots::name};
 

@@ -1,6 +1,7 @@
 // The store's own waits and those of the pages and services, with their
 // production values in milliseconds. One line each: DAQ_TIMING(Name,
-// milliseconds), in the section of its area. The instrument framework, each
+// milliseconds), or DAQ_TIMING_ANSWER for a wait that ends on an answer (see
+// timing.h), in the section of its area. The instrument framework, each
 // driver family and the calibration name theirs next to their code (see
 // timing.h). (No include guard: included by timing.h inside namespace Timing.)
 
@@ -8,7 +9,7 @@
 DAQ_TIMING(SplashWait, 2000)          // splash picture shown before the database opens
 DAQ_TIMING(StatusClockPeriod, 1000)   // status-bar clock
 DAQ_TIMING(BackupCheckPeriod, 300000) // automatic backup check
-DAQ_TIMING(DatabaseBusyTimeout, 5000) // a statement's wait for the other connection's lock
+DAQ_TIMING_ANSWER(DatabaseBusyTimeout, 5000) // a statement's wait for the other connection's lock
 
 // --- shell: mail and update ------------------------------------------------
 DAQ_TIMING(SmtpReplyWait, 1000)       // one blocking wait for an SMTP reply

@@ -7,7 +7,8 @@
 CollectionK60_TC::CollectionK60_TC(const ModelDescription &model)
     : ProtocolCollection(model, K60TC::ProtocolTable,
                          RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::K60TcReplyWait,
-                                      Timing::CommOpenStateWait},
+                                      Timing::CommOpenStateWait, 0x0001, RegisterFrame::LongestWireFrame,
+                                      Timing::K60TcProbeWait},
                          K60TC::settingsRegisters(), DeviceInfo::HexCase::Upper)
 {
 }

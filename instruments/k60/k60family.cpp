@@ -17,9 +17,9 @@ namespace {
 // The waits of the modules on the family's link.
 QVector<Timing::Key> linkKeys()
 {
-    return {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
-            Timing::K60BlockReplyWait,  Timing::K60BlockRetryPause, Timing::K60ReadRetryPause,
-            Timing::K60BlockGap,        Timing::K60CoefficientPause};
+    return {Timing::RegisterReplyWait, Timing::RegisterProbeWait,  Timing::CommOpenStateWait,
+            Timing::DeviceInfoWritePause, Timing::K60BlockReplyWait, Timing::K60BlockRetryPause,
+            Timing::K60ReadRetryPause, Timing::K60BlockGap,       Timing::K60CoefficientPause};
 }
 
 // What a row of either model table says of the channels: their one type,
@@ -126,8 +126,8 @@ ModelDescription thermocoupleModule()
     d.baudRates = M580::baudRates();
     d.filterCounts = K60Link::filterCounts();
     d.hardwareMask = ModelDescription::flags(6, true);
-    d.timingKeys = {Timing::K60TcReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
-                    Timing::K60TcConfigureSettle};
+    d.timingKeys = {Timing::K60TcReplyWait, Timing::K60TcProbeWait, Timing::CommOpenStateWait,
+                    Timing::DeviceInfoWritePause, Timing::K60TcConfigureSettle};
     return d;
 }
 
@@ -150,7 +150,8 @@ ModelDescription meter()
     d.filterCounts = K60Link::filterCounts();
     // Address, baud rate and filter count; no network settings.
     d.hardwareMask = QList<bool>{true, true, false, false, false, true};
-    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause};
+    d.timingKeys = {Timing::RegisterReplyWait, Timing::RegisterProbeWait, Timing::CommOpenStateWait,
+                    Timing::DeviceInfoWritePause};
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/k60/k60link.h"
 
 #include "instruments/k60/k60registers.h"
+#include "instruments/comm.h"
 #include "instruments/k60/k60timing.h"
 #include "instruments/logtext.h"
 #include "store/delay.h"
@@ -50,10 +51,16 @@ QStringList K60Link::filterCounts()
 
 bool K60Link::learnAddress()
 {
+    // A serial line usually carries RTU framing and a network link Modbus TCP
+    // framing: a probe in the framing of the link waits as the probe does, the
+    // try in the other framing (which the module mostly leaves unanswered) as
+    // an ordinary reply. The program gives both the same length.
+    const bool overTcp = comm->transport.load() == Comm::Tcp;
+    const auto waitFor = [&] { return framing.tcp == overTcp ? link.probeWait : link.replyWait; };
     framing.tcp = false;
-    if (!probeModuleAddress())
+    if (!probeModuleAddress(waitFor()))
         framing.tcp = true;
-    return probeModuleAddress();
+    return probeModuleAddress(waitFor());
 }
 
 bool K60Link::readReply(QString &reply)

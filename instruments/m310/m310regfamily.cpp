@@ -30,8 +30,8 @@ ModelDescription describe(M310Reg::Model model)
     d.scanIntervalOf = &M310Reg::minScanInterval;
     d.baudRates = M310Reg::baudRates();
     d.hardwareMask = M310Reg::hardwareParamsMask();
-    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M310RegConfigureSettle,
-                    Timing::M310RegReadPause, Timing::M310RegWritePause};
+    d.timingKeys = {Timing::RegisterReplyWait, Timing::RegisterProbeWait, Timing::CommOpenStateWait,
+                    Timing::M310RegConfigureSettle, Timing::M310RegReadPause, Timing::M310RegWritePause};
     d.recordReader = [] { return std::make_unique<M310RegImport::FileReader>(); };
     return d;
 }

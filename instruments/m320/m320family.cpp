@@ -24,8 +24,8 @@ DAQ_DRIVER_FAMILY(m320)
     d.scanIntervalOf = &M320::minScanInterval;
     d.baudRates = M320::baudRates();
     d.hardwareMask = {true, true, true, true, true, false};
-    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::M320ScanWait,
-                    Timing::M320SettingsPause};
+    d.timingKeys = {Timing::RegisterReplyWait, Timing::RegisterProbeWait, Timing::CommOpenStateWait,
+                    Timing::M320ScanWait, Timing::M320SettingsPause};
     d.recordReader = [] { return std::make_unique<M320Import::FileReader>(); };
     return {d};
 }

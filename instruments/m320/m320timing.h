@@ -16,5 +16,5 @@ DAQ_TIMING(M580CoefficientPause, 100)     // M580: after each coefficient write 
 
 // M420
 DAQ_TIMING(M420ValueRetryPause, 300)      // M420: after a failed attempt to read the values
-DAQ_TIMING(M420SocketReplyWait, 3000)     // M420: one answer of a probe's memory (3000 x 1 ms)
+DAQ_TIMING_REPLY(M420SocketReplyWait, 3000) // M420: one answer of a probe's memory (3000 x 1 ms)
 } // namespace Timing

@@ -24,8 +24,8 @@ DAQ_DRIVER_FAMILY(m420)
     d.filterCounts = M420::filterCounts();
     // Address and filter count; no baud rate, IP address, subnet mask or port.
     d.hardwareMask = {true, false, false, false, false, true};
-    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
-                    Timing::M420ValueRetryPause, Timing::M420SocketReplyWait};
+    d.timingKeys = {Timing::RegisterReplyWait,    Timing::RegisterProbeWait,   Timing::CommOpenStateWait,
+                    Timing::DeviceInfoWritePause, Timing::M420ValueRetryPause, Timing::M420SocketReplyWait};
     d.recordReader = [] { return std::make_unique<M420Import::FileReader>(); };
     return {d};
 }

@@ -22,7 +22,8 @@ DAQ_DRIVER_FAMILY(m580)
     d.baudRates = M580::baudRates();
     d.filterCounts = M580::filterCounts();
     d.hardwareMask = ModelDescription::flags(6, true);
-    d.timingKeys = {Timing::RegisterReplyWait, Timing::CommOpenStateWait, Timing::DeviceInfoWritePause,
-                    Timing::M580BlockPause, Timing::M580BlockRetryPause, Timing::M580CoefficientPause};
+    d.timingKeys = {Timing::RegisterReplyWait,    Timing::RegisterProbeWait, Timing::CommOpenStateWait,
+                    Timing::DeviceInfoWritePause, Timing::M580BlockPause,    Timing::M580BlockRetryPause,
+                    Timing::M580CoefficientPause};
     return {d};
 }

@@ -204,9 +204,14 @@ private slots:
         QFETCH(bool, mailOn);
         QFETCH(int, interval);
         QFETCH(int, mails);
+        // The server greets two seconds after a connection: a check that sent
+        // a mail itself would take that long at least, while the check's own
+        // work (the audit rows) may take a while on a busy disk.
+        const int greeting = 2000;
         SmtpPeer peer;
-        QVERIFY(peer.start());
+        QVERIFY(peer.start({QStringLiteral("--slow-greeting-ms"), QString::number(greeting)}));
         useMailServer(peer.port());
+        Timing::override(Timing::SmtpReplyWait, 2 * greeting);
         QVERIFY(TestSupport::openDefaultDatabase());
 
         AlarmMailQueue queue;
@@ -215,8 +220,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(alarms.checkSample({-1.5, 6.25}).size(), 2);
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(queue.waitIdle(10000));
+        QVERIFY2(t.elapsed() < greeting, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(queue.waitIdle(20000));
         QCOMPARE(queue.counts().sent, mails);
 
         const QStringList got = delivered(peer);
@@ -255,14 +260,15 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         useMailServer(silent.serverPort());
-        Timing::override(Timing::SmtpReplyWait, 300);
+        Timing::override(Timing::SmtpReplyWait, 1000);
         AlarmMailQueue queue;
         LogCapture log;
         QElapsedTimer t;
         t.start();
         QVERIFY(queue.enqueue(mail("x")));
         QVERIFY(queue.enqueue(mail("y")));
-        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+        // Sent on the caller's thread, the first would have waited a reply out.
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::SmtpReplyWait), qPrintable(QString::number(t.elapsed())));
         QVERIFY(queue.waitIdle(20000));
         QCOMPARE(queue.counts().failed, 2);
         QCOMPARE(linesWith(log.lines(), "报警邮件重发失败"), 2);

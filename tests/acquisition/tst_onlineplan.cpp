@@ -271,7 +271,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(control.manualWaiting());
         control.continueManual();
-        QVERIFY(worker->wait(1000));
+        QVERIFY(worker->wait(3000));
         QVERIFY(result);
     }
 
@@ -283,7 +283,7 @@ private slots:
         clock.start();
         QVERIFY(control.sleepUntilLater(QDateTime::currentDateTime().addSecs(-10)));
         QVERIFY(control.sleepUntilLater(QDateTime()));
-        QVERIFY(clock.elapsed() < 50);
+        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed()))); // well short of the wait below
         const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
         QVERIFY(control.sleepUntilLater(soon));
         QVERIFY(QDateTime::currentDateTime() > soon);

@@ -377,7 +377,11 @@ private slots:
         StopOnExit guard{*f->run};
         QTRY_VERIFY(f->recorder->stored().size() >= 2);
         {
+            // The other writer waits its turn while the run writes (a busy
+            // disk makes that last), the run's own connection gives up soon.
+            Timing::override(Timing::DatabaseBusyTimeout, Timing::defaultMs(Timing::DatabaseBusyTimeout));
             QVERIFY(Database::openNamed("locker"));
+            Timing::override(Timing::DatabaseBusyTimeout, 100);
             QSqlQuery lock(QSqlDatabase::database("locker"));
             QVERIFY(lock.exec("BEGIN IMMEDIATE"));
             QTRY_VERIFY(f->recorder->failed().size() >= 2);
@@ -432,7 +436,7 @@ private slots:
     {
         QFETCH(bool, silent);
         QFETCH(QStringList, faults);
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
@@ -461,7 +465,7 @@ private slots:
             pair.scannerSim.dropLink();
         }
         QTRY_COMPARE_WITH_TIMEOUT(recorder->faults(), faults, 10000);
-        QVERIFY(pair.scannerSim.connectionCount() > connections);
+        QTRY_VERIFY(pair.scannerSim.connectionCount() > connections);
         const int before = recorder->stored().size();
         QTRY_VERIFY(recorder->stored().size() >= before + 2);
         if (silent)
@@ -535,9 +539,9 @@ private slots:
         QFETCH(QString, model);
         QFETCH(bool, manual);
         QFETCH(QStringList, faults);
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
-        Timing::override(Timing::M320ScanWait, 300);
+        Timing::override(Timing::M320ScanWait, 1000);
         Timing::override(Timing::RegisterReplyWait, 1000);
         SwitchedInstrument instrument(model);
         const QDateTime now = QDateTime::currentDateTime();
@@ -589,7 +593,7 @@ private slots:
     void sampleTimeIsTheDeliveringRead()
     {
         QFETCH(bool, silent);
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         Timing::override(Timing::OnlineReconnectWait, 1000);
         const qint64 interval = 500;

@@ -264,7 +264,7 @@ private slots:
         QTRY_COMPARE(d.state(), RunState::Over);
         QVERIFY(seam.allSeen());
         QVERIFY(projectTimes("P1").isEmpty());
-        QVERIFY(!pair.scannerSim.clientConnected());
+        QTRY_VERIFY(!pair.scannerSim.clientConnected());
         QVERIFY(!d.isWorking());
     }
 
@@ -294,7 +294,7 @@ private slots:
     // run. Every step is in the audit log as a communication fault.
     void manualReconnection()
     {
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         TestSupport::MessageSeam seam;
         const QDateTime now = QDateTime::currentDateTime();
@@ -368,7 +368,7 @@ private slots:
             QTranslator &t;
             ~Uninstall() { QApplication::removeTranslator(&t); }
         } uninstall{translator};
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         Timing::override(Timing::OnlineReconnectWait, 1500);
         TestSupport::MessageSeam seam;
@@ -421,7 +421,7 @@ private slots:
         QFETCH(QString, question);
         QFETCH(int, key);
         QFETCH(int, after);
-        Timing::override(Timing::Fluke1586FetchWait, 300);
+        Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
         const QDateTime now = QDateTime::currentDateTime();
         ScannerRun run(0.1, now, now);
@@ -484,7 +484,11 @@ private slots:
         const Online::OnlineRun *acquisition = d.run();
         QScopedPointer<QThread> writer(QThread::create([&] {
             {
+                // The other writer waits its turn while the run writes (a
+                // busy disk makes that last), the run's connection gives up soon.
+                Timing::override(Timing::DatabaseBusyTimeout, Timing::defaultMs(Timing::DatabaseBusyTimeout));
                 Database::openNamed("locker");
+                Timing::override(Timing::DatabaseBusyTimeout, 100);
                 QSqlQuery lock(QSqlDatabase::database("locker"));
                 locked = lock.exec("BEGIN IMMEDIATE");
                 for (int i = 0; i < 500 && acquisition->counts().failed < 1; ++i)

@@ -49,12 +49,13 @@ inline bool settle(Field &source, double setpoint, int &notStable, double &readi
 }
 
 // The sources' waits, shortened: commands pause 10 ms, a reply is looked for
-// after 15 ms and waited for 300 ms more, an open has 1 s.
+// after 15 ms and waited for 300 ms more; an open has 5 s, which it needs
+// only on a busy machine.
 inline void shortSourceTiming()
 {
     Timing::setScale(1.0);
     Timing::resetOverrides();
-    Timing::override(Timing::FieldOpenWait, 1000);
+    Timing::override(Timing::FieldOpenWait, 5000);
     Timing::override(Timing::FieldOpenPoll, 5);
     Timing::override(Timing::FieldCommandPause, 10);
     Timing::override(Timing::FieldReplyFirstWait, 15);

@@ -263,7 +263,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!result.has_value());
         rig.work.requestStop();
-        QVERIFY(waitUntil([&] { return result.has_value(); }, 1000));
+        QVERIFY(waitUntil([&] { return result.has_value(); }));
         QVERIFY(!result->ok);
     }
 };

@@ -147,11 +147,12 @@ private slots:
         fake->dropConnection(kId);
         fake->waitIdle();
         QVERIFY(!standard.isOpen());
+        Timing::override(Timing::Y56ReadWait, 4000); // what a reading that waits would take
         QElapsedTimer took;
         took.start();
         double value = 0;
         QVERIFY(!onWorker(standard, [&](CriteriaNorvaleY56 &s) { return s.readTemperature(value); }));
-        QVERIFY(took.elapsed() < 200);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!onWorker(standard, [](CriteriaNorvaleY56 &s) { return s.setupProbe(ChannelRecord()); }));
     }
 
@@ -255,8 +256,8 @@ private slots:
 
         QVERIFY(CalTest::waitUntil([&] { return fake->openCount(kId) == 1; }));
         QTest::qWait(100);
-        QVERIFY(!fake->isConnected(kId));
-        QVERIFY(!CriteriaNorvaleY56::bleLink().owner());
+        QVERIFY(CalTest::waitUntil([&] { return !fake->isConnected(kId); }));
+        QVERIFY(CalTest::waitUntil([&] { return !CriteriaNorvaleY56::bleLink().owner(); }));
 
         // The next thermometer object connects normally.
         CriteriaNorvaleY56::bleLink().setBackend(fake);

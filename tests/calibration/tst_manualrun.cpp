@@ -367,8 +367,8 @@ private slots:
         p.pointButton(1)->click();
         QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "批次2"; }));
         p.page.reset();
-        QVERIFY(waitUntil([] { return DeviceWork::runningWorkers() == 0; }, 1000));
-        QVERIFY(waitUntil([&] { return !bench.scannerSim.clientConnected(); }, 2000));
+        QVERIFY(waitUntil([] { return DeviceWork::runningWorkers() == 0; }));
+        QVERIFY(waitUntil([&] { return !bench.scannerSim.clientConnected(); }));
     }
 
     // A manual start that cannot connect tells so and leaves the page as it was.

@@ -102,7 +102,8 @@ private slots:
     // becomes a link, not even when the peer would accept it later.
     void silentPortFailsInTime()
     {
-        Timing::override(Timing::FieldOpenWait, 600);
+        // Long enough that a GUI thread blocked by the open would show.
+        Timing::override(Timing::FieldOpenWait, 2000);
         CalSim::StalledListener listener;
         FieldDry source;
         bool opened = true;
@@ -114,15 +115,16 @@ private slots:
         });
         const qint64 elapsed = took.elapsed();
         QVERIFY(!opened);
-        QVERIFY2(elapsed >= 550 && elapsed < 1500, qPrintable(QString::number(elapsed)));
-        QVERIFY2(stall < 250, qPrintable(QString("GUI thread stalled %1 ms").arg(stall)));
+        // The open ends on a coarse timer, which may fire up to 5 % early.
+        QVERIFY2(elapsed >= 1850 && elapsed < 3500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(stall < 1000, qPrintable(QString("GUI thread stalled %1 ms").arg(stall)));
         QVERIFY(!source.isOpen());
 
         // The connect's retry (about 1 s after its start) would now get through.
         listener.release();
         QTest::qWait(1500);
         QVERIFY(!source.isOpen());
-        QCOMPARE(listener.stillOpen(), 0);
+        QVERIFY(CalTest::waitUntil([&] { return listener.stillOpen() == 0; }));
 
         // The source is as good as new.
         Sim::Simulator sim(std::make_shared<CalSim::DryWell>());
@@ -150,11 +152,12 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, address);
         QFETCH(QString, port);
+        Timing::override(Timing::FieldOpenWait, 5000); // what an open that waits would take
         FieldDry source;
         QElapsedTimer took;
         took.start();
         QVERIFY(!Sim::onWorker([&] { return source.open(type, address, port); }));
-        QVERIFY(took.elapsed() < 500);
+        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!source.isOpen());
     }
 
@@ -169,10 +172,12 @@ private slots:
         rig.sim.dropLink();
         QVERIFY(CalTest::waitUntil([&] { return !rig.source->isOpen(); }));
         double value = 0;
+        Timing::override(Timing::FieldReplyWait, 3000); // what a query that waits would take
         QElapsedTimer took;
         took.start();
         QVERIFY(!rig.run([&](FieldDry &s) { return s.readTemperature(value); }));
-        QVERIFY(took.elapsed() < 100);
+        QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+        Timing::override(Timing::FieldReplyWait, 300);
         QVERIFY(!rig.source->close());
 
         QVERIFY(rig.open(transport));

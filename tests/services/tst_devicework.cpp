@@ -206,8 +206,9 @@ private slots:
     }
 
     // A long read gives way to the GUI thread: its worker and the threads it
-    // starts afterwards run below the GUI thread's priority; the GUI thread,
-    // and the next worker, keep theirs.
+    // starts afterwards run below the GUI thread's priority, also when the
+    // program was started with a nice value of its own (run under nice on a
+    // busy machine); the GUI thread, and the next worker, keep theirs.
     void aBusyWorkerGivesWay()
     {
         const auto nice = [] {
@@ -215,6 +216,8 @@ private slots:
             return getpriority(PRIO_PROCESS, id_t(gettid()));
         };
         const int gui = nice();
+        if (gui >= 19)
+            QSKIP("started at the lowest priority: nothing is below the GUI thread");
         Owner owner;
         std::pair<int, int> seen{gui, gui};
         owner.work.start(

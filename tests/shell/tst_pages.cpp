@@ -679,7 +679,7 @@ private slots:
     void sendLeavesTheEventLoopRunning()
     {
         TestSupport::SmtpPeer peer;
-        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("150")}));
+        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("500")}));
         useMailServer(peer);
         Timing::override(Timing::SmtpReplyWait, 5000);
         ViewLogSet dialog;
@@ -691,7 +691,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         dialog.pushButton_Send->click();
-        QVERIFY(clock.elapsed() < 150); // not one server reply was waited for
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()))); // not one server reply was waited for
         QVERIFY(dialog.sending());
         QVERIFY(dialog.findChild<QWaiting *>());
         QVERIFY(!dialog.pushButton_Send->isEnabled());

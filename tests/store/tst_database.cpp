@@ -249,10 +249,13 @@ private slots:
 
     void delayWaitsWithoutSpinning()
     {
+        // A hundred of them, so that a sleep of even a millisecond each shows
+        // past what a busy machine's preemption adds.
         QElapsedTimer t;
         t.start();
-        delayMs(0);
-        QVERIFY(t.elapsed() < 5);
+        for (int i = 0; i < 100; ++i)
+            delayMs(0);
+        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
         t.restart();
         delayMs(120);
         QVERIFY(t.elapsed() >= 120);
@@ -266,6 +269,27 @@ private slots:
         QCOMPARE(Timing::ms(Timing::SplashWait), base / 100);
         Timing::override(Timing::SplashWait, 3);
         QCOMPARE(Timing::ms(Timing::SplashWait), 3);
+        Timing::resetOverrides();
+        Timing::setScale(1.0);
+    }
+
+    // An answer wait keeps the floor of its kind under a scale, never more
+    // than its default; other keys ignore the floor, and an override pins
+    // past it.
+    void answerWaitsKeepTheirFloor()
+    {
+        const qint64 busy = Timing::defaultMs(Timing::DatabaseBusyTimeout);
+        const qint64 splash = Timing::defaultMs(Timing::SplashWait);
+        Timing::setScale(0.01);
+        Timing::setFloor(Timing::Kind::Answer, -1);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy / 100);
+        Timing::setFloor(Timing::Kind::Answer, 500);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 500);
+        QCOMPARE(Timing::ms(Timing::SplashWait), splash / 100);
+        Timing::setFloor(Timing::Kind::Answer, 4 * busy);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), busy);
+        Timing::override(Timing::DatabaseBusyTimeout, 3);
+        QCOMPARE(Timing::ms(Timing::DatabaseBusyTimeout), 3);
         Timing::resetOverrides();
         Timing::setScale(1.0);
     }

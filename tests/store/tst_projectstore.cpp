@@ -7,6 +7,7 @@
 #include "store/projectstore.h"
 #include "store/sql.h"
 #include "store/systemset.h"
+#include "store/timing.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -514,7 +515,9 @@ private slots:
     }
 
     // The acquisition worker writes samples on its own connection while the
-    // GUI thread writes audit entries: every row arrives, no call waits long.
+    // GUI thread writes audit entries: every row arrives, and no call waits
+    // as long as the other connection's lock could hold it (a busy disk may
+    // still make a single commit take a second or two).
     void concurrentSamplesAndAuditEntries()
     {
         const int samples = 150;
@@ -554,7 +557,8 @@ private slots:
         QCOMPARE(column("select count(*) from ParametersData"), QStringList{QString::number(samples * projects)});
         QCOMPARE(column("select count(*) from AuditLog"), QStringList{QString::number(written)});
         QVERIFY2(log.lines().filter("失败").isEmpty(), qPrintable(log.lines().join('\n')));
-        QVERIFY2(slowest < 2000 && slowestAudit < 2000,
+        const qint64 lockWait = Timing::ms(Timing::DatabaseBusyTimeout);
+        QVERIFY2(slowest < lockWait && slowestAudit < lockWait,
                  qPrintable(QString("slowest %1 / %2 ms").arg(slowest).arg(slowestAudit)));
     }
 

@@ -76,6 +76,9 @@ class RecordingSMTP(SMTP):
     async def push(self, status):
         if args.slow_ms > 0:
             await asyncio.sleep(args.slow_ms / 1000.0)
+        if args.slow_greeting_ms > 0 and not getattr(self, "greeted", False):
+            await asyncio.sleep(args.slow_greeting_ms / 1000.0)
+        self.greeted = True
         text = status if isinstance(status, str) else status.decode("utf-8", "replace")
         record({"conn": getattr(self, "conn_id", 0), "dir": "S", "line": text})
         await super().push(status)
@@ -161,6 +164,7 @@ def main():
     parser.add_argument("--tls-key")
     parser.add_argument("--reject", action="append", default=[])
     parser.add_argument("--slow-ms", type=int, default=0)
+    parser.add_argument("--slow-greeting-ms", type=int, default=0)
     parser.add_argument("--lifetime", type=float, default=60.0)
     args = parser.parse_args()
     warnings.simplefilter("ignore", DeprecationWarning)
@@ -181,11 +185,11 @@ def main():
         kwargs["tls_context"] = context
     # The controller's own start-up probe would show up as a connection of its
     # own; it only reads the greeting, so it is recorded and ignored by tests.
-    slow = args.slow_ms
-    args.slow_ms = 0
+    slow, slow_greeting = args.slow_ms, args.slow_greeting_ms
+    args.slow_ms = args.slow_greeting_ms = 0
     controller = RecordingController(Handler(), **kwargs)
     controller.start()
-    args.slow_ms = slow
+    args.slow_ms, args.slow_greeting_ms = slow, slow_greeting
     print("READY %d" % controller.port, flush=True)
 
     stop = threading.Event()

@@ -221,7 +221,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!openOnWorker(driver, {type, address, param}));
-        QVERIFY2(t.elapsed() < 1000, "a refused open ends with the transport's answer");
+        // Well before a connect attempt could time out.
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommTcpConnect) / 2, "a refused open ends with the transport's answer");
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->transport.load(), int(Comm::None));
         QCOMPARE(driver.transport()->serialPort, nullptr);
@@ -270,17 +271,22 @@ private slots:
         other->answer("*IDN?\r\n", "FLUKE,159X,777,2.0\r\n");
         Sim::Simulator second(other);
         LineDriver driver;
+        // The simulator counts a connection when it accepts it, which may be
+        // after the open returned; a reply on the link says it has.
+        QString id;
         const QStringList a = target(first, "tcp");
         QVERIFY(openOnWorker(driver, a));
         QVERIFY(openOnWorker(driver, a)); // the same target: nothing new is opened
+        QVERIFY(Sim::onWorker([&] { return driver.readSerialNumber(id); }));
+        QCOMPARE(id, QStringLiteral("FLUKE,1586A,12345,1.0"));
         QCOMPARE(first.connectionCount(), 1);
 
         QVERIFY(openOnWorker(driver, target(second, "tcp")));
-        QTRY_VERIFY(!first.clientConnected());
-        QCOMPARE(second.connectionCount(), 1);
-        QString id;
         QVERIFY(Sim::onWorker([&] { return driver.readSerialNumber(id); }));
         QCOMPARE(id, QStringLiteral("FLUKE,159X,777,2.0"));
+        QCOMPARE(second.connectionCount(), 1);
+        QTRY_VERIFY(!first.clientConnected());
+        QCOMPARE(first.connectionCount(), 1);
 
         // Switching to a target that fails leaves no link open.
         QVERIFY(!openOnWorker(driver, {kSerial, "/dev/no-such-port", "9600"}));
@@ -316,12 +322,14 @@ private slots:
             [&] { return driver.open(kNetwork, "127.0.0.1", QString::number(listener.port())); });
         QTest::qWait(200);
         QVERIFY(!open.done());
+        // Both well before the attempt's 3 s would have run out.
+        const qint64 attempt = Timing::ms(Timing::CommTcpConnect);
         QElapsedTimer t;
         t.start();
         QVERIFY(driver.closeNow());
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < attempt / 3, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!open.result());
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < attempt / 2, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->tcpSocket, nullptr);
     }
@@ -362,7 +370,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(driver.close());
-        QVERIFY(t.elapsed() < 500);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver.isOpen());
         QVERIFY(!driver.transport()->connected.load());
         if (kind == "tcp")
@@ -396,7 +404,7 @@ private slots:
         t.start();
         unopened.reset();
         QVERIFY(comm.isNull());
-        QVERIFY(t.elapsed() < 200);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
     }
 
     void closedDriverRefusesCommands()
@@ -410,7 +418,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(Sim::onWorker([&] { return driver.close(); }));
-        QVERIFY(t.elapsed() < 200);
+        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommCloseWait) / 2, qPrintable(QString::number(t.elapsed())));
     }
 
     // Drivers side by side keep their own links, buffers and flags.

@@ -357,6 +357,7 @@ private slots:
         Timing::setScale(1.0);
         Timing::resetOverrides();
         Timing::override(Timing::RegisterReplyWait, 300);
+        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
     }
     void cleanup()
     {

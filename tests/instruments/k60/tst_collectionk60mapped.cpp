@@ -208,6 +208,7 @@ private slots:
         Timing::setScale(1.0);
         Timing::resetOverrides();
         Timing::override(Timing::RegisterReplyWait, 400);
+        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
         Timing::override(Timing::K60BlockReplyWait, 400);
         Timing::override(Timing::K60ReadRetryPause, 20);
         Timing::override(Timing::K60BlockRetryPause, 20);

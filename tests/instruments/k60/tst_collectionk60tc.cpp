@@ -252,6 +252,8 @@ private slots:
         else
             r->sim.setFaults(Sim::Faults::silence());
         r->sim.clearRequests();
+        if (fault != "silent")
+            Timing::override(Timing::K60TcReplyWait, 1500); // what a read that waits would take
         K60Test::LogCatcher catcher;
         QElapsedTimer clock;
         clock.start();
@@ -260,7 +262,7 @@ private slots:
         if (fault == "silent")
             QVERIFY(clock.elapsed() >= 150);
         else
-            QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < Timing::ms(Timing::K60TcReplyWait), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(catcher.has(log), qPrintable(catcher.all().join('\n')));
     }
 

@@ -74,6 +74,7 @@ private slots:
         Timing::setScale(1.0);
         Timing::resetOverrides();
         Timing::override(Timing::RegisterReplyWait, 200);
+        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
         Timing::override(Timing::DeviceInfoWritePause, 60);
     }
 
@@ -303,6 +304,7 @@ private slots:
         const ChannelRecord before = kept;
         QVERIFY(!r->call([&](Collection &d) { return d.readCoefficients(kept); }));
         QCOMPARE(kept, before);
+        Timing::override(Timing::RegisterReplyWait, 2000); // what a try that waits would take
         QElapsedTimer t;
         t.start();
         QVERIFY(!r->call([=](Collection &d) { return d.writeCoefficients(kept); }));

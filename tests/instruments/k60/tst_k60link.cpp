@@ -85,6 +85,7 @@ private slots:
         Timing::setScale(1.0);
         Timing::resetOverrides();
         Timing::override(Timing::RegisterReplyWait, 150);
+        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
         Timing::override(Timing::K60BlockReplyWait, 100);
         Timing::override(Timing::K60BlockRetryPause, 20);
     }

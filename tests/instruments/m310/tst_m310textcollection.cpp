@@ -642,7 +642,7 @@ private slots:
         QCOMPARE(text, message);
         QTest::qWait(50);
         if (sent >= 0)
-            QCOMPARE(rig.requests().size(), sent);
+            QCOMPARE(rig.requests(sent).size(), sent);
         QCOMPARE(rig.instrument->network(), QByteArray("192.168.1.150;255.255.255.0;5000"));
     }
 };

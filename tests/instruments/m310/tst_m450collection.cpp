@@ -417,7 +417,7 @@ private slots:
                                                ChannelRecord::GainNotSet, 5);
         QVERIFY(rig.run([=] { return d->writeCoefficients(record); }));
         QTest::qWait(50);
-        QCOMPARE(rig.requests(), (QStringList{"TEMP:NTC:TYPE 2,(@2)\r\n",
+        QCOMPARE(rig.requests(2), (QStringList{"TEMP:NTC:TYPE 2,(@2)\r\n",
                                               "TEMP:NTC:COEF 0.00100000,0.00000000,0.00000000,0.00000000,(@2)\r\n"}));
     }
 
@@ -445,7 +445,7 @@ private slots:
         const ChannelRecord record = withScale(thermistor("102", "R(T)"), 2, 1);
         QVERIFY(!rig.run([=] { return d->writeCoefficients(record); }));
         QTest::qWait(50);
-        QCOMPARE(rig.requests().size(), sent);
+        QCOMPARE(rig.requests(sent).size(), sent);
     }
 
     // The configuration through the link: each row's own curve, a platinum

@@ -190,8 +190,10 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, fault);
         Rig rig;
-        if (fault == "silent")
+        if (fault == "silent") {
             rig.sim.setFaults(Sim::Faults::silence());
+            Timing::override(Timing::RegisterProbeWait, 150); // the probe runs out
+        }
         else if (fault == "crc")
             rig.module->setCrcLowFirst(true);
         else
@@ -410,9 +412,11 @@ private slots:
         QVERIFY(rig.call([&] { return d->configureChannels("快速", channels(101, 102, "热敏电阻", "R(T)")); }));
         rig.sim.clearRequests();
         rig.sim.setFaults(Sim::Faults::silence());
+        Timing::override(Timing::RegisterReplyWait, 150); // every try runs out
         QStringList values;
         QVERIFY(!rig.call([&] { return d->readChannelData(values); }));
         QCOMPARE(rig.requests(), QVector<QString>(4, "050301000020").toList());
+        Timing::override(Timing::RegisterReplyWait, -1);
         rig.sim.clearRequests();
         rig.sim.setFaults([] { Sim::Faults f; f.ignoreNext = 3; return f; }());
         QVERIFY(rig.call([&] { return d->readChannelData(values); }));
@@ -533,6 +537,8 @@ private slots:
         Rig rig("M310-RTD-V1");
         QVERIFY(rig.open(transport));
         rig.sim.clearRequests();
+        if (!module.isEmpty())
+            Timing::override(Timing::RegisterReplyWait, 150); // every try runs out
         if (module == "refuse")
             rig.module->setRefuseWrites(true);
         else if (module == "standard")

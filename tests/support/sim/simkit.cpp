@@ -607,13 +607,20 @@ void SimHost::received_(int endpoint, const QByteArray &bytes)
 
 void SimHost::handleRequest(int endpoint, const QByteArray &request)
 {
+    // A request counts as arrived (requests(), waitForRequests()) once the
+    // instrument has taken it in, before its reply goes out: a test that saw
+    // it arrive also sees what it changed in the instrument, also after a
+    // command nothing answers.
+    const auto record = [this, &request] {
+        QMutexLocker lock(&mutex);
+        requests.append(request);
+    };
     Faults f;
     bool ignore = false;
     int count;
     {
         QMutexLocker lock(&mutex);
-        requests.append(request);
-        count = requests.size();
+        count = requests.size() + 1;
         f = faults;
         if (faults.ignoreNext > 0) {
             --faults.ignoreNext;
@@ -622,6 +629,7 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         ignore = ignore || floodOn; // a device streaming on the port answers nothing
     }
     if (f.dropOnRequest > 0 && f.dropOnRequest == count) {
+        record();
         dropLink(false);
         return;
     }
@@ -633,9 +641,12 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         underWay.replyDelayMs = 0;
         schedule(endpoint, tail, underWay);
     }
-    if (f.silent || ignore)
+    if (f.silent || ignore) {
+        record();
         return;
+    }
     QByteArray reply = m_instrument->reply(request);
+    record();
     if (reply.isEmpty())
         return;
     if (f.badChecksum)

@@ -314,7 +314,8 @@ public:
     // Every byte written to the link so far: replies, injected bytes, floods.
     qint64 bytesSent() const;
 
-    // Every request in arrival order, and every byte received.
+    // Every request in arrival order (each once the instrument has taken it
+    // in), and every byte received.
     QList<QByteArray> requests() const;
     int requestCount() const;
     QByteArray received() const;
