@@ -1,5 +1,6 @@
 #include "messageseam.h"
 #include "testregistry.h"
+#include "wizardoffer.h"
 
 #include "flukesim.h"
 #include "m320sim.h"
@@ -7,7 +8,6 @@
 #include "tests/setup/devicepagelink.h"
 #include "tests/setup/setuptesthelpers.h"
 
-#include "acquisition/parametersmode.h"
 #include "instruments/collection.h"
 #include "lite/channelconfigadd.h"
 #include "lite/litedevicepage.h"
@@ -53,18 +53,6 @@ std::function<void(Lite::ChannelConfigAdd *)> storeChannels(int count, int *show
         editor->findChild<QComboBox *>(QStringLiteral("comboBox_Number"))->setCurrentText(QString::number(count));
         QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("pushButton_Save")), Qt::LeftButton);
     };
-}
-
-// The devices the lite acquisition wizard offers for an online run.
-QStringList offeredForRun(SettingsRecord &settings)
-{
-    ParametersMode wizard(nullptr, Acquisition::Edition::Lite);
-    wizard.setSettings(&settings);
-    auto *box = wizard.findChild<QComboBox *>(QStringLiteral("comboBox_Device1"));
-    QStringList entries;
-    for (int i = 0; i < box->count(); ++i)
-        entries << box->itemText(i);
-    return entries;
 }
 
 } // namespace
@@ -460,7 +448,7 @@ private slots:
         QFETCH(bool, offered);
         openPage(QStringLiteral("1586A"), QStringLiteral("tcp"));
         setUp(storeChannels(2));
-        QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+        QCOMPARE(TestSupport::offeredForRun(settings, Acquisition::Edition::Lite), QStringList{"1_1586A"});
 
         TestSupport::MessageSeam seam;
         if (edit.endsWith(QLatin1String("channels"))) {
@@ -485,7 +473,7 @@ private slots:
         }
         QCOMPARE(indicator()->text(), QStringLiteral("未连接"));
         QCOMPARE(storedDevices().size(), 1);
-        QCOMPARE(offeredForRun(settings), offered ? QStringList{"1_1586A"} : QStringList());
+        QCOMPARE(TestSupport::offeredForRun(settings, Acquisition::Edition::Lite), offered ? QStringList{"1_1586A"} : QStringList());
         QCOMPARE(cell(devices(), 0, 1), offered ? QStringLiteral("已连接") : QStringLiteral("未连接"));
         if (offered) {
             const DeviceRecord inUse = settings.connectedDevices.first();

@@ -3,6 +3,7 @@
 #include "messageseam.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "wizardoffer.h"
 #include "tests/setup/devicepagelink.h"
 
 #include "instruments/fluke/fluketiming.h"
@@ -11,7 +12,6 @@
 #include "instruments/channelrecord.h"
 #include "instruments/collection.h"
 #include "instruments/fluke/protocol1586a.h"
-#include "acquisition/parametersmode.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/parameterstemp.h"
 #include "store/devicestore.h"
@@ -56,18 +56,6 @@ ChannelConfigRecord scannerConfig()
 }
 
 const QString kIdentity = QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
-
-// The devices the acquisition wizard offers for an online run.
-QStringList offeredForRun(SettingsRecord &settings)
-{
-    ParametersMode wizard;
-    wizard.setSettings(&settings);
-    auto *box = wizard.findChild<QComboBox *>(QStringLiteral("comboBox_Device1"));
-    QStringList entries;
-    for (int i = 0; i < box->count(); ++i)
-        entries << box->itemText(i);
-    return entries;
-}
 
 // What a run of the device goes by.
 QString runSettings(const DeviceRecord &d)
@@ -195,7 +183,7 @@ private slots:
         QVERIFY(openPage(transport));
         runDeviceTest();
         QVERIFY(deviceSaved());
-        QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+        QCOMPARE(TestSupport::offeredForRun(settings), QStringList{"1_1586A"});
 
         // A second scanner, where an edit of the link points.
         auto second = std::make_shared<FlukeSim::Scanner1586A>();
@@ -246,7 +234,7 @@ private slots:
         }
         QCOMPARE(storedDevices().size(), 1);
         auto *devices = w<QTableWidget>("tableWidget_AcquisitionList");
-        QCOMPARE(offeredForRun(settings), offered ? QStringList{"1_1586A"} : QStringList());
+        QCOMPARE(TestSupport::offeredForRun(settings), offered ? QStringList{"1_1586A"} : QStringList());
         QCOMPARE(devices->item(0, 1)->text(), offered ? QStringLiteral("已连接") : QStringLiteral("未连接"));
         if (offered)
             QCOMPARE(runSettings(settings.connectedDevices.first()), runSettings(storedDevices().first()));
@@ -254,7 +242,7 @@ private slots:
         if (retest == QLatin1String("passes")) {
             runDeviceTest();
             QVERIFY(deviceSaved());
-            QCOMPARE(offeredForRun(settings), QStringList{"1_1586A"});
+            QCOMPARE(TestSupport::offeredForRun(settings), QStringList{"1_1586A"});
             QCOMPARE(runSettings(settings.connectedDevices.first()), runSettings(storedDevices().first()));
             QCOMPARE(devices->item(0, 1)->text(), QStringLiteral("已连接"));
         } else if (retest == QLatin1String("fails")) {
@@ -263,7 +251,7 @@ private slots:
             QTest::mouseClick(w<QPushButton>("pushButton_Test"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 30000);
             QTRY_VERIFY(!page->workerRunning());
-            QVERIFY(offeredForRun(settings).isEmpty());
+            QVERIFY(TestSupport::offeredForRun(settings).isEmpty());
             QCOMPARE(devices->item(0, 1)->text(), QStringLiteral("未连接"));
         }
     }
