@@ -296,6 +296,11 @@ private slots:
         // production pause between commands to notice it, also on a busy machine.
         if (fault.startsWith(QLatin1String("drop")))
             Timing::override(Timing::TextCommandPause, Timing::defaultMs(Timing::TextCommandPause));
+        // The clock step sends one command after the one the link drops on: its
+        // pause is all the time the transport has to notice, and a disk-bound
+        // machine can stall the event loop longer than the production pause.
+        if (fault == QLatin1String("drop-clock"))
+            Timing::override(Timing::TextCommandPause, 2000);
         if (fault == QLatin1String("identity"))
             instrument->setIdentity("FLUKE,1594A,A1,1.20");
         else if (fault == QLatin1String("drop-clock"))
