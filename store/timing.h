@@ -99,26 +99,21 @@ void setFloor(Kind kind, qint64 valueMs);
 
 } // namespace Timing
 
-// One key with its production value in ms, inside namespace Timing (see above).
-#define DAQ_TIMING(name, ms)                                                                                           \
+// One key of a kind with its production value in ms, inside namespace Timing.
+#define DAQ_TIMING_OF_KIND(name, ms, kind)                                                                             \
     namespace Slots {                                                                                                  \
-    inline ::Timing::Slot name{#name, ms};                                                                             \
+    inline ::Timing::Slot name{#name, ms, ::Timing::Kind::kind};                                                       \
     }                                                                                                                  \
     inline constexpr ::Timing::Key name{Slots::name};
+
+// One key with its production value in ms (see above).
+#define DAQ_TIMING(name, ms) DAQ_TIMING_OF_KIND(name, ms, Plain)
 
 // The same for a wait that ends as soon as the other side answers (see above).
-#define DAQ_TIMING_ANSWER(name, ms)                                                                                    \
-    namespace Slots {                                                                                                  \
-    inline ::Timing::Slot name{#name, ms, ::Timing::Kind::Answer};                                                     \
-    }                                                                                                                  \
-    inline constexpr ::Timing::Key name{Slots::name};
+#define DAQ_TIMING_ANSWER(name, ms) DAQ_TIMING_OF_KIND(name, ms, Answer)
 
 // The same for an instrument's reply wait (see above).
-#define DAQ_TIMING_REPLY(name, ms)                                                                                     \
-    namespace Slots {                                                                                                  \
-    inline ::Timing::Slot name{#name, ms, ::Timing::Kind::Reply};                                                      \
-    }                                                                                                                  \
-    inline constexpr ::Timing::Key name{Slots::name};
+#define DAQ_TIMING_REPLY(name, ms) DAQ_TIMING_OF_KIND(name, ms, Reply)
 
 // The store's own keys and those the pages share.
 namespace Timing {
