@@ -30,6 +30,8 @@ public:
     void switchOff();
     void switchOn();
     void inject(const QByteArray &bytes);
+    // Writes the faults' greeting to a new link (endpoint 0: the pty).
+    void greet(int endpoint);
     // The faults changed: starts or ends a flood.
     void faultsChanged();
 

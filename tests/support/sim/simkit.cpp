@@ -498,9 +498,23 @@ QString SimHost::startPty()
     m_slave = slave; // held open, so the pty stays up while the driver reopens it
     m_notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimHost::readPty);
+    greet(0);
     QMutexLocker lock(&mutex);
     ptyPath = QString::fromLocal8Bit(name);
     return ptyPath;
+}
+
+void SimHost::greet(int endpoint)
+{
+    QByteArray greeting;
+    {
+        QMutexLocker lock(&mutex);
+        greeting = faults.greeting;
+    }
+    if (greeting.isEmpty())
+        return;
+    m_queue.append({qMax(monotonicNs(), m_lastDue), greeting, false, endpoint});
+    flushDue();
 }
 
 void SimHost::closePty()
@@ -573,9 +587,12 @@ void SimHost::acceptClients()
             QMutexLocker lock(&mutex);
             clientOpen = !m_clients.isEmpty();
         });
-        QMutexLocker lock(&mutex);
-        ++connections;
-        clientOpen = true;
+        {
+            QMutexLocker lock(&mutex);
+            ++connections;
+            clientOpen = true;
+        }
+        greet(id);
     }
 }
 
@@ -651,6 +668,7 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         return;
     if (f.badChecksum)
         reply = m_instrument->corruptChecksum(reply);
+    reply.append(f.trailer);
     bool straddle = false;
     {
         QMutexLocker lock(&mutex);

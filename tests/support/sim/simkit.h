@@ -40,8 +40,9 @@
 // time-out), a late reply whose rest comes only after the next request (its
 // head before that request, its tail ahead of that request's own reply), a
 // bad checksum, byte pacing at a baud rate, a link dropped on the n-th
-// request, and a flood (bytes streamed over and over whatever is asked, as a
-// device streaming on the port does, then replies again);
+// request, a flood (bytes streamed over and over whatever is asked, as a
+// device streaming on the port does, then replies again), and stray bytes
+// after every reply or at the start of every link;
 // dropLink() drops the link at once. switchOff() and switchOn() restart the
 // instrument with fresh state, as a power cycle does.
 //
@@ -249,6 +250,13 @@ struct Faults {
     QByteArray flood;
     qint64 floodBytes = -1;
     qint64 floodRate = 0;
+    // Bytes that are no reply. `trailer` goes out right after every reply (a
+    // peer that ends each reply with a stray byte); `greeting` is the first
+    // thing on every new link (an adapter or an instrument powering up): on a
+    // pty as it is made, waiting there until the driver opens it, and on a TCP
+    // connection as it is accepted.
+    QByteArray trailer;
+    QByteArray greeting;
 
     static Faults none() { return {}; }
     static Faults silence() { Faults f; f.silent = true; return f; }
@@ -266,6 +274,8 @@ struct Faults {
         f.straddleHead = headBytes;
         return f;
     }
+    static Faults trailing(const QByteArray &bytes) { Faults f; f.trailer = bytes; return f; }
+    static Faults greeted(const QByteArray &bytes) { Faults f; f.greeting = bytes; return f; }
     static Faults flooding(const QByteArray &pattern, qint64 bytes = -1, qint64 bytesPerSecond = 0)
     {
         Faults f;
