@@ -23,6 +23,10 @@ TextLineCollection::TextLineCollection(const ModelDescription &model, const Text
 
 bool TextLineCollection::open(QString commType, QString address, QString baudOrPort)
 {
+    {
+        QMutexLocker lock(&bufferMutex);
+        m_replyOwed = false; // a new link owes nothing
+    }
     return openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait));
 }
 
@@ -49,7 +53,7 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
 }
 
 TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QString &line, qint64 &head,
-                                                          qint64 longest)
+                                                          qint64 longest, bool staleHead)
 {
     bool blankOnly = false;
     for (;;) {
@@ -67,7 +71,7 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
         }
         if (end < 0)
             return blankOnly ? LineScan::BlankOnly : LineScan::None;
-        if (head > 0) {
+        if (head > 0 && staleHead) {
             // Only the first line can have begun before the buffer (a head is
             // 0 after any line), so nothing was taken before it.
             buffer.remove(0, end + 1);
@@ -111,6 +115,15 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
                 if (bufferStart() < requestAt)
                     return Scan::Pending;
                 m_lineWrite = write;
+                // The bytes of an unfinished line before the request continue
+                // a late reply only while one is owed: no line has ended since
+                // a read gave up. Otherwise they were noise, dropped with the
+                // rest before the request, and the reply starts after them.
+                const quint64 lastLineEnd = requestAt - quint64(qBound<qint64>(0, lineBefore, qint64(requestAt)));
+                m_replyOwed = m_replyOwed && lastLineEnd <= m_owedFrom;
+                // Only bytes that came after the owed request can be its reply.
+                m_headStale = m_replyOwed && lineBefore > 0 && requestAt > m_owedAfter;
+                // Bytes after the request dropped unseen leave the line's length unknown.
                 m_lineHead = bufferStart() == requestAt ? lineBefore : UnknownHead;
             }
         } else if (write > 0) {
@@ -119,7 +132,7 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
         for (;;) {
             const QByteArray head = buffer.left(LogText::ReceivedShown);
             const int before = buffer.size();
-            switch (takeLine(buffer, reply, m_lineHead, longest)) {
+            switch (takeLine(buffer, reply, m_lineHead, longest, m_headStale)) {
             case LineScan::Line:
                 return Scan::Complete;
             case LineScan::BlankOnly:
@@ -143,6 +156,15 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
         }
     };
     const auto giveUp = [&](QByteArray &buffer, Reply why) {
+        if (why != Reply::LinkDown) {
+            // The instrument may still be answering this request: what comes
+            // after the request and before the next line end can be its reply.
+            quint64 write = 0, requestAt = 0;
+            qint64 lineBefore = 0;
+            m_replyOwed = true;
+            m_owedFrom = bufferStart() + quint64(buffer.size());
+            m_owedAfter = requestStart(write, requestAt, lineBefore) ? requestAt : m_owedFrom;
+        }
         if (why == Reply::Rejected)
             return; // line ends only, or a line too long (logged): no reply
         qDebug().noquote() << QStringLiteral("读取失败：") + LogText::receivedText(buffer);

@@ -11,13 +11,22 @@
 // M450 are of this kind.
 //
 // The reply to a request is the first line that begins after the request went
-// out. A line whose first byte came before it (a late reply to an earlier
-// request, still coming when this one went out) is stale: it is dropped whole
-// when its end comes, and the read goes on for the next line. So are stray
-// bytes without a line end before the request, with the reply line they run
-// into. Where a line begins is told by the bytes since the last line end that
-// the transport had passed on when it wrote the request
-// (Comm::lineBytesBeforeLastWrite).
+// out. Bytes without a line end that wait when a request goes out are one of
+// two things:
+//   - the head of a late reply, while a reply is still owed on the link: a
+//     read gave up on its request (time-out, or what came was no reply) since
+//     the link was opened, no line has ended since, and bytes came after that
+//     request. The line they begin is stale: it is dropped whole when its end
+//     comes, and the read goes on for the next line, so a late reply's tail
+//     is never a reading;
+//   - noise otherwise (a serial adapter or an instrument powering up, a byte
+//     after a reply): dropped, as the bytes before every request are, and the
+//     first line after the request is its reply. They still count toward the
+//     line's length (below): the tail of a flood's long line is no reply.
+// Where a line begins is told by the bytes since the last line end that the
+// transport had passed on when it wrote the request
+// (Comm::lineBytesBeforeLastWrite); where the last line ended, by the same
+// figure against the position of the request in the received stream.
 //
 // No reply line is longer than the family's longest (TextLink::longestLine,
 // or a shorter bound a read names for the channels configured): a longer line
@@ -79,19 +88,20 @@ public:
     // bytes, line end included. A longer one is TooLong: taken out when it is
     // complete (head 0 then), otherwise the buffer is emptied and `head`
     // counts the line so far (an empty buffer is None, whatever the head).
-    // A first line with a head that is not too long is Stale once its end is
-    // in the buffer: it began before the buffer, so it is taken out whole
-    // (blank or not) and `line` is left as it was. `head` follows the lines
-    // taken (0 after a line).
-    static LineScan takeLine(QByteArray &buffer, QString &line, qint64 &head, qint64 longest);
+    // With `staleHead`, a first line with a head that is not too long is
+    // Stale once its end is in the buffer: it began before the buffer, so it
+    // is taken out whole (blank or not) and `line` is left as it was; without,
+    // the head counts toward the bound only and the line is taken as any
+    // other. `head` follows the lines taken (0 after a line).
+    static LineScan takeLine(QByteArray &buffer, QString &line, qint64 &head, qint64 longest, bool staleHead = true);
 
 protected:
     // One reply line within `deadline`, no longer than `longestLine` (0: the
     // family's). Bytes after the line stay for the next read; a line of line
     // ends only counts as no reply (Rejected). A line begun before the request
-    // is dropped and logged, and the wait goes on. A longer line is no reply
-    // either: Rejected at once with `*tooLong` set, and logged with the bytes'
-    // head and count. On a time-out or a dropped link it logs "读取失败：" with
+    // while a reply was owed is dropped and logged, and the wait goes on. A
+    // longer line is no reply either: Rejected at once with `*tooLong` set,
+    // and logged with the bytes' head and count. On a time-out or a dropped link it logs "读取失败：" with
     // the head of the bytes waiting, drops the complete lines among them and
     // keeps an unfinished line that grew during the wait, so a reply still
     // arriving keeps its head for the next read.
@@ -107,8 +117,18 @@ protected:
 private:
     // Where the line reader stands (bufferMutex held): the write whose request
     // start it has counted, the bytes of the buffer's first line that came
-    // before the buffer, and the dropped-bytes count at its last look.
+    // before the buffer, whether they are a late reply's (the line is stale)
+    // or noise (they count toward the bound only), and the dropped-bytes
+    // count at its last look.
     quint64 m_lineWrite = 0;
     qint64 m_lineHead = 0;
+    bool m_headStale = false;
     quint64 m_lineDropped = 0;
+    // A reply is owed (bufferMutex held): a read gave up on its request on
+    // this link, when the received stream stood at m_owedFrom bytes; the
+    // request went out when it stood at m_owedAfter. A line that ends after
+    // the give-up pays the debt.
+    bool m_replyOwed = false;
+    quint64 m_owedFrom = 0;
+    quint64 m_owedAfter = 0;
 };

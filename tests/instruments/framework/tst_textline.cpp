@@ -87,25 +87,30 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("left");
         QTest::addColumn<int>("headAfter");
+        QTest::addColumn<bool>("stale"); // the head is a late reply's, not noise
         using L = TextLineCollection::LineScan;
-        QTest::newRow("at the bound") << QByteArray("12345\r\nB") << 0 << 7 << int(L::Line) << "12345" << QByteArray("B") << 0;
-        QTest::newRow("one over") << QByteArray("123456\r\nB") << 0 << 7 << int(L::TooLong) << "" << QByteArray("B") << 0;
-        QTest::newRow("the head counts") << QByteArray("1234\r\n") << 2 << 7 << int(L::TooLong) << "" << QByteArray() << 0;
+        QTest::newRow("at the bound") << QByteArray("12345\r\nB") << 0 << 7 << int(L::Line) << "12345" << QByteArray("B") << 0 << true;
+        QTest::newRow("one over") << QByteArray("123456\r\nB") << 0 << 7 << int(L::TooLong) << "" << QByteArray("B") << 0 << true;
+        QTest::newRow("the head counts") << QByteArray("1234\r\n") << 2 << 7 << int(L::TooLong) << "" << QByteArray() << 0 << true;
         QTest::newRow("a line with a head is stale")
-            << QByteArray("1\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0;
+            << QByteArray("1\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0 << true;
         QTest::newRow("a stale line that is blank in the buffer")
-            << QByteArray("\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0;
+            << QByteArray("\r\nOK\r\n") << 2 << 7 << int(L::Stale) << "" << QByteArray("OK\r\n") << 0 << true;
         QTest::newRow("a stale line waits for its end")
-            << QByteArray("12") << 2 << 7 << int(L::None) << "" << QByteArray("12") << 2;
+            << QByteArray("12") << 2 << 7 << int(L::None) << "" << QByteArray("12") << 2 << true;
         QTest::newRow("unfinished within") << QByteArray("1234567") << 0 << 7 << int(L::None) << ""
-                                           << QByteArray("1234567") << 0;
-        QTest::newRow("unfinished over") << QByteArray("12345678") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 8;
+                                           << QByteArray("1234567") << 0 << true;
+        QTest::newRow("unfinished over") << QByteArray("12345678") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 8 << true;
         QTest::newRow("the rest of an over-long line")
-            << QByteArray("abc\r\nOK\r\n") << 8 << 7 << int(L::TooLong) << "" << QByteArray("OK\r\n") << 0;
+            << QByteArray("abc\r\nOK\r\n") << 8 << 7 << int(L::TooLong) << "" << QByteArray("OK\r\n") << 0 << true;
         QTest::newRow("nothing yet after an over-long head") << QByteArray() << 8 << 7 << int(L::None) << ""
-                                                             << QByteArray() << 8;
+                                                             << QByteArray() << 8 << true;
         QTest::newRow("blank lines before an over-long one")
-            << QByteArray("\r\n12345678\r\n") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 0;
+            << QByteArray("\r\n12345678\r\n") << 0 << 7 << int(L::TooLong) << "" << QByteArray() << 0 << true;
+        QTest::newRow("a noise head counts toward the bound only")
+            << QByteArray("1\r\nOK\r\n") << 2 << 7 << int(L::Line) << "1" << QByteArray("OK\r\n") << 0 << false;
+        QTest::newRow("a noise head, then line ends only")
+            << QByteArray("\r\nOK\r\n") << 2 << 7 << int(L::Line) << "OK" << QByteArray() << 0 << false;
     }
     void takeLineWithBound()
     {
@@ -116,44 +121,60 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QByteArray, left);
         QFETCH(int, headAfter);
+        QFETCH(bool, stale);
         QString got;
         qint64 h = head;
-        QCOMPARE(int(TextLineCollection::takeLine(buffer, got, h, longest)), scan);
+        QCOMPARE(int(TextLineCollection::takeLine(buffer, got, h, longest, stale)), scan);
         QCOMPARE(got, line);
         QCOMPARE(buffer, left);
         QCOMPARE(h, qint64(headAfter));
     }
 
     // A line counts from its first byte on the wire: bytes of a line still
-    // unfinished when the request went out are its head. The line they begin
-    // is no reply: it is dropped and the next line is the reply, unless the
-    // line is over the bound (1024 bytes here), which fails the read. Bytes
-    // of a line that ended before the request leave the reply as it is.
+    // unfinished when the request went out count toward its bound (1024
+    // bytes here), and a line over it fails the read. They are the head of a
+    // late reply while one is owed (a read gave up and no line has ended
+    // since): the line they begin is no reply, it is dropped and the next line
+    // is the reply. Otherwise they are noise, and the first line is the reply.
     void lineBeforeTheRequestCounts_data()
     {
         QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("owed"); // the read before timed out
         QTest::addColumn<QString>("read");
-        QTest::newRow("nothing") << QByteArray() << "1.5";
-        QTest::newRow("a line that ended") << QByteArray("x\r\n") << "1.5";
-        QTest::newRow("a stray byte") << QByteArray("x") << "2.5";
-        QTest::newRow("up to the bound") << QByteArray(1019, 'x') << "2.5";
-        QTest::newRow("one over") << QByteArray(1020, 'x') << "-";
-        QTest::newRow("far over") << QByteArray(100000, 'x') << "-";
+        QTest::newRow("nothing") << QByteArray() << false << "1.5";
+        QTest::newRow("a stray byte") << QByteArray("x") << false << "1.5";
+        QTest::newRow("up to the bound") << QByteArray(1019, 'x') << false << "1.5";
+        QTest::newRow("one over") << QByteArray(1020, 'x') << false << "-";
+        QTest::newRow("far over") << QByteArray(100000, 'x') << false << "-";
+        QTest::newRow("owed: nothing") << QByteArray() << true << "1.5";
+        QTest::newRow("owed: a line that ended") << QByteArray("x\r\n") << true << "1.5";
+        QTest::newRow("owed: a stray byte") << QByteArray("x") << true << "2.5";
+        QTest::newRow("owed: a line that ended, then a stray byte") << QByteArray("x\r\ny") << true << "1.5";
+        QTest::newRow("owed: up to the bound") << QByteArray(1019, 'x') << true << "2.5";
+        QTest::newRow("owed: one over") << QByteArray(1020, 'x') << true << "-";
+        QTest::newRow("owed: far over") << QByteArray(100000, 'x') << true << "-";
     }
     void lineBeforeTheRequestCounts()
     {
         QFETCH(QByteArray, before);
+        QFETCH(bool, owed);
         QFETCH(QString, read);
+        const auto exchange = [&] {
+            return Sim::onWorker([&] {
+                QString line;
+                return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+            });
+        };
+        if (owed) { // no answer: the read gives up
+            replyBytes.clear();
+            QCOMPARE(exchange(), QStringLiteral("-"));
+        }
         replyBytes = "1.5\r\n2.5\r\n";
         if (!before.isEmpty()) {
             sim->inject(before);
             QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before.size()));
         }
-        QCOMPARE(Sim::onWorker([&] {
-            QString line;
-            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
-        }),
-                 read);
+        QCOMPARE(exchange(), read);
     }
 
     // What waits for a reader is bounded: beyond the bound the oldest bytes go

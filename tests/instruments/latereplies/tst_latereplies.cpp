@@ -7,12 +7,21 @@
 #include "../m310/m310textrig.h"
 #include "channelrecords.h"
 
+#include "instruments/comm.h"
 #include "instruments/factory.h"
+#include "instruments/fluke/collection159xa.h"
 #include "instruments/fluke/collection1586a.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/k60/k60timing.h"
+#include "instruments/m310/m310timing.h"
+#include "instruments/m320/m320timing.h"
+#include "m320sim.h"
+#include "m450sim.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -29,6 +38,15 @@ struct Peer {
     // The reading from the next request on, and the driver's value of it.
     virtual void setReading(int n) = 0;
     virtual QString value(int n) const = 0;
+    // The reply line of reading n as the instrument sends it (text families).
+    virtual QByteArray replyLine(int n) const = 0;
+    // Bytes of a reply that go out before the next request when it straddles
+    // that request, and the pause before every reply meanwhile (text families
+    // answer a while after the tail, as a slow instrument does).
+    virtual int straddleHead() const = 0;
+    virtual int replyDelayMs() const { return 100; }
+    // The driver asks again within a read whose request got no reply.
+    virtual bool asksAgain() const { return false; }
 };
 
 class Scanner1586A : public Peer
@@ -44,27 +62,75 @@ public:
     }
     void setReading(int n) override { m_rig.instrument->setReadings(value(n).toLatin1()); }
     QString value(int n) const override { return QStringLiteral("+%1.2345678900E+01").arg(n); }
+    QByteArray replyLine(int n) const override { return value(n).toLatin1() + "\r\n"; }
+    int straddleHead() const override { return 4; } // the tail "345678900E+01" reads as a number
 
 private:
     FlukeTest::Rig<Collection1586A, FlukeSim::Scanner1586A> m_rig;
 };
 
-class M310Text : public Peer
+class Readout159x : public Peer
 {
 public:
+    Readout159x()
+    {
+        QStringList probes;
+        for (int i = 1; i <= 14; ++i)
+            probes << QStringLiteral("CH%1").arg(i);
+        m_rig.instrument->setProbes(probes);
+    }
     Sim::Simulator &sim() override { return m_rig.sim; }
     Collection *driver() override { return m_rig.driver.get(); }
     bool open(const QString &transport) override
     {
-        Collection *d = m_rig.driver.get();
+        // The open's probe assignments want no reply: the table goes once the
+        // last of them is in.
+        const QByteArray last("INP14:PROB:IDEN \"CH14\"\r\n");
+        Collection159XA *d = m_rig.driver.get();
+        const ChannelRecord thermistor = TestRecords::withCoefficients(
+            TestRecords::channel("2", "热敏电阻", "R(T)"), {"1.5e-3", "2.5e-4", "0", "1e-7"});
         return m_rig.open(transport)
-               && Sim::onWorker([d] { return d->configureChannels("中速", {M310TextTest::thermistor("101")}); });
+               && QTest::qWaitFor([&] { return m_rig.sim.requests().contains(last); }, 5000)
+               && Sim::onWorker([=] { return d->configureChannels("中速", {thermistor}); });
     }
-    void setReading(int n) override { m_rig.instrument->setReadingLine(QByteArray::number(20 + n) + ".2345"); }
-    QString value(int n) const override { return QStringLiteral("%1.234500").arg(20 + n); }
+    void setReading(int n) override { m_rig.instrument->setReading(2, QByteArray::number(20 + n) + ".5,C"); }
+    QString value(int n) const override { return QStringLiteral("%1.50000000").arg(20 + n); }
+    QByteArray replyLine(int n) const override { return QByteArray::number(20 + n) + ".5,C\r\n"; }
+    int straddleHead() const override { return 1; } // the tail "1.5,C" reads as a number
+    bool asksAgain() const override { return true; }
 
 private:
-    M310TextTest::Rig m_rig{QStringLiteral("M310-NTC-V2")};
+    FlukeTest::Rig<Collection159XA, FlukeSim::Readout159x> m_rig;
+};
+
+// The M310 text dialect and the M450, which speaks it.
+class TextModule : public Peer
+{
+public:
+    explicit TextModule(const QString &model)
+        : m_rig(model == QLatin1String("M450")
+                    ? std::make_unique<M310TextTest::Rig>(model, std::make_shared<M310Sim::M450Module>())
+                    : std::make_unique<M310TextTest::Rig>(model))
+        , m_channel(model == QLatin1String("M450") ? M310TextTest::thermocouple("101")
+                                                   : M310TextTest::thermistor("101"))
+    {
+    }
+    Sim::Simulator &sim() override { return m_rig->sim; }
+    Collection *driver() override { return m_rig->driver.get(); }
+    bool open(const QString &transport) override
+    {
+        Collection *d = m_rig->driver.get();
+        const ChannelRecord channel = m_channel;
+        return m_rig->open(transport) && Sim::onWorker([=] { return d->configureChannels("中速", {channel}); });
+    }
+    void setReading(int n) override { m_rig->instrument->setReadingLine(QByteArray::number(20 + n) + ".2345"); }
+    QString value(int n) const override { return QStringLiteral("%1.234500").arg(20 + n); }
+    QByteArray replyLine(int n) const override { return QByteArray::number(20 + n) + ".2345\r\n"; }
+    int straddleHead() const override { return 3; } // the tail "2345" reads as a number
+
+private:
+    std::unique_ptr<M310TextTest::Rig> m_rig;
+    const ChannelRecord m_channel;
 };
 
 class K60Module : public Peer
@@ -84,74 +150,212 @@ public:
     }
     void setReading(int n) override { m_rig.module->setDouble(0x0019, 20.0 + n); }
     QString value(int n) const override { return QStringLiteral("%1.0000000000").arg(20 + n); }
+    QByteArray replyLine(int) const override { return {}; }
+    int straddleHead() const override { return 5; }
+    // The module answers at once, so that no reply is still coming when the
+    // driver asks again within a read.
+    int replyDelayMs() const override { return 0; }
+    bool asksAgain() const override { return true; }
 
 private:
     K60Test::Rig<Collection> m_rig;
+};
+
+class M320Module : public Peer
+{
+public:
+    Sim::Simulator &sim() override { return m_sim; }
+    Collection *driver() override { return m_driver.get(); }
+    bool open(const QString &transport) override
+    {
+        const bool pty = transport == QLatin1String("pty");
+        const QString type = pty ? QStringLiteral("串口") : QStringLiteral("网络");
+        const QString address = pty ? m_sim.startPty() : QStringLiteral("127.0.0.1");
+        const QString third = pty ? QStringLiteral("9600") : QString::number(m_sim.startTcp());
+        Collection *d = m_driver.get();
+        return Sim::onWorker([=] {
+            return d->open(type, address, third)
+                   && d->configureChannels("快速", {TestRecords::channel("101", "热电偶", "K")});
+        });
+    }
+    void setReading(int n) override { m_module->setValue(0, 20.5f + float(n)); }
+    QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
+    QByteArray replyLine(int) const override { return {}; }
+    int straddleHead() const override { return 5; }
+    int replyDelayMs() const override { return 0; }
+    ~M320Module() override
+    {
+        if (m_driver->isOpen())
+            m_driver->closeNow();
+    }
+
+private:
+    std::shared_ptr<M320Sim::Module> m_module = std::make_shared<M320Sim::Module>(0x01);
+    Sim::Simulator m_sim{m_module};
+    std::unique_ptr<Collection> m_driver{createCollection(QStringLiteral("M320"))};
 };
 
 std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
 {
     if (model == QLatin1String("1586A"))
         return std::make_unique<Scanner1586A>();
-    if (model == QLatin1String("M310-NTC-V2"))
-        return std::make_unique<M310Text>();
+    if (model == QLatin1String("159XA"))
+        return std::make_unique<Readout159x>();
+    if (model == QLatin1String("M310-NTC-V2") || model == QLatin1String("M450"))
+        return std::make_unique<TextModule>(model);
+    if (model == QLatin1String("M320"))
+        return std::make_unique<M320Module>();
     return std::make_unique<K60Module>(transport);
 }
 
+// Holds the GUI thread, which hands a driver its link state, until the
+// driver's transport has passed on `bytes` bytes: what the instrument says
+// as the link comes up is then in before the driver's first request can go.
+void holdOpenUntilReceived(Collection *d, quint64 bytes)
+{
+    QTimer::singleShot(0, [d, bytes] {
+        const QDeadlineTimer deadline(10000);
+        while (d->transportObject()->bytesPassedOn() < bytes && !deadline.hasExpired())
+            QThread::msleep(1);
+    });
+}
+
+// Bytes without a line end that are no reply.
+const QByteArray Noise("~*");
+
 } // namespace
 
-// A reply that misses its driver's wait and is still coming when the driver
-// asks again: its head before the next request, its tail after it, then that
-// request's own reply. No fragment of it is ever a reading, and every read
-// after it gives its own request's reading. Reads wait 400 ms here.
+// Bytes that are no reply to the request a driver waits for: a reply that
+// misses its driver's wait and is still coming when the driver asks again,
+// and noise (bytes at the start of a link, after an answered exchange, after
+// every reply). No fragment of a late reply is ever a reading, noise costs
+// no reading, and every read after them gives its own request's reading.
+// Reads that run out wait a second.
 class TstLateReplies : public TransportTest::TestClass
 {
     Q_OBJECT
 
-private slots:
-    void replyAcrossTheNextRequest_data()
+    // A read that is answered ends as soon as its reply is in; the reply waits
+    // (at least a second in tests) run out only where a row wants them to.
+    void pinWaits()
     {
-        QTest::addColumn<QString>("model");
-        QTest::addColumn<int>("headBytes");      // of the late reply, before the next request
-        QTest::addColumn<int>("replyDelayMs");   // of every reply; the tail goes at once
-        QTest::addColumn<bool>("firstAnswered"); // the family asks again within a read
-        // The tails "345678900E+01" and "2345" would read as numbers. The
-        // reply comes a while after the tail, as from a slow instrument.
-        QTest::newRow("1586A") << "1586A" << 4 << 100 << false;
-        QTest::newRow("M310 text") << "M310-NTC-V2" << 3 << 100 << false;
-        // The frame's tail is no frame: the try fails at once and the next one
-        // is answered. The module answers at once, so that no reply is still
-        // coming when the driver asks again within a read.
-        QTest::newRow("K60 registers") << "K60-NTC" << 5 << 0 << true;
+        Timing::override(Timing::Fluke1586FetchWait, 1000);
+        Timing::override(Timing::Fluke1586FetchMargin, 0);
+        Timing::override(Timing::M320ScanWait, 1000);
+        Timing::override(Timing::K60ReadRetryPause, 20);
     }
-    void replyAcrossTheNextRequest()
+
+    // The script of a row, step by step, against the peer; each read's step
+    // says what it returns: "v" its own request's reading, "?" its
+    // own reading where the driver asks again within a read whose request got
+    // no reply (the 159x, the K60), none elsewhere. The other
+    // steps: "~" noise arrives (two bytes without a line end); "straddle": the
+    // next reply misses its read's wait and its tail comes after the next
+    // request; "silent": the next request gets no answer; "late": the answer
+    // the last read missed comes whole.
+    void runScript(const QString &model, const Sim::Faults &atStart, const QStringList &script)
     {
         QFETCH_GLOBAL(QString, transport);
-        QFETCH(QString, model);
-        QFETCH(int, headBytes);
-        QFETCH(int, replyDelayMs);
-        QFETCH(bool, firstAnswered);
-        Timing::override(Timing::Fluke1586FetchWait, 400);
-        Timing::override(Timing::TextReplyWait, 400);
-        Timing::override(Timing::RegisterReplyWait, 400);
-        Timing::override(Timing::K60ReadRetryPause, 20);
+        pinWaits();
         const std::unique_ptr<Peer> peer = peerFor(model, transport);
-        QVERIFY(peer->open(transport));
         Collection *d = peer->driver();
-        const auto read = [d] {
-            QStringList values;
-            return d->readChannelData(values) ? values : QStringList{"-"};
+        peer->sim().setFaults(atStart);
+        if (!atStart.greeting.isEmpty())
+            holdOpenUntilReceived(d, quint64(atStart.greeting.size()));
+        QVERIFY(peer->open(transport));
+        const auto allReceived = [&] {
+            return QTest::qWaitFor([&] { return d->transportObject()->bytesPassedOn() == quint64(peer->sim().bytesSent()); });
         };
+        QVERIFY(allReceived());
 
-        peer->setReading(1);
-        Sim::Faults faults = Sim::Faults::straddling(headBytes);
-        faults.replyDelayMs = replyDelayMs;
-        peer->sim().setFaults(faults);
-        QCOMPARE(Sim::onWorker(read), firstAnswered ? QStringList{peer->value(1)} : QStringList{"-"});
-        for (int n = 2; n <= 4; ++n) {
-            peer->setReading(n);
-            QCOMPARE(Sim::onWorker(read), QStringList{peer->value(n)});
+        QStringList got, wanted;
+        int n = 0;
+        for (const QString &step : script) {
+            if (step == QLatin1String("~")) {
+                peer->sim().inject(Noise);
+                QVERIFY(allReceived());
+            } else if (step == QLatin1String("straddle")) {
+                Sim::Faults faults = atStart;
+                faults.straddleNext = 1;
+                faults.straddleHead = peer->straddleHead();
+                faults.replyDelayMs = peer->replyDelayMs();
+                peer->sim().setFaults(faults);
+            } else if (step == QLatin1String("silent")) {
+                Sim::Faults faults = atStart;
+                faults.ignoreNext = 1;
+                peer->sim().setFaults(faults);
+            } else if (step == QLatin1String("late")) {
+                peer->sim().inject(peer->replyLine(n));
+                QVERIFY(allReceived());
+            } else {
+                peer->setReading(++n);
+                QStringList values;
+                got << (Sim::onWorker([&] { return d->readChannelData(values); }) ? values.join(',') : "-");
+                const bool answered = step == QLatin1String("v") || (step == QLatin1String("?") && peer->asksAgain());
+                wanted << (answered ? peer->value(n) : QStringLiteral("-"));
+            }
         }
+        QCOMPARE(got, wanted);
+    }
+
+    // The rows both kinds of family share.
+    static void commonRows(const QStringList &models)
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Sim::Faults>("atStart");
+        QTest::addColumn<QStringList>("script");
+        for (const QString &model : models) {
+            const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(model + ": " + what)) << model; };
+            row("noise at the link's start") << Sim::Faults::greeted(Noise) << QStringList{"v", "v", "v"};
+            row("noise after an answered exchange") << Sim::Faults() << QStringList{"v", "~", "v", "~", "~", "v"};
+            // The M320's scan reply is any length its checksum closes, so a
+            // byte glued to it makes it no frame, as on a Modbus line, where
+            // only a silence ends a frame.
+            if (model != QLatin1String("M320"))
+                row("a stray byte after every reply") << Sim::Faults::trailing("~") << QStringList{"v", "v", "v"};
+            // The late reply's head comes before the next request, its tail
+            // after it.
+            row("a late reply across the next request") << Sim::Faults() << QStringList{"straddle", "?", "v", "v"};
+            row("noise after a late reply across the next request")
+                << Sim::Faults() << QStringList{"straddle", "?", "v", "~", "v"};
+        }
+    }
+
+private slots:
+    // The text-line families share one rule: bytes before a request are the
+    // head of a late reply only while a reply is owed (a read gave up since the
+    // link opened, and no line has ended since); otherwise they are noise.
+    void textFamilies_data()
+    {
+        commonRows({"1586A", "159XA", "M310-NTC-V2", "M450"});
+        for (const QString model : {"1586A", "159XA", "M310-NTC-V2", "M450"}) {
+            const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(model + ": " + what)) << model; };
+            // The answer a read missed came whole: the debt is paid, and
+            // noise after it is noise.
+            row("noise after a late reply that ended") << Sim::Faults()
+                                                       << QStringList{"v", "silent", "?", "late", "~", "v", "v"};
+            // Every reply ends with a stray byte; one read misses its answer.
+            row("a stray byte after every reply and a silence")
+                << Sim::Faults::trailing("~") << QStringList{"v", "silent", "?", "v", "v"};
+        }
+    }
+    void textFamilies()
+    {
+        QFETCH(QString, model);
+        QFETCH(Sim::Faults, atStart);
+        QFETCH(QStringList, script);
+        runScript(model, atStart, script);
+    }
+
+    // Register frames carry their own length and check: the same bytes are
+    // never a reading either.
+    void registerFamilies_data() { commonRows({"K60-NTC", "M320"}); }
+    void registerFamilies()
+    {
+        QFETCH(QString, model);
+        QFETCH(Sim::Faults, atStart);
+        QFETCH(QStringList, script);
+        runScript(model, atStart, script);
     }
 };
 
