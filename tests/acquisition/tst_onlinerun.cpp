@@ -5,17 +5,20 @@
 
 #include "acquisition/onlinerun.h"
 #include "instruments/collection.h"
+#include "instruments/comm.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/m320/m320timing.h"
 #include "store/database.h"
 #include "store/timing.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <limits>
 #include <memory>
@@ -418,23 +421,28 @@ private slots:
     }
 
     // Reconnection with the simulator kit's faults on a 1586A over TCP: a
-    // dropped link is cured by the automatic reconnection; a silent
-    // instrument goes on to the manual mode, which the user ends by continuing
-    // once the instrument answers again.
+    // dropped link is cured by the automatic reconnection, also when the
+    // instrument says something that is no reply as the link comes back; a
+    // silent instrument goes on to the manual mode, which the user ends by
+    // continuing once the instrument answers again.
     void reconnect_data()
     {
         QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("noise"); // stray bytes right after the reopen
         QTest::addColumn<QStringList>("faults");
-        QTest::newRow("dropped link") << false << QStringList{"数据获取失败。", "设备重新连接。", "设备连接成功。"};
+        const QStringList automatic{"数据获取失败。", "设备重新连接。", "设备连接成功。"};
+        QTest::newRow("dropped link") << false << false << automatic;
+        QTest::newRow("dropped link, noise after the reopen") << false << true << automatic;
         // The 1586A's link opens without a word from the instrument: the
         // automatic reconnection "succeeds" and its read fails.
-        QTest::newRow("silence") << true
+        QTest::newRow("silence") << true << false
                                  << QStringList{"数据获取失败。", "设备重新连接。", "设备连接成功。",
                                                 "进入手动重连模式！", "手动重连成功！"};
     }
     void reconnect()
     {
         QFETCH(bool, silent);
+        QFETCH(bool, noise);
         QFETCH(QStringList, faults);
         Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
@@ -445,7 +453,15 @@ private slots:
         Online::RunPlan plan;
         Online::makeRunPlan(s, plan);
         std::unique_ptr<Collection> scanner(createCollection("1586A"));
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<FaultHook>();
+        if (noise) // in before the run's next request, as from an instrument powering up
+            recorder->onFault("设备连接成功。", [&] {
+                pair.scannerSim.inject("\x7f~");
+                const QDeadlineTimer deadline(10000);
+                while (scanner->transportObject()->bytesPassedOn() < quint64(pair.scannerSim.bytesSent())
+                       && !deadline.hasExpired())
+                    QThread::msleep(1);
+            });
         OnlineRun run(plan, {scanner.get()}, recorder);
         QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return run.acquire(); });
