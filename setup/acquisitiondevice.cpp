@@ -677,7 +677,9 @@ void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
         return;
     const DeviceRecord d = m_deviceRows.at(row);
     const QString type = d.signalMode;
-    const QString interval = QString::number(d.scanInterval, 'g', 6);
+    // The stored interval in full: the table shows it to 6 digits only, and a
+    // save that changes nothing must neither round it nor count as an edit.
+    const QString interval = scanIntervalText(d.scanInterval);
 
     m_loading = true;
     comboBox_Mode->setCurrentText(d.model);

@@ -5,13 +5,12 @@
 #include "utilities.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QSqlQuery>
 
 namespace {
 
 const QChar Comma = QLatin1Char(',');
-
-QString intervalText(double seconds) { return QString::number(seconds, 'g', 6); }
 
 bool readDevices(QList<DeviceRecord> &out, const Sql::Statement &st)
 {
@@ -112,10 +111,18 @@ bool readConfigs(QList<ChannelConfigRecord> &out, const Sql::Statement &st)
 
 } // namespace
 
+QString scanIntervalText(double seconds)
+{
+    const QString text = QString::number(seconds, 'g', 6);
+    if (text.toDouble() == seconds)
+        return text;
+    return QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+}
+
 bool insertAcquisitionDevice(DeviceRecord d)
 {
     const Sql::Statement st{QStringLiteral("insert into AcquisitionDevice values ( ?,?,?,?,?,?,?,?,?)"),
-                            {QString::number(d.number), d.model, d.serialNumber, intervalText(d.scanInterval),
+                            {QString::number(d.number), d.model, d.serialNumber, scanIntervalText(d.scanInterval),
                              d.scanRate, d.channelConfig, d.signalMode, d.ipCom, d.portBaudRate}};
     QSqlQuery q = Sql::query();
     if (!Sql::execOnce(q, st))
@@ -131,12 +138,12 @@ bool updateAcquisitionDevice(DeviceRecord d, DeviceUpdate columns)
             ? Sql::Statement{QStringLiteral("UPDATE AcquisitionDevice SET Model = ?, ScanInterval = ?, ScanRate = ?, "
                                             "ChannelConfig = ?, SignalMode = ?, IP_COM = ?, Port_BaudRate = ? "
                                             "WHERE SerialNumber = ?"),
-                             {d.model, intervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode,
+                             {d.model, scanIntervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode,
                               d.ipCom, d.portBaudRate, d.serialNumber}}
             : Sql::Statement{QStringLiteral("UPDATE AcquisitionDevice SET ScanInterval = ?, ScanRate = ?, "
                                             "ChannelConfig = ?, SignalMode = ?, IP_COM = ?, Port_BaudRate = ? "
                                             "WHERE SerialNumber = ?"),
-                             {intervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode, d.ipCom,
+                             {scanIntervalText(d.scanInterval), d.scanRate, d.channelConfig, d.signalMode, d.ipCom,
                               d.portBaudRate, d.serialNumber}};
     QSqlQuery q = Sql::query();
     if (!Sql::execOnce(q, st))

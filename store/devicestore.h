@@ -9,6 +9,11 @@
 // number) and ChannelConfig (one row per named channel table, keyed by name).
 // Rows come back in the order they were written.
 
+// The text a scan interval is stored as: 6 significant digits, or all the
+// digits it takes to read back the same value, so that a device saved again
+// unchanged keeps its interval.
+QString scanIntervalText(double seconds);
+
 bool insertAcquisitionDevice(DeviceRecord device);
 // Changes every column but Number, Model and SerialNumber of the device's row;
 // with ModelToo the Model column as well.

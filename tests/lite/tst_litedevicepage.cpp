@@ -436,19 +436,32 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("unchanged save") << "none" << true;
-        QTest::newRow("port") << "port" << false;
-        QTest::newRow("scan interval") << "interval" << false;
-        QTest::newRow("channel settings, write fails") << "channels" << false;
-        QTest::newRow("same channel settings, write fails") << "same channels" << true;
+        QTest::addColumn<QString>("interval"); // the scan interval set up with
+        QTest::addColumn<bool>("newPage");     // edited on a new page, from the double-clicked row
+        QTest::newRow("unchanged save") << "none" << true << "10" << false;
+        // The table shows 6 significant digits; the editor takes all of them.
+        QTest::newRow("unchanged save, new page, interval of 8 digits") << "none" << true << "1.2345678" << true;
+        QTest::newRow("interval of 8 digits edited as shown") << "interval as shown" << false << "1.2345678" << true;
+        QTest::newRow("port") << "port" << false << "10" << false;
+        QTest::newRow("scan interval") << "interval" << false << "10" << false;
+        QTest::newRow("channel settings, write fails") << "channels" << false << "10" << false;
+        QTest::newRow("same channel settings, write fails") << "same channels" << true << "10" << false;
     }
     void editedDeviceInUse()
     {
         QFETCH(QString, edit);
         QFETCH(bool, offered);
-        openPage(QStringLiteral("1586A"), QStringLiteral("tcp"));
+        QFETCH(QString, interval);
+        QFETCH(bool, newPage);
+        openPage(QStringLiteral("1586A"), QStringLiteral("tcp"), interval);
         setUp(storeChannels(2));
         QCOMPARE(TestSupport::offeredForRun(settings, Acquisition::Edition::Lite), QStringList{"1_1586A"});
+        if (newPage) {
+            page.reset(new Lite::AcquisitionDevice);
+            page->setSettings(&settings);
+            page->tw_Acquisition_doubleClicked(0, 0);
+            QCOMPARE(indicator()->text(), QStringLiteral("已连接"));
+        }
 
         TestSupport::MessageSeam seam;
         if (edit.endsWith(QLatin1String("channels"))) {
@@ -467,6 +480,10 @@ private slots:
                 w<QLineEdit>("lineEdit_BaudRate")->setText(QStringLiteral("1"));
             if (edit == QLatin1String("interval"))
                 w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("30"));
+            if (edit == QLatin1String("interval as shown")) {
+                QCOMPARE(cell(devices(), 0, 4), QStringLiteral("1.23457"));
+                w<QLineEdit>("lineEdit_Interval")->setText(cell(devices(), 0, 4));
+            }
             seam.expect(QStringLiteral("数据保存成功！"));
             QTest::mouseClick(w<QPushButton>("pushButton_Save"), Qt::LeftButton);
             QVERIFY(seam.allSeen());
@@ -481,6 +498,8 @@ private slots:
             QCOMPARE(inUse.portBaudRate, stored.portBaudRate);
             QCOMPARE(inUse.scanInterval, stored.scanInterval);
         }
+        if (edit == QLatin1String("none"))
+            QCOMPARE(storedDevices().first().scanInterval, interval.toDouble());
     }
 
     // Bad connection information is refused before the busy box opens; the

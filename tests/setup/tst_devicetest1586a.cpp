@@ -60,7 +60,7 @@ const QString kIdentity = QStringLiteral("FLUKE,1586A,3954012,1.00/1.10");
 // What a run of the device goes by.
 QString runSettings(const DeviceRecord &d)
 {
-    return QStringList{d.model, d.serialNumber, QString::number(d.scanInterval), d.scanRate, d.channelConfig,
+    return QStringList{d.model, d.serialNumber, QString::number(d.scanInterval, 'g', 17), d.scanRate, d.channelConfig,
                        d.signalMode, d.ipCom, d.portBaudRate}
         .join(QLatin1Char('|'));
 }
@@ -159,16 +159,21 @@ private slots:
         QTest::addColumn<bool>("newPage"); // edited on a new page, from the double-clicked row
         QTest::addColumn<bool>("offered");
         QTest::addColumn<QString>("retest"); // "passes", "fails" or none
-        QTest::newRow("unchanged") << "none" << false << true << "";
-        QTest::newRow("unchanged, new page") << "none" << true << true << "";
-        QTest::newRow("port") << "port" << false << false << "passes";
-        QTest::newRow("port, new page") << "port" << true << false << "passes";
-        QTest::newRow("port changed and back") << "port and back" << false << true << "";
-        QTest::newRow("address") << "address" << false << false << "fails";
-        QTest::newRow("configuration") << "configuration" << false << false << "passes";
-        QTest::newRow("scan interval") << "interval" << false << false << "passes";
-        QTest::newRow("scan rate") << "rate" << false << false << "passes";
-        QTest::newRow("communication type") << "type" << false << false << "passes";
+        QTest::addColumn<QString>("interval"); // the scan interval tested with
+        QTest::newRow("unchanged") << "none" << false << true << "" << "10";
+        QTest::newRow("unchanged, new page") << "none" << true << true << "" << "10";
+        // The table shows 6 significant digits; the editor takes all of them.
+        QTest::newRow("unchanged, new page, interval of 8 digits") << "none" << true << true << "" << "1.2345678";
+        QTest::newRow("interval of 8 digits edited as shown") << "interval as shown" << true << false << "passes"
+                                                              << "1.2345678";
+        QTest::newRow("port") << "port" << false << false << "passes" << "10";
+        QTest::newRow("port, new page") << "port" << true << false << "passes" << "10";
+        QTest::newRow("port changed and back") << "port and back" << false << true << "" << "10";
+        QTest::newRow("address") << "address" << false << false << "fails" << "10";
+        QTest::newRow("configuration") << "configuration" << false << false << "passes" << "10";
+        QTest::newRow("scan interval") << "interval" << false << false << "passes" << "10";
+        QTest::newRow("scan rate") << "rate" << false << false << "passes" << "10";
+        QTest::newRow("communication type") << "type" << false << false << "passes" << "10";
     }
     void editedDeviceInUse()
     {
@@ -177,10 +182,12 @@ private slots:
         QFETCH(bool, newPage);
         QFETCH(bool, offered);
         QFETCH(QString, retest);
+        QFETCH(QString, interval);
         if (transport != QLatin1String("tcp"))
             QSKIP("edits a network device");
         instrument->setReadings("31.56,-0.5");
         QVERIFY(openPage(transport));
+        w<QLineEdit>("lineEdit_Interval")->setText(interval);
         runDeviceTest();
         QVERIFY(deviceSaved());
         QCOMPARE(TestSupport::offeredForRun(settings), QStringList{"1_1586A"});
@@ -213,6 +220,11 @@ private slots:
         }
         if (edit == QLatin1String("interval"))
             w<QLineEdit>("lineEdit_Interval")->setText(QStringLiteral("20"));
+        if (edit == QLatin1String("interval as shown")) {
+            const QString shown = w<QTableWidget>("tableWidget_AcquisitionList")->item(0, 4)->text();
+            QCOMPARE(shown, QStringLiteral("1.23457"));
+            w<QLineEdit>("lineEdit_Interval")->setText(shown);
+        }
         if (edit == QLatin1String("rate")) {
             auto *rate = w<QComboBox>("comboBox_Rate");
             rate->setCurrentIndex((rate->currentIndex() + 1) % rate->count());
@@ -238,6 +250,8 @@ private slots:
         QCOMPARE(devices->item(0, 1)->text(), offered ? QStringLiteral("已连接") : QStringLiteral("未连接"));
         if (offered)
             QCOMPARE(runSettings(settings.connectedDevices.first()), runSettings(storedDevices().first()));
+        if (edit == QLatin1String("none"))
+            QCOMPARE(storedDevices().first().scanInterval, interval.toDouble());
 
         if (retest == QLatin1String("passes")) {
             runDeviceTest();

@@ -128,8 +128,11 @@ private slots:
         QTest::newRow("0.5") << 0.5 << "0.5" << 0.5;
         QTest::newRow("2.5") << 2.5 << "2.5" << 2.5;
         QTest::newRow("60") << 60.0 << "60" << 60.0;
-        QTest::newRow("seven digits") << 1.2345678 << "1.23457" << 1.23457;
-        QTest::newRow("large") << 1234567.0 << "1.23457e+06" << 1234570.0;
+        QTest::newRow("million") << 1e6 << "1e+06" << 1e6;
+        // More digits than six are kept: a device saved again unchanged keeps its interval.
+        QTest::newRow("eight digits") << 1.2345678 << "1.2345678" << 1.2345678;
+        QTest::newRow("large") << 1234567.0 << "1234567" << 1234567.0;
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004" << 0.1 + 0.2;
     }
     void scanIntervalText()
     {
