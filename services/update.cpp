@@ -1,5 +1,6 @@
 #include "update.h"
 
+#include "installerfile.h"
 #include "store/systemset.h"
 #include "store/timing.h"
 
@@ -7,126 +8,21 @@
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 UpdatePrompts::~UpdatePrompts() = default;
 
 namespace {
 const char *const kUpdatePath = "/norvale/index.php/Home/Update/";
-
-// How a download folder took the installer's file.
-enum class Created { Opened, FolderIsLink, NameIsFolder, Failed };
-
-// Creates `path`, an entry of `folder`, as a new regular file and opens it in
-// `file` for writing; `device` and `inode` receive the file's identity. The
-// folder is made when it is missing; one that is itself a link is not written
-// to. Whatever else has the file's name goes first: a link itself, never what
-// it leads to, and an empty folder; a folder with contents is the user's and
-// stays.
-Created createInstallerFile(const QString &folder, const QString &path, QFile &file, quint64 &device,
-                            quint64 &inode)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray dir = QFile::encodeName(folder);
-    struct stat st {};
-    if (::lstat(dir.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return Created::FolderIsLink;
-    if (!QDir().mkpath(folder) || ::lstat(dir.constData(), &st) != 0)
-        return Created::Failed;
-    if (S_ISLNK(st.st_mode))
-        return Created::FolderIsLink;
-    if (!S_ISDIR(st.st_mode))
-        return Created::Failed;
-    const QByteArray name = QFile::encodeName(path);
-    if (::lstat(name.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            if (::rmdir(name.constData()) != 0)
-                return errno == ENOTEMPTY || errno == EEXIST ? Created::NameIsFolder : Created::Failed;
-        } else if (::unlink(name.constData()) != 0) {
-            return Created::Failed;
-        }
-    }
-    // Only a file made here and now: an entry that appeared meanwhile makes this fail.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return Created::Failed;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Created::Failed;
-    }
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Created::Failed;
-    }
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
-    return Created::Opened;
-#else
-    if (QFileInfo(folder).isSymLink())
-        return Created::FolderIsLink;
-    if (!QDir().mkpath(folder))
-        return Created::Failed;
-    const QFileInfo entry(path);
-    if (entry.isDir() && !entry.isSymLink()) {
-        if (!QDir().rmdir(path))
-            return QDir(path).isEmpty() ? Created::Failed : Created::NameIsFolder;
-    } else if (entry.exists() || entry.isSymLink()) {
-        QFile::remove(path);
-    }
-    file.setFileName(path);
-    device = inode = 0;
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ? Created::Opened : Created::Failed;
-#endif
-}
-
-#ifdef Q_OS_UNIX
-bool isFile(const struct stat &st, quint64 device, quint64 inode)
-{
-    return S_ISREG(st.st_mode) && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
-}
-#endif
-
-// Makes the installer at `path` executable for its owner, provided the path
-// still names the very file the download wrote.
-bool makeInstallerExecutable(const QString &path, quint64 device, quint64 inode)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    const bool own = ::fstat(fd, &st) == 0 && isFile(st, device, inode)
-                     && ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0;
-    ::close(fd);
-    return own;
-#else
-    Q_UNUSED(device)
-    Q_UNUSED(inode)
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink()
-           && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-#endif
-}
 } // namespace
 
 Update::Update(UpdatePrompts *prompts, const UpdateConfig &config, QObject *parent)
@@ -333,35 +229,28 @@ void Update::downloadUpdate()
     }
 
     const QString name = downloadFileName(url);
-    auto file = std::make_unique<QFile>();
-    QString path;
+    auto installer = std::make_unique<InstallerFile>();
     QString refusal; // why the first folder that had a reason of its own refused
     if (!name.isEmpty()) {
         for (const QString &folder : downloadFolders()) {
-            path = QDir(folder).absoluteFilePath(name);
-            const Created created = createInstallerFile(folder, path, *file, m_fileDevice, m_fileInode);
-            if (created == Created::Opened)
+            const InstallerFile::Created created = installer->create(folder, name);
+            if (created == InstallerFile::Created::Opened)
                 break;
-            if (created == Created::FolderIsLink) {
+            if (created == InstallerFile::Created::FolderIsLink) {
                 qDebug() << "下载目录是链接：" << folder;
                 if (refusal.isEmpty())
                     refusal = tr("下载目录是链接，不能写入：") + QDir::toNativeSeparators(folder);
-            } else if (created == Created::NameIsFolder) {
-                qDebug() << "下载目录中已有同名文件夹：" << path;
-                if (refusal.isEmpty())
-                    refusal = tr("下载目录中已有同名文件夹：") + QDir::toNativeSeparators(path);
             } else {
                 qDebug() << "下载目录不可写：" << folder;
             }
         }
     }
-    if (!file->isOpen()) {
+    if (!installer->isOpen()) {
         m_prompts->inform(m_title, refusal.isEmpty() ? tr("当前软件无写入权限！") : refusal);
         return;
     }
-    m_file = file.release();
-    m_file->setParent(this);
-    m_filePath = path;
+    m_installer = std::move(installer);
+    m_filePath = m_installer->path();
 
     m_cancelled = false;
     m_sizeKnown = false;
@@ -389,10 +278,10 @@ void Update::httpReadyRead_slots()
         qDebug() << "文件大小：" << m_totalSize;
         m_sizeKnown = true;
     }
-    if (m_cancelled || !m_file || !m_file->isOpen())
+    if (m_cancelled || !m_installer || !m_installer->isOpen())
         return;
-    if (m_file->write(bytes) != bytes.size()) {
-        failDownload(tr("写入文件失败：") + m_file->errorString());
+    if (!m_installer->write(bytes)) {
+        failDownload(tr("写入文件失败：") + m_installer->errorString());
         return;
     }
     m_hash.addData(bytes);
@@ -409,7 +298,7 @@ void Update::httpFinished_slots()
     qDebug() << "下载完成:" << m_filePath;
     if (!m_cancelled && m_reply->bytesAvailable() > 0)
         httpReadyRead_slots();
-    if (m_cancelled || !m_file) {
+    if (m_cancelled || !m_installer) {
         endDownload();
         return;
     }
@@ -428,14 +317,18 @@ void Update::httpFinished_slots()
         failDownload(tr("文件不完整（%1 / %2 字节）").arg(m_received).arg(m_totalSize));
         return;
     }
-    if (!m_file->flush()) {
-        failDownload(tr("写入文件失败：") + m_file->errorString());
+    if (!m_installer->finishWriting()) {
+        failDownload(tr("写入文件失败：") + m_installer->errorString());
         return;
     }
-    m_file->close();
-    if (!m_sha256.isEmpty() && QString::fromLatin1(m_hash.result().toHex()) != m_sha256) {
-        qDebug() << "下载文件校验失败：" << m_filePath;
-        removeOwnFile();
+    // The file is read back through a new read-only handle on the file written
+    // here: it must hold exactly the bytes received, and those must match the
+    // announced digest. That handle stays open and is what startInstaller runs.
+    const QString content = m_installer->checkedSha256();
+    const QString received = QString::fromLatin1(m_hash.result().toHex());
+    if (content.isEmpty() || content != received || (!m_sha256.isEmpty() && content != m_sha256)) {
+        qDebug() << "下载文件校验失败：" << m_filePath << m_installer->errorString();
+        m_installer->remove();
         m_prompts->closeProgress();
         m_prompts->inform(m_title, tr("下载的文件校验失败！"));
         endDownload();
@@ -451,16 +344,16 @@ void Update::startInstaller()
     if (!m_prompts->confirmInstall(m_title, tr("下载完成：") + QDir::toNativeSeparators(m_filePath)
                                                 + tr("\n安装程序将启动，本程序随即退出。是否继续？")))
         return;
+    if (!m_installer)
+        return; // the download was ended while the question was open
     if (isBusy()) {
         m_prompts->inform(m_title, tr("正在校准中！"));
         return;
     }
-    // Only the file this download wrote and checked is started, never what has
-    // taken its name since.
-    if (!makeInstallerExecutable(m_filePath, m_fileDevice, m_fileInode)
-        || !QProcess::startDetached(m_filePath, {QStringLiteral("-style"), QStringLiteral("fusion")},
-                                    QFileInfo(m_filePath).absolutePath())) {
-        qDebug() << "安装程序无法启动：" << m_filePath;
+    // Starts the file through the handle it was checked with, not by its name:
+    // what has been renamed or linked over the name since the check is never run.
+    if (!m_installer->start({QStringLiteral("-style"), QStringLiteral("fusion")})) {
+        qDebug() << "安装程序无法启动：" << m_filePath << m_installer->errorString();
         m_prompts->inform(m_title, tr("安装程序无法启动：") + QDir::toNativeSeparators(m_filePath));
         return;
     }
@@ -472,10 +365,8 @@ void Update::failDownload(const QString &text)
 {
     qDebug() << "下载失败：" << m_filePath << text;
     m_cancelled = true; // bytes that still arrive are dropped
-    if (m_file) {
-        m_file->close();
-        removeOwnFile();
-    }
+    if (m_installer)
+        m_installer->remove();
     m_prompts->closeProgress();
     m_prompts->inform(m_title, tr("下载失败：") + text);
     if (m_reply && !m_reply->isFinished())
@@ -484,27 +375,9 @@ void Update::failDownload(const QString &text)
         endDownload();
 }
 
-// Removes the file this download wrote; whatever has taken its name since stays.
-void Update::removeOwnFile()
-{
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(m_filePath);
-    if (::lstat(name.constData(), &st) == 0 && isFile(st, m_fileDevice, m_fileInode))
-        ::unlink(name.constData());
-#else
-    if (!QFileInfo(m_filePath).isSymLink())
-        QFile::remove(m_filePath);
-#endif
-}
-
 void Update::endDownload()
 {
-    if (m_file) {
-        m_file->close();
-        m_file->deleteLater();
-        m_file = nullptr;
-    }
+    m_installer.reset(); // closes its handles; the file stays unless it was removed
     m_prompts->closeProgress();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
@@ -522,8 +395,8 @@ void Update::cancelDownload()
     qDebug() << "下载已取消：" << m_filePath;
     m_cancelled = true;
     m_prompts->closeProgress();
-    if (m_file)
-        m_file->close(); // the partial file stays
+    if (m_installer)
+        m_installer->close(); // the partial file stays, never made executable
     if (!m_reply->isFinished())
         m_reply->abort();
     else
@@ -537,8 +410,8 @@ void Update::abort()
         m_checkReply->abort();
     if (m_reply) {
         m_cancelled = true;
-        if (m_file)
-            m_file->close();
+        if (m_installer)
+            m_installer->close();
         if (!m_reply->isFinished())
             m_reply->abort();
         endDownload();

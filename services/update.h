@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class QFile;
+class InstallerFile;
 class QNetworkAccessManager;
 class QSslConfiguration;
 
@@ -40,11 +40,13 @@ public:
 // version exists and, when the user wants it, downloads the installer, checks
 // it, starts it and ends the program.
 //
-// Only an https address on the configured update host is downloaded; the
-// download must end with status 200 and its full length, and must match the
-// "sha256" the server announced with it. The user confirms before the installer
-// starts; nothing is downloaded or started while `busy` says the program is busy
-// (a calibration runs).
+// Only an https address on the configured update host is downloaded, into a
+// folder made for that download inside the download folder (InstallerFile). The
+// download must end with status 200 and its full length; the file, read back
+// once written, must hold exactly the bytes received and match the "sha256" the
+// server announced with them, when it announced one. What is started is that
+// checked file. The user confirms before the installer starts; nothing is
+// downloaded or started while `busy` says the program is busy (a calibration runs).
 class Update : public QObject
 {
     Q_OBJECT
@@ -74,7 +76,8 @@ public:
     // Starts the download of the announced installer.
     void downloadUpdate();
 
-    // The user cancelled the download: the transfer ends, the partial file stays, nothing starts.
+    // The user cancelled the download: the transfer ends, the partial file stays
+    // (in the download's own folder), nothing starts.
     void cancelDownload();
     // Ends a waiting check or a running download without starting anything.
     void abort();
@@ -82,6 +85,7 @@ public:
     bool isChecking() const { return m_checking; }
     bool isDownloading() const { return m_reply != nullptr; }
     QString downloadUrl() const { return m_downloadUrl; }
+    // Where the installer of the last download was written.
     QString filePath() const { return m_filePath; }
 
     // The progress of a download, 0 to 100 (computed in 64 bits; a missing total gives -1).
@@ -105,7 +109,6 @@ private:
     void failDownload(const QString &text);
     void endDownload();
     void startInstaller();
-    void removeOwnFile();
 
     QString m_title;
     std::unique_ptr<UpdatePrompts> m_prompts;
@@ -116,10 +119,8 @@ private:
     QString m_downloadUrl;
     QString m_sha256;
     QString m_filePath;
-    QFile *m_file = nullptr;
-    // The file this download created (device and inode): only that one is started or removed.
-    quint64 m_fileDevice = 0;
-    quint64 m_fileInode = 0;
+    // The installer being written, checked and started; none between downloads.
+    std::unique_ptr<InstallerFile> m_installer;
     QPointer<QNetworkReply> m_reply;
     QPointer<QNetworkReply> m_checkReply;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};

@@ -3586,10 +3586,6 @@ The installer will start and this program will exit. Continue?</translation>
         <source>下载目录是链接，不能写入：</source>
         <translation>The download folder is a link and is not written to: </translation>
     </message>
-    <message>
-        <source>下载目录中已有同名文件夹：</source>
-        <translation>The download folder already holds a folder of this name: </translation>
-    </message>
 </context>
 <context>
     <name>VerificationReport</name>

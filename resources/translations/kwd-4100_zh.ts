@@ -3586,10 +3586,6 @@
         <source>下载目录是链接，不能写入：</source>
         <translation>下载目录是链接，不能写入：</translation>
     </message>
-    <message>
-        <source>下载目录中已有同名文件夹：</source>
-        <translation>下载目录中已有同名文件夹：</translation>
-    </message>
 </context>
 <context>
     <name>VerificationReport</name>

@@ -21,6 +21,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 // What the update check showed, and how the "user" answers.
@@ -91,8 +98,18 @@ private:
     bool m_showing = false;
 };
 
-// An installer that writes its arguments beside itself.
-const QByteArray kInstaller = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt\"\n";
+// A program that writes its arguments into `mark`.
+QByteArray markingProgram(const QString &mark)
+{
+    return "#!/bin/sh\necho \"$@\" > '" + mark.toUtf8() + "'\n";
+}
+
+// The permission bits of `path` (links not followed), or -1.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QJsonObject offer(const QString &url, const QString &sha256 = QString())
 {
@@ -144,6 +161,8 @@ class TstUpdate : public QObject
 
     TestSupport::HttpsServer server;
     QString downloads;
+    QString marks; // where the programs started by a test leave their marks
+    QByteArray kInstaller; // the installer the server offers: writes its arguments into marks/started.txt
 
     UpdateConfig config() const
     {
@@ -171,10 +190,27 @@ class TstUpdate : public QObject
         QVERIFY(!update.isDownloading());
     }
 
-    QString started() const
+    QString mark(const QString &name) const
     {
-        QFile f(downloads + "/started.txt");
+        QFile f(marks + "/" + name);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+    // The arguments the installer was started with; empty while it has not run.
+    QString started() const { return mark("started.txt"); }
+
+    // The folders the downloads made for themselves inside the download folder.
+    QStringList ownFolders() const
+    {
+        QStringList folders;
+        for (const QString &name : QDir(downloads).entryList({"update-*"}, QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << downloads + "/" + name;
+        return folders;
+    }
+    // The installer `name` in the one folder a download made; empty when there is not exactly one.
+    QString saved(const QString &name = "setup.sh") const
+    {
+        const QStringList folders = ownFolders();
+        return folders.size() == 1 ? folders.first() + "/" + name : QString();
     }
 
 private slots:
@@ -183,12 +219,16 @@ private slots:
         QVERIFY(server.start(QDir::current().absoluteFilePath("server")));
         QVERIFY(TestSupport::openDefaultDatabase());
         downloads = QDir::current().absoluteFilePath("dl");
+        marks = QDir::current().absoluteFilePath("marks");
+        kInstaller = markingProgram(marks + "/started.txt");
     }
     void init()
     {
         if (QFileInfo(downloads).isSymLink())
             QVERIFY(QFile::remove(downloads));
         QDir(downloads).removeRecursively();
+        QDir(marks).removeRecursively();
+        QVERIFY(QDir().mkpath(marks));
         server.clearRequests();
         Timing::resetOverrides();
         QSqlQuery q;
@@ -384,11 +424,17 @@ private slots:
         else
             QVERIFY(log.progress.isEmpty()); // the bar stays where it is
         QCOMPARE(exitCode, 0);
-        QFile saved(downloads + "/" + savedAs);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), kInstaller);
+        // The download folder holds the download's own folder, and that the installer only.
+        const QStringList own = ownFolders();
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(QDir(own.first()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{savedAs});
+        QFile file(saved(savedAs));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kInstaller);
+        QVERIFY(log.confirms.first().contains(file.fileName()));
         QTRY_COMPARE(started(), QString("-style fusion"));
-        QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 2); // installer and its mark only
     }
 
     // Nothing that is not the complete, announced file from the update host ever starts.
@@ -437,13 +483,13 @@ private slots:
         QCOMPARE(exitCode, -1);
         QCOMPARE(server.requests().size(), requested ? 2 : 1);
         QCOMPARE(log.progressShown, log.progressClosed);
-        // The broken file is not kept, and nothing started.
-        QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+        // The broken file is not kept, nor the folder made for it, and nothing started.
+        QVERIFY(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
-    // Whatever stands at the installer's name, the download writes and starts only
-    // a regular file of its own inside the download folder, never anything a link
-    // leads to.
+    // Whatever stands at the installer's name in the download folder stays as it
+    // was: the download writes and starts only a regular file of its own, in a
+    // folder of its own, never anything a link leads to.
     void downloadWritesOnlyItsOwnFile_data()
     {
         QTest::addColumn<QString>("before"); // what is there when the download starts
@@ -451,9 +497,9 @@ private slots:
         QTest::newRow("dangling link") << "dangling link" << "";
         QTest::newRow("link to a file outside") << "link to a file outside" << "";
         QTest::newRow("empty folder") << "empty folder" << "";
-        QTest::newRow("folder with a file") << "folder with a file" << "下载目录中已有同名文件夹：";
+        QTest::newRow("folder with a file") << "folder with a file" << "";
         QTest::newRow("download folder is a link") << "download folder is a link" << "下载目录是链接，不能写入：";
-        QTest::newRow("link put in before start") << "link put in before start" << "安装程序无法启动：";
+        QTest::newRow("link put in before start") << "link put in before start" << "";
     }
     void downloadWritesOnlyItsOwnFile()
     {
@@ -483,13 +529,13 @@ private slots:
                 QVERIFY(QDir().mkpath(target + "/notes") && QFile::copy(outside + "/kept.sh", target + "/kept.sh"));
         }
         const QStringList outsideBefore = snapshot(outside);
-        const QStringList keptInFolder = QFileInfo(target).isDir() ? snapshot(target) : QStringList();
+        const QStringList downloadsBefore = snapshot(downloads);
 
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
                           {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
         PromptLog log;
-        if (before == "link put in before start")
-            log.beforeConfirm = [&] { QVERIFY(QFile::remove(target) && QFile::link(outside + "/kept.sh", target)); };
+        if (before == "link put in before start") // the installer's own name now leads outside
+            log.beforeConfirm = [&] { QVERIFY(QFile::remove(saved()) && QFile::link(outside + "/kept.sh", saved())); };
         int exitCode = -1;
         runCheck(log, &exitCode);
 
@@ -497,12 +543,23 @@ private slots:
         if (inform.isEmpty()) {
             QCOMPARE(log.informs, QStringList());
             QCOMPARE(exitCode, 0);
-            const QFileInfo saved(target);
-            QVERIFY(saved.isFile() && !saved.isSymLink());
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), kInstaller);
             QTRY_COMPARE(started(), QString("-style fusion"));
+            const QFileInfo own(saved());
+            if (before != "link put in before start") {
+                QVERIFY(own.isFile() && !own.isSymLink());
+                QFile f(own.filePath());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), kInstaller);
+            }
+            // Only the download's own folder was added to the download folder.
+            const QString ownFolder = own.dir().dirName();
+            QStringList now = snapshot(downloads);
+            now.erase(std::remove_if(now.begin(), now.end(),
+                                     [&ownFolder](const QString &entry) {
+                                         return entry.startsWith(ownFolder + ' ') || entry.startsWith(ownFolder + '/');
+                                     }),
+                      now.end());
+            QCOMPARE(now, downloadsBefore);
         } else {
             QCOMPARE(log.informs.size(), 1);
             QVERIFY2(log.informs.first().startsWith(inform), qPrintable(log.informs.first()));
@@ -510,10 +567,112 @@ private slots:
             QTest::qWait(200);
             QVERIFY(started().isEmpty());
         }
-        if (before == "folder with a file")
-            QCOMPARE(snapshot(target), keptInFolder); // a user's folder is left as it was
         // Nothing outside the download folder was created, changed or started.
         QCOMPARE(snapshot(outside), outsideBefore);
+    }
+
+    // Another program renamed over the installer's name after the check, once or
+    // over and over while the installer starts, never runs: the installer that
+    // was checked does, with "-style fusion".
+    void renamedInTheGapNeverStarts_data()
+    {
+        QTest::addColumn<bool>("racing"); // a thread keeps renaming until the installer has run
+        QTest::newRow("renamed once") << false;
+        QTest::newRow("renamed over and over") << true;
+    }
+    void renamedInTheGapNeverStarts()
+    {
+        QFETCH(bool, racing);
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(
+                                           json(offer(server.url("/files/setup.sh"), sha(kInstaller))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        const QByteArray intruder = markingProgram(marks + "/intruder.txt");
+        std::atomic<int> renames{0};
+        // As a process that can write the folder does it: its own program written
+        // beside the installer, made executable and renamed over it.
+        const auto renameOver = [&intruder, &renames](const QString &target) {
+            const QString temporary = target + ".new" + QString::number(renames.load());
+            QFile f(temporary);
+            if (!f.open(QIODevice::WriteOnly) || f.write(intruder) != intruder.size())
+                return false;
+            f.close();
+            if (::chmod(QFile::encodeName(temporary).constData(), 0755) != 0
+                || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+                return false;
+            ++renames;
+            return true;
+        };
+        struct Racer {
+            std::atomic<bool> stop{false};
+            std::thread thread;
+            ~Racer()
+            {
+                stop = true;
+                if (thread.joinable())
+                    thread.join();
+            }
+        } racer;
+        PromptLog log;
+        log.beforeConfirm = [&] { // between the check and the start
+            const QString target = saved();
+            QVERIFY(renameOver(target));
+            if (racing)
+                racer.thread = std::thread([&racer, &renameOver, target] {
+                    while (!racer.stop)
+                        renameOver(target);
+                });
+        };
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        QTRY_COMPARE(started(), QString("-style fusion"));
+        racer.stop = true;
+        if (racer.thread.joinable())
+            racer.thread.join();
+        QCOMPARE(log.informs, QStringList());
+        QCOMPARE(exitCode, 0);
+        QVERIFY(renames >= 1);
+        // The name leads to the other program, which never ran.
+        QFile now(saved());
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll(), intruder);
+        QVERIFY(mark("intruder.txt").isEmpty());
+    }
+
+    // The download's folder and installer are this user's alone whatever the
+    // umask: with 002 the download folder itself comes out group-writable, the
+    // folder made for the download and the installer in it never do.
+    void ownFolderWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+    void ownFolderWhateverTheUmask()
+    {
+        QFETCH(int, mask);
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        PromptLog log;
+        int folderMode = -1;
+        int fileMode = -1;
+        log.beforeConfirm = [&] {
+            folderMode = modeOf(QFileInfo(saved()).path());
+            fileMode = modeOf(saved());
+        };
+        const mode_t previous = ::umask(mode_t(mask));
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        ::umask(previous);
+        QCOMPARE(exitCode, 0);
+        QTRY_COMPARE(started(), QString("-style fusion"));
+        QCOMPARE(modeOf(downloads), 0777 & ~mask);
+        QCOMPARE(folderMode, 0700);
+        QCOMPARE(fileMode, 0600); // not executable before it is started
+        QCOMPARE(modeOf(QFileInfo(saved()).path()), 0700);
+        QCOMPARE(modeOf(saved()), 0700);
+        QCOMPARE(QFileInfo(QFileInfo(saved()).path()).ownerId(), uint(::geteuid()));
+        QCOMPARE(QFileInfo(saved()).ownerId(), uint(::geteuid()));
     }
 
     void cancelKeepsThePartialFile()
@@ -534,16 +693,21 @@ private slots:
         QCOMPARE(log.progress.size(), 1);
         QCOMPARE(log.progressClosed, 1);
         QCOMPARE(exitCode, -1);
-        const QFileInfo partial(downloads + "/setup.sh");
+        // The partial file stays in the download's own folder, never made executable.
+        const QString path = saved();
+        const QFileInfo partial(path);
         QVERIFY(partial.exists());
         QVERIFY(partial.size() > 0 && partial.size() < big.size());
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(partial.path()), 0700);
         QTest::qWait(200);
         QVERIFY(started().isEmpty());
-        QCOMPARE(QFileInfo(downloads + "/setup.sh").size(), partial.size()); // later bytes dropped
+        QCOMPARE(QFileInfo(path).size(), partial.size()); // later bytes dropped
     }
 
-    // The user declines, a calibration runs, or the file cannot be started: the
-    // program stays, and the user is told why.
+    // The user declines, a calibration runs, the download is ended while the user
+    // is asked, or the file cannot be started: the program stays, and the user is
+    // told why (not when the download was ended).
     void installerNotStarted_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -551,10 +715,13 @@ private slots:
         QTest::addColumn<int>("busyFrom"); // busy-check call from which it answers true (-1: never)
         QTest::addColumn<QString>("inform");
         QTest::addColumn<bool>("downloaded");
-        QTest::newRow("declined") << kInstaller << false << -1 << "" << true;
-        QTest::newRow("calibrating before download") << kInstaller << true << 0 << "正在校准中！" << false;
-        QTest::newRow("calibrating before start") << kInstaller << true << 1 << "正在校准中！" << true;
-        QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage") << true << -1 << "安装程序无法启动：" << true;
+        QTest::addColumn<bool>("endedWhileAsked"); // the download is ended while the question is open
+        QTest::newRow("declined") << kInstaller << false << -1 << "" << true << false;
+        QTest::newRow("calibrating before download") << kInstaller << true << 0 << "正在校准中！" << false << false;
+        QTest::newRow("calibrating before start") << kInstaller << true << 1 << "正在校准中！" << true << false;
+        QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage") << true << -1 << "安装程序无法启动："
+                                       << true << false;
+        QTest::newRow("ended while asked") << kInstaller << true << -1 << "" << true << true;
     }
     void installerNotStarted()
     {
@@ -563,10 +730,13 @@ private slots:
         QFETCH(int, busyFrom);
         QFETCH(QString, inform);
         QFETCH(bool, downloaded);
+        QFETCH(bool, endedWhileAsked);
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
                           {"/files/setup.sh", TestSupport::HttpsServer::route(content)}});
         PromptLog log;
         log.confirmAnswer = confirm;
+        if (endedWhileAsked)
+            log.beforeConfirm = [&log] { log.cancel(); };
         int exitCode = -1;
         int calls = 0;
         runCheck(log, &exitCode, [&calls, busyFrom] { return busyFrom >= 0 && calls++ >= busyFrom; });
@@ -574,7 +744,7 @@ private slots:
         if (!inform.isEmpty())
             QVERIFY(log.informs.first().startsWith(inform));
         QCOMPARE(exitCode, -1);
-        QCOMPARE(QFile::exists(downloads + "/setup.sh"), downloaded);
+        QCOMPARE(!saved().isEmpty() && QFile::exists(saved()), downloaded);
         QTest::qWait(200);
         QVERIFY(started().isEmpty());
     }

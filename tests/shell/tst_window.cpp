@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontInfo>
 #include <QJsonDocument>
@@ -756,7 +757,10 @@ private slots:
             QVERIFY(!about.update() || !about.update()->isDownloading());
         }
         QTest::qWait(2500);
-        QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/Download/started"));
+        // The installer would leave "started" in its folder, inside "Download".
+        QDirIterator started(QCoreApplication::applicationDirPath() + "/Download", {"started"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        QVERIFY(!started.hasNext());
         QCOMPARE(seam.shown().size(), 2);
         QDir(QCoreApplication::applicationDirPath() + "/Download").removeRecursively();
     }
