@@ -242,6 +242,8 @@ class TstLateReplies : public TransportTest::TestClass
         Timing::override(Timing::Fluke1586FetchWait, 1000);
         Timing::override(Timing::Fluke1586FetchMargin, 0);
         Timing::override(Timing::M320ScanWait, 1000);
+        Timing::override(Timing::Fluke159xSettle, 10);
+        Timing::override(Timing::Fluke159xContinuousStart, 10);
         Timing::override(Timing::K60ReadRetryPause, 20);
     }
 
@@ -308,15 +310,16 @@ class TstLateReplies : public TransportTest::TestClass
             const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(model + ": " + what)) << model; };
             row("noise at the link's start") << Sim::Faults::greeted(Noise) << QStringList{"v", "v", "v"};
             row("noise after an answered exchange") << Sim::Faults() << QStringList{"v", "~", "v", "~", "~", "v"};
+            // Every reply ends with a stray byte; one request goes unanswered.
             // The M320's scan reply is any length its checksum closes, so a
             // byte glued to it makes it no frame, as on a Modbus line, where
             // only a silence ends a frame.
             if (model != QLatin1String("M320"))
-                row("a stray byte after every reply") << Sim::Faults::trailing("~") << QStringList{"v", "v", "v"};
+                row("a stray byte after every reply and a silence")
+                    << Sim::Faults::trailing("~") << QStringList{"v", "silent", "?", "v", "v"};
             // The late reply's head comes before the next request, its tail
-            // after it.
-            row("a late reply across the next request") << Sim::Faults() << QStringList{"straddle", "?", "v", "v"};
-            row("noise after a late reply across the next request")
+            // after it; then noise.
+            row("a late reply across the next request")
                 << Sim::Faults() << QStringList{"straddle", "?", "v", "~", "v"};
         }
     }
@@ -329,14 +332,10 @@ private slots:
     {
         commonRows({"1586A", "159XA", "M310-NTC-V2", "M450"});
         for (const QString model : {"1586A", "159XA", "M310-NTC-V2", "M450"}) {
-            const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(model + ": " + what)) << model; };
             // The answer a read missed came whole: the debt is paid, and
             // noise after it is noise.
-            row("noise after a late reply that ended") << Sim::Faults()
-                                                       << QStringList{"v", "silent", "?", "late", "~", "v", "v"};
-            // Every reply ends with a stray byte; one read misses its answer.
-            row("a stray byte after every reply and a silence")
-                << Sim::Faults::trailing("~") << QStringList{"v", "silent", "?", "v", "v"};
+            QTest::newRow(qPrintable(model + ": noise after a late reply that ended"))
+                << model << Sim::Faults() << QStringList{"v", "silent", "?", "late", "~", "v", "v"};
         }
     }
     void textFamilies()
