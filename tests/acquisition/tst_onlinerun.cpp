@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "m320sim.h"
+#include "margins.h"
 #include "onlinefixtures.h"
 #include "testregistry.h"
 
@@ -269,7 +270,7 @@ private slots:
         const qint64 asked = RunControl::steadyMs();
         f.run->control().requestStop();
         QCOMPARE(setup.result(), OnlineRun::SetupResult::Stopped);
-        QVERIFY(RunControl::steadyMs() - asked < 200);
+        QVERIFY2(RunControl::steadyMs() - asked < TestSupport::AtOnceMs, qPrintable(QString::number(RunControl::steadyMs() - asked)));
         for (const auto &s : f.scripts)
             QCOMPARE(s->closes.load(), 1);
         QCOMPARE(f.recorder->information().last(), QString("开始等待中..."));
@@ -682,10 +683,10 @@ private slots:
     }
 
     // A stop while the reconnection waits before opening the devices again
-    // ends the run at once, though the wait is the full production length.
+    // ends the run at once, though the wait is longer than production's.
     void stopDuringTheReconnectWait()
     {
-        Timing::override(Timing::OnlineReconnectWait, Timing::defaultMs(Timing::OnlineReconnectWait));
+        Timing::override(Timing::OnlineReconnectWait, TestSupport::AvoidedWaitMs);
         auto f = FakeRun::unlimited(2, 1, 0.05, Online::ReconnectClose::EveryDevice);
         QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
@@ -698,7 +699,7 @@ private slots:
         t.start();
         f->run->control().requestStop();
         QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(f->recorder->faults(), QStringList({"数据获取失败。", "设备重新连接。"}));
         for (const auto &script : f->scripts)
             QCOMPARE(script->opens.load(), 1);
