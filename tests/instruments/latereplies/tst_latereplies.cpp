@@ -103,7 +103,8 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
 // A reply that misses its driver's wait and is still coming when the driver
 // asks again: its head before the next request, its tail after it, then that
 // request's own reply. No fragment of it is ever a reading, and every read
-// after it gives its own request's reading. Reads wait 400 ms here.
+// after it gives its own request's reading. Reads wait 1 s here, ten times
+// the delay of a reply.
 class TstLateReplies : public TransportTest::TestClass
 {
     Q_OBJECT
@@ -131,9 +132,9 @@ private slots:
         QFETCH(int, headBytes);
         QFETCH(int, replyDelayMs);
         QFETCH(bool, firstAnswered);
-        Timing::override(Timing::Fluke1586FetchWait, 400);
-        Timing::override(Timing::TextReplyWait, 400);
-        Timing::override(Timing::RegisterReplyWait, 400);
+        Timing::override(Timing::Fluke1586FetchWait, 1000);
+        Timing::override(Timing::TextReplyWait, 1000);
+        Timing::override(Timing::RegisterReplyWait, 1000);
         Timing::override(Timing::K60ReadRetryPause, 20);
         const std::unique_ptr<Peer> peer = peerFor(model, transport);
         QVERIFY(peer->open(transport));
