@@ -208,10 +208,10 @@ private slots:
         QFETCH(bool, mailOn);
         QFETCH(int, interval);
         QFETCH(int, mails);
-        // The server greets two seconds after a connection: a check that sent
-        // a mail itself would take that long at least, while the check's own
+        // The server greets a while after a connection: a check that sent a
+        // mail itself would take that long at least, while the check's own
         // work (the audit rows) may take a while on a busy disk.
-        const int greeting = 2000;
+        const int greeting = int(TestSupport::AtOnceMs);
         SmtpPeer peer;
         QVERIFY(peer.start({QStringLiteral("--slow-greeting-ms"), QString::number(greeting)}));
         useMailServer(peer.port());
@@ -225,7 +225,7 @@ private slots:
         t.start();
         QCOMPARE(alarms.checkSample({-1.5, 6.25}).size(), 2);
         QVERIFY2(t.elapsed() < greeting, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(queue.waitIdle(20000));
+        QVERIFY(queue.waitIdle(6 * greeting));
         QCOMPARE(queue.counts().sent, mails);
 
         const QStringList got = delivered(peer);

@@ -332,20 +332,22 @@ private slots:
             QVERIFY(!d->isOpen());
     }
 
-    // A sample without exactly one value per channel is dropped; the run goes on.
+    // A sample without exactly one value per channel is dropped; the run goes
+    // on. (The stop comes while the sixth sample is read, which is dropped too.)
     void wrongValueCountIsDropped()
     {
         auto f = FakeRun::unlimited(1, 1, 0.03);
-        f->scripts[0]->valuesOf = [](int read) {
+        f->scripts[0]->valuesOf = [&f](int read) {
+            if (read == 6)
+                f->run->control().requestStop();
             return read == 3 ? QStringList{"1.5"} : QStringList{"1.5", "2.5"};
         };
         QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
         StopOnExit guard{*f->run};
-        QTRY_VERIFY(f->recorder->stored().size() >= 4);
-        f->run->control().requestStop();
-        acquire.wait();
-        QCOMPARE(f->run->counts().dropped, qint64(1));
+        QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
+        QCOMPARE(f->recorder->stored().size(), 4);
+        QCOMPARE(f->run->counts().dropped, qint64(2));
         QCOMPARE(storedTimes("P1"), f->recorder->stored());
         for (const QString &row : storedRows("P1"))
             QCOMPARE(row.section('|', 1), QString("1.5,2.5"));
