@@ -351,14 +351,15 @@ private slots:
         QVERIFY(values.isEmpty());
     }
 
-    // A long reading at a low baud rate gets the line time it needs.
+    // A long reading at a low baud rate gets the line time it needs (at
+    // 2400 baud about twice the reply wait).
     void longReadingAtLowBaudRate()
     {
         QFETCH_GLOBAL(QString, transport);
         if (transport != "pty")
             QSKIP("line time applies to the serial link");
         Rig rig("M310-VS");
-        QVERIFY(rig.open(transport, "9600"));
+        QVERIFY(rig.open(transport, "2400"));
         Collection *d = rig.driver.get();
         QList<ChannelRecord> table;
         for (int i = 1; i <= 68; ++i) {
@@ -367,7 +368,7 @@ private slots:
         }
         table << channel("169", "压力", "自动", "二线制", "KPa");
         QVERIFY(rig.run([=] { return d->configureChannels("默认", table); }));
-        rig.sim.setFaults(Sim::Faults::paced(9600));
+        rig.sim.setFaults(Sim::Faults::paced(2400));
         QStringList values;
         QVERIFY(rig.run([&] { return d->readChannelData(values); }));
         QCOMPARE(values.size(), 69);
