@@ -18,11 +18,11 @@ DAQ_TIMING(FieldDryStartPause, 500)   // dry well: pause before switching the ou
 DAQ_TIMING(FieldDrySetpointPause, 500) // dry well: pause between writing and reading back the set point
 DAQ_TIMING(Y56OpenPause, 5000)        // Bluetooth thermometer: pause at the start of an open
 DAQ_TIMING(Y56Scan, 1000)             // Bluetooth thermometer: advertisement scan length
-DAQ_TIMING(Y56ConnectWait, 15000)     // Bluetooth thermometer: connecting and reading its services
+DAQ_TIMING_ANSWER(Y56ConnectWait, 15000) // Bluetooth thermometer: connecting and reading its services
 DAQ_TIMING(Y56Poll, 100)              // Bluetooth thermometer: poll step of open and of a reading
-DAQ_TIMING(Y56ReadWait, 5000)         // Bluetooth thermometer: one pass waiting for a fresh reading
+DAQ_TIMING_REPLY(Y56ReadWait, 5000)   // Bluetooth thermometer: one pass waiting for a fresh reading
 DAQ_TIMING(Y56CommandPause, 200)      // Bluetooth thermometer: pause before the probe set-up and after the close command
-DAQ_TIMING(Y56CloseWait, 2000)        // Bluetooth thermometer: wait for the link to close
+DAQ_TIMING_ANSWER(Y56CloseWait, 2000) // Bluetooth thermometer: wait for the link to close
 DAQ_TIMING(Y56ClosePoll, 10)          // Bluetooth thermometer: poll step of the close
 DAQ_TIMING(LinkTestRetryPause, 1000)  // link test of a source or standard: pause between Bluetooth attempts
 DAQ_TIMING(LinkTestBluetoothLimit, 30000) // link test: no new Bluetooth attempt begins after this

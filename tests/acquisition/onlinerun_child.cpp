@@ -4,6 +4,7 @@
 // Stores two projects, <prefix>a and <prefix>b, and prints "stored <sample
 // time>" once the commit of each sample has returned.
 
+#include "margins.h"
 #include "onlinefixtures.h"
 
 #include "acquisition/onlinerun.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     if (args.size() != 4)
         return 2;
     Timing::setScale(0.02);
+    TestSupport::keepAnswerWaits();
     Database::resolvePath(args.at(1));
 
     auto scanner = std::make_shared<FlukeSim::Scanner1586A>();

@@ -5,6 +5,7 @@
 #include "../store/logcapture.h"
 #include "fixtures.h"
 #include "liveviewfixtures.h"
+#include "margins.h"
 #include "smtppeer.h"
 #include "testregistry.h"
 
@@ -98,12 +99,14 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(queue.enqueue(mail("m0")));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(gate->entered.tryAcquire(1, 5000)); // the worker holds m0
+        t.restart();
         for (int i = 1; i <= 3; ++i)
             QVERIFY(queue.enqueue(mail("m" + QString::number(i))));
         QVERIFY(!queue.enqueue(mail("m4")));
         QVERIFY(!queue.enqueue(mail("m5")));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         // The full queue is written to the log once, not per mail.
         QCOMPARE(linesWith(log.lines(), "报警邮件队列已满，报警邮件未发送"), 1);
 
@@ -166,7 +169,7 @@ private slots:
             t.start();
         }
         // The queue went at once, with its worker still sending m0.
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(DeviceWork::runningWorkers(), 1);
         gate->release.release(1);
         QVERIFY(DeviceWork::joinAll(5000));
@@ -177,14 +180,15 @@ private slots:
     void programEndStopsTheRetry()
     {
         // A program end during the pause before a retry: no retry, no wait.
+        Timing::override(Timing::AlarmMailRetryPause, TestSupport::AvoidedWaitMs);
         LogCapture log;
         AlarmMailQueue queue([](const AlarmMail &m) { return AlarmMailQueue::Attempt{m.recipients, "down"}; });
         QVERIFY(queue.enqueue(mail("m0")));
-        QTest::qWait(100);
+        QTRY_COMPARE(linesWith(log.lines(), "报警邮件发送失败，稍后重发"), 1); // the pause began
         QElapsedTimer t;
         t.start();
-        QVERIFY(DeviceWork::joinAll(5000));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(DeviceWork::joinAll(TestSupport::AtOnceMs));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(queue.counts().failed, 1);
         QCOMPARE(queue.counts().retried, 0);
         QCOMPARE(linesWith(log.lines(), "报警邮件未重发： m0"), 1);
@@ -204,10 +208,10 @@ private slots:
         QFETCH(bool, mailOn);
         QFETCH(int, interval);
         QFETCH(int, mails);
-        // The server greets two seconds after a connection: a check that sent
-        // a mail itself would take that long at least, while the check's own
+        // The server greets a while after a connection: a check that sent a
+        // mail itself would take that long at least, while the check's own
         // work (the audit rows) may take a while on a busy disk.
-        const int greeting = 2000;
+        const int greeting = int(TestSupport::AtOnceMs);
         SmtpPeer peer;
         QVERIFY(peer.start({QStringLiteral("--slow-greeting-ms"), QString::number(greeting)}));
         useMailServer(peer.port());
@@ -221,7 +225,7 @@ private slots:
         t.start();
         QCOMPARE(alarms.checkSample({-1.5, 6.25}).size(), 2);
         QVERIFY2(t.elapsed() < greeting, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(queue.waitIdle(20000));
+        QVERIFY(queue.waitIdle(6 * greeting));
         QCOMPARE(queue.counts().sent, mails);
 
         const QStringList got = delivered(peer);
@@ -260,7 +264,7 @@ private slots:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         useMailServer(silent.serverPort());
-        Timing::override(Timing::SmtpReplyWait, 1000);
+        Timing::override(Timing::SmtpReplyWait, 3000);
         AlarmMailQueue queue;
         LogCapture log;
         QElapsedTimer t;
@@ -269,7 +273,7 @@ private slots:
         QVERIFY(queue.enqueue(mail("y")));
         // Sent on the caller's thread, the first would have waited a reply out.
         QVERIFY2(t.elapsed() < Timing::ms(Timing::SmtpReplyWait), qPrintable(QString::number(t.elapsed())));
-        QVERIFY(queue.waitIdle(20000));
+        QVERIFY(queue.waitIdle(30000));
         QCOMPARE(queue.counts().failed, 2);
         QCOMPARE(linesWith(log.lines(), "报警邮件重发失败"), 2);
     }

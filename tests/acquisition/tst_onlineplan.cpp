@@ -1,3 +1,4 @@
+#include "margins.h"
 #include "onlinefixtures.h"
 #include "testregistry.h"
 
@@ -218,9 +219,9 @@ private slots:
             StopWake::notify();
         } else
             control.requestStop();
-        QVERIFY(worker->wait(2000));
+        QVERIFY(worker->wait(TestSupport::AtOnceMs));
         QVERIFY(!result);
-        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY2(endedAt - asked < TestSupport::AtOnceMs, qPrintable(QString::number(endedAt - asked)));
     }
 
     // A start an hour away is one wait on a worker of the hand-off: its
@@ -255,9 +256,9 @@ private slots:
             work.reset();
         else
             work->requestStop();
-        QTRY_VERIFY(result.load() >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, TestSupport::AtOnceMs);
         QCOMPARE(result.load(), 0);
-        QVERIFY2(endedAt - asked < 100, qPrintable(QString::number(endedAt - asked)));
+        QVERIFY2(endedAt - asked < TestSupport::AtOnceMs, qPrintable(QString::number(endedAt - asked)));
         QVERIFY(DeviceWork::joinAll(5000));
     }
 
@@ -283,11 +284,12 @@ private slots:
         clock.start();
         QVERIFY(control.sleepUntilLater(QDateTime::currentDateTime().addSecs(-10)));
         QVERIFY(control.sleepUntilLater(QDateTime()));
-        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed()))); // well short of the wait below
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
         const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
+        clock.restart();
         QVERIFY(control.sleepUntilLater(soon));
         QVERIFY(QDateTime::currentDateTime() > soon);
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY2(clock.elapsed() < 300 + TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "m320sim.h"
+#include "margins.h"
 #include "onlinefixtures.h"
 #include "testregistry.h"
 
@@ -272,7 +273,7 @@ private slots:
         const qint64 asked = RunControl::steadyMs();
         f.run->control().requestStop();
         QCOMPARE(setup.result(), OnlineRun::SetupResult::Stopped);
-        QVERIFY(RunControl::steadyMs() - asked < 200);
+        QVERIFY2(RunControl::steadyMs() - asked < TestSupport::AtOnceMs, qPrintable(QString::number(RunControl::steadyMs() - asked)));
         for (const auto &s : f.scripts)
             QCOMPARE(s->closes.load(), 1);
         QCOMPARE(f.recorder->information().last(), QString("开始等待中..."));
@@ -334,20 +335,22 @@ private slots:
             QVERIFY(!d->isOpen());
     }
 
-    // A sample without exactly one value per channel is dropped; the run goes on.
+    // A sample without exactly one value per channel is dropped; the run goes
+    // on. (The stop comes while the sixth sample is read, which is dropped too.)
     void wrongValueCountIsDropped()
     {
         auto f = FakeRun::unlimited(1, 1, 0.03);
-        f->scripts[0]->valuesOf = [](int read) {
+        f->scripts[0]->valuesOf = [&f](int read) {
+            if (read == 6)
+                f->run->control().requestStop();
             return read == 3 ? QStringList{"1.5"} : QStringList{"1.5", "2.5"};
         };
         QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
         StopOnExit guard{*f->run};
-        QTRY_VERIFY(f->recorder->stored().size() >= 4);
-        f->run->control().requestStop();
-        acquire.wait();
-        QCOMPARE(f->run->counts().dropped, qint64(1));
+        QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
+        QCOMPARE(f->recorder->stored().size(), 4);
+        QCOMPARE(f->run->counts().dropped, qint64(2));
         QCOMPARE(storedTimes("P1"), f->recorder->stored());
         for (const QString &row : storedRows("P1"))
             QCOMPARE(row.section('|', 1), QString("1.5,2.5"));
@@ -698,10 +701,10 @@ private slots:
     }
 
     // A stop while the reconnection waits before opening the devices again
-    // ends the run at once, though the wait is the full production length.
+    // ends the run at once, though the wait is longer than production's.
     void stopDuringTheReconnectWait()
     {
-        Timing::override(Timing::OnlineReconnectWait, Timing::defaultMs(Timing::OnlineReconnectWait));
+        Timing::override(Timing::OnlineReconnectWait, TestSupport::AvoidedWaitMs);
         auto f = FakeRun::unlimited(2, 1, 0.05, Online::ReconnectClose::EveryDevice);
         QCOMPARE(Sim::onWorker([&] { return f->run->setUp(); }), OnlineRun::SetupResult::Ready);
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return f->run->acquire(); });
@@ -714,7 +717,7 @@ private slots:
         t.start();
         f->run->control().requestStop();
         QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(f->recorder->faults(), QStringList({"数据获取失败。", "设备重新连接。"}));
         for (const auto &script : f->scripts)
             QCOMPARE(script->opens.load(), 1);

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "liveviewfixtures.h"
+#include "margins.h"
 #include "testregistry.h"
 
 #include "chart/chartcolours.h"
@@ -415,8 +416,9 @@ private slots:
         QVERIFY(MailAccount::storeAuthorizationCode("code"));
         Timing::override(Timing::AlarmMailRetryPause, 50);
         // A display held by the sender would wait at least this long for the
-        // server's greeting; a busy machine may take a few hundred ms anyway.
-        Timing::override(Timing::SmtpReplyWait, 3000);
+        // server's greeting; a sample's own work (its audit rows on a busy
+        // disk) takes far less.
+        Timing::override(Timing::SmtpReplyWait, 2 * TestSupport::AtOnceMs);
         AlarmMailQueue queue;
         SettingsRecord s = settings(2, true, 0);
         auto view = std::make_unique<ParametersChart>();
@@ -427,7 +429,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             t.start();
             view->addSample(t0.addSecs(i), {-1, 95, 12});
-            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+            QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         }
         QCOMPARE(view->dataModel()->rowCount(), 3);
         QCOMPARE(auditRows().size(), 6);

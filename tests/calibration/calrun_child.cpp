@@ -12,6 +12,7 @@
 #include "calpagetest.h"
 #include "calrunbench.h"
 #include "fixtures.h"
+#include "margins.h"
 
 #include "calibration/channelbatch.h"
 #include "calibration/channelcalibration.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     if (!TestSupport::openDefaultDatabase())
         return 3;
     CalRunTest::fastTiming();
+    TestSupport::keepAnswerWaits();
     const QStringList channels = args.at(3).split(QLatin1Char(','));
 
     Messages::setHandler([](const Messages::Request &r) {

@@ -49,8 +49,8 @@ inline bool settle(Field &source, double setpoint, int &notStable, double &readi
 }
 
 // The sources' waits, shortened: commands pause 10 ms, a reply is looked for
-// after 15 ms and waited for 300 ms more; an open has 5 s, which it needs
-// only on a busy machine.
+// after 15 ms and waited for 1 s more (what a busy machine's stall does not
+// reach); an open has 5 s, which it needs only on a busy machine.
 inline void shortSourceTiming()
 {
     Timing::setScale(1.0);
@@ -60,7 +60,7 @@ inline void shortSourceTiming()
     Timing::override(Timing::FieldCommandPause, 10);
     Timing::override(Timing::FieldReplyFirstWait, 15);
     Timing::override(Timing::FieldReplyPoll, 5);
-    Timing::override(Timing::FieldReplyWait, 300);
+    Timing::override(Timing::FieldReplyWait, 1000);
     Timing::override(Timing::FieldDryStartPause, 10);
     Timing::override(Timing::FieldDrySetpointPause, 10);
 }

@@ -1,6 +1,7 @@
 #include "calpagefixture.h"
 #include "calpagetest.h"
 #include "calrunbench.h"
+#include "margins.h"
 #include "caltest.h"
 #include "fixtures.h"
 #include "messageseam.h"
@@ -500,7 +501,7 @@ private slots:
         p.start()->click(); // "暂停": stop
         QVERIFY(!p.start()->isEnabled());
         QVERIFY(waitIdle(p));
-        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY2(stopping.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(stopping.elapsed())));
         QCOMPARE(p.start()->text(), QString(earlierPoint ? "继续" : "开始"));
         QCOMPARE(p.page->state().calibrationCriteria, earlierPoint ? QStringList{"0.0012"} : QStringList());
         QCOMPARE(storedKey("CalibrationCriteria"), QString(earlierPoint ? "0.0012" : ""));
@@ -520,7 +521,7 @@ private slots:
         serveStartDialogs("热电偶", AllThermocouples);
         p.start()->click();
         QVERIFY(waitUntil([&] { return p.page->state().calibrationCriteria.size() == 1; }, 10000));
-        bench.scannerSim.setFaults(Sim::Faults::late(400)); // point 2's reading takes its time
+        bench.scannerSim.setFaults(Sim::Faults::late(3000)); // point 2's reading takes its time (half its wait)
         QVERIFY(waitUntil([&] { return p.log().contains("温度点2"); }, 10000));
         TestSupport::MessageSeam seam;
         seam.expect("参数错误，计算失败！"); // one point cannot be fitted

@@ -1,5 +1,6 @@
 #include "calpagetest.h"
 #include "calrunbench.h"
+#include "margins.h"
 #include "caltest.h"
 #include "fixtures.h"
 #include "testregistry.h"
@@ -208,7 +209,7 @@ private slots:
         stopping.start();
         rig.job.shared->running.store(false);
         QVERIFY(waitUntil([&] { return result.has_value(); }));
-        QVERIFY2(stopping.elapsed() < 500, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY2(stopping.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(stopping.elapsed())));
         QCOMPARE(*result, false);
     }
 

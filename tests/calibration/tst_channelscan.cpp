@@ -221,9 +221,10 @@ private slots:
         }
         if (fault == "identity")
             well->setIdentity("OTHER,1234,5678");
-        else if (fault == "silent")
+        else if (fault == "silent") {
             sim.setFaults(Sim::Faults::silence());
-        else if (fault == "closed")
+            Timing::override(Timing::FieldReplyWait, 300); // each try runs out
+        } else if (fault == "closed")
             sim.stopListening();
 
         Dialog d(link);
@@ -245,6 +246,7 @@ private slots:
         auto well = std::make_shared<CalSim::DryWell>();
         Sim::Simulator sim(well);
         sim.setFaults(Sim::Faults::silence());
+        Timing::override(Timing::FieldReplyWait, 300); // each try runs out
         Dialog d({"干式炉", "网络", "127.0.0.1", QString::number(sim.startTcp())});
         d.dialog.show();
         TestSupport::MessageSeam seam;

@@ -1,4 +1,5 @@
 #include "caltest.h"
+#include "margins.h"
 #include "testregistry.h"
 #include "y56sim.h"
 
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -112,27 +114,36 @@ private slots:
         QVERIFY(open(standard));
         fake->notify(kId, CalSim::y56Frame(20.5f));
         fake->waitIdle();
+        // The frames below come long before a pass's wait runs out, and each
+        // some time after the reading's look at what waits before it.
+        Timing::override(Timing::Y56ReadWait, 3000);
+        std::atomic<int> started{0};
         Sim::WorkerCall<bool> call([&] {
+            ++started;
             double value = 0;
             return standard.readTemperature(value) && value == 21.5;
         });
-        QTest::qWait(60);
+        QTRY_COMPARE(started.load(), 1);
+        QTest::qWait(200);
         fake->notify(kId, CalSim::y56Frame(21.5f).left(10));
         fake->notify(kId, CalSim::y56Frame(21.5f).mid(10));
         QVERIFY(call.result());
 
         // Nothing waiting: the first frame is passed over, the second returned.
         Sim::WorkerCall<double> second([&] {
+            ++started;
             double value = 0;
             return standard.readTemperature(value) ? value : -1.0;
         });
-        QTest::qWait(60);
+        QTRY_COMPARE(started.load(), 2);
+        QTest::qWait(200);
         fake->notify(kId, CalSim::y56Frame(22.0f));
-        QTest::qWait(60);
+        QTest::qWait(1000);
         fake->notify(kId, CalSim::y56Frame(23.0f));
         QCOMPARE(second.result(), 23.0);
 
         // No reading for two waits: false.
+        Timing::override(Timing::Y56ReadWait, 400);
         QElapsedTimer took;
         took.start();
         double value = 0;
@@ -147,12 +158,12 @@ private slots:
         fake->dropConnection(kId);
         fake->waitIdle();
         QVERIFY(!standard.isOpen());
-        Timing::override(Timing::Y56ReadWait, 4000); // what a reading that waits would take
+        Timing::override(Timing::Y56ReadWait, TestSupport::AvoidedWaitMs); // what a reading that waits would take
         QElapsedTimer took;
         took.start();
         double value = 0;
         QVERIFY(!onWorker(standard, [&](CriteriaNorvaleY56 &s) { return s.readTemperature(value); }));
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!onWorker(standard, [](CriteriaNorvaleY56 &s) { return s.setupProbe(ChannelRecord()); }));
     }
 
@@ -243,18 +254,18 @@ private slots:
     // set-up ends the link is closed, not left to nobody.
     void deletedWhileTheLinkIsSetUp()
     {
-        auto slow = std::make_shared<CalSim::SlowConnectBackend>(fake, 600);
+        auto slow = std::make_shared<CalSim::SlowConnectBackend>(fake, 3000);
         CriteriaNorvaleY56::bleLink().setBackend(slow);
         Timing::override(Timing::Y56ConnectWait, 150);
         auto *standard = new CriteriaNorvaleY56;
         QElapsedTimer took;
         took.start();
         QVERIFY(!open(*standard));
-        QVERIFY(took.elapsed() < 500);
+        QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(slow->opensStarted(), 1);
         delete standard;
 
-        QVERIFY(CalTest::waitUntil([&] { return fake->openCount(kId) == 1; }));
+        QVERIFY(CalTest::waitUntil([&] { return fake->openCount(kId) == 1; }, 10000));
         QTest::qWait(100);
         QVERIFY(CalTest::waitUntil([&] { return !fake->isConnected(kId); }));
         QVERIFY(CalTest::waitUntil([&] { return !CriteriaNorvaleY56::bleLink().owner(); }));

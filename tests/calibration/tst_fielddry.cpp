@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("blank line first") << QByteArray("\r\n25.31\r\n") << Sim::Faults() << true << 25.31;
         QTest::newRow("spaces") << QByteArray(" 25.31 \r\n") << Sim::Faults() << true << 25.31;
         QTest::newRow("line feed only") << QByteArray("25.31\n") << Sim::Faults() << true << 25.31;
-        QTest::newRow("late but within the wait") << QByteArray("25.31\r\n") << Sim::Faults::late(200) << true << 25.31;
+        QTest::newRow("late but within the wait") << QByteArray("25.31\r\n") << Sim::Faults::late(1000) << true << 25.31;
         QTest::newRow("not a number") << QByteArray("Err 7\r\n") << Sim::Faults() << false << 0.0;
         QTest::newRow("no line end") << QByteArray("25.31") << Sim::Faults() << false << 0.0;
         QTest::newRow("silent") << QByteArray() << Sim::Faults::silence() << false << 0.0;
@@ -104,6 +104,8 @@ private slots:
         rig.instrument->answer("t\r\n", reply);
         QVERIFY(rig.open("pty"));
         rig.sim.setFaults(faults);
+        if (ok) // the reply ends the wait: one four times the latest reply's delay
+            Timing::override(Timing::FieldReplyWait, 4000);
         double got = -999;
         QCOMPARE(rig.run([&](FieldDry &s) { return s.readTemperature(got); }), ok);
         QCOMPARE(got, ok ? value : -999.0);
@@ -118,7 +120,7 @@ private slots:
         QTest::addColumn<int>("nextDelay"); // ms before the next command's reply
         for (const char *transport : {"pty", "tcp"}) {
             QTest::addRow("%s, next reply at once", transport) << QString(transport) << 0;
-            QTest::addRow("%s, next reply slow", transport) << QString(transport) << 200;
+            QTest::addRow("%s, next reply slow", transport) << QString(transport) << 2000;
         }
     }
     void lateReplyStaysWithItsCommand()
@@ -134,9 +136,13 @@ private slots:
         double first = 0, second = 0;
         bool firstOk = true, secondOk = false;
         rig.run([&](FieldDry &s) {
-            // Due 450 ms after the command: after the read gave up (about 325 ms).
-            rig.sim.setFaults(Sim::Faults::late(450));
+            // Due 1.3 s after the command: four times after the read gave up
+            // (about 325 ms).
+            Timing::override(Timing::FieldReplyWait, 300);
+            rig.sim.setFaults(Sim::Faults::late(1300));
             firstOk = s.readTemperature(first);
+            // The next read waits twice as long as its reply's delay.
+            Timing::override(Timing::FieldReplyWait, 4000);
             rig.sim.setFaults(nextDelay > 0 ? Sim::Faults::late(nextDelay) : Sim::Faults());
             secondOk = s.readTemperature(second);
             return true;

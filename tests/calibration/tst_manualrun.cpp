@@ -327,7 +327,7 @@ private slots:
         QVERIFY(run.start());
         Page &p = *run.page;
         Bench &bench = run.bench;
-        bench.scannerSim.setFaults(Sim::Faults::late(300));
+        bench.scannerSim.setFaults(Sim::Faults::late(3000)); // the reading takes half its wait
         typeStandard(20.0);
         p.pointButton(1)->click();
         QVERIFY(!p.page->isIdle());

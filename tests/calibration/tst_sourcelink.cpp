@@ -1,4 +1,5 @@
 #include "caltest.h"
+#include "margins.h"
 #include "testregistry.h"
 #include "transporttest.h"
 
@@ -102,8 +103,9 @@ private slots:
     // becomes a link, not even when the peer would accept it later.
     void silentPortFailsInTime()
     {
-        // Long enough that a GUI thread blocked by the open would show.
-        Timing::override(Timing::FieldOpenWait, 2000);
+        // Long enough that a GUI thread blocked by the open would show far
+        // past what a busy machine stalls it.
+        Timing::override(Timing::FieldOpenWait, 6000);
         CalSim::StalledListener listener;
         FieldDry source;
         bool opened = true;
@@ -116,8 +118,8 @@ private slots:
         const qint64 elapsed = took.elapsed();
         QVERIFY(!opened);
         // The open ends on a coarse timer, which may fire up to 5 % early.
-        QVERIFY2(elapsed >= 1850 && elapsed < 3500, qPrintable(QString::number(elapsed)));
-        QVERIFY2(stall < 1000, qPrintable(QString("GUI thread stalled %1 ms").arg(stall)));
+        QVERIFY2(elapsed >= 5650 && elapsed < 6000 + TestSupport::AtOnceMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(stall < 3000, qPrintable(QString("GUI thread stalled %1 ms").arg(stall)));
         QVERIFY(!source.isOpen());
 
         // The connect's retry (about 1 s after its start) would now get through.
@@ -152,12 +154,12 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, address);
         QFETCH(QString, port);
-        Timing::override(Timing::FieldOpenWait, 5000); // what an open that waits would take
+        Timing::override(Timing::FieldOpenWait, TestSupport::AvoidedWaitMs); // what an open that waits would take
         FieldDry source;
         QElapsedTimer took;
         took.start();
         QVERIFY(!Sim::onWorker([&] { return source.open(type, address, port); }));
-        QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!source.isOpen());
     }
 
@@ -172,11 +174,11 @@ private slots:
         rig.sim.dropLink();
         QVERIFY(CalTest::waitUntil([&] { return !rig.source->isOpen(); }));
         double value = 0;
-        Timing::override(Timing::FieldReplyWait, 3000); // what a query that waits would take
+        Timing::override(Timing::FieldReplyWait, TestSupport::AvoidedWaitMs); // what a query that waits would take
         QElapsedTimer took;
         took.start();
         QVERIFY(!rig.run([&](FieldDry &s) { return s.readTemperature(value); }));
-        QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
         Timing::override(Timing::FieldReplyWait, 300);
         QVERIFY(!rig.source->close());
 

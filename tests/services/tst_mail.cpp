@@ -316,10 +316,13 @@ private slots:
         QVERIFY(!sent.join('\n').contains(QString::fromLatin1(SmtpPeer::password().toBase64())));
     }
 
+    // A server whose every reply comes eight times later than the reply wait:
+    // the session gives up after one wait.
     void slowServerDoesNotHang()
     {
+        Timing::override(Timing::SmtpReplyWait, 1000);
         SmtpPeer peer;
-        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("1500")}));
+        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("8000")}));
         QElapsedTimer clock;
         clock.start();
         {
@@ -328,7 +331,7 @@ private slots:
             QVERIFY2(mailer.lastError().contains(QStringLiteral("无应答")), qPrintable(mailer.lastError()));
             QVERIFY(!mailer.sendMailToAll({QStringLiteral("ops@plant.cn")}, QStringLiteral("s"), QStringLiteral("b")));
         }
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(peer.mails().size(), 0);
     }
 

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "httpsserver.h"
+#include "margins.h"
 #include "testregistry.h"
 
 #include "services/update.h"
@@ -355,25 +356,29 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
+    // A server that answers a minute late: the check gives up after its reply
+    // wait. What the check does before it waits (the certificates it loads)
+    // takes seconds on a busy disk, still far short of the server's delay.
     void waitHasATimeLimit()
     {
         QJsonObject slow = TestSupport::HttpsServer::route("{}");
-        slow.insert("delay", 3);
+        slow.insert("delay", double(TestSupport::AvoidedWaitMs) / 1000);
         server.setRoutes({{kCheckPath, slow}});
         Timing::override(Timing::UpdateReplyWait, 300);
         PromptLog log;
         QElapsedTimer clock;
         clock.start();
         runCheck(log);
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::AvoidedWaitMs / 3, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(log.informs, QStringList{"服务器连接失败！"});
     }
 
     void abortEndsTheWaitSilently()
     {
         QJsonObject slow = TestSupport::HttpsServer::route("{}");
-        slow.insert("delay", 3);
+        slow.insert("delay", double(TestSupport::AvoidedWaitMs) / 1000);
         server.setRoutes({{kCheckPath, slow}});
+        Timing::override(Timing::UpdateReplyWait, TestSupport::AvoidedWaitMs);
         PromptLog log;
         Update update(new FakePrompts(log), config());
         QSignalSpy finished(&update, &Update::finished);
@@ -381,7 +386,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         update.checkForUpdate("Quorvex", "version=1.2.2");
-        QVERIFY(clock.elapsed() < 2500);
+        QVERIFY2(clock.elapsed() < TestSupport::AvoidedWaitMs / 3, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(log.informs.isEmpty());
         QVERIFY(log.offers.isEmpty());
         QCOMPARE(finished.count(), 1);
@@ -681,7 +686,7 @@ private slots:
         // The server pauses after the first part, so the cancel always comes mid-file.
         QJsonObject stalling = TestSupport::HttpsServer::route(big);
         stalling.insert("stall_after", 256 * 1024);
-        stalling.insert("stall", 2.0);
+        stalling.insert("stall", 20.0);
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
                           {"/files/setup.sh", stalling}});
         PromptLog log;

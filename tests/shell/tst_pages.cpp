@@ -3,6 +3,7 @@
 
 #include "englishtext.h"
 #include "fixtures.h"
+#include "margins.h"
 #include "messageseam.h"
 #include "smtppeer.h"
 #include "testregistry.h"
@@ -678,10 +679,11 @@ private slots:
     // once, a busy box holds the user off, and the result comes afterwards.
     void sendLeavesTheEventLoopRunning()
     {
+        // The greeting comes twice the time "at once" allows after the connection.
         TestSupport::SmtpPeer peer;
-        QVERIFY(peer.start({QStringLiteral("--slow-ms"), QStringLiteral("500")}));
+        QVERIFY(peer.start({QStringLiteral("--slow-greeting-ms"), QString::number(2 * TestSupport::AtOnceMs)}));
         useMailServer(peer);
-        Timing::override(Timing::SmtpReplyWait, 5000);
+        Timing::override(Timing::SmtpReplyWait, 4 * TestSupport::AtOnceMs);
         ViewLogSet dialog;
         dialog.setSettings(&m_settings, m_entries);
         dialog.lineEdit_Email1->setText(QStringLiteral("ops@plant.cn"));
@@ -691,11 +693,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         dialog.pushButton_Send->click();
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()))); // not one server reply was waited for
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed()))); // not one server reply was waited for
         QVERIFY(dialog.sending());
         QVERIFY(dialog.findChild<QWaiting *>());
         QVERIFY(!dialog.pushButton_Send->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(seam.allSeen(), 6 * TestSupport::AtOnceMs);
         QVERIFY(!dialog.sending());
         QVERIFY(!dialog.findChild<QWaiting *>());
         QVERIFY(dialog.pushButton_Send->isEnabled());

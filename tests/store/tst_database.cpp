@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "margins.h"
 #include "testregistry.h"
 
 #include "store/backup.h"
@@ -249,13 +250,13 @@ private slots:
 
     void delayWaitsWithoutSpinning()
     {
-        // A hundred of them, so that a sleep of even a millisecond each shows
-        // past what a busy machine's preemption adds.
+        // Ten thousand of them, so that a sleep of even a millisecond each
+        // (10 s) shows far past what a busy machine's preemption adds.
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 10000; ++i)
             delayMs(0);
-        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         t.restart();
         delayMs(120);
         QVERIFY(t.elapsed() >= 120);

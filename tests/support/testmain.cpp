@@ -1,3 +1,4 @@
+#include "margins.h"
 #include "testregistry.h"
 
 #include "services/devicework.h"
@@ -9,7 +10,6 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,19 +30,6 @@ std::vector<std::pair<QString, TestSupport::Factory>> &registry()
 {
     static std::vector<std::pair<QString, TestSupport::Factory>> r;
     return r;
-}
-
-// Tests scale the timing down (to a twentieth, a hundredth) so that pauses and
-// the waits they expect to run out pass quickly. Shrunk that far, a wait for
-// the other side would be outlasted by a busy machine's stall of the process,
-// the simulator or the event loop, so unless a test pins them the answer
-// waits (DAQ_TIMING_ANSWER: an open and its state, a close, the probe at open,
-// a source's command write, another connection's lock) keep their production
-// length, and the reply waits (DAQ_TIMING_REPLY) at least a second.
-void keepAnswerWaits()
-{
-    Timing::setFloor(Timing::Kind::Answer, std::numeric_limits<qint64>::max());
-    Timing::setFloor(Timing::Kind::Reply, 1000);
 }
 
 } // namespace
@@ -99,7 +86,7 @@ int main(int argc, char *argv[])
         Database::resolvePath(work.path());
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        keepAnswerWaits();
+        TestSupport::keepAnswerWaits();
 #ifdef DAQ_TEST_GUI
         TestSupport::MessageSeam::installStrict();
 #endif

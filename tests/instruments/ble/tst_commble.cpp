@@ -1,3 +1,4 @@
+#include "margins.h"
 #include "testregistry.h"
 
 #include "instruments/ble/blelink.h"
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(names, QStringList({"BT-1", "BT-2"}));
         QVERIFY(first.isOpen());
         QVERIFY(onWorker<bool>([&] { return first.sendCommand("ping\r\n"); }));
-        QCOMPARE(fake->written("id-1"), QList<QByteArray>({"ping\r\n"}));
+        QTRY_COMPARE(fake->written("id-1"), QList<QByteArray>({"ping\r\n"})); // written on the transport's thread
 
         QVERIFY(onWorker<bool>([&] { return second.open(Bluetooth, "BT-2", "0"); }));
         QTRY_VERIFY(!first.isOpen());
@@ -193,7 +194,7 @@ private slots:
     void closeAbortsPendingConnect()
     {
         fake->addDevice("id-1", FakeBleBackend::serialServices());
-        fake->setConnectDelay("id-1", 20000);
+        fake->setConnectDelay("id-1", int(TestSupport::AvoidedWaitMs));
         heard({{"BT-1", "id-1"}});
         LineDriver driver;
         std::atomic<bool> opened{true};
@@ -204,8 +205,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(driver.closeNow());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 2000));
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, int(TestSupport::AtOnceMs)));
         QVERIFY(!opened);
         QVERIFY(!driver.isOpen());
         QVERIFY(!fake->isConnected("id-1"));

@@ -1,6 +1,7 @@
 #include "testregistry.h"
 
 #include "instruments/ble/blelink.h"
+#include "instruments/ble/bletiming.h"
 #include "instruments/ble/bluetooth.h"
 #include "instruments/ble/fakeblebackend.h"
 #include "instruments/ble/qtblebackend.h"
@@ -49,7 +50,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(link.connect("Dev", &client), BleLink::ConnectResult::DeviceNotFound);
-        QVERIFY(clock.elapsed() < 2000); // no wait for a device that cannot be there
+        // No wait for a device that cannot be there.
+        QVERIFY2(clock.elapsed() < Timing::ms(Timing::BleConnectWait) / 2, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!link.write(&client, "x"));
         link.close(&client);
     }

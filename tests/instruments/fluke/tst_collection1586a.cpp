@@ -2,6 +2,7 @@
 
 #include "flukedrivertest.h"
 #include "flukerecords.h"
+#include "margins.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/collection1586a.h"
 #include "instruments/fluke/fluketiming.h"
@@ -98,6 +99,7 @@ private slots:
         QVERIFY(rig.open(transport));
         Collection1586A *d = rig.driver.get();
         const QList<ChannelRecord> none{channel("101", "空", ""), channel("102", "空", "")};
+        Timing::override(Timing::Fluke1586FetchWait, TestSupport::AvoidedWaitMs); // what a reading attempted would take
         QElapsedTimer took;
         took.start();
         QVERIFY(!Sim::onWorker([&] { return d->configureChannels("快速", none); }));
@@ -105,7 +107,7 @@ private slots:
         QVERIFY(!Sim::onWorker([&] { return d->readChannelData(values); }));
         QVERIFY(!Sim::onWorker([&] { return d->triggerRead(); }));
         QVERIFY(!Sim::onWorker([&] { return d->fetchChannelData(values); }));
-        QVERIFY(took.elapsed() < 1000);
+        QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(values, QStringList{"kept"});
         QTest::qWait(50);
         QVERIFY(rig.requests().isEmpty());
@@ -303,17 +305,19 @@ private slots:
         QVERIFY(Sim::onWorker([&] { return d->configureChannels("慢速", slow44); }));
         QCOMPARE(d->fetchWaitMs(), qint64(176000 * scale) + Timing::ms(Timing::Fluke1586FetchMargin));
 
-        // A reply later than the shortest wait still arrives in time for a slow table.
-        Timing::override(Timing::Fluke1586FetchWait, 600);
-        Timing::override(Timing::Fluke1586FetchMargin, 400);
-        QList<ChannelRecord> four = slow44.mid(0, 4); // 16 s of scan, 800 ms at this scale
-        QVERIFY(Sim::onWorker([&] { return d->configureChannels("慢速", four); }));
-        rig.sim.setFaults(Sim::Faults::late(900)); // shortest wait 600 ms, this table 1200 ms
+        // A reply four times later than the shortest wait still arrives in time
+        // for a slow table, within a quarter of its wait.
+        Timing::override(Timing::Fluke1586FetchWait, 500);
+        Timing::override(Timing::Fluke1586FetchMargin, 100);
+        QCOMPARE(d->fetchWaitMs(), qint64(176000 * scale) + 100); // 8.9 s at this scale
+        rig.sim.setFaults(Sim::Faults::late(2000));
         QStringList got;
         QVERIFY(Sim::onWorker([&] { return d->readChannelData(got); }));
         QCOMPARE(got.size(), 3);
-        // The same late reply is too late for a fast table.
-        QVERIFY(Sim::onWorker([&] { return d->configureChannels("快速", four); }));
+        // The same late reply is too late for a fast table, whose scan and
+        // margin are shorter than the shortest wait.
+        QVERIFY(Sim::onWorker([&] { return d->configureChannels("快速", slow44); }));
+        QCOMPARE(d->fetchWaitMs(), qint64(500));
         QVERIFY(!Sim::onWorker([&] { return d->readChannelData(got); }));
     }
 

@@ -1,4 +1,5 @@
 #include "linedriver.h"
+#include "margins.h"
 #include "simkit.h"
 #include "testregistry.h"
 
@@ -218,11 +219,12 @@ private slots:
         }
         LineDriver driver;
         QSignalSpy states(driver.transport(), &Comm::State_signals);
+        Timing::override(Timing::CommTcpConnect, TestSupport::AvoidedWaitMs);
         QElapsedTimer t;
         t.start();
         QVERIFY(!openOnWorker(driver, {type, address, param}));
-        // Well before a connect attempt could time out.
-        QVERIFY2(t.elapsed() < Timing::ms(Timing::CommTcpConnect) / 2, "a refused open ends with the transport's answer");
+        // Far before a connect attempt could time out.
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, "a refused open ends with the transport's answer");
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->transport.load(), int(Comm::None));
         QCOMPARE(driver.transport()->serialPort, nullptr);
@@ -294,17 +296,19 @@ private slots:
         QVERIFY(!driver.isOpen());
     }
 
-    // The driver waits for the transport's own attempt, however long it takes.
+    // The driver waits for the transport's own attempt, however long it
+    // takes: made room for after 2.5 s, the listener takes the connect about
+    // 3 s after its start, three times the wait for the state.
     void openWaitsForSlowConnect()
     {
         SlowListener listener;
         LineDriver driver;
-        Timing::override(Timing::FlukeOpenStateWait, 300);
-        listener.releaseAfter(200);
+        Timing::override(Timing::FlukeOpenStateWait, 1000);
+        listener.releaseAfter(2500);
         QElapsedTimer t;
         t.start();
         QVERIFY(openOnWorker(driver, {kNetwork, "127.0.0.1", QString::number(listener.port())}));
-        QVERIFY(t.elapsed() > 500);
+        QVERIFY2(t.elapsed() > 2500, qPrintable(QString::number(t.elapsed())));
         QVERIFY(driver.isOpen());
         QVERIFY(listener.driverConnected());
         QVERIFY(driver.closeNow());
@@ -318,34 +322,35 @@ private slots:
     {
         SlowListener listener; // never makes room: the connect hangs
         LineDriver driver;
+        Timing::override(Timing::CommTcpConnect, TestSupport::AvoidedWaitMs);
         Sim::WorkerCall<bool> open(
             [&] { return driver.open(kNetwork, "127.0.0.1", QString::number(listener.port())); });
         QTest::qWait(200);
         QVERIFY(!open.done());
-        // Both well before the attempt's 3 s would have run out.
-        const qint64 attempt = Timing::ms(Timing::CommTcpConnect);
+        // Both far before the attempt would have run out.
         QElapsedTimer t;
         t.start();
         QVERIFY(driver.closeNow());
-        QVERIFY2(t.elapsed() < attempt / 3, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!open.result());
-        QVERIFY2(t.elapsed() < attempt / 2, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver.isOpen());
         QCOMPARE(driver.transport()->tcpSocket, nullptr);
     }
 
     // An open that gives up (the attempt outlasts its limit) closes the link
-    // that comes up afterwards.
+    // that comes up afterwards: made room for after 2.5 s, the listener takes
+    // the connect about 3 s after its start.
     void openGivingUpClosesLateLink()
     {
         Timing::override(Timing::CommOpenLimit, 300);
         SlowListener listener;
         LineDriver driver;
-        listener.releaseAfter(200);
+        listener.releaseAfter(2500);
         QElapsedTimer t;
         t.start();
         QVERIFY(!openOnWorker(driver, {kNetwork, "127.0.0.1", QString::number(listener.port())}));
-        QVERIFY(t.elapsed() < 900);
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(listener.driverConnected());
         QVERIFY(listener.driverClosedWithin(3000));
         QTRY_VERIFY(!driver.transport()->connected.load());
@@ -442,7 +447,13 @@ private slots:
             QString reply;
             return driver.sendCommand(QString::fromLatin1(text)) && driver.readReply(reply) ? reply : QString("-");
         });
-        QThread::msleep(500); // this thread, which takes the hand-overs, is busy while the reply arrives
+        // This thread, which takes the hand-overs, is busy while the reply arrives.
+        const quint64 reply = text.size() - 5; // echoed without "ECHO "
+        QElapsedTimer busy;
+        busy.start();
+        while (driver.transport()->bytesPassedOn() < reply && busy.elapsed() < 10000)
+            QThread::msleep(5);
+        QCOMPARE(driver.transport()->bytesPassedOn(), reply);
         QCOMPARE(call.result(), QString("0123456789abcdefghijklmnopqrstuvwxyz"));
         QCOMPARE(handOvers.count(), 1);
     }

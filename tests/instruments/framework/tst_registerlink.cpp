@@ -1,3 +1,4 @@
+#include "margins.h"
 #include "simkit.h"
 #include "testregistry.h"
 
@@ -356,8 +357,9 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::RegisterReplyWait, 300);
-        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
+        // A reply wait that a busy machine's stall does not reach; the probe at
+        // open keeps its production length.
+        Timing::override(Timing::RegisterReplyWait, 1000);
     }
     void cleanup()
     {
@@ -422,6 +424,7 @@ private slots:
         QTRY_VERIFY(!driver->isOpen());
 
         sim->setFaults(Sim::Faults::silence());
+        Timing::override(Timing::RegisterProbeWait, 150); // the probe runs out
         QVERIFY(!Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
         QTRY_VERIFY(!driver->isOpen());
     }
@@ -455,6 +458,8 @@ private slots:
         QVERIFY(openPty());
         sim->clearRequests();
         sim->setFaults(faults);
+        if (faults.silent)
+            Timing::override(Timing::RegisterReplyWait, 150); // each try runs out
         const Shape shape = request.mid(2, 2) == "03" ? Shape::read(4) : Shape::echo(6);
         QCOMPARE(exchange(request, shape, tries), reply);
         QCOMPARE(sim->requestCount(), requests);
@@ -483,9 +488,9 @@ private slots:
         t.restart();
         QVERIFY(!Sim::onWorker([&] {
             QByteArray reply;
-            return driver->transact("050300f00001", Shape::read(2), reply, 3, 1000, 200);
+            return driver->transact("050300f00001", Shape::read(2), reply, 3, TestSupport::AvoidedWaitMs, 200);
         }));
-        QVERIFY2(t.elapsed() >= 2 * 200 && t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() >= 2 * 200 && t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(sim->requestCount(), 3);
     }
 
@@ -521,7 +526,7 @@ private slots:
         sim->clearRequests();
         module->busy = busy;
         const Shape shape = request.mid(2, 2) == "03" ? Shape::read(4) : Shape::echo(6);
-        const qint64 waitMs = 2000;
+        const qint64 waitMs = TestSupport::AvoidedWaitMs;
         QElapsedTimer t;
         t.start();
         const QString got = Sim::onWorker([&] {
@@ -532,7 +537,7 @@ private slots:
         const qint64 took = t.elapsed();
         QCOMPARE(got, reply);
         QCOMPARE(sim->requestCount(), requests);
-        QVERIFY2(took >= qint64(pauseMs) * (requests - 1) && took < waitMs, qPrintable(QString::number(took)));
+        QVERIFY2(took >= qint64(pauseMs) * (requests - 1) && took < TestSupport::AtOnceMs, qPrintable(QString::number(took)));
     }
 
     // A frame the transport received before the request went out (a late
@@ -553,30 +558,42 @@ private slots:
         QVERIFY(openPty());
         if (!answered)
             sim->setFaults(Sim::Faults::silence());
-        sim->inject(rtu("050304006300c8")); // looks like the reply, values 99 and 200
-        QThread::msleep(100);
+        const QByteArray late = rtu("050304006300c8"); // looks like the reply, values 99 and 200
+        sim->inject(late);
+        // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
+        const auto passedOn = [&](quint64 bytes) {
+            QElapsedTimer t;
+            t.start();
+            while (driver->transportObject()->bytesPassedOn() < bytes && t.elapsed() < 10000)
+                QThread::msleep(5);
+            return driver->transportObject()->bytesPassedOn() >= bytes;
+        };
+        QVERIFY(passedOn(quint64(late.size())));
         Sim::WorkerCall<QString> call([&] {
             QByteArray got;
             return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
                                                                           : QString("-");
         });
-        QThread::msleep(150);
+        if (answered) // the request went out and its reply came, still undelivered
+            QVERIFY(passedOn(2 * quint64(late.size())));
+        else
+            QVERIFY(sim->waitForRequests(2)); // the probe and the request
         QCOMPARE(call.result(), reply);
     }
 
-    // The reply wait grows with the line: 60 registers at 2400 baud take
-    // about 0.5 s on the line, longer than the reply limit set here, and
+    // The reply wait grows with the line: 60 registers at 600 baud take
+    // about 2.2 s on the line, far longer than the reply limit set here, and
     // still arrive in time.
     void waitScalesWithTheLine()
     {
         Timing::override(Timing::RegisterReplyWait, 100);
         makeModule(Crc::LowFirst, false);
-        QVERIFY(openPty("2400"));
-        sim->setFaults(Sim::Faults::paced(2400));
+        QVERIFY(openPty("600"));
+        sim->setFaults(Sim::Faults::paced(600));
         QElapsedTimer t;
         t.start();
         const QString reply = exchange("05030010003c", Shape::read(120));
-        QVERIFY2(t.elapsed() > 400, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() > 2000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(reply.left(10), QString("050378000a"));
         QCOMPARE(reply.size(), 2 * 123);
     }
@@ -596,25 +613,31 @@ private slots:
         QVERIFY2(handOvers.count() <= 3, qPrintable(QString::number(handOvers.count())));
 
         // A refusal is far shorter than the reply asked for: it is not held
-        // for the length the reply would have had (120 registers: 1 s here).
+        // for the length the reply would have had (120 registers at 600 baud:
+        // 4 s here, the hold's longest pinned beyond it), only for the first
+        // hold, a quarter of that.
+        QVERIFY(driver->closeNow());
+        Timing::override(Timing::SerialReplyGather, 10000);
+        QVERIFY(openPty("600"));
+        sim->setFaults(Sim::Faults::paced(600));
         module->registers().restrictTo(0x0001, 1);
         QElapsedTimer t;
         t.start();
         QCOMPARE(exchange("05030010003c", Shape::read(120)), QString("-"));
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
     }
 
     // A link that drops while a reply is awaited ends the wait at once.
     void droppedLinkEndsTheWait()
     {
-        Timing::override(Timing::RegisterReplyWait, 3000);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
         makeModule(Crc::LowFirst, false);
         QVERIFY(openTcp());
         sim->setFaults(Sim::Faults::dropOn(sim->requestCount() + 1));
         QElapsedTimer t;
         t.start();
         QCOMPARE(exchange("050300100002", Shape::read(4), 3), QString("-"));
-        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "linedriver.h"
+#include "margins.h"
 #include "simkit.h"
 #include "testregistry.h"
 
@@ -10,9 +11,9 @@
 #include <QThread>
 
 // The shared text-line reader and writer against a simulated instrument.
-// Times in this test: the reply wait is 400 ms, polled every 10 ms; the pause
-// after a command is 10 ms; the simulator starts its reply when the command
-// arrives.
+// Times in this test: the reply wait is 1 s (what a busy machine's stall does
+// not reach), polled every 10 ms; the pause after a command is 10 ms; the
+// simulator starts its reply when the command arrives.
 class TstTextLine : public QObject
 {
     Q_OBJECT
@@ -27,7 +28,7 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::TextReplyWait, 400);
+        Timing::override(Timing::TextReplyWait, 1000);
         Timing::override(Timing::TextCommandPause, 10);
         meter = std::make_shared<Sim::TextInstrument>();
         meter->setHandler([this](const QByteArray &) { return replyBytes; });
@@ -234,16 +235,6 @@ private slots:
             << QByteArray("23.1,,24.5\r\n") << Sim::Faults::paced(9600) << one << "";
         QTest::newRow("line feed arrives after the carriage return")
             << QByteArray("23.1,,24.5\r\n") << Sim::Faults::splitAt(11, 60) << one << "";
-        QTest::newRow("late but within the wait") << QByteArray("23.1,,24.5\r\n") << Sim::Faults::late(250) << one << "";
-        QTest::newRow("later than the wait: the next read has it")
-            << QByteArray("23.1,,24.5\r\n") << Sim::Faults::late(550) << QStringList{"-", "23.1,,24.5"} << "";
-        {
-            // Head at 350 ms, during the first read; tail at 550 ms, during the second.
-            Sim::Faults f = Sim::Faults::splitAt(4, 200);
-            f.replyDelayMs = 350;
-            QTest::newRow("reply across the time-out keeps its head")
-                << QByteArray("23.1,,24.5\r\n") << f << QStringList{"-", "23.1,,24.5"} << "";
-        }
         QTest::newRow("two lines are two replies")
             << QByteArray("A1\r\nB2\r\n") << Sim::Faults() << QStringList{"A1", "B2", "-"} << "";
         QTest::newRow("a line is returned once")
@@ -281,6 +272,49 @@ private slots:
         QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
     }
 
+    // A late reply against the waits of the reads after its request (one wait
+    // per read): a reply well inside a wait is its read's, one well after it
+    // is the next read's, and a head that came during one read stays for the
+    // next.
+    void lateReads_data()
+    {
+        QTest::addColumn<Sim::Faults>("faults");
+        QTest::addColumn<QList<int>>("waits"); // ms, one per read
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("late but within the wait") << Sim::Faults::late(1000) << QList<int>{4000} << QStringList{"23.1,,24.5"};
+        QTest::newRow("later than the wait: the next read has it")
+            << Sim::Faults::late(2000) << QList<int>{500, 8000} << QStringList{"-", "23.1,,24.5"};
+        {
+            // Head at 250 ms, early in the first read; tail at 3 s, well into the second.
+            Sim::Faults f = Sim::Faults::splitAt(4, 2750);
+            f.replyDelayMs = 250;
+            QTest::newRow("reply across the time-out keeps its head")
+                << f << QList<int>{1000, 8000} << QStringList{"-", "23.1,,24.5"};
+        }
+    }
+    void lateReads()
+    {
+        QFETCH(Sim::Faults, faults);
+        QFETCH(QList<int>, waits);
+        QFETCH(QStringList, expected);
+        replyBytes = "23.1,,24.5\r\n";
+        sim->setFaults(faults);
+        const QStringList got = Sim::onWorker([&] {
+            QStringList results;
+            if (!driver->sendCommand("READ?\r\n"))
+                return QStringList{"send failed"};
+            for (int wait : waits) {
+                Timing::override(Timing::TextReplyWait, wait);
+                QString line;
+                results << (driver->readReply(line) ? line : QStringLiteral("-"));
+            }
+            return results;
+        });
+        QCOMPARE(got, expected);
+        QVERIFY(driver->buffer().isEmpty());
+        QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
+    }
+
     // A failed read logs what was waiting and keeps its reply time.
     void timeoutLogsTheBytes()
     {
@@ -294,14 +328,14 @@ private slots:
             return driver->readReply(line);
         });
         QVERIFY(!ok);
-        QVERIFY(t.elapsed() >= 400 && t.elapsed() < 700);
+        QVERIFY2(t.elapsed() >= 1000 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     }
 
     // A link that drops while a reply is awaited ends the wait at once; a reply
     // that came in before the drop is still read.
     void droppedLinkEndsTheWait()
     {
-        Timing::override(Timing::TextReplyWait, 3000);
+        Timing::override(Timing::TextReplyWait, TestSupport::AvoidedWaitMs);
         replyBytes = "OK\r\n";
         QString line;
         QVERIFY(Sim::onWorker([&] { return driver->sendCommand("ONE\r\n"); }));
@@ -320,7 +354,7 @@ private slots:
             return driver->readReply(line);
         });
         QVERIFY(!ok);
-        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // Bytes that sat unfinished through a whole wait are stale: they do not
@@ -363,12 +397,20 @@ private slots:
     {
         replyBytes = "NEW\r\n";
         sim->inject("LATE\r\n");
-        QThread::msleep(100); // the transport reads it; its delivery waits for this thread
+        // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
+        const auto passedOn = [&](quint64 bytes) {
+            QElapsedTimer t;
+            t.start();
+            while (driver->transport()->bytesPassedOn() < bytes && t.elapsed() < 10000)
+                QThread::msleep(5);
+            return driver->transport()->bytesPassedOn() >= bytes;
+        };
+        QVERIFY(passedOn(6));
         Sim::WorkerCall<QString> call([&] {
             QString line;
             return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
         });
-        QThread::msleep(150); // the request goes out and its reply comes, still undelivered
+        QVERIFY(passedOn(6 + 5)); // the request went out and its reply came, still undelivered
         QCOMPARE(call.result(), QStringLiteral("NEW"));
         QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
     }
@@ -383,13 +425,13 @@ private slots:
         QVERIFY(Sim::onWorker([&] { return driver->sendCommand("X\r\n"); }));
         QVERIFY(t.elapsed() >= 200);
 
-        Timing::override(Timing::TextCommandPause, 5000);
-        t.restart();
+        Timing::override(Timing::TextCommandPause, TestSupport::AvoidedWaitMs);
         Sim::WorkerCall<bool> command([&] { return driver->sendCommand("Y\r\n"); });
-        QTest::qWait(100);
+        QVERIFY(sim->waitForRequests(2)); // the command went out: its pause runs
+        t.restart();
         sim->dropLink();
         QVERIFY(command.result());
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!driver->isOpen());
     }
 };

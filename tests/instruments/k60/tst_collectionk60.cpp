@@ -52,8 +52,9 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::RegisterReplyWait, 400);
-        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
+        // A reply wait that a busy machine's stall does not reach; the probe at
+        // open keeps its production length.
+        Timing::override(Timing::RegisterReplyWait, 1000);
         Timing::override(Timing::K60ReadRetryPause, 20);
         Timing::override(Timing::K60CoefficientPause, 5);
     }
@@ -425,6 +426,7 @@ private slots:
 
         // Unanswered: the record stays as it was, gain included.
         r->sim.setFaults(Sim::Faults::silence());
+        Timing::override(Timing::RegisterReplyWait, 150); // each try runs out
         ChannelRecord untouched = written;
         untouched.gain = -1000.0f;
         QVERIFY(r->call([=](Collection &d) {

@@ -207,9 +207,9 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::RegisterReplyWait, 400);
-        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
-        Timing::override(Timing::K60BlockReplyWait, 400);
+        // A reply wait that a busy machine's stall does not reach; the probe at
+        // open and the block wait keep their production lengths.
+        Timing::override(Timing::RegisterReplyWait, 1000);
         Timing::override(Timing::K60ReadRetryPause, 20);
         Timing::override(Timing::K60BlockRetryPause, 20);
         Timing::override(Timing::K60CoefficientPause, 5);
@@ -465,6 +465,7 @@ private slots:
 
         r->module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
         r->module->clearWrites();
+        Timing::override(Timing::RegisterReplyWait, 150); // each try waits for a confirmation that never comes
         QVERIFY(!r->call([=](Collection &d) { return d.writeCoefficients(written); }));
         QCOMPARE(r->module->writes().size(), 3);
 

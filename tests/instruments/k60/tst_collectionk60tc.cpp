@@ -2,6 +2,7 @@
 #include "k60test.h"
 #include "pymodbuspeer.h"
 #include "k90tcsim.h"
+#include "margins.h"
 #include "testregistry.h"
 #include "hardwareparamtexts.h"
 
@@ -83,8 +84,7 @@ private slots:
     void init()
     {
         Timing::setScale(1.0);
-        Timing::resetOverrides();
-        Timing::override(Timing::K60TcReplyWait, 150);
+        Timing::resetOverrides(); // the reply wait and the probe keep their production lengths (1 s)
         Timing::override(Timing::K60TcConfigureSettle, 40);
         Timing::override(Timing::DeviceInfoWritePause, 20);
     }
@@ -253,7 +253,9 @@ private slots:
             r->sim.setFaults(Sim::Faults::silence());
         r->sim.clearRequests();
         if (fault != "silent")
-            Timing::override(Timing::K60TcReplyWait, 1500); // what a read that waits would take
+            Timing::override(Timing::K60TcReplyWait, TestSupport::AvoidedWaitMs); // what a read that waits would take
+        else
+            Timing::override(Timing::K60TcReplyWait, 150); // the read runs out
         K60Test::LogCatcher catcher;
         QElapsedTimer clock;
         clock.start();
@@ -262,7 +264,7 @@ private slots:
         if (fault == "silent")
             QVERIFY(clock.elapsed() >= 150);
         else
-            QVERIFY2(clock.elapsed() < Timing::ms(Timing::K60TcReplyWait), qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(catcher.has(log), qPrintable(catcher.all().join('\n')));
     }
 

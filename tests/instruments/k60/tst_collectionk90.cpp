@@ -2,6 +2,7 @@
 #include "k60test.h"
 #include "pymodbuspeer.h"
 #include "k90tcsim.h"
+#include "margins.h"
 #include "testregistry.h"
 #include "hardwareparamtexts.h"
 
@@ -73,8 +74,9 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::RegisterReplyWait, 200);
-        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
+        // A reply wait that a busy machine's stall does not reach; the probe at
+        // open keeps its production length.
+        Timing::override(Timing::RegisterReplyWait, 1000);
         Timing::override(Timing::DeviceInfoWritePause, 60);
     }
 
@@ -188,6 +190,8 @@ private slots:
         QVERIFY(r->call([](Collection &d) { return d.configureChannels("标准", {platinum()}); }));
         r->sim.clearRequests();
         r->sim.setFaults(faults);
+        if (faults.silent)
+            Timing::override(Timing::RegisterReplyWait, 150); // each try runs out
         K60Test::LogCatcher log;
         QCOMPARE(readValues(*r), values);
         QCOMPARE(r->sim.requestCount(), 3);
@@ -304,13 +308,13 @@ private slots:
         const ChannelRecord before = kept;
         QVERIFY(!r->call([&](Collection &d) { return d.readCoefficients(kept); }));
         QCOMPARE(kept, before);
-        Timing::override(Timing::RegisterReplyWait, 2000); // what a try that waits would take
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a try that waits would take
         QElapsedTimer t;
         t.start();
         QVERIFY(!r->call([=](Collection &d) { return d.writeCoefficients(kept); }));
         // A refusal ends each try at once: the read's one, the write's three.
         QCOMPARE(r->sim.requestCount(), 4);
-        QVERIFY2(t.elapsed() < Timing::ms(Timing::RegisterReplyWait), qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // Serial number, version (lower case, as received), baud rate and filter

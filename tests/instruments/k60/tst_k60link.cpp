@@ -1,7 +1,9 @@
 #include "fixtures.h"
 #include "k60test.h"
+#include "margins.h"
 #include "testregistry.h"
 
+#include "instruments/comm.h"
 #include "instruments/k60/k60link.h"
 #include "instruments/k60/k60registers.h"
 #include "instruments/k60/k60timing.h"
@@ -84,9 +86,10 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        Timing::override(Timing::RegisterReplyWait, 150);
-        Timing::override(Timing::RegisterProbeWait, 1000); // the probe at open: what a busy machine needs
-        Timing::override(Timing::K60BlockReplyWait, 100);
+        // A reply wait that a busy machine's stall does not reach; the probe at
+        // open and the block wait keep their production lengths. A test whose
+        // waits must run out pins them short.
+        Timing::override(Timing::RegisterReplyWait, 1000);
         Timing::override(Timing::K60BlockRetryPause, 20);
     }
 
@@ -122,6 +125,8 @@ private slots:
     // Nothing answers either probe: the open fails and the link is closed.
     void openWithoutModuleFails()
     {
+        Timing::override(Timing::RegisterReplyWait, 150); // both probes run out
+        Timing::override(Timing::RegisterProbeWait, 150);
         auto r = rig("tcp");
         r->sim.setFaults(Sim::Faults::silence());
         QVERIFY(!r->open());
@@ -225,10 +230,13 @@ private slots:
         else if (fault == "crc")
             r->sim.setFaults(Sim::Faults::badCrc());
         // A refusal, another unit and a bad frame end the wait at once: with a
-        // long reply wait their three tries still end quickly.
+        // long reply wait their three tries still end quickly. Silence runs
+        // each try's wait out, whatever its length.
         const bool fast = fault == "exception" || fault == "foreign" || fault == "crc";
         if (fast)
-            Timing::override(Timing::RegisterReplyWait, 3000);
+            Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        else if (fault == "silent")
+            Timing::override(Timing::RegisterReplyWait, 150);
         K60Test::LogCatcher log;
         QElapsedTimer t;
         t.start();
@@ -243,7 +251,7 @@ private slots:
         if (!logged.isEmpty())
             QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
         if (fast)
-            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+            QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // A write counts on the confirmation in read-reply layout (6 + 4k
@@ -277,6 +285,7 @@ private slots:
 
         r->module->setConfirmation(K60Sim::Module::Confirmation::StandardEcho);
         r->module->clearWrites();
+        Timing::override(Timing::RegisterReplyWait, 150); // each try waits for a confirmation that never comes
         QVERIFY(!r->call([=](LinkDriver &d) { return d.writeRegisters(0x0100, data); }));
         QCOMPARE(r->module->writes().size(), 3); // three tries, none confirmed
     }
@@ -322,9 +331,10 @@ private slots:
             r->module->setReplyUnit(0x01);
         else if (fault == "exception")
             r->module->setException(2);
-        else if (fault == "silent")
+        else if (fault == "silent") {
             r->sim.setFaults(Sim::Faults::silence());
-        else if (fault == "crc")
+            Timing::override(Timing::K60BlockReplyWait, 100); // each try runs out
+        } else if (fault == "crc")
             r->sim.setFaults(Sim::Faults::badCrc());
         K60Test::LogCatcher log;
         const QByteArray data = r->call([](LinkDriver &d) {
@@ -352,8 +362,13 @@ private slots:
         r->module->setDouble(0x0019, 1.0);
         QVERIFY(r->open("115200"));
         QByteArray old = QByteArray::fromHex("010310") + K60::doubles({-99.0, -99.0});
-        r->sim.inject(link == "tcp" ? mbap(old) : rtu(old));
-        QThread::msleep(100);
+        const QByteArray late = link == "tcp" ? mbap(old) : rtu(old);
+        r->sim.inject(late);
+        // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
+        QElapsedTimer t;
+        t.start();
+        while (r->driver->transportObject()->bytesPassedOn() < quint64(late.size()) && t.elapsed() < 10000)
+            QThread::msleep(5);
         QCOMPARE(r->call([](LinkDriver &d) {
             QByteArray got;
             return d.readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;
@@ -361,13 +376,14 @@ private slots:
                  1.0);
     }
 
-    // The block wait grows with the line: 517 bytes at 9600 baud take about
-    // 540 ms, longer than the block limit set here, and still arrive.
+    // The block wait grows with the line: 517 bytes at 2400 baud take about
+    // 2.2 s, far longer than the block limit set here, and still arrive.
     void blockWaitScalesWithTheLine()
     {
+        Timing::override(Timing::K60BlockReplyWait, 100);
         auto r = rig("pty", 1, blockModule);
-        QVERIFY(r->open("9600"));
-        r->sim.setFaults(Sim::Faults::paced(9600));
+        QVERIFY(r->open("2400"));
+        r->sim.setFaults(Sim::Faults::paced(2400));
         r->sim.clearRequests();
         QElapsedTimer t;
         t.start();
@@ -375,7 +391,7 @@ private slots:
             QByteArray got;
             return d.readBlock(0x0019, 256, got, 1);
         }));
-        QVERIFY2(t.elapsed() >= 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() >= 2100, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r->sim.requestCount(), 1);
     }
 

@@ -3,6 +3,7 @@
 
 #include "instruments/m310/m310textcollection.h"
 #include "m310textrecords.h"
+#include "margins.h"
 #include "m310textrig.h"
 #include "instruments/m310/m310timing.h"
 
@@ -138,7 +139,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(rig.run([=] { return d->close(); }));
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(rig.requests(), QStringList{"SYST:KLOC 0\r\n"});
     }
 
@@ -350,14 +351,15 @@ private slots:
         QVERIFY(values.isEmpty());
     }
 
-    // A long reading at a low baud rate gets the line time it needs.
+    // A long reading at a low baud rate gets the line time it needs (at
+    // 2400 baud about twice the reply wait).
     void longReadingAtLowBaudRate()
     {
         QFETCH_GLOBAL(QString, transport);
         if (transport != "pty")
             QSKIP("line time applies to the serial link");
         Rig rig("M310-VS");
-        QVERIFY(rig.open(transport, "9600"));
+        QVERIFY(rig.open(transport, "2400"));
         Collection *d = rig.driver.get();
         QList<ChannelRecord> table;
         for (int i = 1; i <= 68; ++i) {
@@ -366,7 +368,7 @@ private slots:
         }
         table << channel("169", "压力", "自动", "二线制", "KPa");
         QVERIFY(rig.run([=] { return d->configureChannels("默认", table); }));
-        rig.sim.setFaults(Sim::Faults::paced(9600));
+        rig.sim.setFaults(Sim::Faults::paced(2400));
         QStringList values;
         QVERIFY(rig.run([&] { return d->readChannelData(values); }));
         QCOMPARE(values.size(), 69);
@@ -380,11 +382,12 @@ private slots:
         Rig rig;
         QVERIFY(rig.open(transport));
         rig.sim.setFaults(Sim::Faults::dropOn(4));
+        Timing::override(Timing::TextReplyWait, TestSupport::AvoidedWaitMs); // what a reply that waits would take
         Collection *d = rig.driver.get();
         QElapsedTimer t;
         t.start();
         QVERIFY(!rig.run([=] { return d->configureChannels("中速", referenceTable()); }));
-        QVERIFY(t.elapsed() < 2000);
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QTRY_VERIFY(!d->isOpen());
         QCOMPARE(rig.requests(), kReferenceTranscript.mid(0, 4));
     }
@@ -577,7 +580,7 @@ private slots:
             rig.instrument->overrideReply("SYST:COMM:BAND ", "");
         else
             rig.instrument->overrideReply("SYST:NET:IP 1", "");
-        Timing::override(Timing::TextReplyWait, 3000);
+        Timing::override(Timing::TextReplyWait, TestSupport::AvoidedWaitMs);
         const QStringList n = network.split(';');
         const bool filter = model != "M310-HT";
         const bool changed = network != "192.168.1.150;255.255.255.0;5000";
@@ -586,7 +589,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(rig.run([&] { return d->writeHardwareParams(TestParams::toWrite("05", "19200", n[0], n[1], n[2], "12"), text); }));
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(text, message);
         QStringList expected;
         if (filter)

@@ -2,6 +2,7 @@
 #include "hardwareparamtexts.h"
 
 #include "m310regrecords.h"
+#include "margins.h"
 #include "m310regrig.h"
 #include "instruments/instrumenttiming.h"
 
@@ -228,8 +229,10 @@ private slots:
             rig.module->setCrcLowFirst(true);
         else if (fault == "badcrc")
             rig.sim.setFaults(Sim::Faults::badCrc());
-        else if (fault == "address")
+        else if (fault == "address") {
             rig.module->setReplyAddress(0x06);
+            Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a read that waits would take
+        }
         else if (fault == "chunks")
             rig.sim.setFaults(Sim::Faults::chunked({3}, 30));
         else
@@ -242,7 +245,7 @@ private slots:
         if (ok)
             QCOMPARE(serial, QStringLiteral("M310260001"));
         if (fault == "address")
-            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+            QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // An answer that comes after its request gave up is never taken as the
@@ -252,12 +255,16 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig rig;
         QVERIFY(rig.open(transport));
+        // The answer comes four times the wait after its request, about a
+        // second after the next request and a second before that one's own
+        // reply, which comes within a quarter of its wait.
         Timing::override(Timing::RegisterReplyWait, 300);
-        rig.sim.setFaults(Sim::Faults::late(450));
+        rig.sim.setFaults(Sim::Faults::late(1200));
         Collection *d = rig.driver.get();
         QString serial;
         QVERIFY(!rig.call([&] { return d->readSerialNumber(serial); }));
-        rig.sim.setFaults(Sim::Faults::late(250));
+        Timing::override(Timing::RegisterReplyWait, 8000);
+        rig.sim.setFaults(Sim::Faults::late(2000));
         QVERIFY(rig.call([&] { return d->syncTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))); }));
         QCOMPARE(rig.module->registerSet(0x1010, 3), QByteArray::fromHex("1803050e0709"));
     }
@@ -620,7 +627,7 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         Rig rig;
         QVERIFY(rig.open(transport));
-        Timing::override(Timing::RegisterReplyWait, 3000);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
         rig.sim.setFaults(Sim::Faults::dropOn(3));
         QList<ChannelRecord> table = channels(101, 116, "热敏电阻", "R(T)");
         for (ChannelRecord &c : table)
@@ -629,7 +636,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!rig.call([&] { return d->configureChannels("快速", table); }));
-        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // The lowest baud rate the modules offer: a full block at 2400 baud takes

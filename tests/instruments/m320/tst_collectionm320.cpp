@@ -1,5 +1,6 @@
 #include "testregistry.h"
 #include "hardwareparamtexts.h"
+#include "margins.h"
 #include "transporttest.h"
 
 #include "instruments/collection.h"
@@ -282,11 +283,11 @@ private slots:
         // the first (the gain of 101), sent its three times, each refusal
         // known at once, and the mask is not written.
         rig.module->refuseFunction(0x10);
-        Timing::override(Timing::RegisterReplyWait, 2000);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a try that waits would take
         QElapsedTimer t;
         t.start();
         QVERIFY(!rig.run([&] { return d->configureChannels("快速", mixedTable()); }));
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         const QStringList sent = rig.requests();
         QCOMPARE(sent.last().left(10), QStringLiteral("0110001000"));
         QCOMPARE(sent.filter(QRegularExpression("^0110")), (QStringList{sent.last(), sent.last(), sent.last()}));
@@ -352,7 +353,7 @@ private slots:
         QFETCH(bool, fetch);
         QFETCH(bool, measured);
         QFETCH(int, triggers);
-        Timing::override(Timing::M320ScanWait, 3000);
+        Timing::override(Timing::M320ScanWait, TestSupport::AvoidedWaitMs); // what a scan that waits would take
         Rig rig(transport);
         QVERIFY(rig.open());
         Collection *d = rig.driver.get();
@@ -371,7 +372,7 @@ private slots:
         t.start();
         const bool ok = fetch ? rig.run([&] { return d->triggerRead(); }) && rig.run([&] { return d->fetchChannelData(values); })
                               : rig.run([&] { return d->readChannelData(values); });
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(ok, measured);
         const QStringList expected = measured ? QStringList{"21.500000", "12.500000"} : QStringList();
         QCOMPARE(values, expected);

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "m420records.h"
 #include "m420rig.h"
+#include "margins.h"
 #include "testregistry.h"
 #include "hardwareparamtexts.h"
 
@@ -148,16 +149,16 @@ private slots:
         QCOMPARE(probe.function, QString("R(T)"));
         QCOMPARE(probe.b_c1.toDouble(), 2.2e-4);
 
-        Timing::override(Timing::RegisterReplyWait, 3000);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a reply that waits would take
         QElapsedTimer clock;
         clock.start();
         reply = "kept";
         QVERIFY(!rig.call([&] { return d->sendCommand(withCrc("0504001D0001")) && d->readReply(reply); }));
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
         rig.module->setAddress(0x06);
         clock.restart();
         QVERIFY(!rig.call([&] { return d->sendCommand(withCrc("0603001D0001")) && d->readReply(reply); }));
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(reply, QString("kept"));
         QVERIFY(!rig.call([&] { return d->sendCommand("05030g"); }));
     }
@@ -454,7 +455,7 @@ private slots:
         Rig rig(transport);
         QVERIFY(rig.open());
         Collection *d = rig.d();
-        Timing::override(Timing::M420SocketReplyWait, 20000);
+        Timing::override(Timing::M420SocketReplyWait, TestSupport::AvoidedWaitMs);
         rig.module->answerMemoryRequests({QByteArray::fromHex("ff")}); // a frame that never completes
         ChannelRecord record = channel("101");
         Sim::WorkerCall<bool> read([&] { return d->readCoefficients(record); });
@@ -466,7 +467,7 @@ private slots:
         else
             rig.sim.dropLink();
         QVERIFY(!read.result());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The simulated module's register reads agree with an independent Modbus client.

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "m580records.h"
 #include "m580rig.h"
+#include "margins.h"
 #include "m580sim.h"
 #include "testregistry.h"
 #include "hardwareparamtexts.h"
@@ -228,7 +229,6 @@ private slots:
         QFETCH_GLOBAL(QString, transport);
         QFETCH(int, shortReplies);
         QFETCH(bool, ok);
-        Timing::override(Timing::RegisterReplyWait, 150);
         M580Rig rig;
         QVERIFY(rig.open(transport));
         Collection *d = rig.d();
@@ -247,7 +247,7 @@ private slots:
     void droppedLinkEndsTheReading()
     {
         QFETCH_GLOBAL(QString, transport);
-        Timing::override(Timing::RegisterReplyWait, 3000);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a reading that waits would take
         M580Rig rig;
         QVERIFY(rig.open(transport));
         Collection *d = rig.d();
@@ -258,7 +258,7 @@ private slots:
         bool ok = true;
         reading(rig, &ok);
         QVERIFY(!ok);
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // Coefficients written and read back keep their value.
