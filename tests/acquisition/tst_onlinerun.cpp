@@ -2,24 +2,22 @@
 #include "m320sim.h"
 #include "margins.h"
 #include "onlinefixtures.h"
+#include "passedon.h"
 #include "testregistry.h"
 
 #include "acquisition/onlinerun.h"
 #include "instruments/collection.h"
-#include "instruments/comm.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/m320/m320timing.h"
 #include "store/database.h"
 #include "store/timing.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
 
 #include <limits>
 #include <memory>
@@ -460,10 +458,7 @@ private slots:
         if (noise) // in before the run's next request, as from an instrument powering up
             recorder->onFault("设备连接成功。", [&] {
                 pair.scannerSim.inject("\x7f~");
-                const QDeadlineTimer deadline(10000);
-                while (scanner->transportObject()->bytesPassedOn() < quint64(pair.scannerSim.bytesSent())
-                       && !deadline.hasExpired())
-                    QThread::msleep(1);
+                TestSupport::waitPassedOn(scanner->transportObject(), quint64(pair.scannerSim.bytesSent()));
             });
         OnlineRun run(plan, {scanner.get()}, recorder);
         QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);

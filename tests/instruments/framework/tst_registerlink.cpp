@@ -1,4 +1,5 @@
 #include "margins.h"
+#include "passedon.h"
 #include "simkit.h"
 #include "testregistry.h"
 
@@ -561,21 +562,14 @@ private slots:
         const QByteArray late = rtu("050304006300c8"); // looks like the reply, values 99 and 200
         sim->inject(late);
         // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
-        const auto passedOn = [&](quint64 bytes) {
-            QElapsedTimer t;
-            t.start();
-            while (driver->transportObject()->bytesPassedOn() < bytes && t.elapsed() < 10000)
-                QThread::msleep(5);
-            return driver->transportObject()->bytesPassedOn() >= bytes;
-        };
-        QVERIFY(passedOn(quint64(late.size())));
+        QVERIFY(TestSupport::waitPassedOn(driver->transportObject(), quint64(late.size())));
         Sim::WorkerCall<QString> call([&] {
             QByteArray got;
             return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
                                                                           : QString("-");
         });
         if (answered) // the request went out and its reply came, still undelivered
-            QVERIFY(passedOn(2 * quint64(late.size())));
+            QVERIFY(TestSupport::waitPassedOn(driver->transportObject(), 2 * quint64(late.size())));
         else
             QVERIFY(sim->waitForRequests(2)); // the probe and the request
         QCOMPARE(call.result(), reply);

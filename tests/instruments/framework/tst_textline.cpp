@@ -1,4 +1,5 @@
 #include "linedriver.h"
+#include "passedon.h"
 #include "margins.h"
 #include "simkit.h"
 #include "testregistry.h"
@@ -398,19 +399,12 @@ private slots:
         replyBytes = "NEW\r\n";
         sim->inject("LATE\r\n");
         // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
-        const auto passedOn = [&](quint64 bytes) {
-            QElapsedTimer t;
-            t.start();
-            while (driver->transport()->bytesPassedOn() < bytes && t.elapsed() < 10000)
-                QThread::msleep(5);
-            return driver->transport()->bytesPassedOn() >= bytes;
-        };
-        QVERIFY(passedOn(6));
+        QVERIFY(TestSupport::waitPassedOn(driver->transport(), 6));
         Sim::WorkerCall<QString> call([&] {
             QString line;
             return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
         });
-        QVERIFY(passedOn(6 + 5)); // the request went out and its reply came, still undelivered
+        QVERIFY(TestSupport::waitPassedOn(driver->transport(), 6 + 5)); // the request went out and its reply came, still undelivered
         QCOMPARE(call.result(), QStringLiteral("NEW"));
         QCOMPARE(sim->requests(), QList<QByteArray>{"READ?\r\n"});
     }

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "k60test.h"
 #include "margins.h"
+#include "passedon.h"
 #include "testregistry.h"
 
 #include "instruments/comm.h"
@@ -365,10 +366,7 @@ private slots:
         const QByteArray late = link == "tcp" ? mbap(old) : rtu(old);
         r->sim.inject(late);
         // The transport reads it; its delivery waits for this thread, which takes no event meanwhile.
-        QElapsedTimer t;
-        t.start();
-        while (r->driver->transportObject()->bytesPassedOn() < quint64(late.size()) && t.elapsed() < 10000)
-            QThread::msleep(5);
+        QVERIFY(TestSupport::waitPassedOn(r->driver->transportObject(), quint64(late.size())));
         QCOMPARE(r->call([](LinkDriver &d) {
             QByteArray got;
             return d.readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;

@@ -6,6 +6,7 @@
 #include "../m310/m310textrecords.h"
 #include "../m310/m310textrig.h"
 #include "channelrecords.h"
+#include "passedon.h"
 
 #include "instruments/comm.h"
 #include "instruments/factory.h"
@@ -18,9 +19,7 @@
 #include "m320sim.h"
 #include "m450sim.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <memory>
 
@@ -213,11 +212,7 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
 // as the link comes up is then in before the driver's first request can go.
 void holdOpenUntilReceived(Collection *d, quint64 bytes)
 {
-    QTimer::singleShot(0, [d, bytes] {
-        const QDeadlineTimer deadline(10000);
-        while (d->transportObject()->bytesPassedOn() < bytes && !deadline.hasExpired())
-            QThread::msleep(1);
-    });
+    QTimer::singleShot(0, [d, bytes] { TestSupport::waitPassedOn(d->transportObject(), bytes); });
 }
 
 // Bytes without a line end that are no reply.
