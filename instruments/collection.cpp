@@ -294,13 +294,15 @@ void Collection::logDroppedBytes()
     m_droppedLogged = dropped;
 }
 
-bool Collection::requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore) const
+bool Collection::requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore, bool *lineComing) const
 {
     write = m_writes.load();
     if (write == 0 || comm->writesHandled() < write)
         return false;
     position = comm->bytesBeforeLastWrite();
     lineBytesBefore = comm->lineBytesBeforeLastWrite();
+    if (lineComing)
+        *lineComing = comm->lineComingAtLastWrite();
     return true;
 }
 

@@ -288,10 +288,11 @@ protected:
     // held, as in a ReplyReader): the position in the received stream of the
     // buffer's first byte, and once the transport has written the last request
     // (true), its number (counting every write), the position of the first byte
-    // received after it and how many bytes of a line not yet ended came before
-    // that (Comm::lineBytesBeforeLastWrite).
+    // received after it, how many bytes of a line not yet ended came before
+    // that (Comm::lineBytesBeforeLastWrite) and whether that line was still
+    // coming then (Comm::lineComingAtLastWrite).
     quint64 bufferStart() const { return m_bytesReceived - quint64(rxBuffer.size()); }
-    bool requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore) const;
+    bool requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore, bool *lineComing = nullptr) const;
 
     // How long to wait for a reply: at least the timing `limit`, and on a
     // serial link at least the line time of the bytes (request and reply, 10

@@ -12,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <algorithm>
+#include <chrono>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -19,6 +20,12 @@ namespace {
 
 // Characters a serial link's transport lets arrive together (holdForMoreBytes).
 constexpr int SerialGatherChars = 16;
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -75,6 +82,7 @@ void Comm::passOn(const QByteArray &data)
         m_bytesPassedOn += quint64(data.size());
         const int lineFeed = data.lastIndexOf('\n');
         m_lineBytes = lineFeed >= 0 ? data.size() - lineFeed - 1 : qMin(m_lineBytes + data.size(), qint64(1) << 40);
+        m_lastByteNs = monotonicNs();
         if (m_handOverPending) {
             // Only the newest bytes up to the bound wait; the receiver keeps no
             // more than that either.
@@ -114,13 +122,47 @@ bool Comm::hold(qint64 us)
     return !interrupted;
 }
 
+qint64 Comm::gatherHoldUs() const
+{
+    const int baud = m_param;
+    if (baud <= 0)
+        return 0;
+    const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
+    return qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs);
+}
+
+qint64 Comm::lineQuietUs() const
+{
+    const qint64 quietUs = Timing::ms(Timing::CommLineQuiet) * 1000;
+    const int baud = m_param;
+    if (transport.load() != Serial || baud <= 0)
+        return quietUs;
+    return qMax(quietUs, gatherHoldUs() + 4 * (10 * 1000000LL / baud));
+}
+
+bool Comm::bytesWaitingUnread() const
+{
+    int fd = -1;
+    if (transport.load() == Serial && serialPort) {
+        if (serialPort->bytesAvailable() > 0)
+            return true;
+        fd = int(serialPort->handle());
+    } else if (transport.load() == Tcp && tcpSocket) {
+        if (tcpSocket->bytesAvailable() > 0)
+            return true;
+        fd = int(tcpSocket->socketDescriptor());
+    }
+    int queued = 0;
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+}
+
 void Comm::holdForMoreBytes()
 {
     const int baud = m_param;
     if (baud <= 0 || !serialPort)
         return;
     const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
-    const qint64 gatherUs = qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs);
+    const qint64 gatherUs = gatherHoldUs();
     if (m_replyBytes <= 0) {
         hold(gatherUs);
         return;
@@ -353,10 +395,13 @@ void Comm::Write_slots(QByteArray data)
         m_holdEnds = false; // this write's interruption has been served
     }
     m_replyBytes = m_nextReplyBytes.load();
+    const bool unread = bytesWaitingUnread();
+    const qint64 quietNs = lineQuietUs() * 1000;
     {
-        QMutexLocker lock(&m_handOverLock); // the two figures of the same moment
+        QMutexLocker lock(&m_handOverLock); // the figures of the same moment
         m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
         m_lineBytesBeforeLastWrite.store(m_lineBytes);
+        m_lineComingAtLastWrite.store(m_lineBytes > 0 && (unread || monotonicNs() - m_lastByteNs < quietNs));
     }
     ++m_writesHandled;
     if (!connected.load())

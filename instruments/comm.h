@@ -101,6 +101,16 @@ public:
     // feed since) had been passed on when the last write was handled. The
     // first line after the request began that many bytes earlier.
     qint64 lineBytesBeforeLastWrite() const { return m_lineBytesBeforeLastWrite.load(); }
+    // Whether that unfinished line was still coming when the last write was
+    // handled: a byte of it had been passed on within the quiet time before
+    // the write (lineQuietUs), or bytes waited unread at the link. Otherwise
+    // it had stopped: the sender had gone quiet before the request went out.
+    bool lineComingAtLastWrite() const { return m_lineComingAtLastWrite.load(); }
+    // The quiet time that tells a line that stopped from one still coming: the
+    // CommLineQuiet timing, and on a serial link at least the transport's own
+    // hold for more bytes plus four characters at the baud rate, so a stream
+    // that is read in held chunks never looks quiet between two of them.
+    qint64 lineQuietUs() const;
 
     // Any thread: a write or a close is on its way; a hold for more received
     // bytes ends at once.
@@ -144,6 +154,11 @@ private:
     bool hold(qint64 us);
     // The open request being handled was aborted by abortOpens().
     bool openAborted() const;
+    // Bytes have arrived at the link that have not been read and passed on
+    // yet (transport thread).
+    bool bytesWaitingUnread() const;
+    // The serial transport's hold for more bytes of a reply of unknown length.
+    qint64 gatherHoldUs() const;
 
     // The Bluetooth link; the pointer is guarded by m_bleLock so that
     // abortOpens() can reach a connect in progress from another thread.
@@ -164,8 +179,10 @@ private:
     quint64 m_receivedDropped = 0;  // bytes dropped ahead of m_received for the bound
     bool m_handOverPending = false; // a Read_signals not yet taken
     qint64 m_lineBytes = 0;         // bytes passed on since the last line feed
+    qint64 m_lastByteNs = 0;        // when bytes were last passed on (monotonic clock)
     std::atomic<int> m_receiveBound{64 * 1024};
     std::atomic<qint64> m_lineBytesBeforeLastWrite{0};
+    std::atomic<bool> m_lineComingAtLastWrite{false};
     std::mutex m_holdMutex;
     std::condition_variable m_holdWake;
     bool m_holdEnds = false;        // a write or close is on its way (m_holdMutex)

@@ -13,6 +13,7 @@ DAQ_TIMING_ANSWER(CommOpenStateWait, 4000) // open: wait for the connected state
 DAQ_TIMING_ANSWER(CommCloseWait, 4000) // the generic close polling the connected flag (40 x 100 ms)
 DAQ_TIMING(SerialGatherHold, 20)      // a serial link's hold after a read while more bytes of a reply of unknown length gather (at most)
 DAQ_TIMING(SerialReplyGather, 1000)   // a serial link's hold after a read while the rest of a reply of known length arrives (at most)
+DAQ_TIMING(CommLineQuiet, 50)         // a line without a byte for this long before a write had stopped coming (at least; see Comm)
 DAQ_TIMING(ReplyPoll, 10)             // poll step while waiting for a reply
 DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING_REPLY(TextReplyWait, 3000) // shared text-line reply wait

@@ -4,6 +4,7 @@
 #include "store/delay.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -78,7 +79,13 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
             head = 0;
             return LineScan::Stale;
         }
-        QString text = QString::fromUtf8(buffer.constData(), int(qstrnlen(buffer.constData(), uint(end + 1))));
+        const char *const bytes = buffer.constData();
+        if (!std::all_of(bytes, bytes + end, isReplyByte)) {
+            buffer.remove(0, end + 1);
+            head = 0;
+            return LineScan::Garbled;
+        }
+        QString text = QString::fromUtf8(bytes, end + 1);
         buffer.remove(0, end + 1);
         head = 0;
         text.remove(QLatin1Char('\r'));
@@ -91,12 +98,18 @@ TextLineCollection::LineScan TextLineCollection::takeLine(QByteArray &buffer, QS
     }
 }
 
+bool TextLineCollection::isReplyByte(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    return (b >= 0x20 && b != 0x7f) || b == '\r' || b == '\n' || b == '\t';
+}
+
 Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer deadline, int longestLine,
-                                               bool *tooLong)
+                                               bool *badLine)
 {
     const qint64 longest = longestLine > 0 ? longestLine : link.longestLine;
     int sizeAtStart = -1;
-    bool overLong = false;
+    bool noReply = false;
     const auto reader = [&](QByteArray &buffer) {
         // Bytes dropped unseen leave the first line without its beginning; the
         // first bytes after a request continue the line that was coming then.
@@ -108,7 +121,8 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
             sizeAtStart = buffer.size();
         quint64 write = 0, requestAt = 0;
         qint64 lineBefore = 0;
-        if (requestStart(write, requestAt, lineBefore)) {
+        bool lineComing = false;
+        if (requestStart(write, requestAt, lineBefore, &lineComing)) {
             if (write != m_lineWrite) {
                 // Not all bytes before the request have reached the buffer yet
                 // (and those that have were dropped): wait for the rest.
@@ -123,8 +137,12 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
                 m_replyOwed = m_replyOwed && lastLineEnd <= m_owedFrom;
                 // Only bytes that came after the owed request can be its reply.
                 m_headStale = m_replyOwed && lineBefore > 0 && requestAt > m_owedAfter;
-                // Bytes after the request dropped unseen leave the line's length unknown.
-                m_lineHead = bufferStart() == requestAt ? lineBefore : UnknownHead;
+                // Noise that had stopped before the request counts for
+                // nothing; a late reply's head and noise still coming count
+                // toward the line's bound. Bytes after the request dropped
+                // unseen leave the line's length unknown.
+                const qint64 counted = m_headStale || lineComing ? lineBefore : 0;
+                m_lineHead = bufferStart() == requestAt ? counted : UnknownHead;
             }
         } else if (write > 0) {
             return Scan::Pending; // the request is not out yet: nothing of its reply is here
@@ -137,8 +155,15 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
                 return Scan::Complete;
             case LineScan::BlankOnly:
                 return Scan::Rejected;
+            case LineScan::Garbled: {
+                noReply = true;
+                const int taken = before - buffer.size();
+                qDebug().noquote() << QStringLiteral("回复含控制字节，读取失败：")
+                                          + LogText::receivedHex(head.left(taken), LogText::Hex::Spaced, taken);
+                return Scan::Rejected;
+            }
             case LineScan::TooLong:
-                overLong = true;
+                noReply = true;
                 qDebug().noquote() << QStringLiteral("回复超过%1字节，读取失败：").arg(longest)
                                           + LogText::receivedText(head, before - buffer.size());
                 return Scan::Rejected;
@@ -177,8 +202,8 @@ Collection::Reply TextLineCollection::readLine(QString &reply, QDeadlineTimer de
         }
     };
     const Reply end = waitForReply(reader, deadline, giveUp);
-    if (tooLong)
-        *tooLong = overLong;
+    if (badLine)
+        *badLine = noReply;
     return end;
 }
 

@@ -21,8 +21,14 @@
 //     is never a reading;
 //   - noise otherwise (a serial adapter or an instrument powering up, a byte
 //     after a reply): dropped, as the bytes before every request are, and the
-//     first line after the request is its reply. They still count toward the
-//     line's length (below): the tail of a flood's long line is no reply.
+//     first line after the request is its reply. Noise that had stopped
+//     coming before the request went out counts for nothing. Noise still
+//     coming then (a byte of it within the link's quiet time before the
+//     request, or bytes still unread: Comm::lineComingAtLastWrite) counts
+//     toward the line's length (below): the tail of a flood's long line is no
+//     reply. The limit of that rule: a stream that pauses for longer than the
+//     quiet time right before a request and resumes after it, without a line
+//     end in between, has its tail read as the line after the request.
 // Where a line begins is told by the bytes since the last line end that the
 // transport had passed on when it wrote the request
 // (Comm::lineBytesBeforeLastWrite); where the last line ended, by the same
@@ -31,7 +37,12 @@
 // No reply line is longer than the family's longest (TextLink::longestLine,
 // or a shorter bound a read names for the channels configured): a longer line
 // is no reply, and a read that meets one fails. A line counts from its first
-// byte on the wire, also when that came before the request.
+// byte on the wire, also when that came before the request (a late reply's
+// head, or noise still coming).
+//
+// A reply is text: a line that holds a control byte other than CR, LF and TAB
+// (a zero byte is what a framing error or a break reads as) is no reply, and
+// the read that meets it fails; no value is ever made of the text before it.
 //
 // A family passes its TextLink to the constructor and gets
 //   open         the link only (openLink); nothing is sent
@@ -78,10 +89,13 @@ public:
         BlankOnly, // only line ends came, and were taken out: no reply
         TooLong,   // a line longer than the bound: no reply (see takeLine)
         Stale,     // a line begun before the buffer was taken out: no reply; look again (see takeLine)
+        Garbled,   // a line holding a control byte no text reply carries: taken out, no reply
     };
     // Takes the first non-blank line out of the buffer: the text up to "\n",
-    // decoded as UTF-8 up to a zero byte, without its "\r" and "\n". Blank
-    // lines before it go with it; bytes after it stay.
+    // decoded as UTF-8, without its "\r" and "\n". Blank lines before it go
+    // with it; bytes after it stay. A line with a control byte other than CR,
+    // LF and TAB (isReplyByte) is Garbled: taken out, and `line` is left as it
+    // was.
     static LineScan takeLine(QByteArray &buffer, QString &line);
     // takeLine with a bound: `head` bytes of the buffer's first line came
     // before the buffer's first byte, and no line may be longer than `longest`
@@ -94,18 +108,23 @@ public:
     // the head counts toward the bound only and the line is taken as any
     // other. `head` follows the lines taken (0 after a line).
     static LineScan takeLine(QByteArray &buffer, QString &line, qint64 &head, qint64 longest, bool staleHead = true);
+    // Whether a text reply line can hold the byte: anything but a control
+    // byte (0x00-0x1f, 0x7f), CR, LF and TAB aside.
+    static bool isReplyByte(char byte);
 
 protected:
     // One reply line within `deadline`, no longer than `longestLine` (0: the
     // family's). Bytes after the line stay for the next read; a line of line
     // ends only counts as no reply (Rejected). A line begun before the request
     // while a reply was owed is dropped and logged, and the wait goes on. A
-    // longer line is no reply either: Rejected at once with `*tooLong` set,
-    // and logged with the bytes' head and count. On a time-out or a dropped link it logs "读取失败：" with
-    // the head of the bytes waiting, drops the complete lines among them and
-    // keeps an unfinished line that grew during the wait, so a reply still
-    // arriving keeps its head for the next read.
-    Reply readLine(QString &reply, QDeadlineTimer deadline, int longestLine = 0, bool *tooLong = nullptr);
+    // line that is no reply because of what it holds is Rejected at once with
+    // `*badLine` set and logged: a longer line (with the bytes' head and
+    // count), or a line with a control byte (in hex). On a time-out or a
+    // dropped link it logs "读取失败：" with the head of the bytes waiting,
+    // drops the complete lines among them and keeps an unfinished line that
+    // grew during the wait, so a reply still arriving keeps its head for the
+    // next read.
+    Reply readLine(QString &reply, QDeadlineTimer deadline, int longestLine = 0, bool *badLine = nullptr);
     // readLine within `waitMs`; true for a line.
     bool readTextLine(QString &reply, qint64 waitMs, int longestLine = 0);
 
@@ -117,9 +136,10 @@ protected:
 private:
     // Where the line reader stands (bufferMutex held): the write whose request
     // start it has counted, the bytes of the buffer's first line that came
-    // before the buffer, whether they are a late reply's (the line is stale)
-    // or noise (they count toward the bound only), and the dropped-bytes
-    // count at its last look.
+    // before the buffer and count toward its bound (a late reply's head, or
+    // noise still coming when the request went out; noise that had stopped
+    // counts nothing), whether they are a late reply's (the line is stale),
+    // and the dropped-bytes count at its last look.
     quint64 m_lineWrite = 0;
     qint64 m_lineHead = 0;
     bool m_headStale = false;

@@ -49,19 +49,20 @@ bool Collection1586A::collectReadings(QStringList &values)
     // pauses in the middle keeps its head. A line of line ends only is no reply;
     // the wait goes on for the rest of the time. A dropped link ends it, and so
     // does a line longer than the configured channels' measurement can be
-    // (without a table: the longest the scanner gives).
+    // (without a table: the longest the scanner gives), and a line holding a
+    // control byte.
     const QDeadlineTimer deadline(fetchWaitMs());
     const int longest = channelTable.isEmpty() ? Fluke1586::longestReplyLine()
                                                : Fluke1586::readingLineBytes(channelTable.size());
     for (;;) {
         QString reply;
-        bool tooLong = false;
-        const Reply end = readLine(reply, deadline, longest, &tooLong);
+        bool badLine = false;
+        const Reply end = readLine(reply, deadline, longest, &badLine);
         if (end == Reply::Complete) {
             values = Fluke1586::splitReadings(reply);
             return true;
         }
-        if (end != Reply::Rejected || tooLong)
+        if (end != Reply::Rejected || badLine)
             return false;
     }
 }

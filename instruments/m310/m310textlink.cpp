@@ -245,15 +245,16 @@ bool M310TextLink::readChannelData(QStringList &values)
 bool M310TextLink::fetchChannelData(QStringList &values)
 {
     // Three reply waits, as one deadline: a reply that pauses keeps its head.
-    // A line longer than the table's readings can be ends it.
+    // A line longer than the table's readings can be, or one holding a
+    // control byte, ends it.
     const QDeadlineTimer deadline(3 * readingWait());
     QString reply;
     for (;;) {
-        bool tooLong = false;
-        const Reply r = readLine(reply, deadline, longestReadingLine(), &tooLong);
+        bool badLine = false;
+        const Reply r = readLine(reply, deadline, longestReadingLine(), &badLine);
         if (r == Reply::Complete)
             return convert(reply, values);
-        if (r != Reply::Rejected || tooLong || deadline.hasExpired())
+        if (r != Reply::Rejected || badLine || deadline.hasExpired())
             return false;
     }
 }

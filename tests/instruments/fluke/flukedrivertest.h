@@ -24,9 +24,11 @@ struct Rig {
             driver->closeNow();
     }
 
+    // The link of the last open.
+    QString type, address, third;
+
     bool open(const QString &transport)
     {
-        QString type, address, third;
         if (transport == QLatin1String("pty")) {
             type = QStringLiteral("串口");
             address = sim.startPty();
@@ -37,7 +39,8 @@ struct Rig {
             third = QString::number(sim.startTcp());
         }
         Driver *d = driver.get();
-        return Sim::onWorker([=] { return d->open(type, address, third); });
+        const QString t = type, a = address, p = third;
+        return Sim::onWorker([=] { return d->open(t, a, p); });
     }
 
     // The requests since the last clear, as text; waits for `atLeast` of them.

@@ -153,12 +153,13 @@ private slots:
         QVERIFY(Sim::onWorker([&] { return driver.readSerialNumber(id); }));
         QCOMPARE(id, QStringLiteral("FLUKE,1586A,12345,1.0"));
 
-        // Bytes pass through unchanged both ways, also the ones text would mangle.
+        // Bytes pass through unchanged both ways, also the ones text would
+        // mangle (a control byte makes a line no text reply: the echo is
+        // looked at in the receive buffer).
         const QByteArray raw("ECHO \x01\xff\xe2\x84\x83 x\r\n", 14);
-        QString echoed;
-        QVERIFY2(Sim::onWorker([&] {
-            return driver.sendCommand(QString::fromLatin1(raw)) && driver.readReply(echoed);
-        }), qPrintable(sim.received().toHex()));
+        QVERIFY2(Sim::onWorker([&] { return driver.sendCommand(QString::fromLatin1(raw)); }),
+                 qPrintable(sim.received().toHex()));
+        QTRY_COMPARE(driver.buffer(), raw.mid(5));
         QCOMPARE(sim.requests(), (QList<QByteArray>{"*IDN?\r\n", raw}));
 
         QVERIFY(Sim::onWorker([&] { return driver.close(); }));

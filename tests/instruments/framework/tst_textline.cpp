@@ -62,7 +62,19 @@ private slots:
         QTest::newRow("blank lines go with the line")
             << QByteArray("\r\n\n7\r\nPA") << int(L::Line) << "7" << QByteArray("PA");
         QTest::newRow("line ends only") << QByteArray("\r\n\r\nPA") << int(L::BlankOnly) << "" << QByteArray("PA");
-        QTest::newRow("zero byte ends the text") << QByteArray("12\0" "34\r\n", 7) << int(L::Line) << "12" << QByteArray();
+        // A control byte (a zero byte is what a framing error or a break reads
+        // as) makes the line no reply, wherever it stands; the line goes.
+        QTest::newRow("zero byte at the start") << QByteArray("\0" "1234\r\nB", 8) << int(L::Garbled) << ""
+                                                << QByteArray("B");
+        QTest::newRow("zero byte inside") << QByteArray("12\0" "34\r\n", 7) << int(L::Garbled) << "" << QByteArray();
+        QTest::newRow("zero byte before the line end") << QByteArray("1234\0\r\n", 7) << int(L::Garbled) << ""
+                                                       << QByteArray();
+        QTest::newRow("escape") << QByteArray("12\x1b" "34\n") << int(L::Garbled) << "" << QByteArray();
+        QTest::newRow("delete") << QByteArray("12\x7f\r\n") << int(L::Garbled) << "" << QByteArray();
+        QTest::newRow("blank line, then a garbled one") << QByteArray("\r\n\x01\r\nB") << int(L::Garbled) << ""
+                                                         << QByteArray("B");
+        QTest::newRow("tab and a carriage return inside") << QByteArray("1\t2\r3\r\n") << int(L::Line) << "1\t23"
+                                                          << QByteArray();
         QTest::newRow("UTF-8") << QByteArray("25.0 \xe2\x84\x83\r\n") << int(L::Line) << QString::fromUtf8("25.0 ℃")
                                << QByteArray();
     }
@@ -133,34 +145,48 @@ private slots:
     }
 
     // A line counts from its first byte on the wire: bytes of a line still
-    // unfinished when the request went out count toward its bound (1024
-    // bytes here), and a line over it fails the read. They are the head of a
-    // late reply while one is owed (a read gave up and no line has ended
-    // since): the line they begin is no reply, it is dropped and the next line
-    // is the reply. Otherwise they are noise, and the first line is the reply.
+    // coming when the request went out count toward its bound (1024 bytes
+    // here), and a line over it fails the read. They are the head of a late
+    // reply while one is owed (a read gave up and no line has ended since):
+    // the line they begin is no reply, it is dropped and the next line is the
+    // reply. Otherwise they are noise, and the first line is the reply; noise
+    // that had stopped before the request (the link quiet for longer than its
+    // quiet time, here 1 s of quiet against 50 ms) counts for nothing. "Still
+    // coming" rows keep the quiet time at a minute, so that no stall between
+    // the noise and the request makes them quiet.
     void lineBeforeTheRequestCounts_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<bool>("owed"); // the read before timed out
+        QTest::addColumn<bool>("stopped"); // the noise stopped well before the request
         QTest::addColumn<QString>("read");
-        QTest::newRow("nothing") << QByteArray() << false << "1.5";
-        QTest::newRow("a stray byte") << QByteArray("x") << false << "1.5";
-        QTest::newRow("up to the bound") << QByteArray(1019, 'x') << false << "1.5";
-        QTest::newRow("one over") << QByteArray(1020, 'x') << false << "-";
-        QTest::newRow("far over") << QByteArray(100000, 'x') << false << "-";
-        QTest::newRow("owed: nothing") << QByteArray() << true << "1.5";
-        QTest::newRow("owed: a line that ended") << QByteArray("x\r\n") << true << "1.5";
-        QTest::newRow("owed: a stray byte") << QByteArray("x") << true << "2.5";
-        QTest::newRow("owed: a line that ended, then a stray byte") << QByteArray("x\r\ny") << true << "1.5";
-        QTest::newRow("owed: up to the bound") << QByteArray(1019, 'x') << true << "2.5";
-        QTest::newRow("owed: one over") << QByteArray(1020, 'x') << true << "-";
-        QTest::newRow("owed: far over") << QByteArray(100000, 'x') << true << "-";
+        for (const bool stopped : {false, true}) {
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QString::fromLatin1(stopped ? "stopped, " : "coming, ") + what));
+            };
+            row("nothing") << QByteArray() << false << stopped << "1.5";
+            row("a stray byte") << QByteArray("x") << false << stopped << "1.5";
+            row("up to the bound") << QByteArray(1019, 'x') << false << stopped << "1.5";
+            row("one over") << QByteArray(1020, 'x') << false << stopped << (stopped ? "1.5" : "-");
+            row("far over") << QByteArray(100000, 'x') << false << stopped << (stopped ? "1.5" : "-");
+            row("zero bytes") << QByteArray(300, '\0') << false << stopped << "1.5";
+            // A late reply's head is stale however long ago it came.
+            row("owed: nothing") << QByteArray() << true << stopped << "1.5";
+            row("owed: a line that ended") << QByteArray("x\r\n") << true << stopped << "1.5";
+            row("owed: a stray byte") << QByteArray("x") << true << stopped << "2.5";
+            row("owed: a line that ended, then a stray byte") << QByteArray("x\r\ny") << true << stopped << "1.5";
+            row("owed: up to the bound") << QByteArray(1019, 'x') << true << stopped << "2.5";
+            row("owed: one over") << QByteArray(1020, 'x') << true << stopped << "-";
+            row("owed: far over") << QByteArray(100000, 'x') << true << stopped << "-";
+        }
     }
     void lineBeforeTheRequestCounts()
     {
         QFETCH(QByteArray, before);
         QFETCH(bool, owed);
+        QFETCH(bool, stopped);
         QFETCH(QString, read);
+        Timing::override(Timing::CommLineQuiet, stopped ? 50 : TestSupport::AvoidedWaitMs);
         const auto exchange = [&] {
             return Sim::onWorker([&] {
                 QString line;
@@ -175,6 +201,8 @@ private slots:
         if (!before.isEmpty()) {
             sim->inject(before);
             QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before.size()));
+            if (stopped)
+                QTest::qWait(1000);
         }
         QCOMPARE(exchange(), read);
     }
@@ -244,8 +272,8 @@ private slots:
         QTest::newRow("blank line before the reply") << QByteArray("\r\n7\r\n") << Sim::Faults() << QStringList{"7"} << "";
         QTest::newRow("bytes after the line stay")
             << QByteArray("OK\r\nPART") << Sim::Faults() << QStringList{"OK"} << "PART";
-        QTest::newRow("zero byte ends the text")
-            << QByteArray("12\0" "34\r\n", 7) << Sim::Faults() << QStringList{"12"} << "";
+        QTest::newRow("a zero byte makes its line no reply")
+            << QByteArray("12\0" "34\r\n56\r\n", 11) << Sim::Faults() << QStringList{"-", "56"} << "";
         QTest::newRow("silence") << QByteArray("23.1\r\n") << Sim::Faults::silence() << QStringList{"-"} << "";
         QTest::newRow("no line end ever")
             << QByteArray("23.1") << Sim::Faults() << QStringList{"-", "-"} << "";

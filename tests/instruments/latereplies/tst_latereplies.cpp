@@ -20,6 +20,7 @@
 #include "m450sim.h"
 
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 
@@ -46,6 +47,21 @@ struct Peer {
     virtual int replyDelayMs() const { return 100; }
     // The driver asks again within a read whose request got no reply.
     virtual bool asksAgain() const { return false; }
+    // Text families: the reading n as the instrument's reply line holds it
+    // (line end aside), and a reading of these bytes from the next request on.
+    virtual QByteArray readingBytes(int) const { return {}; }
+    virtual void setReadingBytes(const QByteArray &) {}
+    // Opens the link of the last open again, as a reconnection does after
+    // closing it (text families; the instrument keeps its table).
+    bool openAgain()
+    {
+        Collection *d = driver();
+        const QString t = linkType, a = linkAddress, p = linkThird;
+        return Sim::onWorker([=] { return d->open(t, a, p); });
+    }
+
+protected:
+    QString linkType, linkAddress, linkThird; // the link of the last open
 };
 
 class Scanner1586A : public Peer
@@ -56,10 +72,14 @@ public:
     bool open(const QString &transport) override
     {
         Collection1586A *d = m_rig.driver.get();
-        return m_rig.open(transport)
+        const bool opened = m_rig.open(transport);
+        linkType = m_rig.type, linkAddress = m_rig.address, linkThird = m_rig.third;
+        return opened
                && Sim::onWorker([d] { return d->configureChannels("快速", {TestRecords::channel("101", "热电偶", "K")}); });
     }
     void setReading(int n) override { m_rig.instrument->setReadings(value(n).toLatin1()); }
+    QByteArray readingBytes(int n) const override { return value(n).toLatin1(); }
+    void setReadingBytes(const QByteArray &bytes) override { m_rig.instrument->setReadings(bytes); }
     QString value(int n) const override { return QStringLiteral("+%1.2345678900E+01").arg(n); }
     QByteArray replyLine(int n) const override { return value(n).toLatin1() + "\r\n"; }
     int straddleHead() const override { return 4; } // the tail "345678900E+01" reads as a number
@@ -88,11 +108,15 @@ public:
         Collection159XA *d = m_rig.driver.get();
         const ChannelRecord thermistor = TestRecords::withCoefficients(
             TestRecords::channel("2", "热敏电阻", "R(T)"), {"1.5e-3", "2.5e-4", "0", "1e-7"});
-        return m_rig.open(transport)
+        const bool opened = m_rig.open(transport);
+        linkType = m_rig.type, linkAddress = m_rig.address, linkThird = m_rig.third;
+        return opened
                && QTest::qWaitFor([&] { return m_rig.sim.requests().contains(last); }, 5000)
                && Sim::onWorker([=] { return d->configureChannels("中速", {thermistor}); });
     }
-    void setReading(int n) override { m_rig.instrument->setReading(2, QByteArray::number(20 + n) + ".5,C"); }
+    void setReading(int n) override { m_rig.instrument->setReading(2, readingBytes(n)); }
+    QByteArray readingBytes(int n) const override { return QByteArray::number(20 + n) + ".5,C"; }
+    void setReadingBytes(const QByteArray &bytes) override { m_rig.instrument->setReading(2, bytes); }
     QString value(int n) const override { return QStringLiteral("%1.50000000").arg(20 + n); }
     QByteArray replyLine(int n) const override { return QByteArray::number(20 + n) + ".5,C\r\n"; }
     int straddleHead() const override { return 1; } // the tail "1.5,C" reads as a number
@@ -120,9 +144,13 @@ public:
     {
         Collection *d = m_rig->driver.get();
         const ChannelRecord channel = m_channel;
-        return m_rig->open(transport) && Sim::onWorker([=] { return d->configureChannels("中速", {channel}); });
+        const bool opened = m_rig->open(transport);
+        linkType = m_rig->type, linkAddress = m_rig->address, linkThird = m_rig->third;
+        return opened && Sim::onWorker([=] { return d->configureChannels("中速", {channel}); });
     }
-    void setReading(int n) override { m_rig->instrument->setReadingLine(QByteArray::number(20 + n) + ".2345"); }
+    void setReading(int n) override { m_rig->instrument->setReadingLine(readingBytes(n)); }
+    QByteArray readingBytes(int n) const override { return QByteArray::number(20 + n) + ".2345"; }
+    void setReadingBytes(const QByteArray &bytes) override { m_rig->instrument->setReadingLine(bytes); }
     QString value(int n) const override { return QStringLiteral("%1.234500").arg(20 + n); }
     QByteArray replyLine(int n) const override { return QByteArray::number(20 + n) + ".2345\r\n"; }
     int straddleHead() const override { return 3; } // the tail "2345" reads as a number
@@ -207,16 +235,31 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
     return std::make_unique<K60Module>(transport);
 }
 
+// How long a link stays quiet after noise that has stopped before the next
+// request goes out, against the link's quiet time pinned in the rows
+// (CommLineQuiet): a stall only makes the quiet longer.
+constexpr int LineQuietMs = 20;
+constexpr int NoiseStoppedMs = 10 * LineQuietMs;
+
 // Holds the GUI thread, which hands a driver its link state, until the
-// driver's transport has passed on `bytes` bytes: what the instrument says
-// as the link comes up is then in before the driver's first request can go.
+// driver's transport has passed on `bytes` bytes and the link has been quiet
+// for NoiseStoppedMs: what the instrument says as the link comes up is then
+// in, and has stopped, before the driver's first request can go.
 void holdOpenUntilReceived(Collection *d, quint64 bytes)
 {
-    QTimer::singleShot(0, [d, bytes] { TestSupport::waitPassedOn(d->transportObject(), bytes); });
+    QTimer::singleShot(0, [d, bytes] {
+        TestSupport::waitPassedOn(d->transportObject(), bytes);
+        QThread::msleep(NoiseStoppedMs);
+    });
 }
 
 // Bytes without a line end that are no reply.
 const QByteArray Noise("~*");
+// `size` bytes of noise: any byte but a line feed (zero bytes among them).
+QByteArray noiseOf(int size)
+{
+    return Sim::noise(size, "\n");
+}
 
 } // namespace
 
@@ -240,16 +283,21 @@ class TstLateReplies : public TransportTest::TestClass
         Timing::override(Timing::Fluke159xSettle, 10);
         Timing::override(Timing::Fluke159xContinuousStart, 10);
         Timing::override(Timing::K60ReadRetryPause, 20);
+        Timing::override(Timing::CommLineQuiet, LineQuietMs);
     }
 
     // The script of a row, step by step, against the peer; each read's step
     // says what it returns: "v" its own request's reading, "?" its
     // own reading where the driver asks again within a read whose request got
-    // no reply (the 159x, the K60), none elsewhere. The other
-    // steps: "~" noise arrives (two bytes without a line end); "straddle": the
-    // next reply misses its read's wait and its tail comes after the next
-    // request; "silent": the next request gets no answer; "late": the answer
-    // the last read missed comes whole.
+    // no reply (the 159x, the K60), none elsewhere; "zero N": the reply line
+    // holds a zero byte at N (-1: just before its line end), and the read
+    // fails. The other steps: "~" noise arrives (two bytes without a line
+    // end); "~N": N bytes of noise arrive and stop, the link quiet for
+    // NoiseStoppedMs; "straddle": the next reply misses its read's wait and
+    // its tail comes after the next request; "silent": the next request gets
+    // no answer; "late": the answer the last read missed comes whole;
+    // "reopen": the link is closed and opened again (a new TCP connection
+    // brings the greeting again, and it stops before the first request).
     void runScript(const QString &model, const Sim::Faults &atStart, const QStringList &script)
     {
         QFETCH_GLOBAL(QString, transport);
@@ -271,6 +319,24 @@ class TstLateReplies : public TransportTest::TestClass
             if (step == QLatin1String("~")) {
                 peer->sim().inject(Noise);
                 QVERIFY(allReceived());
+            } else if (step.startsWith(QLatin1Char('~'))) {
+                peer->sim().inject(noiseOf(step.mid(1).toInt()));
+                QVERIFY(allReceived());
+                QTest::qWait(NoiseStoppedMs);
+            } else if (step == QLatin1String("reopen")) {
+                QVERIFY(Sim::onWorker([d] { return d->close(); }));
+                if (transport == QLatin1String("tcp") && !atStart.greeting.isEmpty())
+                    holdOpenUntilReceived(d, quint64(peer->sim().bytesSent() + atStart.greeting.size()));
+                QVERIFY(peer->openAgain());
+                QVERIFY(allReceived());
+            } else if (step.startsWith(QLatin1String("zero "))) {
+                QByteArray bytes = peer->readingBytes(++n);
+                const int at = step.mid(5).toInt();
+                bytes.insert(at < 0 ? bytes.size() : at, '\0');
+                peer->setReadingBytes(bytes);
+                QStringList values;
+                got << (Sim::onWorker([&] { return d->readChannelData(values); }) ? values.join(',') : "-");
+                wanted << QStringLiteral("-");
             } else if (step == QLatin1String("straddle")) {
                 Sim::Faults faults = atStart;
                 faults.straddleNext = 1;
@@ -331,6 +397,25 @@ private slots:
             // noise after it is noise.
             QTest::newRow(qPrintable(model + ": noise after a late reply that ended"))
                 << model << Sim::Faults() << QStringList{"v", "silent", "?", "late", "~", "v", "v"};
+            // A new link owes nothing: a stray byte after the reopen is noise.
+            QTest::newRow(qPrintable(model + ": a silence, a reopen, then a stray byte"))
+                << model << Sim::Faults() << QStringList{"v", "silent", "?", "reopen", "~", "v", "v"};
+            // Noise that stopped before a request costs nothing, however long:
+            // at the link's start, after an answered exchange and at a reopen.
+            for (const int size : {30, 300, 2000}) {
+                const QString noise = QStringLiteral("~%1").arg(size);
+                QTest::newRow(qPrintable(model + QStringLiteral(": %1 bytes of noise that stopped").arg(size)))
+                    << model << Sim::Faults::greeted(noiseOf(size))
+                    << QStringList{"v", "v", noise, "v", "reopen", noise, "v", "v"};
+            }
+            // A zero byte (a framing error or a break) in a reply makes it no
+            // reply, wherever it stands; the next reads are right.
+            QTest::newRow(qPrintable(model + ": a zero byte at a reply's start"))
+                << model << Sim::Faults() << QStringList{"v", "zero 0", "v", "v"};
+            QTest::newRow(qPrintable(model + ": a zero byte inside a value"))
+                << model << Sim::Faults() << QStringList{"v", "zero 2", "v", "v"};
+            QTest::newRow(qPrintable(model + ": a zero byte just before the line end"))
+                << model << Sim::Faults() << QStringList{"v", "zero -1", "v", "v"};
         }
     }
     void textFamilies()
