@@ -8,6 +8,7 @@
 #include "acquisition/onlinerun.h"
 #include "instruments/collection.h"
 #include "instruments/factory.h"
+#include "instruments/instrumenttiming.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/m320/m320timing.h"
 #include "store/database.h"
@@ -18,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <limits>
 #include <memory>
@@ -429,24 +431,31 @@ private slots:
     void reconnect_data()
     {
         QTest::addColumn<bool>("silent");
-        QTest::addColumn<bool>("noise"); // stray bytes right after the reopen
+        QTest::addColumn<QByteArray>("noise"); // stray bytes right after the reopen
+        QTest::addColumn<bool>("stopped");     // and the link quiet before the next request
         QTest::addColumn<QStringList>("faults");
         const QStringList automatic{"数据获取失败。", "设备重新连接。", "设备连接成功。"};
-        QTest::newRow("dropped link") << false << false << automatic;
-        QTest::newRow("dropped link, noise after the reopen") << false << true << automatic;
+        QTest::newRow("dropped link") << false << QByteArray() << false << automatic;
+        QTest::newRow("dropped link, noise after the reopen") << false << QByteArray("\x7f~") << false << automatic;
+        // Longer than the reply line of two channels: it costs nothing once
+        // it has stopped.
+        QTest::newRow("dropped link, 200 bytes of noise that stopped after the reopen")
+            << false << Sim::noise(200, "\n") << true << automatic;
         // The 1586A's link opens without a word from the instrument: the
         // automatic reconnection "succeeds" and its read fails.
-        QTest::newRow("silence") << true << false
+        QTest::newRow("silence") << true << QByteArray() << false
                                  << QStringList{"数据获取失败。", "设备重新连接。", "设备连接成功。",
                                                 "进入手动重连模式！", "手动重连成功！"};
     }
     void reconnect()
     {
         QFETCH(bool, silent);
-        QFETCH(bool, noise);
+        QFETCH(QByteArray, noise);
+        QFETCH(bool, stopped);
         QFETCH(QStringList, faults);
         Timing::override(Timing::Fluke1586FetchWait, 1000); // a read that is answered ends long before
         Timing::override(Timing::Fluke1586FetchMargin, 100);
+        Timing::override(Timing::CommLineQuiet, 20);
         FlukePair pair;
         const QDateTime now = QDateTime::currentDateTime();
         const SettingsRecord s = settings({pair.scannerDevice(0.1)}, {FlukePair::scannerConfig()}, {"P1"}, {0, 0},
@@ -455,10 +464,12 @@ private slots:
         Online::makeRunPlan(s, plan);
         std::unique_ptr<Collection> scanner(createCollection("1586A"));
         auto recorder = std::make_shared<FaultHook>();
-        if (noise) // in before the run's next request, as from an instrument powering up
+        if (!noise.isEmpty()) // in before the run's next request, as from an instrument powering up
             recorder->onFault("设备连接成功。", [&] {
-                pair.scannerSim.inject("\x7f~");
+                pair.scannerSim.inject(noise);
                 TestSupport::waitPassedOn(scanner->transportObject(), quint64(pair.scannerSim.bytesSent()));
+                if (stopped) // ten times the link's quiet time
+                    QThread::msleep(200);
             });
         OnlineRun run(plan, {scanner.get()}, recorder);
         QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);
