@@ -9,7 +9,9 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +20,7 @@
 extern char **environ;
 
 // Linux and the BSDs can execute an open file (fexecve); elsewhere the start
-// falls back to the installer's path, checked right before the exec.
+// falls back to the installer's name in its folder, checked right before the exec.
 #if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__)
 #define DAQ_EXEC_OPEN_FILE 1
 #endif
@@ -27,17 +29,24 @@ extern char **environ;
 #endif
 
 namespace {
+const char kFolderPrefix[] = "update-";
+const int kFolderRandomChars = 10;
+
 // The name of a download's own folder: "update-" and ten random letters or digits.
 QString randomFolderName()
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = QStringLiteral("update-");
-    for (int i = 0; i < 10; ++i)
+    QString name = QLatin1String(kFolderPrefix);
+    for (int i = 0; i < kFolderRandomChars; ++i)
         name += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
     return name;
 }
 
 #ifdef Q_OS_UNIX
+const char kRecordName[] = ".download-record";
+const char kRecordTag[] = "daqstation download record 1";
+const int kRecordMaxSize = 4096;
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -49,9 +58,46 @@ bool isLink(const QByteArray &path)
     return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Whether `name` is formed like the name randomFolderName() gives.
+bool isFolderName(const QByteArray &name)
+{
+    const int prefix = int(sizeof kFolderPrefix - 1);
+    if (name.size() != prefix + kFolderRandomChars || !name.startsWith(kFolderPrefix))
+        return false;
+    for (int i = prefix; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Writes all of `data`, a short write continued with the rest: a write that
+// stops short tells no reason, the next one does (ENOSPC for a full disk). False
+// with errno set.
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) { // a regular file takes nothing only when its file system is full
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 // Runs in the started installer's process, after the fork: only calls that are
 // safe there. Never returns; a failure is written to `report` as an errno value.
-[[noreturn]] void execChecked(int fd, int folderFd, const char *path, quint64 device, quint64 inode,
+// `name` is the installer's name in its folder: its argv[0], and for the exec
+// by name, the file executed once the process is inside that folder.
+[[noreturn]] void execChecked(int fd, int folderFd, const char *name, quint64 device, quint64 inode,
                               char *const argv[], int report)
 {
     // The descriptor stays open across the exec (its close-on-exec flag is
@@ -62,15 +108,15 @@ bool isLink(const QByteArray &path)
     // keeps one read-only descriptor of its own file.
     if (::fchdir(folderFd) == 0 && ::fcntl(fd, F_SETFD, 0) == 0) {
 #ifdef DAQ_EXEC_OPEN_FILE
-        Q_UNUSED(path)
+        Q_UNUSED(name)
         Q_UNUSED(device)
         Q_UNUSED(inode)
         ::fexecve(fd, argv, environ);
 #else
         struct stat st {};
-        if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device
+        if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device
             && quint64(st.st_ino) == inode)
-            ::execve(path, argv, environ);
+            ::execve(name, argv, environ);
         else
             errno = ESTALE;
 #endif
@@ -90,6 +136,133 @@ InstallerFile::~InstallerFile()
 
 #ifdef Q_OS_UNIX
 
+namespace {
+// What a record says: the folder, and the installer made in it.
+struct Record {
+    quint64 folderDevice = 0;
+    quint64 folderInode = 0;
+    QByteArray fileName;
+    quint64 fileDevice = 0;
+    quint64 fileInode = 0;
+};
+
+QByteArray recordText(const Record &r)
+{
+    return QByteArray(kRecordTag) + "\nfolder " + QByteArray::number(r.folderDevice) + ' '
+           + QByteArray::number(r.folderInode) + "\nfile " + QByteArray::number(r.fileDevice) + ' '
+           + QByteArray::number(r.fileInode) + ' ' + r.fileName.toHex() + '\n';
+}
+
+// The record in `text`; false unless it is exactly as recordText() writes one.
+bool parseRecord(const QByteArray &text, Record &r)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != 4 || lines.at(0) != kRecordTag || !lines.at(3).isEmpty())
+        return false;
+    const QList<QByteArray> folder = lines.at(1).split(' ');
+    const QList<QByteArray> file = lines.at(2).split(' ');
+    if (folder.size() != 3 || folder.at(0) != "folder" || file.size() != 4 || file.at(0) != "file")
+        return false;
+    bool ok[4] = {};
+    r.folderDevice = folder.at(1).toULongLong(&ok[0]);
+    r.folderInode = folder.at(2).toULongLong(&ok[1]);
+    r.fileDevice = file.at(1).toULongLong(&ok[2]);
+    r.fileInode = file.at(2).toULongLong(&ok[3]);
+    r.fileName = QByteArray::fromHex(file.at(3));
+    return ok[0] && ok[1] && ok[2] && ok[3] && !r.fileName.isEmpty() && !r.fileName.contains('/')
+           && r.fileName.toHex() == file.at(3) && r.fileName != kRecordName;
+}
+
+bool sameFile(const struct stat &st, quint64 device, quint64 inode)
+{
+    return quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
+}
+
+// Removes the earlier download `name` inside the folder `parentFd` when it is
+// one: see removeEarlier().
+void removeEarlierFolder(int parentFd, const QByteArray &name)
+{
+    // A folder of this user, by this name, never through a link.
+    struct stat folder {};
+    if (::fstatat(parentFd, name.constData(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode)
+        || folder.st_uid != ::geteuid())
+        return;
+    const int folderFd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    struct stat opened {};
+    if (::fstat(folderFd, &opened) != 0 || !sameFile(opened, quint64(folder.st_dev), quint64(folder.st_ino))) {
+        ::close(folderFd);
+        return;
+    }
+    // Its record: a regular file of this user with no other name, not locked by
+    // a download still running, that names this very folder. A copy of a
+    // program's folder, or a record copied into another folder, names a folder
+    // it is not in.
+    const int recordFd = ::openat(folderFd, kRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat record {};
+    Record r;
+    bool ours = recordFd >= 0 && ::fstat(recordFd, &record) == 0 && S_ISREG(record.st_mode)
+                && record.st_uid == ::geteuid() && record.st_nlink == 1 && record.st_size <= kRecordMaxSize
+                && ::flock(recordFd, LOCK_EX | LOCK_NB) == 0;
+    if (ours) {
+        QByteArray text(kRecordMaxSize + 1, Qt::Uninitialized);
+        ssize_t n = 0;
+        do
+            n = ::pread(recordFd, text.data(), size_t(text.size()), 0);
+        while (n < 0 && errno == EINTR);
+        ours = n > 0 && n <= kRecordMaxSize && parseRecord(text.left(int(n)), r)
+               && sameFile(opened, r.folderDevice, r.folderInode);
+    }
+    if (ours) {
+        // The installer and the record, each only while its name still leads to
+        // the file made then; then the folder, which goes only when empty.
+        struct stat st {};
+        if (::fstatat(folderFd, r.fileName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && sameFile(st, r.fileDevice, r.fileInode))
+            ::unlinkat(folderFd, r.fileName.constData(), 0);
+        if (::fstatat(folderFd, kRecordName, &st, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(st, quint64(record.st_dev), quint64(record.st_ino)))
+            ::unlinkat(folderFd, kRecordName, 0);
+        if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && sameFile(st, r.folderDevice, r.folderInode))
+            ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR);
+    }
+    if (recordFd >= 0)
+        ::close(recordFd);
+    ::close(folderFd);
+}
+} // namespace
+
+void InstallerFile::removeEarlier(const QString &downloadFolder)
+{
+    // Only a folder this program made is removed, and only what it made in it.
+    // A name formed like a download's proves nothing: the folder must hold a
+    // record that the download created exclusively in it and that names that
+    // folder's own device and inode, and the files removed are those the record
+    // names with their device and inode. Links are never followed: a link named
+    // like a download's folder stays, and so does what it leads to.
+    const QByteArray dir = QFile::encodeName(downloadFolder);
+    const int parentFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (parentFd < 0)
+        return;
+    QList<QByteArray> names;
+    const int listFd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
+    if (DIR *listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+        while (const struct dirent *entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (isFolderName(name))
+                names << name;
+        }
+        ::closedir(listing);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
+    for (const QByteArray &name : names)
+        removeEarlierFolder(parentFd, name);
+    ::close(parentFd);
+}
+
 InstallerFile::Created InstallerFile::create(const QString &downloadFolder, const QString &fileName)
 {
     closeHandles();
@@ -97,6 +270,7 @@ InstallerFile::Created InstallerFile::create(const QString &downloadFolder, cons
     m_fileName.clear();
     m_path.clear();
     m_folderPath.clear();
+    m_error.clear();
 
     // The download folder itself: never a link (it could lead anywhere), made
     // when it is missing.
@@ -136,25 +310,96 @@ InstallerFile::Created InstallerFile::create(const QString &downloadFolder, cons
     m_folderId = {quint64(st.st_dev), quint64(st.st_ino)};
     m_folderPath = QDir(downloadFolder).absoluteFilePath(QFile::decodeName(folderName));
 
-    // The installer: a new regular file, for this user alone until it is started.
-    const QByteArray name = QFile::encodeName(fileName);
-    const int fd = ::openat(m_folderFd, name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
+    // The record, locked until this download ends, and the installer: new
+    // regular files, for this user alone (0600 whatever the umask) until the
+    // installer is started.
+    const auto createFile = [this](const QByteArray &name, Identity &id) {
+        const int fd = ::openat(m_folderFd, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        struct stat made {};
+        if (fd >= 0 && ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0) {
+            id = {quint64(made.st_dev), quint64(made.st_ino)};
+            return fd;
+        }
+        if (fd >= 0) {
             ::close(fd);
+            if (S_ISREG(made.st_mode))
+                ::unlinkat(m_folderFd, name.constData(), 0);
+        }
+        return -1;
+    };
+    // Locked before anything is written to it: a removeEarlier() that opened it
+    // first finds it empty and lets go at once.
+    m_recordFd = createFile(kRecordName, m_recordId);
+    int locked = -1;
+    if (m_recordFd >= 0) {
+        do
+            locked = ::flock(m_recordFd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+    }
+    if (locked != 0) {
+        remove();
+        return Created::Failed;
+    }
+    const QByteArray name = QFile::encodeName(fileName);
+    if (name.isEmpty() || name == kRecordName) {
+        remove();
+        return Created::Failed;
+    }
+    m_writeFd = createFile(name, m_fileId);
+    if (m_writeFd < 0) {
         remove();
         return Created::Failed;
     }
     m_fileName = name;
-    m_fileId = {quint64(st.st_dev), quint64(st.st_ino)};
     m_path = QDir(m_folderPath).absoluteFilePath(fileName);
-    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    const QByteArray record = recordText({m_folderId.device, m_folderId.inode, name, m_fileId.device, m_fileId.inode});
+    if (!writeAll(m_recordFd, record.constData(), size_t(record.size()))) {
+        m_error = systemError(errno);
         remove();
+        m_path.clear();
         return Created::Failed;
     }
     return Created::Opened;
+}
+
+bool InstallerFile::isOpen() const
+{
+    return m_writeFd >= 0;
+}
+
+bool InstallerFile::write(const QByteArray &bytes)
+{
+    if (m_writeFd < 0) {
+        m_error = systemError(EBADF);
+        return false;
+    }
+    if (writeAll(m_writeFd, bytes.constData(), size_t(bytes.size())))
+        return true;
+    m_error = systemError(errno);
+    return false;
+}
+
+bool InstallerFile::finishWriting()
+{
+    // Nothing is buffered here; a file system that writes late (NFS) reports a
+    // lost write at the close.
+    if (m_writeFd < 0)
+        return true;
+    const int result = ::close(m_writeFd);
+    m_writeFd = -1;
+    if (result != 0 && errno != EINTR) {
+        m_error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+void InstallerFile::close()
+{
+    if (m_writeFd >= 0)
+        ::close(m_writeFd);
+    m_writeFd = -1;
 }
 
 QString InstallerFile::checkedSha256()
@@ -163,7 +408,7 @@ QString InstallerFile::checkedSha256()
         ::close(m_checkedFd);
         m_checkedFd = -1;
     }
-    m_file.close();
+    close();
     if (m_folderFd < 0 || m_fileName.isEmpty())
         return QString();
     // Read-only: a file open for writing anywhere cannot be executed (ETXTBSY).
@@ -174,8 +419,7 @@ QString InstallerFile::checkedSha256()
         return QString();
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != m_fileId.device
-        || quint64(st.st_ino) != m_fileId.inode) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameFile(st, m_fileId.device, m_fileId.inode)) {
         ::close(fd);
         m_error = QStringLiteral("not the file written");
         return QString();
@@ -210,8 +454,10 @@ bool InstallerFile::start(const QStringList &arguments)
         m_error = systemError(errno);
         return false;
     }
-    const QByteArray path = QFile::encodeName(m_path);
-    QList<QByteArray> texts{path};
+    // argv[0] is the name in the folder the installer runs in, not a path
+    // through the download folder's name: what is renamed there after the check
+    // never changes the file that argv[0] leads to.
+    QList<QByteArray> texts{m_fileName};
     for (const QString &argument : arguments)
         texts << argument.toLocal8Bit();
     std::vector<char *> argv;
@@ -237,8 +483,8 @@ bool InstallerFile::start(const QStringList &arguments)
         ::setsid();
         const pid_t installer = ::fork();
         if (installer == 0)
-            execChecked(m_checkedFd, m_folderFd, path.constData(), m_fileId.device, m_fileId.inode, argv.data(),
-                        report[1]);
+            execChecked(m_checkedFd, m_folderFd, m_fileName.constData(), m_fileId.device, m_fileId.inode,
+                        argv.data(), report[1]);
         if (installer < 0) {
             const int error = errno;
             const ssize_t written = ::write(report[1], &error, sizeof error);
@@ -271,24 +517,27 @@ bool InstallerFile::start(const QStringList &arguments)
 
 void InstallerFile::remove()
 {
-    m_file.close();
+    close();
     struct stat st {};
     if (m_folderFd >= 0 && !m_fileName.isEmpty()
         && ::fstatat(m_folderFd, m_fileName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && quint64(st.st_dev) == m_fileId.device && quint64(st.st_ino) == m_fileId.inode)
+        && sameFile(st, m_fileId.device, m_fileId.inode))
         ::unlinkat(m_folderFd, m_fileName.constData(), 0);
+    if (m_folderFd >= 0 && m_recordFd >= 0
+        && ::fstatat(m_folderFd, kRecordName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && sameFile(st, m_recordId.device, m_recordId.inode))
+        ::unlinkat(m_folderFd, kRecordName, 0);
     // Only while empty: whatever else was put into it stays, and so does the folder.
     if (m_parentFd >= 0 && !m_folderName.isEmpty()
         && ::fstatat(m_parentFd, m_folderName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-        && quint64(st.st_dev) == m_folderId.device && quint64(st.st_ino) == m_folderId.inode)
+        && sameFile(st, m_folderId.device, m_folderId.inode))
         ::unlinkat(m_parentFd, m_folderName.constData(), AT_REMOVEDIR);
     closeHandles();
 }
 
 void InstallerFile::closeHandles()
 {
-    m_file.close();
-    for (int *fd : {&m_checkedFd, &m_folderFd, &m_parentFd}) {
+    for (int *fd : {&m_writeFd, &m_checkedFd, &m_recordFd, &m_folderFd, &m_parentFd}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -367,7 +616,17 @@ void InstallerFile::closeHandles()
     m_checked = false;
 }
 
-#endif
+// Without a file's device and inode, a folder of an earlier download cannot be
+// told from a copy of one or from a folder named like one: all of them stay.
+void InstallerFile::removeEarlier(const QString &downloadFolder)
+{
+    Q_UNUSED(downloadFolder)
+}
+
+bool InstallerFile::isOpen() const
+{
+    return m_file.isOpen();
+}
 
 bool InstallerFile::write(const QByteArray &bytes)
 {
@@ -391,3 +650,5 @@ void InstallerFile::close()
 {
     m_file.close();
 }
+
+#endif

@@ -232,7 +232,12 @@ void Update::downloadUpdate()
     auto installer = std::make_unique<InstallerFile>();
     QString refusal; // why the first folder that had a reason of its own refused
     if (!name.isEmpty()) {
-        for (const QString &folder : downloadFolders()) {
+        // One download at a time on disk: what earlier downloads left (also
+        // before the program last started) goes before a new one is made.
+        const QStringList folders = downloadFolders();
+        for (const QString &folder : folders)
+            InstallerFile::removeEarlier(folder);
+        for (const QString &folder : folders) {
             const InstallerFile::Created created = installer->create(folder, name);
             if (created == InstallerFile::Created::Opened)
                 break;
@@ -241,7 +246,9 @@ void Update::downloadUpdate()
                 if (refusal.isEmpty())
                     refusal = tr("下载目录是链接，不能写入：") + QDir::toNativeSeparators(folder);
             } else {
-                qDebug() << "下载目录不可写：" << folder;
+                qDebug() << "下载目录不可写：" << folder << installer->errorString();
+                if (refusal.isEmpty() && !installer->errorString().isEmpty())
+                    refusal = tr("下载失败：") + tr("写入文件失败：") + installer->errorString();
             }
         }
     }

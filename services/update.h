@@ -41,7 +41,8 @@ public:
 // it, starts it and ends the program.
 //
 // Only an https address on the configured update host is downloaded, into a
-// folder made for that download inside the download folder (InstallerFile). The
+// folder made for that download inside the download folder (InstallerFile);
+// the folders earlier downloads made there, and what they wrote, go first. The
 // download must end with status 200 and its full length; the file, read back
 // once written, must hold exactly the bytes received and match the "sha256" the
 // server announced with them, when it announced one. What is started is that
@@ -77,7 +78,7 @@ public:
     void downloadUpdate();
 
     // The user cancelled the download: the transfer ends, the partial file stays
-    // (in the download's own folder), nothing starts.
+    // (in the download's own folder, until the next download), nothing starts.
     void cancelDownload();
     // Ends a waiting check or a running download without starting anything.
     void abort();

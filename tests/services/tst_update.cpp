@@ -24,10 +24,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,6 +49,7 @@ struct PromptLog {
     bool confirmAnswer = true;
     bool cancelOnFirstProgress = false;
     std::function<void()> cancel;
+    std::function<void()> onProgress;    // runs at each progress step, after the bytes were written
     std::function<void()> beforeConfirm; // runs when the installer is ready to start
 };
 
@@ -82,6 +87,8 @@ public:
     void setProgress(int percent) override
     {
         m_log.progress << percent;
+        if (m_log.onProgress)
+            m_log.onProgress();
         if (m_log.cancelOnFirstProgress && m_log.cancel) {
             m_log.cancelOnFirstProgress = false;
             m_log.cancel();
@@ -131,6 +138,37 @@ QString sha(const QByteArray &data)
 }
 
 const QString kCheckPath = "/norvale/index.php/Home/Update/Quorvex_64";
+// The file beside the installer by which the program knows its download's folder again.
+const QString kRecord = ".download-record";
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Everything in `folder`, hidden entries too, by name.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The names in `folder` formed like a download's folder, links included.
+QStringList downloadNames(const QString &folder)
+{
+    return QDir(folder).entryList({"update-*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// `entries` of a snapshot without those of `name` and what is below it.
+QStringList without(QStringList entries, const QString &name)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&name](const QString &entry) {
+                                     return entry.startsWith(name + ' ') || entry.startsWith(name + '/');
+                                 }),
+                  entries.end());
+    return entries;
+}
 
 // Every entry below `root` (links not followed) with its kind, permissions and content.
 QStringList snapshot(const QString &root)
@@ -429,12 +467,12 @@ private slots:
         else
             QVERIFY(log.progress.isEmpty()); // the bar stays where it is
         QCOMPARE(exitCode, 0);
-        // The download folder holds the download's own folder, and that the installer only.
+        // The download folder holds the download's own folder, and that the installer
+        // and its record only.
         const QStringList own = ownFolders();
         QCOMPARE(own.size(), 1);
-        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
-        QCOMPARE(QDir(own.first()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{savedAs});
+        QCOMPARE(entries(downloads).size(), 1);
+        QCOMPARE(entries(own.first()), (QStringList{kRecord, savedAs}));
         QFile file(saved(savedAs));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), kInstaller);
@@ -450,23 +488,28 @@ private slots:
         QTest::addColumn<QString>("sha256");
         QTest::addColumn<QString>("inform");
         QTest::addColumn<bool>("requested");
+        QTest::addColumn<bool>("changedOnDisk"); // another writer replaces the file while it is downloaded
         QJsonObject cut = TestSupport::HttpsServer::route(kInstaller + QByteArray(4000, '#'));
         cut.insert("cut", 20);
         QJsonObject sized = TestSupport::HttpsServer::route(kInstaller, 200, 5000000000LL); // longer than sent
         const QJsonObject good = TestSupport::HttpsServer::route(kInstaller);
         QTest::newRow("404") << "%1/files/setup.sh" << TestSupport::HttpsServer::route("gone", 404) << QString()
-                             << "下载失败：HTTP 404" << true;
-        QTest::newRow("cut body") << "%1/files/setup.sh" << cut << QString() << "下载失败：" << true;
-        QTest::newRow("short of its length") << "%1/files/setup.sh" << sized << QString() << "下载失败：" << true;
+                             << "下载失败：HTTP 404" << true << false;
+        QTest::newRow("cut body") << "%1/files/setup.sh" << cut << QString() << "下载失败：" << true << false;
+        QTest::newRow("short of its length") << "%1/files/setup.sh" << sized << QString() << "下载失败：" << true << false;
         QTest::newRow("wrong sha256") << "%1/files/setup.sh" << good << QString(64, 'a') << "下载的文件校验失败！"
-                                      << true;
-        QTest::newRow("empty address") << "" << good << QString() << "下载地址为空！" << false;
+                                      << true << false;
+        QTest::newRow("empty address") << "" << good << QString() << "下载地址为空！" << false << false;
         QTest::newRow("plain http") << "http://127.0.0.1/files/setup.sh" << good << QString() << "下载地址无效："
-                                    << false;
+                                    << false << false;
         QTest::newRow("other host") << "https://localhost/files/setup.sh" << good << QString() << "下载地址无效："
-                                    << false;
-        QTest::newRow("no file name") << "%1/files/" << good << QString() << "当前软件无写入权限！" << false;
-        QTest::newRow("dot dot") << "%1/files/%2E%2E" << good << QString() << "当前软件无写入权限！" << false;
+                                    << false << false;
+        QTest::newRow("no file name") << "%1/files/" << good << QString() << "当前软件无写入权限！" << false << false;
+        QTest::newRow("dot dot") << "%1/files/%2E%2E" << good << QString() << "当前软件无写入权限！" << false << false;
+        // With no digest announced, the file read back is checked only against the
+        // bytes received.
+        QTest::newRow("changed on disk, none announced") << "%1/files/setup.sh" << good << QString()
+                                                         << "下载的文件校验失败！" << true << true;
     }
     void badDownloadsStartNothing()
     {
@@ -475,11 +518,18 @@ private slots:
         QFETCH(QString, sha256);
         QFETCH(QString, inform);
         QFETCH(bool, requested);
+        QFETCH(bool, changedOnDisk);
         QString url = fileUrl;
         url.replace("%1", server.url(""));
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(url, sha256)))},
                           {"/files/setup.sh", fileRoute}});
         PromptLog log;
+        bool changed = false;
+        if (changedOnDisk)
+            log.onProgress = [&changed, this] {
+                if (!std::exchange(changed, true))
+                    QVERIFY(writeFile(saved(), markingProgram(marks + "/intruder.txt")));
+            };
         int exitCode = -1;
         runCheck(log, &exitCode);
         QCOMPARE(log.informs.size(), 1);
@@ -489,7 +539,8 @@ private slots:
         QCOMPARE(server.requests().size(), requested ? 2 : 1);
         QCOMPARE(log.progressShown, log.progressClosed);
         // The broken file is not kept, nor the folder made for it, and nothing started.
-        QVERIFY(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(entries(downloads), QStringList());
+        QVERIFY(mark("intruder.txt").isEmpty());
     }
 
     // Whatever stands at the installer's name in the download folder stays as it
@@ -643,27 +694,40 @@ private slots:
         QVERIFY(mark("intruder.txt").isEmpty());
     }
 
-    // The download's folder and installer are this user's alone whatever the
-    // umask: with 002 the download folder itself comes out group-writable, the
-    // folder made for the download and the installer in it never do.
+    // The download's folder is 0700 and the installer 0600 until it starts,
+    // whatever the umask. The folder and the file are made with those modes, which
+    // a umask can only cut: a umask that leaves the owner's bits (002, 022, 077)
+    // gives them unchanged, one that takes the owner's write bit (277) shows
+    // that the modes are set again after the umask. The download folder, which
+    // the program makes with the umask's mode when it is missing, is made by the
+    // test in that row, so that this user can still enter it.
     void ownFolderWhateverTheUmask_data()
     {
         QTest::addColumn<int>("mask");
-        QTest::newRow("umask 002") << 002;
-        QTest::newRow("umask 022") << 022;
-        QTest::newRow("umask 077") << 077;
+        QTest::addColumn<bool>("folderThere"); // the download folder exists, mode 0755
+        QTest::newRow("umask 002") << 002 << false;
+        QTest::newRow("umask 022") << 022 << false;
+        QTest::newRow("umask 077") << 077 << false;
+        QTest::newRow("umask 277, download folder there") << 0277 << true;
     }
     void ownFolderWhateverTheUmask()
     {
         QFETCH(int, mask);
+        QFETCH(bool, folderThere);
+        if (folderThere) {
+            QVERIFY(QDir().mkpath(downloads));
+            QVERIFY(::chmod(QFile::encodeName(downloads).constData(), 0755) == 0);
+        }
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
                           {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
         PromptLog log;
         int folderMode = -1;
         int fileMode = -1;
+        int recordMode = -1;
         log.beforeConfirm = [&] {
             folderMode = modeOf(QFileInfo(saved()).path());
             fileMode = modeOf(saved());
+            recordMode = modeOf(QFileInfo(saved()).path() + "/" + kRecord);
         };
         const mode_t previous = ::umask(mode_t(mask));
         int exitCode = -1;
@@ -671,9 +735,10 @@ private slots:
         ::umask(previous);
         QCOMPARE(exitCode, 0);
         QTRY_COMPARE(started(), QString("-style fusion"));
-        QCOMPARE(modeOf(downloads), 0777 & ~mask);
+        QCOMPARE(modeOf(downloads), folderThere ? 0755 : 0777 & ~mask);
         QCOMPARE(folderMode, 0700);
         QCOMPARE(fileMode, 0600); // not executable before it is started
+        QCOMPARE(recordMode, 0600);
         QCOMPARE(modeOf(QFileInfo(saved()).path()), 0700);
         QCOMPARE(modeOf(saved()), 0700);
         QCOMPARE(QFileInfo(QFileInfo(saved()).path()).ownerId(), uint(::geteuid()));
@@ -708,6 +773,226 @@ private slots:
         QTest::qWait(200);
         QVERIFY(started().isEmpty());
         QCOMPARE(QFileInfo(path).size(), partial.size()); // later bytes dropped
+    }
+
+    // Each download removes what the earlier ones left, also those of an earlier
+    // start of the program, however they ended; nothing else goes. Each download
+    // here runs in an Update of its own, as after a new start of the program.
+    void earlierDownloadsAreRemoved_data()
+    {
+        QTest::addColumn<QString>("ending"); // how each download ends
+        QTest::newRow("started") << "started";
+        QTest::newRow("declined") << "declined";
+        QTest::newRow("cancelled") << "cancelled";
+    }
+    void earlierDownloadsAreRemoved()
+    {
+        QFETCH(QString, ending);
+        QJsonObject file = TestSupport::HttpsServer::route(kInstaller);
+        if (ending == "cancelled") { // the server pauses mid-file, the user cancels meanwhile
+            file = TestSupport::HttpsServer::route(kInstaller + QByteArray(1024 * 1024, '#'));
+            file.insert("stall_after", 256 * 1024);
+            file.insert("stall", 20.0);
+        }
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", file}});
+
+        // A folder a download of the program made, in another download folder.
+        const QString outside = QDir::current().absoluteFilePath("outside-downloads");
+        QDir(outside).removeRecursively();
+        UpdateConfig elsewhere = config();
+        elsewhere.downloadDirectory = outside;
+        {
+            PromptLog log;
+            log.confirmAnswer = false;
+            runCheck(log, nullptr, {}, &elsewhere);
+        }
+        const QStringList made = downloadNames(outside);
+        QCOMPARE(made.size(), 1);
+        const QString genuine = outside + "/" + made.first();
+        QCOMPARE(entries(genuine), (QStringList{kRecord, "setup.sh"}));
+
+        // The user's things in the download folder: a file, a folder named like a
+        // download's holding a copy of that genuine folder's files, and links named
+        // like download folders that lead to the genuine folder and to the user's.
+        QVERIFY(QDir().mkpath(downloads + "/update-abcdefghij"));
+        QVERIFY(writeFile(downloads + "/notes.txt", "mine"));
+        for (const QString &name : {kRecord, QString("setup.sh")})
+            QVERIFY(QFile::copy(genuine + "/" + name, downloads + "/update-abcdefghij/" + name));
+        QVERIFY(QFile::link(genuine, downloads + "/update-0123456789"));
+        QVERIFY(QFile::link(downloads + "/update-abcdefghij", downloads + "/update-klmnopqrst"));
+        QStringList kept = snapshot(downloads);
+        const QStringList outsideBefore = snapshot(outside);
+
+        for (int start = 1; start <= 3; ++start) {
+            const QStringList before = downloadNames(downloads);
+            PromptLog log;
+            log.confirmAnswer = ending == "started";
+            log.cancelOnFirstProgress = ending == "cancelled";
+            int exitCode = -1;
+            runCheck(log, &exitCode);
+            QCOMPARE(exitCode, ending == "started" ? 0 : -1);
+            QStringList added = downloadNames(downloads);
+            for (const QString &name : before)
+                added.removeAll(name);
+            QCOMPARE(added.size(), 1);
+            const QString newest = added.first();
+            QCOMPARE(entries(downloads + "/" + newest), (QStringList{kRecord, "setup.sh"}));
+            // Besides the newest download's folder, the user's things as they were:
+            // the earlier download's folder is gone.
+            QCOMPARE(without(snapshot(downloads), newest), kept);
+            QCOMPARE(snapshot(outside), outsideBefore);
+            if (start == 1) {
+                // The user keeps a file in this download's folder: the next download
+                // removes the program's files from it and leaves the folder with the user's file.
+                QVERIFY(writeFile(downloads + "/" + newest + "/mine.txt", "mine too"));
+                kept = without(snapshot(downloads), newest + "/" + kRecord);
+                kept = without(kept, newest + "/setup.sh");
+            }
+        }
+    }
+
+    // A download still running, in another Update or another program using the
+    // same download folder, keeps its folder when a new download starts.
+    void runningDownloadIsKept()
+    {
+        QJsonObject stalling = TestSupport::HttpsServer::route(kInstaller + QByteArray(1024 * 1024, '#'));
+        stalling.insert("stall_after", 256 * 1024);
+        stalling.insert("stall", 20.0);
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/slow.sh"))))},
+                          {"/files/slow.sh", stalling}});
+        PromptLog running;
+        Update first(new FakePrompts(running), config());
+        QSignalSpy finished(&first, &Update::finished);
+        first.checkForUpdate("Quorvex", "version=1.2.2");
+        QVERIFY(first.isDownloading());
+        QTRY_VERIFY_WITH_TIMEOUT(!running.progress.isEmpty(), 20000);
+        const QString folder = QFileInfo(first.filePath()).path();
+        QCOMPARE(entries(folder), (QStringList{kRecord, "slow.sh"}));
+
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        PromptLog log;
+        log.confirmAnswer = false;
+        runCheck(log);
+        QCOMPARE(downloadNames(downloads).size(), 2);
+        QCOMPARE(entries(folder), (QStringList{kRecord, "slow.sh"}));
+        QVERIFY(first.isDownloading());
+
+        first.cancelDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    }
+
+    // A download onto a file system that fills says so and leaves nothing: it
+    // fills during the transfer (a write runs short, the next one fails), or it is
+    // full before (the download's first write fails). Needs a tmpfs mount (root).
+    void fullDiskSaysSo_data()
+    {
+        QTest::addColumn<bool>("fullBefore");
+        QTest::newRow("fills during the transfer") << false;
+        QTest::newRow("full before the download") << true;
+    }
+    void fullDiskSaysSo()
+    {
+        QFETCH(bool, fullBefore);
+        const QString disk = QDir::current().absoluteFilePath("small-disk");
+        QVERIFY(QDir().mkpath(disk));
+        struct Mount {
+            QByteArray path;
+            bool mounted = false;
+            ~Mount()
+            {
+                if (mounted)
+                    ::umount2(path.constData(), MNT_DETACH);
+            }
+        } mount{QFile::encodeName(disk)};
+        if (::mount("tmpfs", mount.path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+            QSKIP(qPrintable(QStringLiteral("a 64 KiB tmpfs cannot be mounted here: %1").arg(std::strerror(errno))));
+        mount.mounted = true;
+        if (fullBefore) {
+            QFile filler(disk + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        const QStringList before = snapshot(disk);
+
+        const QByteArray big = kInstaller + QByteArray(1024 * 1024, '#');
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(
+                                           json(offer(server.url("/files/setup.sh"), sha(big))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(big)}});
+        UpdateConfig c = config();
+        c.downloadDirectory = disk + "/Download";
+        PromptLog log;
+        int exitCode = -1;
+        runCheck(log, &exitCode, {}, &c);
+        QCOMPARE(log.informs, QStringList{"下载失败：写入文件失败：" + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+        QVERIFY(log.confirms.isEmpty());
+        QCOMPARE(exitCode, -1);
+        QCOMPARE(log.progressShown, log.progressClosed);
+        // Only the (empty) download folder was added.
+        QCOMPARE(entries(c.downloadDirectory), QStringList());
+        QCOMPARE(without(snapshot(disk), "Download"), before);
+        QVERIFY(started().isEmpty());
+    }
+
+    // The installer runs in its own folder with its name there as argv[0], even
+    // when the folder's name leads elsewhere after the check. A script is run
+    // through its checked handle: its $0 is /dev/fd/N.
+    void installerRunsInItsFolder_data()
+    {
+        QTest::addColumn<bool>("script"); // a "#!" script, or a native program
+        QTest::addColumn<bool>("folderRenamed"); // after the check, another folder takes its name
+        QTest::newRow("program") << false << false;
+        QTest::newRow("program, folder renamed") << false << true;
+        QTest::newRow("script") << true << false;
+        QTest::newRow("script, folder renamed") << true << true;
+    }
+    void installerRunsInItsFolder()
+    {
+        QFETCH(bool, script);
+        QFETCH(bool, folderRenamed);
+        const QString probeMark = marks + "/probe.txt";
+        QByteArray installer;
+        if (script) {
+            installer = "#!/bin/sh\n{ echo \"$0\"; pwd -P; printf '%s\\n' \"$@\"; } > '" + probeMark.toUtf8() + "'\n";
+        } else {
+            QFile probe(QStringLiteral(DAQ_INSTALLER_PROBE));
+            QVERIFY(probe.open(QIODevice::ReadOnly));
+            installer = probe.readAll();
+        }
+        struct Environment {
+            Environment(const QByteArray &mark) { qputenv("DAQ_PROBE_MARK", mark); }
+            ~Environment() { qunsetenv("DAQ_PROBE_MARK"); }
+        } environment(QFile::encodeName(probeMark));
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup"))))},
+                          {"/files/setup", TestSupport::HttpsServer::route(installer)}});
+        PromptLog log;
+        QString folder; // the folder the installer was checked in
+        log.beforeConfirm = [&] {
+            folder = QFileInfo(saved("setup")).path();
+            if (!folderRenamed)
+                return;
+            const QString moved = downloads + "/moved";
+            QVERIFY(QDir().rename(folder, moved));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeFile(folder + "/setup", markingProgram(marks + "/intruder.txt")));
+            QVERIFY(::chmod(QFile::encodeName(folder + "/setup").constData(), 0755) == 0);
+            folder = moved;
+        };
+        int exitCode = -1;
+        runCheck(log, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QTRY_COMPARE(mark("probe.txt").split('\n').size(), 4);
+        const QStringList lines = mark("probe.txt").split('\n');
+        if (script)
+            QVERIFY2(lines.at(0).startsWith("/dev/fd/"), qPrintable(lines.at(0)));
+        else
+            QCOMPARE(lines.at(0), QString("setup"));
+        QCOMPARE(lines.at(1), QFileInfo(folder).canonicalFilePath());
+        QCOMPARE(lines.mid(2), (QStringList{"-style", "fusion"}));
+        QVERIFY(mark("intruder.txt").isEmpty());
     }
 
     // The user declines, a calibration runs, the download is ended while the user
