@@ -40,7 +40,8 @@ public:
     Faults faults;
     QList<QByteArray> requests;
     QByteArray received;
-    qint64 lastReplyEnd = 0;
+    qint64 lastReplyEnd = 0;     // monotonicNs
+    qint64 lastReplyEndWall = 0; // ms since the epoch
     int connections = 0;
     bool clientOpen = false;
     QString ptyPath;

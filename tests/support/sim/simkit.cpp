@@ -1,5 +1,6 @@
 #include "simhost.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <QTimer>
@@ -733,6 +734,14 @@ void SimHost::flushDue()
             m_timer.start(int((next.due - now + 999999) / 1000000));
             return;
         }
+        if (next.replyEnd) {
+            // Noted before the reply's last byte goes out: whoever has read
+            // the whole reply finds its time, however late this thread runs
+            // after the write.
+            QMutexLocker lock(&mutex);
+            lastReplyEnd = monotonicNs();
+            lastReplyEndWall = QDateTime::currentMSecsSinceEpoch();
+        }
         int written = 0;
         if (!writeTo(next.endpoint, next.bytes, written)) {
             m_queue.removeFirst(); // endpoint gone
@@ -742,10 +751,6 @@ void SimHost::flushDue()
             next.bytes.remove(0, written);
             m_timer.start(1); // the pty is full: try again shortly
             return;
-        }
-        if (next.replyEnd) {
-            QMutexLocker lock(&mutex);
-            lastReplyEnd = monotonicNs();
         }
         m_queue.removeFirst();
     }
@@ -1076,6 +1081,12 @@ qint64 Simulator::lastReplyEndNs() const
 {
     QMutexLocker lock(&m_host->mutex);
     return m_host->lastReplyEnd;
+}
+
+qint64 Simulator::lastReplyEndWallMs() const
+{
+    QMutexLocker lock(&m_host->mutex);
+    return m_host->lastReplyEndWall;
 }
 
 int Simulator::connectionCount() const

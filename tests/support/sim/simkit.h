@@ -348,9 +348,12 @@ public:
     // Writes bytes to the link without a request (noise, a late tail).
     void inject(const QByteArray &bytes);
 
-    // Monotonic time (monotonicNs) at which the last byte of the last reply was
-    // written; 0 before the first reply.
+    // When the last byte of the last reply was handed to the link: noted just
+    // before it goes out, so that whoever has read the reply finds it. As
+    // monotonic time (monotonicNs) and as wall-clock milliseconds since the
+    // epoch (QDateTime::currentMSecsSinceEpoch); 0 before the first reply.
     qint64 lastReplyEndNs() const;
+    qint64 lastReplyEndWallMs() const;
     // TCP connections accepted so far, and whether one is open now.
     int connectionCount() const;
     bool clientConnected() const;
