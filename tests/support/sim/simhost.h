@@ -81,6 +81,9 @@ private:
     int m_slave = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTcpServer *m_server = nullptr;
+    // The port while the server does not listen: bound, not listening (see
+    // stopListening()).
+    QTcpSocket *m_portHolder = nullptr;
     QMap<int, QTcpSocket *> m_clients;
     int m_nextClient = 1;
     QMap<int, QByteArray> m_pending;

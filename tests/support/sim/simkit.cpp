@@ -554,6 +554,8 @@ quint16 SimHost::startTcp()
     }
     if (!m_server->isListening()) {
         const quint16 port = tcpPort; // listen on the same port again after stopListening()
+        delete m_portHolder;
+        m_portHolder = nullptr;
         if (!m_server->listen(QHostAddress::LocalHost, port) && !m_server->listen(QHostAddress::LocalHost, 0))
             return 0;
     }
@@ -564,8 +566,22 @@ quint16 SimHost::startTcp()
 
 void SimHost::stopListening()
 {
-    if (m_server)
-        m_server->close();
+    if (!m_server || !m_server->isListening())
+        return;
+    const quint16 port = m_server->serverPort();
+    m_server->close();
+    // The port stays bound, not listening, until startTcp() listens on it
+    // again: a connection to it is refused as by an instrument that does not
+    // listen, and no other test's server nor a connection's own local port
+    // takes it meanwhile. (A connection whose system-chosen local port is the
+    // very port it connects to reaches itself, and its open succeeds.)
+    // SO_REUSEADDR lets the bind succeed beside this port's closed
+    // connections in TIME_WAIT.
+    m_portHolder = new QTcpSocket(this);
+    if (!m_portHolder->bind(QHostAddress::LocalHost, port, QAbstractSocket::ShareAddress)) {
+        delete m_portHolder;
+        m_portHolder = nullptr;
+    }
 }
 
 void SimHost::acceptClients()

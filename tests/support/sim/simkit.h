@@ -337,7 +337,9 @@ public:
     // startPty() opens a new one), TCP clients are disconnected. `reset` aborts
     // the TCP connections instead of closing them.
     void dropLink(bool reset = false);
-    // Stops accepting TCP connections (listening again with startTcp()).
+    // Stops accepting TCP connections (listening again with startTcp()): a
+    // connection to the port is refused, and the port stays the simulator's,
+    // bound without listening, so that nothing else takes it meanwhile.
     void stopListening();
     // The instrument switched off: it takes in nothing and answers nothing; its
     // TCP clients are dropped and new connections refused, while a pty stays
