@@ -276,17 +276,46 @@ private slots:
         QVERIFY(result);
     }
 
-    // A wait for a start in the past ends at once; one for a near start ends on it.
+    // A wait for a start already passed, or for no start, ends at once, also
+    // after a stop (the run then ends at its first sample). Ten such waits in
+    // a row take less than one "at once" together, where a passed start that
+    // still waited even a second would take ten seconds.
+    void startWait_data()
+    {
+        QTest::addColumn<qint64>("offsetMs"); // the start from now; none: no start
+        QTest::addColumn<bool>("stopped");
+        const qint64 none = std::numeric_limits<qint64>::min();
+        for (const bool stopped : {false, true}) {
+            const char *stop = stopped ? ", after a stop" : "";
+            QTest::newRow(qPrintable(QString("ten seconds ago%1").arg(stop))) << qint64(-10000) << stopped;
+            QTest::newRow(qPrintable(QString("a millisecond ago%1").arg(stop))) << qint64(-1) << stopped;
+            QTest::newRow(qPrintable(QString("no start%1").arg(stop))) << none << stopped;
+        }
+    }
     void startWait()
+    {
+        QFETCH(qint64, offsetMs);
+        QFETCH(bool, stopped);
+        RunControl control;
+        if (stopped)
+            control.requestStop();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 10; ++i) {
+            const QDateTime start = offsetMs == std::numeric_limits<qint64>::min()
+                                        ? QDateTime()
+                                        : QDateTime::currentDateTime().addMSecs(offsetMs);
+            QVERIFY(control.sleepUntilLater(start));
+        }
+        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
+    }
+    // A wait for a near start ends on it.
+    void nearStartWait()
     {
         RunControl control;
         QElapsedTimer clock;
-        clock.start();
-        QVERIFY(control.sleepUntilLater(QDateTime::currentDateTime().addSecs(-10)));
-        QVERIFY(control.sleepUntilLater(QDateTime()));
-        QVERIFY2(clock.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));
         const QDateTime soon = QDateTime::currentDateTime().addMSecs(300);
-        clock.restart();
+        clock.start();
         QVERIFY(control.sleepUntilLater(soon));
         QVERIFY(QDateTime::currentDateTime() > soon);
         QVERIFY2(clock.elapsed() < 300 + TestSupport::AtOnceMs, qPrintable(QString::number(clock.elapsed())));

@@ -92,48 +92,65 @@ private:
     std::function<void()> m_act;
 };
 
-// A recorder that notes, for every stored sample, its time and when the
-// instrument's last reply (the one that delivered its values) ended, both as
-// milliseconds of the wall clock.
+// A recorder that notes, for every stored sample, its time, when the
+// instrument's last reply (the one that delivered its values) went out, and
+// when the run last said that its devices were set up again after a fault
+// (the automatic reconnection's success, or the state back to acquiring once
+// the user continued), all as milliseconds of the wall clock. The simulator
+// notes a reply before it goes out and the run reports before it reads
+// again, so the order of these times is exact.
 class ReplyClock : public Recorder
 {
 public:
+    struct Sample {
+        qint64 time;       // the sample's
+        qint64 reply;      // the last reply went out
+        qint64 readyAgain; // the devices were last reported set up again; 0: never
+    };
+
     explicit ReplyClock(const Sim::Simulator &sim)
         : m_sim(sim)
     {
-        // The two clocks read as close together as this thread manages: a
-        // pair read around a preemption would shift every reply.
-        qint64 closest = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 50; ++i) {
-            const qint64 before = Sim::monotonicNs();
-            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
-            const qint64 after = Sim::monotonicNs();
-            if (after - before < closest) {
-                closest = after - before;
-                m_wallMs = wall;
-                m_monotonicNs = before + (after - before) / 2;
-            }
-        }
+    }
+    void communicationFault(const QString &text) override
+    {
+        if (text == QStringLiteral("设备连接成功。"))
+            noteReadyAgain();
+        Recorder::communicationFault(text);
+    }
+    void runState(RunState state) override
+    {
+        if (state == RunState::Acquiring)
+            noteReadyAgain();
+        Recorder::runState(state);
     }
     void sampleStored(const QDateTime &time) override
     {
+        const qint64 reply = m_sim.lastReplyEndWallMs();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_samples << Sample{time.toMSecsSinceEpoch(), reply, m_readyAgain};
+        }
         Recorder::sampleStored(time);
-        const qint64 reply = m_wallMs + (m_sim.lastReplyEndNs() - m_monotonicNs) / 1000000;
-        QMutexLocker lock(&m_mutex);
-        m_samples << qMakePair(time.toMSecsSinceEpoch(), reply);
     }
-    QList<QPair<qint64, qint64>> samples() const
+    QList<Sample> samples() const
     {
         QMutexLocker lock(&m_mutex);
         return m_samples;
     }
 
 private:
+    void noteReadyAgain()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QMutexLocker lock(&m_mutex);
+        m_readyAgain = now;
+    }
+
     const Sim::Simulator &m_sim;
-    qint64 m_wallMs = 0;
-    qint64 m_monotonicNs = 0;
     mutable QMutex m_mutex;
-    QList<QPair<qint64, qint64>> m_samples;
+    qint64 m_readyAgain = 0;
+    QList<Sample> m_samples;
 };
 
 // One instrument of a run on the simulator kit, to be switched off and on: a
@@ -608,7 +625,11 @@ private slots:
 
     // A sample carries the time taken just before the read that delivered its
     // values, also when they came only after a silence or a dropped link: every
-    // stored time lies within one interval before the instrument's reply.
+    // stored time lies after the reply of the sample before it and after the
+    // run reported its devices set up again, and not after the reply that
+    // delivered its values. The readings change before the fault: a sample
+    // read after that carries the new ones, none stores older values under
+    // its time.
     void sampleTimeIsTheDeliveringRead_data()
     {
         QTest::addColumn<bool>("silent");
@@ -635,6 +656,8 @@ private slots:
         Sim::WorkerCall<OnlineRun::End> acquire([&] { return run.acquire(); });
         StopOnExit guard{run};
         QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= 2, 10000);
+        pair.scanner->setReadings("30.1,30.2"); // what every read from now on gets
+        const qint64 changed = QDateTime::currentMSecsSinceEpoch();
         if (silent) {
             pair.scannerSim.setFaults(Sim::Faults::silence());
             QTRY_VERIFY_WITH_TIMEOUT(run.control().manualWaiting(), 20000);
@@ -651,11 +674,22 @@ private slots:
 
         const auto samples = recorder->samples();
         QCOMPARE(samples.size(), storedTimes("P1").size());
+        QVERIFY(samples.last().readyAgain > 0);
+        qint64 previousReply = 0;
         for (const auto &sample : samples) {
-            const qint64 before = sample.second - sample.first; // ms from the sample's time to the reply
-            QVERIFY2(before >= -2 && before < interval,
-                     qPrintable(QDateTime::fromMSecsSinceEpoch(sample.first).toString(SampleTimeFormat) + " replied "
-                                + QString::number(before) + " ms later"));
+            const QString at = QDateTime::fromMSecsSinceEpoch(sample.time).toString(SampleTimeFormat) + ": ";
+            QVERIFY2(sample.time >= previousReply,
+                     qPrintable(at + QString::number(previousReply - sample.time) + " ms before the reply before"));
+            QVERIFY2(sample.time >= sample.readyAgain,
+                     qPrintable(at + QString::number(sample.readyAgain - sample.time) + " ms before the set-up again"));
+            QVERIFY2(sample.time <= sample.reply,
+                     qPrintable(at + QString::number(sample.time - sample.reply) + " ms after its reply"));
+            previousReply = sample.reply;
+        }
+        for (const QString &row : storedRows("P1")) {
+            const QDateTime time = QDateTime::fromString(row.section('|', 0, 0), SampleTimeFormat);
+            if (time.toMSecsSinceEpoch() > changed)
+                QCOMPARE(row, time.toString(SampleTimeFormat) + "|30.1,30.2");
         }
     }
 

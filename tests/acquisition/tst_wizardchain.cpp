@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "margins.h"
 #include "messageseam.h"
 #include "testregistry.h"
 #include "wizardfixtures.h"
@@ -35,13 +36,21 @@ namespace {
 // Acts on the dialogs of a running chain as they open: each step waits until a
 // visible dialog of its class is shown, then acts on it once (fills it in and
 // presses OK, or closes it). A dialog left waiting for more than a few seconds
-// is closed, and the script reports it.
+// is closed, and the script reports it. The watchdog of modal dialogs
+// (TestSupport::ModalWatch) leaves the script's dialogs to it: the run's
+// dialog stays open while its run goes on, on a loaded machine longer than
+// the watchdog gives a dialog that no one serves.
 class DialogScript : public QObject
 {
 public:
     using Act = std::function<void(QDialog *)>;
 
-    void then(const char *className, Act act) { m_steps.append({className, std::move(act)}); }
+    void then(const char *className, Act act)
+    {
+        m_steps.append({className, std::move(act)});
+        TestSupport::ModalWatch::serve([className](QWidget *w) { return w->inherits(className); },
+                                       [](QWidget *) {}, false);
+    }
 
     void start()
     {
@@ -65,7 +74,7 @@ private:
     {
         QDialog *d = shownDialog();
         if (!d || d == m_last) {
-            if (d && m_idle.elapsed() > 5000) {
+            if (d && m_idle.elapsed() > TestSupport::AtOnceMs) {
                 m_stuck = true;
                 d->reject();
             }

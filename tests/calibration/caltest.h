@@ -1,5 +1,6 @@
 #pragma once
 
+#include "margins.h"
 #include "simkit.h"
 #include "sourcesim.h"
 
@@ -17,8 +18,9 @@
 // Helpers of the calibration device tests.
 namespace CalTest {
 
-// Runs the event loop until `condition` holds; false after `ms`.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 3000)
+// Runs the event loop until `condition` holds; false after `ms` (by default
+// as long as a wait that ends on its event may take on a loaded machine).
+inline bool waitUntil(const std::function<bool()> &condition, int ms = int(TestSupport::AtOnceMs))
 {
     QElapsedTimer waited;
     waited.start();

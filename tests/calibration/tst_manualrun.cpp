@@ -3,6 +3,7 @@
 #include "calrunbench.h"
 #include "caltest.h"
 #include "fixtures.h"
+#include "margins.h"
 #include "messageseam.h"
 #include "testregistry.h"
 #include "y56sim.h"
@@ -334,7 +335,9 @@ private slots:
         QTest::qWait(50);
         p.pointButton(1)->click(); // no dialog, no worker
         p.page->Temp_Clicked(0);
-        QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "重采" && p.start()->isEnabled(); }));
+        // The reading alone takes 3 s.
+        QVERIFY(waitUntil([&] { return p.pointButton(1)->text() == "重采" && p.start()->isEnabled(); },
+                          3000 + TestSupport::AtOnceMs));
         QTest::qWait(50);
         QCOMPARE(reads(bench), 1);
         QCOMPARE(p.log().count("温度点1"), 1);

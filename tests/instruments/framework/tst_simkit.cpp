@@ -156,34 +156,37 @@ private slots:
 
     // Faults the driver tests rely on: pacing and chunking shape the timing,
     // a dropped link ends the connection, ignored requests are still recorded.
+    // A shaped reply never ends early. Its upper bound is what one byte's
+    // pacing or one pause adds, the least that a byte paced twice or a pause
+    // too many would add: over a second and a half of room for a loaded
+    // machine, while such a fault lands on the bound or beyond.
     void faultTiming()
     {
         auto meter = std::make_shared<Sim::TextInstrument>();
         meter->answer("Q\n", QByteArray(96, 'x') + "\n");
+        meter->answer("S\n", "x\n");
         Sim::Simulator sim(meter);
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, sim.startTcp());
         QVERIFY(s.waitForConnected(2000));
-        auto timeReply = [&] {
+        auto timeReply = [&](const char *request) {
             QElapsedTimer t;
             t.start();
-            s.write("Q\n");
+            s.write(request);
             s.flush();
             QByteArray got;
-            while (!got.endsWith('\n') && t.elapsed() < 10000) {
+            while (!got.endsWith('\n') && t.elapsed() < 20000) {
                 s.waitForReadyRead(5);
                 got += s.readAll();
             }
             return t.elapsed();
         };
-        // Each shapes the reply's time to within far less than the seconds it
-        // would be off by with a pause too many or a byte paced twice.
-        sim.setFaults(Sim::Faults::paced(1200)); // 97 bytes at about 8.3 ms each
-        const qint64 paced = timeReply();
-        QVERIFY2(paced >= 800 && paced < 800 + 2000, qPrintable(QString::number(paced)));
-        sim.setFaults(Sim::Faults::chunked({40}, 1000)); // three chunks, two gaps
-        const qint64 chunked = timeReply();
-        QVERIFY2(chunked >= 1990 && chunked < 2000 + 2000, qPrintable(QString::number(chunked)));
+        sim.setFaults(Sim::Faults::paced(6)); // 2 bytes at 1667 ms each
+        const qint64 paced = timeReply("S\n");
+        QVERIFY2(paced >= 3333 && paced < 3333 + 1667, qPrintable(QString::number(paced)));
+        sim.setFaults(Sim::Faults::chunked({40}, 1500)); // 97 bytes: three chunks, two pauses
+        const qint64 chunked = timeReply("Q\n");
+        QVERIFY2(chunked >= 3000 && chunked < 3000 + 1500, qPrintable(QString::number(chunked)));
 
         Sim::Faults ignore;
         ignore.ignoreNext = 1;
@@ -192,7 +195,7 @@ private slots:
         s.flush();
         QVERIFY(sim.waitForRequests(3));
         QVERIFY(!s.waitForReadyRead(200));
-        QCOMPARE(timeReply() < 5000, true); // only the next one was ignored
+        QCOMPARE(timeReply("Q\n") < 5000, true); // only the next one was ignored
 
         sim.setFaults(Sim::Faults::dropOn(5));
         s.write("Q\n");

@@ -2,6 +2,7 @@
 #include "hardwareparamtexts.h"
 #include "k60records.h"
 #include "k60test.h"
+#include "margins.h"
 #include "testregistry.h"
 
 #include "instruments/factory.h"
@@ -67,6 +68,20 @@ QStringList writeList(const K60Sim::Module &module)
     for (const K60Sim::Module::Write &w : module.writes())
         out << QStringLiteral("%1:%2").arg(w.first, 4, 16, QLatin1Char('0')).arg(QString::fromLatin1(w.data.toHex()));
     return out;
+}
+
+// Opens the rig's link, then pins the register reply wait for exchanges that
+// are all answered. The open waits the class's second: over Modbus TCP it runs
+// that wait out once (its probe in RTU framing goes unanswered). After it the
+// wait is as long as one that ends on its answer may take; a reply a loaded
+// machine delayed past a second would be asked for again, and the exchanges
+// the test counts would no longer be the ones the driver makes.
+bool openAnswered(Rig &r)
+{
+    Timing::override(Timing::RegisterReplyWait, 1000);
+    const bool open = r.open();
+    Timing::override(Timing::RegisterReplyWait, TestSupport::AtOnceMs);
+    return open;
 }
 
 QStringList readValues(Rig &r)
@@ -207,9 +222,12 @@ private slots:
     {
         Timing::setScale(1.0);
         Timing::resetOverrides();
-        // A reply wait that a busy machine's stall does not reach; the probe at
-        // open and the block wait keep their production lengths.
+        // A reply wait that a busy machine's stall does not reach (see
+        // openAnswered()); the probe at open keeps its production length. No
+        // test here runs a value block's wait out: it is as long as a wait
+        // that ends on its answer may take.
         Timing::override(Timing::RegisterReplyWait, 1000);
+        Timing::override(Timing::K60BlockReplyWait, TestSupport::AtOnceMs);
         Timing::override(Timing::K60ReadRetryPause, 20);
         Timing::override(Timing::K60BlockRetryPause, 20);
         Timing::override(Timing::K60CoefficientPause, 5);
@@ -235,7 +253,7 @@ private slots:
         auto r = rig(model, link);
         for (const auto &table : s.tablesBefore)
             r->module->setBytes(table.first, table.second);
-        QVERIFY(r->open());
+        QVERIFY(openAnswered(*r));
         QCOMPARE(r->call([](Collection &d) {
             QString serial;
             return d.readSerialNumber(serial) ? serial : QString("-");
@@ -293,7 +311,7 @@ private slots:
                 table << row(QString::number(no), type, function, "四线制", unit);
             const int j = last - 101;
             unit == "℃" ? mapped(*r).setTemperature(j, -12.5) : mapped(*r).setResistance(j, 1234.5);
-            QVERIFY(r->open());
+            QVERIFY(openAnswered(*r));
             const QString rate = lists->rateList().first();
             QVERIFY(r->call([=](Collection &d) { return d.configureChannels(rate, table); }));
             r->sim.clearRequests();
@@ -400,13 +418,13 @@ private slots:
         QFETCH(QString, link);
         auto r = rig("K60-32CH", link);
         mapped(*r).setTemperature(1, 19.25);
-        QVERIFY(r->open());
+        QVERIFY(openAnswered(*r));
         const QList<ChannelRecord> table{row("101", "热敏电阻", "R(T)", "二线制", "℃"),
                                          row("102", "热敏电阻", "R(T)", "二线制", "℃")};
         QVERIFY(r->call([=](Collection &d) { return d.configureChannels("标准", table); }));
         QVERIFY(r->driver->closeNow());
         r->module->setAddress(0x21);
-        QVERIFY(r->open());
+        QVERIFY(openAnswered(*r));
         r->sim.clearRequests();
         QCOMPARE(readValues(*r).value(1), QString("19.2500000000"));
         QCOMPARE(r->requests(), QStringList{"2103001900c4"});
@@ -448,7 +466,7 @@ private slots:
         QFETCH(int, first);
         QFETCH(QStringList, back);
         auto r = rig(model, "tcp");
-        QVERIFY(r->open());
+        QVERIFY(openAnswered(*r));
         QVERIFY(r->call([=](Collection &d) { return d.writeCoefficients(written); }));
         QCOMPARE(r->module->writes().size(), 1);
         QCOMPARE(int(r->module->writes().first().first), first);
@@ -482,7 +500,7 @@ private slots:
     {
         Timing::override(Timing::DeviceInfoWritePause, 10);
         auto r = rig("K70-RTD-32CH", "tcp");
-        QVERIFY(r->open());
+        QVERIFY(openAnswered(*r));
         QCOMPARE(r->call([](Collection &d) {
             QString message;
             d.writeHardwareParams(TestParams::toWrite("0b", "230400", "10.0.0.5", "255.255.0.0", "503", "15"), message);

@@ -40,7 +40,8 @@ public:
     Faults faults;
     QList<QByteArray> requests;
     QByteArray received;
-    qint64 lastReplyEnd = 0;
+    qint64 lastReplyEnd = 0;     // monotonicNs
+    qint64 lastReplyEndWall = 0; // ms since the epoch
     int connections = 0;
     bool clientOpen = false;
     QString ptyPath;
@@ -80,6 +81,9 @@ private:
     int m_slave = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTcpServer *m_server = nullptr;
+    // The port while the server does not listen: bound, not listening (see
+    // stopListening()).
+    QTcpSocket *m_portHolder = nullptr;
     QMap<int, QTcpSocket *> m_clients;
     int m_nextClient = 1;
     QMap<int, QByteArray> m_pending;

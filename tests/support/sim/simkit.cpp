@@ -1,5 +1,6 @@
 #include "simhost.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTextStream>
 #include <QTimer>
@@ -553,6 +554,8 @@ quint16 SimHost::startTcp()
     }
     if (!m_server->isListening()) {
         const quint16 port = tcpPort; // listen on the same port again after stopListening()
+        delete m_portHolder;
+        m_portHolder = nullptr;
         if (!m_server->listen(QHostAddress::LocalHost, port) && !m_server->listen(QHostAddress::LocalHost, 0))
             return 0;
     }
@@ -563,8 +566,22 @@ quint16 SimHost::startTcp()
 
 void SimHost::stopListening()
 {
-    if (m_server)
-        m_server->close();
+    if (!m_server || !m_server->isListening())
+        return;
+    const quint16 port = m_server->serverPort();
+    m_server->close();
+    // The port stays bound, not listening, until startTcp() listens on it
+    // again: a connection to it is refused as by an instrument that does not
+    // listen, and no other test's server nor a connection's own local port
+    // takes it meanwhile. (A connection whose system-chosen local port is the
+    // very port it connects to reaches itself, and its open succeeds.)
+    // SO_REUSEADDR lets the bind succeed beside this port's closed
+    // connections in TIME_WAIT.
+    m_portHolder = new QTcpSocket(this);
+    if (!m_portHolder->bind(QHostAddress::LocalHost, port, QAbstractSocket::ShareAddress)) {
+        delete m_portHolder;
+        m_portHolder = nullptr;
+    }
 }
 
 void SimHost::acceptClients()
@@ -733,6 +750,14 @@ void SimHost::flushDue()
             m_timer.start(int((next.due - now + 999999) / 1000000));
             return;
         }
+        if (next.replyEnd) {
+            // Noted before the reply's last byte goes out: whoever has read
+            // the whole reply finds its time, however late this thread runs
+            // after the write.
+            QMutexLocker lock(&mutex);
+            lastReplyEnd = monotonicNs();
+            lastReplyEndWall = QDateTime::currentMSecsSinceEpoch();
+        }
         int written = 0;
         if (!writeTo(next.endpoint, next.bytes, written)) {
             m_queue.removeFirst(); // endpoint gone
@@ -742,10 +767,6 @@ void SimHost::flushDue()
             next.bytes.remove(0, written);
             m_timer.start(1); // the pty is full: try again shortly
             return;
-        }
-        if (next.replyEnd) {
-            QMutexLocker lock(&mutex);
-            lastReplyEnd = monotonicNs();
         }
         m_queue.removeFirst();
     }
@@ -1076,6 +1097,12 @@ qint64 Simulator::lastReplyEndNs() const
 {
     QMutexLocker lock(&m_host->mutex);
     return m_host->lastReplyEnd;
+}
+
+qint64 Simulator::lastReplyEndWallMs() const
+{
+    QMutexLocker lock(&m_host->mutex);
+    return m_host->lastReplyEndWall;
 }
 
 int Simulator::connectionCount() const

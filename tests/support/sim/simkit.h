@@ -337,7 +337,9 @@ public:
     // startPty() opens a new one), TCP clients are disconnected. `reset` aborts
     // the TCP connections instead of closing them.
     void dropLink(bool reset = false);
-    // Stops accepting TCP connections (listening again with startTcp()).
+    // Stops accepting TCP connections (listening again with startTcp()): a
+    // connection to the port is refused, and the port stays the simulator's,
+    // bound without listening, so that nothing else takes it meanwhile.
     void stopListening();
     // The instrument switched off: it takes in nothing and answers nothing; its
     // TCP clients are dropped and new connections refused, while a pty stays
@@ -348,9 +350,12 @@ public:
     // Writes bytes to the link without a request (noise, a late tail).
     void inject(const QByteArray &bytes);
 
-    // Monotonic time (monotonicNs) at which the last byte of the last reply was
-    // written; 0 before the first reply.
+    // When the last byte of the last reply was handed to the link: noted just
+    // before it goes out, so that whoever has read the reply finds it. As
+    // monotonic time (monotonicNs) and as wall-clock milliseconds since the
+    // epoch (QDateTime::currentMSecsSinceEpoch); 0 before the first reply.
     qint64 lastReplyEndNs() const;
+    qint64 lastReplyEndWallMs() const;
     // TCP connections accepted so far, and whether one is open now.
     int connectionCount() const;
     bool clientConnected() const;
