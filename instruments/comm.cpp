@@ -12,7 +12,6 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <algorithm>
-#include <chrono>
 #include <poll.h>
 #include <sys/ioctl.h>
 
@@ -20,12 +19,6 @@ namespace {
 
 // Characters a serial link's transport lets arrive together (holdForMoreBytes).
 constexpr int SerialGatherChars = 16;
-
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -82,7 +75,7 @@ void Comm::passOn(const QByteArray &data)
         m_bytesPassedOn += quint64(data.size());
         const int lineFeed = data.lastIndexOf('\n');
         m_lineBytes = lineFeed >= 0 ? data.size() - lineFeed - 1 : qMin(m_lineBytes + data.size(), qint64(1) << 40);
-        m_lastByteNs = monotonicNs();
+        m_sinceLastByte.start();
         if (m_handOverPending) {
             // Only the newest bytes up to the bound wait; the receiver keeps no
             // more than that either.
@@ -122,22 +115,23 @@ bool Comm::hold(qint64 us)
     return !interrupted;
 }
 
-qint64 Comm::gatherHoldUs() const
+qint64 Comm::charUs() const
 {
     const int baud = m_param;
-    if (baud <= 0)
-        return 0;
-    const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
-    return qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs);
+    return baud > 0 ? 10 * 1000000LL / baud : 0; // 10 bits a character
+}
+
+qint64 Comm::gatherHoldUs() const
+{
+    return qMin<qint64>(Timing::ms(Timing::SerialGatherHold) * 1000, SerialGatherChars * charUs());
 }
 
 qint64 Comm::lineQuietUs() const
 {
     const qint64 quietUs = Timing::ms(Timing::CommLineQuiet) * 1000;
-    const int baud = m_param;
-    if (transport.load() != Serial || baud <= 0)
+    if (transport.load() != Serial)
         return quietUs;
-    return qMax(quietUs, gatherHoldUs() + 4 * (10 * 1000000LL / baud));
+    return qMax(quietUs, gatherHoldUs() + 4 * charUs());
 }
 
 bool Comm::bytesWaitingUnread() const
@@ -158,10 +152,9 @@ bool Comm::bytesWaitingUnread() const
 
 void Comm::holdForMoreBytes()
 {
-    const int baud = m_param;
-    if (baud <= 0 || !serialPort)
+    const qint64 charUs = this->charUs();
+    if (charUs <= 0 || !serialPort)
         return;
-    const qint64 charUs = 10 * 1000000LL / baud; // 10 bits a character
     const qint64 gatherUs = gatherHoldUs();
     if (m_replyBytes <= 0) {
         hold(gatherUs);
@@ -396,12 +389,12 @@ void Comm::Write_slots(QByteArray data)
     }
     m_replyBytes = m_nextReplyBytes.load();
     const bool unread = bytesWaitingUnread();
-    const qint64 quietNs = lineQuietUs() * 1000;
+    const qint64 quietUs = lineQuietUs();
     {
         QMutexLocker lock(&m_handOverLock); // the figures of the same moment
         m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
         m_lineBytesBeforeLastWrite.store(m_lineBytes);
-        m_lineComingAtLastWrite.store(m_lineBytes > 0 && (unread || monotonicNs() - m_lastByteNs < quietNs));
+        m_lineComingAtLastWrite.store(m_lineBytes > 0 && (unread || m_sinceLastByte.nsecsElapsed() < quietUs * 1000));
     }
     ++m_writesHandled;
     if (!connected.load())

@@ -3,6 +3,7 @@
 #include "bletransport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QMutex>
@@ -157,7 +158,9 @@ private:
     // Bytes have arrived at the link that have not been read and passed on
     // yet (transport thread).
     bool bytesWaitingUnread() const;
-    // The serial transport's hold for more bytes of a reply of unknown length.
+    // One character's time at the serial link's baud rate (0: none), and the
+    // transport's hold for more bytes of a reply of unknown length.
+    qint64 charUs() const;
     qint64 gatherHoldUs() const;
 
     // The Bluetooth link; the pointer is guarded by m_bleLock so that
@@ -179,7 +182,7 @@ private:
     quint64 m_receivedDropped = 0;  // bytes dropped ahead of m_received for the bound
     bool m_handOverPending = false; // a Read_signals not yet taken
     qint64 m_lineBytes = 0;         // bytes passed on since the last line feed
-    qint64 m_lastByteNs = 0;        // when bytes were last passed on (monotonic clock)
+    QElapsedTimer m_sinceLastByte;  // since bytes were last passed on
     std::atomic<int> m_receiveBound{64 * 1024};
     std::atomic<qint64> m_lineBytesBeforeLastWrite{0};
     std::atomic<bool> m_lineComingAtLastWrite{false};

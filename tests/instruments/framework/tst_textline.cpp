@@ -207,6 +207,34 @@ private slots:
         QCOMPARE(exchange(), read);
     }
 
+    // Bytes of the line that wait unread at the link when the request goes out
+    // show that it is still coming, however long ago its last bytes were
+    // passed on (a transport thread held up by a busy machine): its head
+    // counts. Here 1019 bytes came and went quiet for a second, two more wait
+    // in the socket while the transport thread is held, then the request:
+    // the line, "yy" and the reply, is over the bound with its head.
+    void unreadBytesKeepALineComing()
+    {
+        Timing::override(Timing::CommLineQuiet, 50);
+        Timing::override(Timing::TextReplyWait, 5000); // outlasts the held transport thread
+        replyBytes = "1.5\r\n";
+        sim->inject(QByteArray(1019, 'x'));
+        QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(1019));
+        QTest::qWait(1000);
+        const auto held = std::make_shared<QAtomicInt>(0);
+        QMetaObject::invokeMethod(
+            driver->transport(), [held] { *held = 1; QThread::msleep(800); }, Qt::QueuedConnection);
+        QTRY_COMPARE(int(*held), 1);
+        sim->inject("yy");
+        QTest::qWait(300); // in the socket, not yet read
+        const QString read = Sim::onWorker([&] {
+            QString line;
+            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+        });
+        QCOMPARE(driver->transport()->bytesPassedOn(), quint64(1019 + 2 + replyBytes.size()));
+        QCOMPARE(read, QStringLiteral("-"));
+    }
+
     // What waits for a reader is bounded: beyond the bound the oldest bytes go
     // and are counted, the newest stay, and a read afterwards logs their count
     // in one short line. The same while the GUI thread is busy and the bytes
