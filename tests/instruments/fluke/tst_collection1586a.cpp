@@ -5,6 +5,7 @@
 #include "margins.h"
 #include "instruments/factory.h"
 #include "instruments/fluke/collection1586a.h"
+#include "instruments/instrumenttiming.h"
 #include "instruments/fluke/fluketiming.h"
 #include "instruments/fluke/protocol1586a.h"
 #include "instruments/comm.h"
@@ -165,6 +166,10 @@ private slots:
     {
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QByteArray, flood);
+        // A flood is a line still coming whenever the driver asks; the tests'
+        // shrunk timing would make a quiet time short enough for a stalled
+        // simulator thread to look like a flood that stopped.
+        Timing::override(Timing::CommLineQuiet, TestSupport::AvoidedWaitMs);
         Rig1586 rig;
         QVERIFY(rig.open(transport));
         Collection1586A *d = rig.driver.get();
