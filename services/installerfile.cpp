@@ -52,6 +52,41 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why a folder or a file could not be made, in the system's words; empty when
+// this user may not write there (EACCES, EPERM) or no call failed (0).
+QString creationError(int error)
+{
+    return error == 0 || error == EACCES || error == EPERM ? QString() : systemError(error);
+}
+
+// Makes the folder `path` and the folders above it that are missing, with mode
+// 0777 less the umask, as QDir::mkpath() does; but a failure keeps its errno
+// (ENOSPC on a full disk), and a path that is there and no folder gives ENOTDIR.
+bool makePath(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (::mkdir(path.constData(), 0777) == 0)
+        return true;
+    if (errno == ENOENT) {
+        const int cut = path.lastIndexOf('/');
+        if (cut <= 0 || !makePath(path.left(cut)))
+            return false;
+        if (::mkdir(path.constData(), 0777) == 0)
+            return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    // There already, perhaps made by another program just now.
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 bool isLink(const QByteArray &path)
 {
     struct stat st {};
@@ -272,60 +307,78 @@ InstallerFile::Created InstallerFile::create(const QString &downloadFolder, cons
     m_folderPath.clear();
     m_error.clear();
 
+    // A folder or a file that cannot be made for a reason other than permission
+    // (a full disk, a read-only one, no descriptor left) is told in the system's
+    // words; what this call made before goes again.
+    const auto fail = [this](int error) {
+        m_error = creationError(error);
+        remove();
+        return Created::Failed;
+    };
+
     // The download folder itself: never a link (it could lead anywhere), made
     // when it is missing.
     const QByteArray dir = QFile::encodeName(downloadFolder);
     if (isLink(dir))
         return Created::FolderIsLink;
-    if (!QDir().mkpath(downloadFolder))
-        return Created::Failed;
+    if (!makePath(dir))
+        return fail(errno);
     m_parentFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (m_parentFd < 0)
-        return isLink(dir) ? Created::FolderIsLink : Created::Failed;
+    if (m_parentFd < 0) {
+        const int error = errno;
+        return isLink(dir) ? Created::FolderIsLink : fail(error);
+    }
 
     // A new folder for this download alone, under a name nobody could know
     // before: only a folder made here and now is taken.
     QByteArray folderName;
+    int error = EEXIST;
     for (int attempt = 0; attempt < 100 && folderName.isEmpty(); ++attempt) {
         const QByteArray name = QFile::encodeName(randomFolderName());
         if (::mkdirat(m_parentFd, name.constData(), S_IRWXU) == 0)
             folderName = name;
-        else if (errno != EEXIST)
+        else if ((error = errno) != EEXIST)
             break;
     }
-    if (folderName.isEmpty()) {
-        closeHandles();
-        return Created::Failed;
-    }
-    // Opened by its name relative to the download folder and checked: a folder of
-    // this user, which gets mode 0700 whatever the umask made of it.
-    m_folderFd = ::openat(m_parentFd, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderName.isEmpty())
+        return fail(error);
+    // Known by its device and inode from here on, when it is a folder of this
+    // user: a failure below removes it, and only it.
     struct stat st {};
-    if (m_folderFd < 0 || ::fstat(m_folderFd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || ::fchmod(m_folderFd, S_IRWXU) != 0) {
-        closeHandles();
-        return Created::Failed;
+    if (::fstatat(m_parentFd, folderName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid()) {
+        m_folderName = folderName;
+        m_folderId = {quint64(st.st_dev), quint64(st.st_ino)};
     }
-    m_folderName = folderName;
-    m_folderId = {quint64(st.st_dev), quint64(st.st_ino)};
+    // Opened by its name relative to the download folder and checked: that very
+    // folder, which gets mode 0700 whatever the umask made of it.
+    m_folderFd = ::openat(m_parentFd, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_folderFd < 0 || ::fstat(m_folderFd, &st) != 0)
+        return fail(errno);
+    if (m_folderName.isEmpty() || !sameFile(st, m_folderId.device, m_folderId.inode))
+        return fail(0);
+    if (::fchmod(m_folderFd, S_IRWXU) != 0)
+        return fail(errno);
     m_folderPath = QDir(downloadFolder).absoluteFilePath(QFile::decodeName(folderName));
 
     // The record, locked until this download ends, and the installer: new
     // regular files, for this user alone (0600 whatever the umask) until the
-    // installer is started.
+    // installer is started; -1 with errno set when one cannot be made.
     const auto createFile = [this](const QByteArray &name, Identity &id) {
         const int fd = ::openat(m_folderFd, name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return -1;
         struct stat made {};
-        if (fd >= 0 && ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0) {
+        if (::fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0) {
             id = {quint64(made.st_dev), quint64(made.st_ino)};
             return fd;
         }
-        if (fd >= 0) {
-            ::close(fd);
-            if (S_ISREG(made.st_mode))
-                ::unlinkat(m_folderFd, name.constData(), 0);
-        }
+        const int error = errno;
+        ::close(fd);
+        if (S_ISREG(made.st_mode))
+            ::unlinkat(m_folderFd, name.constData(), 0);
+        errno = error;
         return -1;
     };
     // Locked before anything is written to it: a removeEarlier() that opened it
@@ -337,20 +390,14 @@ InstallerFile::Created InstallerFile::create(const QString &downloadFolder, cons
             locked = ::flock(m_recordFd, LOCK_EX);
         while (locked != 0 && errno == EINTR);
     }
-    if (locked != 0) {
-        remove();
-        return Created::Failed;
-    }
+    if (locked != 0)
+        return fail(errno);
     const QByteArray name = QFile::encodeName(fileName);
-    if (name.isEmpty() || name == kRecordName) {
-        remove();
-        return Created::Failed;
-    }
+    if (name.isEmpty() || name == kRecordName)
+        return fail(0);
     m_writeFd = createFile(name, m_fileId);
-    if (m_writeFd < 0) {
-        remove();
-        return Created::Failed;
-    }
+    if (m_writeFd < 0)
+        return fail(errno);
     m_fileName = name;
     m_path = QDir(m_folderPath).absoluteFilePath(fileName);
     const QByteArray record = recordText({m_folderId.device, m_folderId.inode, name, m_fileId.device, m_fileId.inode});

@@ -46,7 +46,9 @@ public:
 
     // Makes the download's own folder in `downloadFolder` (created when missing),
     // its record and the file `fileName` in it, opened for writing. On Failed,
-    // errorString() says why when a write failed (empty otherwise).
+    // what it made is gone again, and errorString() gives the system's reason
+    // when a folder or a file could not be made or written: empty when this user
+    // may not write there (EACCES, EPERM) or the name cannot be used.
     Created create(const QString &downloadFolder, const QString &fileName);
     bool isOpen() const;
     // The installer's path, and the folder made for it.

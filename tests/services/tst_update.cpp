@@ -24,11 +24,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -191,6 +195,30 @@ QStringList snapshot(const QString &root)
     entries.sort();
     return entries;
 }
+
+// While it lives, the calling thread is refused what this user may not write,
+// as any user is: a root thread gives up its override of file permissions
+// (CAP_DAC_OVERRIDE) and gets it back at the end. `active` is false when a
+// root thread cannot give it up.
+struct NoPermissionOverride {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[_LINUX_CAPABILITY_U32S_3] = {};
+    bool dropped = false;
+    bool active = ::geteuid() != 0;
+    NoPermissionOverride()
+    {
+        if (active || ::syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[_LINUX_CAPABILITY_U32S_3] = {saved[0], saved[1]};
+        reduced[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        active = dropped = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        if (dropped)
+            ::syscall(SYS_capset, &header, saved);
+    }
+};
 
 } // namespace
 
@@ -883,18 +911,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     }
 
-    // A download onto a file system that fills says so and leaves nothing: it
-    // fills during the transfer (a write runs short, the next one fails), or it is
-    // full before (the download's first write fails). Needs a tmpfs mount (root).
+    // A download onto a file system that is full says so in the system's words,
+    // starts nothing and leaves nothing. The disk fills during the transfer (a
+    // write runs short, the next one fails), or it is full before: no room for a
+    // byte of the installer, or none for the record's text, or no inode left for
+    // the download folder, the download's own folder, its record or the installer
+    // (a tmpfs with that many free inodes). A read-only disk names its cause
+    // too; a download folder this user may not write to is the one refusal told
+    // as no write permission. Needs a tmpfs mount (root).
     void fullDiskSaysSo_data()
     {
-        QTest::addColumn<bool>("fullBefore");
-        QTest::newRow("fills during the transfer") << false;
-        QTest::newRow("full before the download") << true;
+        QTest::addColumn<int>("freeInodes"); // -1: as many as the size allows
+        QTest::addColumn<int>("freePages");  // the pages left when the disk is filled first; -1: not filled
+        QTest::addColumn<QString>("refusal"); // "read-only" (mounted so), "no write permission" (the folder 0555)
+        QTest::addColumn<bool>("requested");  // the installer is requested from the server
+        QTest::addColumn<QString>("inform");
+        const QString full = "下载失败：写入文件失败：" + QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("fills during the transfer") << -1 << -1 << "" << true << full;
+        QTest::newRow("room for the record alone") << -1 << 1 << "" << true << full;
+        QTest::newRow("no room for the record") << -1 << 0 << "" << false << full;
+        QTest::newRow("no inode for the download folder") << 0 << -1 << "" << false << full;
+        QTest::newRow("no inode for the download's own folder") << 1 << -1 << "" << false << full;
+        QTest::newRow("no inode for the record") << 2 << -1 << "" << false << full;
+        QTest::newRow("no inode for the installer") << 3 << -1 << "" << false << full;
+        QTest::newRow("read-only") << -1 << -1 << "read-only" << false
+                                   << "下载失败：写入文件失败：" + QString::fromLocal8Bit(std::strerror(EROFS));
+        QTest::newRow("no write permission") << -1 << -1 << "no write permission" << false << "当前软件无写入权限！";
     }
     void fullDiskSaysSo()
     {
-        QFETCH(bool, fullBefore);
+        QFETCH(int, freeInodes);
+        QFETCH(int, freePages);
+        QFETCH(QString, refusal);
+        QFETCH(bool, requested);
+        QFETCH(QString, inform);
         const QString disk = QDir::current().absoluteFilePath("small-disk");
         QVERIFY(QDir().mkpath(disk));
         struct Mount {
@@ -906,32 +956,56 @@ private slots:
                     ::umount2(path.constData(), MNT_DETACH);
             }
         } mount{QFile::encodeName(disk)};
-        if (::mount("tmpfs", mount.path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        // The root of a tmpfs takes one of its inodes.
+        QByteArray options = "size=64k,mode=0755";
+        if (freeInodes >= 0)
+            options += ",nr_inodes=" + QByteArray::number(freeInodes + 1);
+        const unsigned long flags = MS_NOSUID | MS_NODEV | (refusal == "read-only" ? MS_RDONLY : 0);
+        if (::mount("tmpfs", mount.path.constData(), "tmpfs", flags, options.constData()) != 0)
             QSKIP(qPrintable(QStringLiteral("a 64 KiB tmpfs cannot be mounted here: %1").arg(std::strerror(errno))));
         mount.mounted = true;
-        if (fullBefore) {
+        if (freeInodes >= 0) {
+            struct statvfs fs {};
+            QVERIFY(::statvfs(mount.path.constData(), &fs) == 0);
+            QCOMPARE(qint64(fs.f_ffree), qint64(freeInodes));
+        }
+        if (freePages >= 0) {
             QFile filler(disk + "/filler");
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'f');
+            const qint64 page = ::sysconf(_SC_PAGESIZE);
+            const QByteArray block(int(page), 'f');
             while (filler.write(block) == block.size()) {
             }
+            QVERIFY(filler.resize(filler.size() / page * page - freePages * page));
         }
         const QStringList before = snapshot(disk);
+        std::optional<NoPermissionOverride> permissions;
+        if (refusal == "no write permission") {
+            QVERIFY(QDir().mkpath(disk + "/Download"));
+            QVERIFY(::chmod(QFile::encodeName(disk + "/Download").constData(), 0555) == 0);
+            permissions.emplace();
+            if (!permissions->active)
+                QSKIP("this root thread cannot give up its override of file permissions");
+        }
 
         const QByteArray big = kInstaller + QByteArray(1024 * 1024, '#');
         server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(
                                            json(offer(server.url("/files/setup.sh"), sha(big))))},
                           {"/files/setup.sh", TestSupport::HttpsServer::route(big)}});
+        // The one download folder configured: no other folder to fall back to.
         UpdateConfig c = config();
         c.downloadDirectory = disk + "/Download";
         PromptLog log;
         int exitCode = -1;
         runCheck(log, &exitCode, {}, &c);
-        QCOMPARE(log.informs, QStringList{"下载失败：写入文件失败：" + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+        permissions.reset();
+        QCOMPARE(log.informs, QStringList{inform});
         QVERIFY(log.confirms.isEmpty());
         QCOMPARE(exitCode, -1);
         QCOMPARE(log.progressShown, log.progressClosed);
-        // Only the (empty) download folder was added.
+        // Without room for its files the installer is not even requested.
+        QCOMPARE(server.requests().size(), requested ? 2 : 1);
+        // Only the (empty) download folder was added, where there was room for it.
         QCOMPARE(entries(c.downloadDirectory), QStringList());
         QCOMPARE(without(snapshot(disk), "Download"), before);
         QVERIFY(started().isEmpty());
