@@ -880,6 +880,56 @@ private slots:
         }
     }
 
+    // An earlier download's folder goes only when it and its record are both this
+    // user's: where another user owns either of them, the folder stays as it is,
+    // with what is in it. The other user's folder is one an earlier download made
+    // here, given to that user (as root).
+    void otherUsersDownloadStays_data()
+    {
+        QTest::addColumn<bool>("folderGiven"); // the folder is given to another user
+        QTest::addColumn<bool>("recordGiven"); // the record in it is given to another user
+        QTest::newRow("this user's") << false << false;
+        QTest::newRow("folder another user's") << true << false;
+        QTest::newRow("record another user's") << false << true;
+        QTest::newRow("both another user's") << true << true;
+    }
+    void otherUsersDownloadStays()
+    {
+        QFETCH(bool, folderGiven);
+        QFETCH(bool, recordGiven);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        const uid_t otherUser = 65534; // nobody
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        PromptLog first;
+        first.confirmAnswer = false;
+        runCheck(first);
+        const QStringList made = downloadNames(downloads);
+        QCOMPARE(made.size(), 1);
+        const QString earlier = downloads + "/" + made.first();
+        QCOMPARE(entries(earlier), (QStringList{kRecord, "setup.sh"}));
+        if (folderGiven)
+            QVERIFY(::chown(QFile::encodeName(earlier).constData(), otherUser, gid_t(-1)) == 0);
+        if (recordGiven)
+            QVERIFY(::chown(QFile::encodeName(earlier + "/" + kRecord).constData(), otherUser, gid_t(-1)) == 0);
+        const QStringList before = snapshot(downloads);
+
+        PromptLog log;
+        log.confirmAnswer = false;
+        runCheck(log);
+        QCOMPARE(log.informs, QStringList());
+        QStringList added = downloadNames(downloads);
+        added.removeAll(made.first());
+        QCOMPARE(added.size(), 1);
+        const bool kept = folderGiven || recordGiven;
+        QCOMPARE(without(snapshot(downloads), added.first()), kept ? before : QStringList());
+        if (kept) {
+            QCOMPARE(QFileInfo(earlier).ownerId(), folderGiven ? uint(otherUser) : uint(::geteuid()));
+            QCOMPARE(QFileInfo(earlier + "/" + kRecord).ownerId(), recordGiven ? uint(otherUser) : uint(::geteuid()));
+        }
+    }
+
     // A download still running, in another Update or another program using the
     // same download folder, keeps its folder when a new download starts.
     void runningDownloadIsKept()
