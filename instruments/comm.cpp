@@ -73,6 +73,15 @@ void Comm::passOn(const QByteArray &data)
     {
         QMutexLocker lock(&m_handOverLock);
         m_bytesPassedOn += quint64(data.size());
+        if (m_unreadAtWrite > 0) {
+            // These bytes had reached the link before the last write: they
+            // end or continue the line that was coming then.
+            const int before = int(qMin<qint64>(m_unreadAtWrite, data.size()));
+            const int feed = data.lastIndexOf('\n', before - 1);
+            m_lineBytesBeforeLastWrite.store(feed >= 0 ? before - feed - 1
+                                                       : qMin(m_lineBytesBeforeLastWrite.load() + before, qint64(1) << 40));
+            m_unreadAtWrite -= before;
+        }
         const int lineFeed = data.lastIndexOf('\n');
         m_lineBytes = lineFeed >= 0 ? data.size() - lineFeed - 1 : qMin(m_lineBytes + data.size(), qint64(1) << 40);
         m_sinceLastByte.start();
@@ -134,20 +143,21 @@ qint64 Comm::lineQuietUs() const
     return qMax(quietUs, gatherHoldUs() + 4 * charUs());
 }
 
-bool Comm::bytesWaitingUnread() const
+qint64 Comm::bytesWaitingUnread() const
 {
     int fd = -1;
+    qint64 buffered = 0;
     if (transport.load() == Serial && serialPort) {
-        if (serialPort->bytesAvailable() > 0)
-            return true;
+        buffered = serialPort->bytesAvailable();
         fd = int(serialPort->handle());
     } else if (transport.load() == Tcp && tcpSocket) {
-        if (tcpSocket->bytesAvailable() > 0)
-            return true;
+        buffered = tcpSocket->bytesAvailable();
         fd = int(tcpSocket->socketDescriptor());
     }
     int queued = 0;
-    return fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &queued) != 0)
+        queued = 0;
+    return qMax<qint64>(0, buffered) + qMax(0, queued);
 }
 
 void Comm::holdForMoreBytes()
@@ -208,6 +218,7 @@ void Comm::Open_slots(QString commType, QString address, int baudOrPort)
     {
         QMutexLocker lock(&m_handOverLock);
         m_lineBytes = 0; // a new link starts with a new line
+        m_unreadAtWrite = 0;
     }
 
     if (commType == CommType::serial())
@@ -388,13 +399,18 @@ void Comm::Write_slots(QByteArray data)
         m_holdEnds = false; // this write's interruption has been served
     }
     m_replyBytes = m_nextReplyBytes.load();
-    const bool unread = bytesWaitingUnread();
+    // Bytes that have reached the link but wait unread (the transport was
+    // busy, or held for more bytes, when they came) are before this request:
+    // a late answer to an earlier one, never its reply.
+    const qint64 unread = bytesWaitingUnread();
     const qint64 quietUs = lineQuietUs();
     {
         QMutexLocker lock(&m_handOverLock); // the figures of the same moment
-        m_bytesBeforeLastWrite.store(m_bytesPassedOn.load());
+        m_bytesBeforeLastWrite.store(m_bytesPassedOn.load() + quint64(unread));
         m_lineBytesBeforeLastWrite.store(m_lineBytes);
-        m_lineComingAtLastWrite.store(m_lineBytes > 0 && (unread || m_sinceLastByte.nsecsElapsed() < quietUs * 1000));
+        m_unreadAtWrite = unread;
+        m_lineComingAtLastWrite.store(unread > 0
+                                      || (m_lineBytes > 0 && m_sinceLastByte.nsecsElapsed() < quietUs * 1000));
     }
     ++m_writesHandled;
     if (!connected.load())

@@ -79,7 +79,11 @@ public:
     // Where the received bytes stand against the writes, for telling a late
     // answer from the reply to the request just written: the bytes passed on
     // with Read_signals so far, the writes handled so far, and how many bytes
-    // had been passed on when the last write was handled.
+    // had reached the link when the last write was handled: those passed on,
+    // and those that waited unread at the link then (in Qt's buffer or the
+    // system's). Bytes that had reached the link came before the request,
+    // even though they are passed on after it; the position can therefore be
+    // ahead of bytesPassedOn() for a while.
     quint64 bytesPassedOn() const { return m_bytesPassedOn.load(); }
     quint64 writesHandled() const { return m_writesHandled.load(); }
     quint64 bytesBeforeLastWrite() const { return m_bytesBeforeLastWrite.load(); }
@@ -99,8 +103,10 @@ public:
     QByteArray takeReceived(quint64 &dropped);
 
     // For text-line readers: how many bytes of a line not yet ended (no line
-    // feed since) had been passed on when the last write was handled. The
-    // first line after the request began that many bytes earlier.
+    // feed since) had reached the link when the last write was handled. The
+    // first line after the request began that many bytes earlier. Final once
+    // bytesPassedOn() has reached bytesBeforeLastWrite(): the bytes that
+    // waited unread then are counted as they are passed on.
     qint64 lineBytesBeforeLastWrite() const { return m_lineBytesBeforeLastWrite.load(); }
     // Whether that unfinished line was still coming when the last write was
     // handled: a byte of it had been passed on within the quiet time before
@@ -155,9 +161,9 @@ private:
     bool hold(qint64 us);
     // The open request being handled was aborted by abortOpens().
     bool openAborted() const;
-    // Bytes have arrived at the link that have not been read and passed on
-    // yet (transport thread).
-    bool bytesWaitingUnread() const;
+    // How many bytes have arrived at the link that have not been read and
+    // passed on yet: in Qt's buffer and in the system's (transport thread).
+    qint64 bytesWaitingUnread() const;
     // One character's time at the serial link's baud rate (0: none), and the
     // transport's hold for more bytes of a reply of unknown length.
     qint64 charUs() const;
@@ -177,11 +183,12 @@ private:
     std::atomic<quint64> m_writesHandled{0};
     std::atomic<quint64> m_bytesBeforeLastWrite{0};
 
-    QMutex m_handOverLock;          // guards the four below
+    QMutex m_handOverLock;          // guards the six below
     QByteArray m_received;          // bytes received while a hand-over is pending
     quint64 m_receivedDropped = 0;  // bytes dropped ahead of m_received for the bound
     bool m_handOverPending = false; // a Read_signals not yet taken
     qint64 m_lineBytes = 0;         // bytes passed on since the last line feed
+    qint64 m_unreadAtWrite = 0;     // of the bytes unread at the last write, those not passed on yet
     QElapsedTimer m_sinceLastByte;  // since bytes were last passed on
     std::atomic<int> m_receiveBound{64 * 1024};
     std::atomic<qint64> m_lineBytesBeforeLastWrite{0};
