@@ -32,6 +32,10 @@ bool RegisterCollection::open(QString commType, QString address, QString baudOrP
 {
     if (isOpen())
         return false;
+    {
+        QMutexLocker lock(&bufferMutex);
+        m_replyOwed = false; // a new link owes nothing
+    }
     if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
         return false;
     if (!learnAddress()) {
@@ -117,11 +121,19 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
 Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray &frame, qint64 waitMs,
                                                 bool *refused)
 {
+    const RegisterFrame::Framing framingNow = framing;
+    return readFrame([&](const QByteArray &bytes) { return RegisterFrame::scan(bytes, framingNow, expect); }, frame,
+                     waitMs, refused);
+}
+
+Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs,
+                                                bool *refused, LogText::Hex hex)
+{
     Found::Status failure = Found::NeedMore;
     quint64 staleFrames = 0, staleBytes = 0;
     const auto reader = [&](QByteArray &buffer) {
         for (;;) {
-            const Found found = RegisterFrame::scan(buffer, framing, expect);
+            const Found found = m_replyOwed ? RegisterFrame::pastLateTail(buffer, scanAt) : scanAt(buffer);
             switch (found.status) {
             case Found::NeedMore:
                 return Scan::Pending;
@@ -129,7 +141,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
                 // A peer may send late answers without end: the first is
                 // logged, the others counted.
                 if (staleFrames++ == 0)
-                    qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(buffer.left(found.used));
+                    qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(buffer.left(found.used), hex);
                 else
                     staleBytes += quint64(found.used);
                 buffer.remove(0, found.used);
@@ -137,6 +149,7 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
             case Found::Reply:
                 frame = found.frame;
                 buffer.remove(0, found.used);
+                m_replyOwed = false;
                 return Scan::Complete;
             default:
                 failure = found.status;
@@ -144,10 +157,14 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
             }
         }
     };
-    const auto giveUp = [&](QByteArray &buffer, Reply) {
+    const auto giveUp = [&](QByteArray &buffer, Reply why) {
         qDebug().noquote() << (failure == Found::Corrupt ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
-                                  + LogText::receivedHex(buffer);
+                                  + LogText::receivedHex(buffer, hex);
         buffer.clear();
+        // A try whose wait ran out may yet get its answer, after the next
+        // request. One that ended on what came (a refusal, another unit's
+        // frame, a frame whose check fails) was answered, if wrongly.
+        m_replyOwed = why == Reply::TimedOut;
     };
     const Reply end = waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
     if (staleFrames > 1)

@@ -2,6 +2,7 @@
 
 #include "collection.h"
 #include "instrumenttiming.h"
+#include "logtext.h"
 #include "registerframe.h"
 
 // Base of the drivers whose instrument speaks register frames built as hex
@@ -104,8 +105,23 @@ protected:
     // The request's bytes on the wire and one reply frame within `waitMs`. The
     // lower layer of transact() for families with a reader of their own.
     // `refused` (optional) tells a refusal (function | 0x80) from other failures.
+    //
+    // A try whose wait runs out leaves a reply owed on the link until a frame
+    // is taken, a try ends on what came (a refusal, another unit's frame, a
+    // frame whose check fails) or the link is opened again: the rest of that
+    // reply may still come after the next request. While one is owed, bytes
+    // after a request that cannot begin a frame, and bytes ahead of a
+    // complete reply, are dropped as a late reply's rest, and the try waits
+    // on for its own reply (RegisterFrame::pastLateTail). Otherwise bytes that
+    // are no reply end the try at once. A late reply that comes whole after
+    // the next request is that request's: nothing in a frame tells the two
+    // apart.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
+    // readFrame with a family's own scanner (frames of another layout), its
+    // log lines' hex in `hex`.
+    Reply readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs, bool *refused = nullptr,
+                    LogText::Hex hex = LogText::Hex::Lower);
 
     // The module's address as a number; -1 while unknown.
     int moduleUnit() const;
@@ -113,4 +129,7 @@ protected:
     QString moduleAddress;
     RegisterFrame::Framing framing;
     const RegisterLink link;
+
+private:
+    bool m_replyOwed = false; // see readFrame (bufferMutex held)
 };

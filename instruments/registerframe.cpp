@@ -62,8 +62,9 @@ int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
     const int n = bytes.size();
     const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
     quint16 crc = 0xFFFF;
-    // k: bytes of the candidate frame with its CRC; at least address, function, CRC.
-    for (int k = 1; k + 2 <= n; ++k) {
+    // k: bytes of the candidate frame with its CRC; at least address, function,
+    // CRC, and no longer than a frame can be.
+    for (int k = 1; k + 2 <= n && k <= LongestFrame; ++k) {
         crc = crcStep(crc, byteAt(bytes, k - 1));
         const int end = k + 2;
         if (end < 4 || end + 2 > n)
@@ -248,6 +249,26 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
     if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
         return judge(bytes.left(n - 2), n, expect);
     return found(Found::NeedMore, 0);
+}
+
+Found pastLateTail(const QByteArray &bytes, const ScanAt &scanAt)
+{
+    const Found front = scanAt(bytes);
+    if (front.status == Found::Reply || front.status == Found::Stale || front.status == Found::Refused)
+        return front;
+    const bool frontCanBegin = front.status == Found::NeedMore;
+    const int n = bytes.size();
+    for (int i = 1; i < n; ++i) {
+        const QByteArray rest = QByteArray::fromRawData(bytes.constData() + i, n - i);
+        const Found::Status at = scanAt(rest).status;
+        // A complete reply further on: what is ahead of it is no part of it.
+        if (at == Found::Reply || at == Found::Refused || at == Found::Stale)
+            return found(Found::Stale, i);
+        // The first place a frame can begin, when none can at the front.
+        if (!frontCanBegin && at == Found::NeedMore)
+            return found(Found::Stale, i);
+    }
+    return frontCanBegin ? front : found(Found::Stale, n);
 }
 
 } // namespace RegisterFrame

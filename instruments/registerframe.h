@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Register frames (Modbus-style) as bytes, without a link: strict hex fields,
 // framing of a request, and the scanner that finds the reply in the received
 // bytes. RegisterCollection (registercollection.h) sends and reads with these.
@@ -90,5 +92,21 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
 
 // Whether a complete frame is the expected reply (address aside).
 bool matches(const QByteArray &frame, const Expect &expect);
+
+// Looks for the reply when the front of `bytes` may be the rest of a late
+// reply: a reply is owed on the link (a try ended without its reply, which
+// may still be coming) and these bytes came after the next request. A frame
+// carries nothing that tells two requests apart, so the rest of a frame whose
+// beginning came before the request is known only by being no frame itself.
+// `scanAt` judges the bytes from one position on (scan() with the link's
+// framing and the reply expected, or a family's own scanner). Where the front
+// is a frame (Reply, Stale, Refused) that is the answer. Otherwise bytes that
+// cannot begin a frame (another address, a CRC that fails, a bad header) and
+// bytes ahead of a complete reply or refusal further on are Stale: `used` of
+// them go, up to the first position where a frame can begin (or all). The
+// rest waits for more bytes (NeedMore). Positions are tried without copying,
+// so a long run of bytes that are no frame costs one pass.
+using ScanAt = std::function<Found(const QByteArray &bytes)>;
+Found pastLateTail(const QByteArray &bytes, const ScanAt &scanAt);
 
 } // namespace RegisterFrame

@@ -116,58 +116,13 @@ bool K60Link::readBlock(quint16 first, int count, QByteArray &data, int tries)
     return false;
 }
 
-// A binary block reply: the module's address and function 03, then exactly the
-// expected number of bytes (the byte count of a block over 127 registers does
-// not fit its byte, so the length is what counts), then the CRC (RTU); over
-// Modbus TCP the MBAP header must announce exactly that length.
+// A binary block reply (K60::scanBlock).
 Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qint64 waitMs, bool &refused)
 {
     const int unit = moduleUnit();
     const bool tcp = framing.tcp;
-    bool badCrc = false;
-    const auto reader = [&](QByteArray &buffer) {
-        const int n = buffer.size();
-        // Where the frame starts: behind the MBAP header over Modbus TCP.
-        const int head = tcp ? 6 : 0;
-        if (n < head + 2) // the unit and the function tell a refusal early
-            return Scan::Pending;
-        if (tcp && (buffer.at(0) != 0 || buffer.at(1) != 0 || buffer.at(2) != 0 || buffer.at(3) != 0))
-            return Scan::Rejected;
-        if (quint8(buffer.at(head)) != unit)
-            return Scan::Rejected;
-        if (quint8(buffer.at(head + 1)) == 0x83) {
-            refused = true;
-            return Scan::Rejected;
-        }
-        if (quint8(buffer.at(head + 1)) != 0x03)
-            return Scan::Rejected;
-        if (tcp) {
-            const int length = (quint8(buffer.at(4)) << 8) | quint8(buffer.at(5));
-            if (length != frameBytes)
-                return Scan::Rejected;
-            if (n < head + length)
-                return Scan::Pending;
-            frame = buffer.mid(head, length);
-            buffer.remove(0, head + length);
-            return Scan::Complete;
-        }
-        if (n < frameBytes + 2)
-            return Scan::Pending;
-        const QByteArray body = buffer.left(frameBytes);
-        if (buffer.mid(frameBytes, 2) != RegisterFrame::crcBytes(body, RegisterFrame::Crc::LowFirst)) {
-            badCrc = true;
-            return Scan::Rejected;
-        }
-        frame = body;
-        buffer.remove(0, frameBytes + 2);
-        return Scan::Complete;
-    };
-    const auto giveUp = [&](QByteArray &buffer, Reply) {
-        qDebug().noquote() << (badCrc ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
-                                  + LogText::receivedHex(buffer, LogText::Hex::Upper);
-        buffer.clear();
-    };
-    return waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
+    return readFrame([&](const QByteArray &bytes) { return K60::scanBlock(bytes, tcp, unit, frameBytes); }, frame,
+                     waitMs, &refused, LogText::Hex::Upper);
 }
 
 // --- the kept table and its values ----------------------------------------------------------

@@ -5,6 +5,44 @@
 
 namespace K60 {
 
+RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int frameBytes)
+{
+    using RegisterFrame::Found;
+    const auto found = [](Found::Status status, int used = 0, const QByteArray &frame = {}) {
+        Found f;
+        f.status = status;
+        f.used = used;
+        f.frame = frame;
+        return f;
+    };
+    const int n = bytes.size();
+    const int head = tcp ? 6 : 0; // where the frame starts
+    if (n < head + 2) // the unit and the function tell a refusal early
+        return found(Found::NeedMore);
+    if (tcp && (bytes.at(0) != 0 || bytes.at(1) != 0 || bytes.at(2) != 0 || bytes.at(3) != 0))
+        return found(Found::Foreign, n);
+    if (quint8(bytes.at(head)) != unit)
+        return found(Found::Foreign, n);
+    if (quint8(bytes.at(head + 1)) == 0x83)
+        return found(Found::Refused, n, bytes.mid(head, 2));
+    if (quint8(bytes.at(head + 1)) != 0x03)
+        return found(Found::Foreign, n);
+    if (tcp) {
+        const int length = (quint8(bytes.at(4)) << 8) | quint8(bytes.at(5));
+        if (length != frameBytes)
+            return found(Found::Foreign, n);
+        if (n < head + length)
+            return found(Found::NeedMore);
+        return found(Found::Reply, head + length, bytes.mid(head, length));
+    }
+    if (n < frameBytes + 2)
+        return found(Found::NeedMore);
+    const QByteArray body = bytes.left(frameBytes);
+    if (bytes.mid(frameBytes, 2) != RegisterFrame::crcBytes(body, RegisterFrame::Crc::LowFirst))
+        return found(Found::Corrupt, n);
+    return found(Found::Reply, frameBytes + 2, body);
+}
+
 QByteArray word(int value)
 {
     QByteArray out;

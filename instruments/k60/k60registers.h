@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/channelrecord.h"
+#include "instruments/registerframe.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +36,15 @@ constexpr int MaxRegisters = 256;
 // Bytes of a read reply, and of a write confirmation, of `registers` registers:
 // address, function, byte count and the data (no CRC, no header).
 constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
+
+// A binary value block's reply at the front of `bytes`: the module's address
+// (`unit`) and function 03, then exactly `frameBytes` bytes from the address
+// on (the byte count of a block over 127 registers does not fit its byte, so
+// the length is what counts), then the CRC, low byte first; over Modbus TCP
+// (`tcp`) behind an MBAP header that announces exactly that length. Refused
+// as soon as the address and 0x83 are in; another address, function, header
+// or length is Foreign, a CRC that fails Corrupt.
+RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int frameBytes);
 
 // --- register data -------------------------------------------------------------------
 QByteArray word(int value);                // 16 bits, low byte first
