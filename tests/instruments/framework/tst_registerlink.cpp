@@ -265,6 +265,61 @@ private slots:
         }
         QCOMPARE(got, steps);
     }
+
+    // While a reply is owed, the bytes after a request may begin with the
+    // rest of the late reply: what cannot begin a frame, and what stands
+    // ahead of a complete reply, goes; a frame, or what may still become
+    // one, stays.
+    void pastLateTail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<RegisterFrame::Expect>("expect");
+        QTest::addColumn<QStringList>("steps"); // status:used
+
+        const QByteArray reply = rtu("050304000a0014");
+        const QByteArray tail = QByteArray::fromHex("ac414756");
+        const Expect read = readOfTwo();
+        QTest::newRow("the reply") << reply << false << read << QStringList{"Reply:9"};
+        QTest::newRow("the reply, its head only") << reply.left(5) << false << read << QStringList{"NeedMore:0"};
+        QTest::newRow("a tail alone") << tail << false << read << QStringList{"Stale:3", "NeedMore:0"};
+        QTest::newRow("a tail, then the reply") << tail + reply << false << read << QStringList{"Stale:4", "Reply:9"};
+        QTest::newRow("a tail, then the reply's head") << tail + reply.left(3) << false << read
+                                                       << QStringList{"Stale:4", "NeedMore:0"};
+        QTest::newRow("a tail that begins like the reply, then the reply")
+            << QByteArray::fromHex("05034147") + reply << false << read << QStringList{"Stale:4", "Reply:9"};
+        QTest::newRow("a tail, then a refusal") << tail + rtu("058302") << false << read
+                                                << QStringList{"Stale:4", "Refused:5"};
+        QTest::newRow("a late frame, then the reply") << rtu("05030200ff") + reply << false << read
+                                                      << QStringList{"Stale:7", "Reply:9"};
+        QTest::newRow("bytes that never begin a frame")
+            << QByteArray(4096, '\x11') << false << read << QStringList{"Stale:4095", "NeedMore:0"};
+        Expect any;
+        any.address = 5;
+        QTest::newRow("any length: a tail that begins like a frame, then the reply")
+            << QByteArray::fromHex("05034147") + rtu("0506000a0001") << false << any
+            << QStringList{"Stale:4", "Reply:8"};
+        QTest::newRow("tcp: a tail, then the reply") << QByteArray::fromHex("0000ac41") + mbap("050304000a0014") << true
+                                                     << read << QStringList{"Stale:4", "Reply:13"};
+    }
+    void pastLateTail()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tcp);
+        QFETCH(RegisterFrame::Expect, expect);
+        QFETCH(QStringList, steps);
+        const RegisterFrame::Framing framing{Crc::LowFirst, tcp};
+        const auto scanAt = [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, expect); };
+        QStringList got;
+        for (;;) {
+            const Found f = RegisterFrame::pastLateTail(bytes, scanAt);
+            got << statusName(f.status) + ":" + QString::number(f.used);
+            if (f.status != Found::Stale)
+                break;
+            bytes.remove(0, f.used);
+        }
+        QCOMPARE(got, steps);
+    }
 };
 
 namespace {

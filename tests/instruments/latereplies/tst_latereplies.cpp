@@ -5,7 +5,10 @@
 #include "../k60/k60test.h"
 #include "../m310/m310textrecords.h"
 #include "../m310/m310textrig.h"
+#include "../m310reg/m310regrecords.h"
+#include "../m310reg/m310regrig.h"
 #include "channelrecords.h"
+#include "margins.h"
 #include "passedon.h"
 
 #include "instruments/comm.h"
@@ -19,10 +22,14 @@
 #include "m320sim.h"
 #include "m450sim.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -40,6 +47,9 @@ struct Peer {
     virtual QString value(int n) const = 0;
     // The reply line of reading n as the instrument sends it (text families).
     virtual QByteArray replyLine(int n) const = 0;
+    // The answer to the last request again, as the instrument sends it with
+    // reading n set: a late answer that comes whole.
+    virtual QByteArray lateAnswer(int n) { return replyLine(n); }
     // Bytes of a reply that go out before the next request when it straddles
     // that request, and the pause before every reply meanwhile (text families
     // answer a while after the tail, as a slow instrument does).
@@ -47,6 +57,9 @@ struct Peer {
     virtual int replyDelayMs() const { return 100; }
     // The driver asks again within a read whose request got no reply.
     virtual bool asksAgain() const { return false; }
+    // Tries of a read that go unanswered before the last but one, whose reply
+    // is late: its tail then comes at the read's last try.
+    virtual int triesBeforeTheLateOne() const { return 0; }
     // Text families: the reading n as the instrument's reply line holds it
     // (line end aside), and a reading of these bytes from the next request on.
     virtual QByteArray readingBytes(int) const { return {}; }
@@ -160,6 +173,40 @@ private:
     const ChannelRecord m_channel;
 };
 
+// What the instrument answers now to the last request it took, framed for
+// the link (a register family's late answer, whole).
+QByteArray answerAgain(Sim::Simulator &sim)
+{
+    const QList<QByteArray> requests = sim.requests();
+    return requests.isEmpty() ? QByteArray() : sim.instrument().reply(requests.last());
+}
+
+// The M310 register family.
+class M310RegModule : public Peer
+{
+public:
+    Sim::Simulator &sim() override { return m_rig.sim; }
+    Collection *driver() override { return m_rig.driver.get(); }
+    bool open(const QString &transport) override
+    {
+        Collection *d = m_rig.driver.get();
+        return m_rig.open(transport) && Sim::onWorker([d] {
+                   return d->configureChannels("快速", {M310RegTest::channel("101", "热敏电阻", "R(T)")});
+               });
+    }
+    void setReading(int n) override { m_rig.module->setTemperature(0, 20.5f + float(n)); }
+    QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
+    QByteArray replyLine(int) const override { return {}; }
+    QByteArray lateAnswer(int) override { return answerAgain(m_rig.sim); }
+    int straddleHead() const override { return 5; }
+    int replyDelayMs() const override { return 0; }
+    bool asksAgain() const override { return true; }
+    int triesBeforeTheLateOne() const override { return 2; } // four tries a read
+
+private:
+    M310RegTest::Rig m_rig;
+};
+
 class K60Module : public Peer
 {
 public:
@@ -178,11 +225,13 @@ public:
     void setReading(int n) override { m_rig.module->setDouble(0x0019, 20.0 + n); }
     QString value(int n) const override { return QStringLiteral("%1.0000000000").arg(20 + n); }
     QByteArray replyLine(int) const override { return {}; }
+    QByteArray lateAnswer(int) override { return answerAgain(m_rig.sim); }
     int straddleHead() const override { return 5; }
     // The module answers at once, so that no reply is still coming when the
     // driver asks again within a read.
     int replyDelayMs() const override { return 0; }
     bool asksAgain() const override { return true; }
+    int triesBeforeTheLateOne() const override { return 1; } // three tries a read
 
 private:
     K60Test::Rig<Collection> m_rig;
@@ -208,8 +257,11 @@ public:
     void setReading(int n) override { m_module->setValue(0, 20.5f + float(n)); }
     QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
     QByteArray replyLine(int) const override { return {}; }
+    QByteArray lateAnswer(int) override { return answerAgain(m_sim); }
     int straddleHead() const override { return 5; }
     int replyDelayMs() const override { return 0; }
+    // A scan that got no reply is triggered once more.
+    bool asksAgain() const override { return true; }
     ~M320Module() override
     {
         if (m_driver->isOpen())
@@ -232,6 +284,8 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
         return std::make_unique<TextModule>(model);
     if (model == QLatin1String("M320"))
         return std::make_unique<M320Module>();
+    if (model == QLatin1String("M310-NTC-V1"))
+        return std::make_unique<M310RegModule>();
     return std::make_unique<K60Module>(transport);
 }
 
@@ -252,6 +306,72 @@ void holdOpenUntilReceived(Collection *d, quint64 bytes)
         QThread::msleep(NoiseStoppedMs);
     });
 }
+
+// How far apart a late reply's tail and the next request's own reply come,
+// and how late every reply comes while the transport holds bytes unread:
+// well within a read's wait (a second), well beyond a driver's next request.
+constexpr int TailGapMs = 300;
+constexpr int HeldReplyDelayMs = 300;
+
+// The bytes waiting unread at the link of a driver's transport.
+int unreadAtLink(const Comm *comm)
+{
+    int fd = -1;
+    if (comm->serialPort)
+        fd = int(comm->serialPort->handle());
+    else if (comm->tcpSocket)
+        fd = int(comm->tcpSocket->socketDescriptor());
+    int queued = 0;
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : -1;
+}
+
+// Holds a driver's transport thread, so that bytes reaching the link wait
+// there unread, until release(); then the transport handles the writes the
+// driver queued meanwhile before it looks at the link again, as it does when
+// a request and bytes reach it at the same moment.
+class TransportHold
+{
+public:
+    explicit TransportHold(Comm *comm)
+    {
+        QMetaObject::invokeMethod(
+            comm,
+            [this, comm] {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_held = true;
+                m_wake.notify_all();
+                m_wake.wait(lock, [this] { return m_released; });
+                lock.unlock();
+                QCoreApplication::sendPostedEvents(comm, QEvent::MetaCall);
+                lock.lock();
+                m_over = true;
+                m_wake.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+    ~TransportHold()
+    {
+        release();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_over || !m_held; });
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_held = false, m_released = false, m_over = false;
+};
 
 // Bytes without a line end that are no reply.
 const QByteArray Noise("~*");
@@ -289,12 +409,17 @@ class TstLateReplies : public TransportTest::TestClass
     // The script of a row, step by step, against the peer; each read's step
     // says what it returns: "v" its own request's reading, "?" its
     // own reading where the driver asks again within a read whose request got
-    // no reply (the 159x, the K60), none elsewhere; "zero N": the reply line
+    // no reply (the 159x and the register families), none elsewhere; "zero N": the reply line
     // holds a zero byte at N (-1: just before its line end), and the read
     // fails. The other steps: "~" noise arrives (two bytes without a line
     // end); "~N": N bytes of noise arrive and stop, the link quiet for
     // NoiseStoppedMs; "straddle": the next reply misses its read's wait and
-    // its tail comes after the next request; "silent": the next request gets
+    // its tail comes after the next request; "apart": the same at the last
+    // but one try of a read (the tries before go unanswered), its tail
+    // TailGapMs ahead of the last try's own reply; "unread": a read
+    // ("v") while the answer to the last request comes again whole and waits
+    // unread at the link as the read's request goes out (replies come
+    // HeldReplyDelayMs late from then on); "silent": the next request gets
     // no answer; "late": the answer the last read missed comes whole;
     // "reopen": the link is closed and opened again (a new TCP connection
     // brings the greeting again, and it stops before the first request).
@@ -337,12 +462,41 @@ class TstLateReplies : public TransportTest::TestClass
                 QStringList values;
                 got << (Sim::onWorker([&] { return d->readChannelData(values); }) ? values.join(',') : "-");
                 wanted << QStringLiteral("-");
-            } else if (step == QLatin1String("straddle")) {
+            } else if (step == QLatin1String("straddle") || step == QLatin1String("apart")) {
                 Sim::Faults faults = atStart;
                 faults.straddleNext = 1;
                 faults.straddleHead = peer->straddleHead();
-                faults.replyDelayMs = peer->replyDelayMs();
+                if (step == QLatin1String("apart")) {
+                    faults.replyDelayMs = TailGapMs;
+                    faults.ignoreNext = peer->triesBeforeTheLateOne();
+                } else {
+                    faults.replyDelayMs = peer->replyDelayMs();
+                }
                 peer->sim().setFaults(faults);
+            } else if (step == QLatin1String("unread")) {
+                // The answer to the last request comes again, whole, and
+                // waits unread at the link when the next request goes out.
+                Sim::Faults faults = atStart;
+                faults.replyDelayMs = HeldReplyDelayMs;
+                peer->sim().setFaults(faults);
+                const QByteArray late = peer->lateAnswer(n);
+                QVERIFY(!late.isEmpty());
+                peer->setReading(++n);
+                Comm *comm = d->transportObject();
+                TransportHold hold(comm);
+                QVERIFY(hold.waitHeld());
+                peer->sim().inject(late);
+                QVERIFY(QTest::qWaitFor([&] { return unreadAtLink(comm) >= late.size(); }, 10000));
+                std::atomic<int> writes{0};
+                const QMetaObject::Connection counting = QObject::connect(
+                    d, &Collection::Write_signals, d, [&writes] { ++writes; }, Qt::DirectConnection);
+                QStringList values;
+                Sim::WorkerCall<bool> read([&] { return d->readChannelData(values); });
+                QVERIFY(QTest::qWaitFor([&] { return writes.load() > 0; }, 10000));
+                hold.release();
+                got << (read.result() ? values.join(',') : "-");
+                QObject::disconnect(counting);
+                wanted << peer->value(n);
             } else if (step == QLatin1String("silent")) {
                 Sim::Faults faults = atStart;
                 faults.ignoreNext = 1;
@@ -382,6 +536,12 @@ class TstLateReplies : public TransportTest::TestClass
             // after it; then noise.
             row("a late reply across the next request")
                 << Sim::Faults() << QStringList{"straddle", "?", "v", "~", "v"};
+            // The tail comes well before the next request's own reply, and
+            // the next read follows at once.
+            row("a late tail apart from the next reply") << Sim::Faults() << QStringList{"apart", "?", "v", "v"};
+            // A late answer has reached the link, but waits unread there,
+            // when the next request goes out.
+            row("a late answer unread at the next request") << Sim::Faults() << QStringList{"v", "unread", "v"};
         }
     }
 
@@ -426,9 +586,42 @@ private slots:
         runScript(model, atStart, script);
     }
 
+    // A reply line holding a control byte ends a fetch at once: the 1586A's
+    // and the M310 text dialect's (the M450 speaks it), which otherwise wait
+    // for a measurement's whole time, here pinned far longer than "at once".
+    // The next fetch is right.
+    void garbledReplyEndsTheFetch_data()
+    {
+        QTest::addColumn<QString>("model");
+        for (const char *model : {"1586A", "M310-NTC-V2", "M450"})
+            QTest::newRow(model) << QString::fromLatin1(model);
+    }
+    void garbledReplyEndsTheFetch()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, model);
+        pinWaits();
+        const std::unique_ptr<Peer> peer = peerFor(model, transport);
+        Collection *d = peer->driver();
+        QVERIFY(peer->open(transport));
+        Timing::override(Timing::Fluke1586FetchWait, TestSupport::AvoidedWaitMs);
+        Timing::override(Timing::TextReplyWait, TestSupport::AvoidedWaitMs);
+        QByteArray garbled = peer->readingBytes(1);
+        garbled.insert(2, '\0');
+        peer->setReadingBytes(garbled);
+        QStringList values;
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!Sim::onWorker([&] { return d->triggerRead() && d->fetchChannelData(values); }));
+        QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
+        peer->setReading(2);
+        QVERIFY(Sim::onWorker([&] { return d->triggerRead() && d->fetchChannelData(values); }));
+        QCOMPARE(values.join(','), peer->value(2));
+    }
+
     // Register frames carry their own length and check: the same bytes are
     // never a reading either.
-    void registerFamilies_data() { commonRows({"K60-NTC", "M320"}); }
+    void registerFamilies_data() { commonRows({"K60-NTC", "M320", "M310-NTC-V1"}); }
     void registerFamilies()
     {
         QFETCH(QString, model);
