@@ -235,6 +235,29 @@ private slots:
         QCOMPARE(read, QStringLiteral("-"));
     }
 
+    // A line is still coming while its newest byte is recent, however long ago
+    // its first came: here 1019 bytes came, the link went quiet for longer
+    // than its quiet time, then two more bytes came just before the request.
+    // The line, its head with them, is over the bound. (A quiet time of
+    // seconds: no stall between the last bytes and the request makes the line
+    // look stopped.)
+    void aLineComesAsLongAsItsNewestByteIsRecent()
+    {
+        const qint64 quietMs = 2000;
+        Timing::override(Timing::CommLineQuiet, quietMs);
+        replyBytes = "1.5\r\n";
+        sim->inject(QByteArray(1019, 'x'));
+        QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(1019));
+        QTest::qWait(int(quietMs * 3 / 2));
+        sim->inject("yy");
+        QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(1021));
+        const QString read = Sim::onWorker([&] {
+            QString line;
+            return driver->sendCommand("READ?\r\n") && driver->readReply(line) ? line : QStringLiteral("-");
+        });
+        QCOMPARE(read, QStringLiteral("-"));
+    }
+
     // What waits for a reader is bounded: beyond the bound the oldest bytes go
     // and are counted, the newest stay, and a read afterwards logs their count
     // in one short line. The same while the GUI thread is busy and the bytes
