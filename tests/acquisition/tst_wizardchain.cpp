@@ -8,22 +8,28 @@
 #include "acquisition/parameterschannel.h"
 #include "acquisition/parametersmode.h"
 #include "acquisition/parametersonline.h"
+#include "instruments/collection.h"
+#include "instruments/factory.h"
 #include "shell/app/daqstationpages.h"
 #include "shell/kwd4100.h"
 #include "store/database.h"
 #include "store/settingsrecord.h"
 #include "store/systemset.h"
 #include "store/timing.h"
+#include "widgets/qwaiting.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -33,17 +39,28 @@ using namespace WizardFixtures;
 
 namespace {
 
-// Acts on the dialogs of a running chain as they open: each step waits until a
-// visible dialog of its class is shown, then acts on it once (fills it in and
-// presses OK, or closes it). A dialog left waiting for more than a few seconds
-// is closed, and the script reports it. The watchdog of modal dialogs
-// (TestSupport::ModalWatch) leaves the script's dialogs to it: the run's
-// dialog stays open while its run goes on, on a loaded machine longer than
-// the watchdog gives a dialog that no one serves.
+// Acts on the dialogs of a running chain as they open, in the order they are
+// shown: each step waits for a dialog of its class and acts on it once (fills
+// it in and presses OK, or closes it); a dialog no step waits for is closed.
+// Every showing of a dialog is recorded, so a step's dialog shown twice is
+// seen twice. A dialog the script acted on that is still open after the
+// at-once bound is closed, and the script reports it.
+//
+// The busy box (QWaiting) is no step: its owner shows it while a worker runs
+// and closes it itself when the worker is done, and all the user can do is
+// wait. So does the script: it records the box apart from the dialogs, with
+// how long it showed, leaves it to its owner, and while one shows it neither
+// acts nor counts the time against a step.
+//
+// The watchdog of modal dialogs (TestSupport::ModalWatch) leaves the script's
+// dialogs to it: the run's dialog stays open while its run goes on, on a
+// loaded machine longer than the watchdog gives a dialog that no one serves.
 class DialogScript : public QObject
 {
 public:
     using Act = std::function<void(QDialog *)>;
+
+    ~DialogScript() override { qApp->removeEventFilter(this); }
 
     void then(const char *className, Act act)
     {
@@ -54,50 +71,91 @@ public:
 
     void start()
     {
+        qApp->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
         m_timer.start(10);
         m_idle.start();
     }
     bool finished() const { return m_steps.isEmpty(); }
+    // The class of every dialog shown, busy boxes apart, in the order shown.
     const QStringList &seen() const { return m_seen; }
+    // How long each busy box showed (ms), in the order they closed.
+    const QList<qint64> &busyBoxes() const { return m_busyShownMs; }
     bool stuck() const { return m_stuck; }
 
-private:
-    static QDialog *shownDialog()
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
+        if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || e->spontaneous())
+            return false;
+        auto *d = qobject_cast<QDialog *>(o);
+        if (!d || !d->isWindow())
+            return false;
+        if (auto *box = qobject_cast<QWaiting *>(d)) {
+            if (e->type() == QEvent::Show) {
+                Busy shown{box, {}};
+                shown.shown.start();
+                m_busy << shown;
+            }
+            for (int i = 0; e->type() == QEvent::Hide && i < m_busy.size(); ++i)
+                if (m_busy.at(i).box == box)
+                    m_busyShownMs << m_busy.takeAt(i).shown.elapsed();
+        } else if (e->type() == QEvent::Show) {
+            m_seen << QString::fromLatin1(d->metaObject()->className());
+            m_shown << d;
+        }
+        return false;
+    }
+
+private:
+    bool busyBoxShown() const
+    {
+        for (const Busy &b : m_busy)
+            if (b.box && b.box->isVisible())
+                return true;
+        return false;
     }
     void poll()
     {
-        QDialog *d = shownDialog();
-        if (!d || d == m_last) {
-            if (d && m_idle.elapsed() > TestSupport::AtOnceMs) {
-                m_stuck = true;
+        if (busyBoxShown()) {
+            m_idle.restart();
+            return;
+        }
+        if (!m_shown.isEmpty()) {
+            const QPointer<QDialog> d = m_shown.takeFirst();
+            if (!d || !d->isVisible())
+                return; // gone again before its turn
+            m_current = d;
+            m_idle.restart();
+            if (m_steps.isEmpty() || !d->inherits(m_steps.first().className)) {
                 d->reject();
+                return;
             }
+            const Act act = m_steps.takeFirst().act;
+            act(d);
             return;
         }
-        m_last = d;
-        m_idle.restart();
-        m_seen << QString::fromLatin1(d->metaObject()->className());
-        if (m_steps.isEmpty() || !d->inherits(m_steps.first().className)) {
-            d->reject();
-            return;
+        if (m_current && m_current->isVisible() && m_idle.elapsed() > TestSupport::AtOnceMs) {
+            m_stuck = true;
+            m_current->reject();
+            m_current = nullptr;
         }
-        const Act act = m_steps.takeFirst().act;
-        act(d);
     }
 
     struct Step {
         const char *className;
         Act act;
     };
+    struct Busy {
+        QPointer<QWaiting> box;
+        QElapsedTimer shown;
+    };
     QList<Step> m_steps;
     QStringList m_seen;
-    QPointer<QDialog> m_last;
+    QList<QPointer<QDialog>> m_shown; // not yet acted on
+    QPointer<QDialog> m_current;
+    QList<Busy> m_busy; // shown and not yet closed
+    QList<qint64> m_busyShownMs;
     QTimer m_timer;
     QElapsedTimer m_idle;
     bool m_stuck = false;
@@ -134,6 +192,36 @@ DialogScript::Act fillMode(int modeIndex, QStringList *modeTexts = nullptr)
 
 void pressOK(QDialog *d) { child<QPushButton>(d, "pushButton_OK")->click(); }
 void closeDialog(QDialog *d) { d->reject(); }
+
+// A 1586A that is found not to answer only after a while longer than the
+// script's at-once bound: its open fails once HeldOpenMs have passed, so the
+// run's busy box shows that long.
+constexpr qint64 HeldOpenMs = TestSupport::AtOnceMs + 1000;
+const QString HeldModel = QStringLiteral("1586A (held)");
+
+class HeldScanner : public Collection
+{
+public:
+    using Collection::Collection;
+    bool listPorts(QStringList &) override { return false; }
+    bool open(QString, QString, QString) override
+    {
+        QThread::msleep(HeldOpenMs);
+        return false;
+    }
+    bool readReply(QString &) override { return false; }
+    bool sendCommand(QString) override { return false; }
+    bool readSerialNumber(QString &) override { return false; }
+};
+
+// The 1586A's description under HeldModel, built as a HeldScanner.
+bool addHeldScanner()
+{
+    ModelDescription held = *modelDescription(QStringLiteral("1586A"));
+    held.model = HeldModel;
+    held.create = [](const ModelDescription &self, DriverEdition) -> Collection * { return new HeldScanner(self); };
+    return addDriverFamily({held});
+}
 
 } // namespace
 
@@ -187,7 +275,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { Timing::setScale(0.001); } // the main window's splash wait
+    void initTestCase()
+    {
+        Timing::setScale(0.001); // the main window's splash wait
+        QVERIFY(addHeldScanner());
+    }
     void cleanup() { TestSupport::closeAllConnections(); }
 
     // From the button to the run of the chosen mode, in either language: the
@@ -222,9 +314,9 @@ private slots:
         script.start();
         w.window.findChild<QToolButton *>("toolButton_Parameters")->click();
 
+        QCOMPARE(script.seen(), (QStringList{"ParametersMode", "ParametersChannel"}));
         QVERIFY(script.finished());
         QVERIFY(!script.stuck());
-        QCOMPARE(script.seen(), (QStringList{"ParametersMode", "ParametersChannel"}));
         QCOMPARE(shownModes, modeTexts);
         QCOMPARE(w.window.pageId(), int(KWD4100::NoPage));
         QCOMPARE(w.onlineRuns, modeIndex == 0 ? 1 : 0);
@@ -277,15 +369,27 @@ private slots:
     }
 
     // The chain the program installs runs the online dialog after the channel
-    // step, with the record filled (here its device does not answer).
+    // step, with the record filled (here its device does not answer: at once,
+    // or after longer than the script gives a step). The run's busy box shows
+    // over the dialog while the device is set up, however long that takes, and
+    // is no step.
+    void programChainRunsTheOnlineDialog_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<qint64>("boxAtLeastMs");
+        QTest::newRow("refused at once") << "1586A" << qint64(0);
+        QTest::newRow("held past the at-once bound") << HeldModel << HeldOpenMs;
+    }
     void programChainRunsTheOnlineDialog()
     {
+        QFETCH(QString, model);
+        QFETCH(qint64, boxAtLeastMs);
         prepare("中文");
         TestSupport::MessageSeam seam;
         seam.expect("设备连接失败,请退出重试！");
         KWD4100 window;
         registerDaqstationPages(window);
-        window.settings()->connectedDevices = {device(3, "1586A", "cfgA")};
+        window.settings()->connectedDevices = {device(3, model, "cfgA")};
         DialogScript script;
         script.then("ParametersMode", fillMode(0));
         script.then("ParametersChannel", pressOK);
@@ -300,9 +404,12 @@ private slots:
         });
         script.start();
         window.pt_Parameters_clicked();
+        QCOMPARE(script.seen(), QStringList({"ParametersMode", "ParametersChannel", "ParametersOnLine"}));
         QVERIFY(script.finished());
         QVERIFY(!script.stuck());
-        QCOMPARE(script.seen(), QStringList({"ParametersMode", "ParametersChannel", "ParametersOnLine"}));
+        QCOMPARE(script.busyBoxes().size(), 1);
+        QVERIFY2(script.busyBoxes().first() >= boxAtLeastMs,
+                 qPrintable(QStringLiteral("the busy box showed %1 ms").arg(script.busyBoxes().first())));
         QVERIFY(seam.allSeen());
         const SettingsRecord *s = window.settings();
         QCOMPARE(s->acquisitionMode, QString("在线"));
