@@ -1,5 +1,6 @@
 #include "linedriver.h"
 #include "passedon.h"
+#include "transporthold.h"
 #include "margins.h"
 #include "simkit.h"
 #include "testregistry.h"
@@ -153,39 +154,50 @@ private slots:
     // that had stopped before the request (the link quiet for longer than its
     // quiet time, here 1 s of quiet against 50 ms) counts for nothing. "Still
     // coming" rows keep the quiet time at a minute, so that no stall between
-    // the noise and the request makes them quiet.
+    // the noise and the request makes them quiet. "Unread" rows: the bytes
+    // have reached the link but wait there unread (the transport thread
+    // held) when the request goes out; they are before it and still coming,
+    // and count as bytes passed on before it do. (A link holds so much
+    // unread, so the far-over rows are left out there.)
     void lineBeforeTheRequestCounts_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<bool>("owed"); // the read before timed out
-        QTest::addColumn<bool>("stopped"); // the noise stopped well before the request
+        QTest::addColumn<QString>("how"); // the bytes before: "coming", "stopped" or "unread"
         QTest::addColumn<QString>("read");
-        for (const bool stopped : {false, true}) {
-            const auto row = [&](const char *what) -> QTestData & {
-                return QTest::newRow(qPrintable(QString::fromLatin1(stopped ? "stopped, " : "coming, ") + what));
+        for (const char *how : {"coming", "stopped", "unread"}) {
+            const bool stopped = QLatin1String(how) == QLatin1String("stopped");
+            const bool unread = QLatin1String(how) == QLatin1String("unread");
+            const auto add = [&](const char *what, const QByteArray &before, bool owed, const char *read) {
+                QTest::newRow(qPrintable(QString::fromLatin1(how) + ", " + what))
+                    << before << owed << QString::fromLatin1(how) << QString::fromLatin1(read);
             };
-            row("nothing") << QByteArray() << false << stopped << "1.5";
-            row("a stray byte") << QByteArray("x") << false << stopped << "1.5";
-            row("up to the bound") << QByteArray(1019, 'x') << false << stopped << "1.5";
-            row("one over") << QByteArray(1020, 'x') << false << stopped << (stopped ? "1.5" : "-");
-            row("far over") << QByteArray(100000, 'x') << false << stopped << (stopped ? "1.5" : "-");
-            row("zero bytes") << QByteArray(300, '\0') << false << stopped << "1.5";
+            add("nothing", QByteArray(), false, "1.5");
+            add("a stray byte", QByteArray("x"), false, "1.5");
+            add("up to the bound", QByteArray(1019, 'x'), false, "1.5");
+            add("one over", QByteArray(1020, 'x'), false, stopped ? "1.5" : "-");
+            if (!unread)
+                add("far over", QByteArray(100000, 'x'), false, stopped ? "1.5" : "-");
+            add("zero bytes", QByteArray(300, '\0'), false, "1.5");
             // A late reply's head is stale however long ago it came.
-            row("owed: nothing") << QByteArray() << true << stopped << "1.5";
-            row("owed: a line that ended") << QByteArray("x\r\n") << true << stopped << "1.5";
-            row("owed: a stray byte") << QByteArray("x") << true << stopped << "2.5";
-            row("owed: a line that ended, then a stray byte") << QByteArray("x\r\ny") << true << stopped << "1.5";
-            row("owed: up to the bound") << QByteArray(1019, 'x') << true << stopped << "2.5";
-            row("owed: one over") << QByteArray(1020, 'x') << true << stopped << "-";
-            row("owed: far over") << QByteArray(100000, 'x') << true << stopped << "-";
+            add("owed: nothing", QByteArray(), true, "1.5");
+            add("owed: a line that ended", QByteArray("x\r\n"), true, "1.5");
+            add("owed: a stray byte", QByteArray("x"), true, "2.5");
+            add("owed: a line that ended, then a stray byte", QByteArray("x\r\ny"), true, "1.5");
+            add("owed: up to the bound", QByteArray(1019, 'x'), true, "2.5");
+            add("owed: one over", QByteArray(1020, 'x'), true, "-");
+            if (!unread)
+                add("owed: far over", QByteArray(100000, 'x'), true, "-");
         }
     }
     void lineBeforeTheRequestCounts()
     {
         QFETCH(QByteArray, before);
         QFETCH(bool, owed);
-        QFETCH(bool, stopped);
+        QFETCH(QString, how);
         QFETCH(QString, read);
+        const bool stopped = how == QLatin1String("stopped");
+        const bool unread = how == QLatin1String("unread");
         Timing::override(Timing::CommLineQuiet, stopped ? 50 : TestSupport::AvoidedWaitMs);
         const auto exchange = [&] {
             return Sim::onWorker([&] {
@@ -198,6 +210,26 @@ private slots:
             QCOMPARE(exchange(), QStringLiteral("-"));
         }
         replyBytes = "1.5\r\n2.5\r\n";
+        if (unread) {
+            // A quiet time of a millisecond: only the bytes unread tell that
+            // the line is coming.
+            Timing::override(Timing::CommLineQuiet, 1);
+            TestSupport::TransportHold hold(driver->transport());
+            QVERIFY(hold.waitHeld());
+            if (!before.isEmpty()) {
+                sim->inject(before);
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return TestSupport::unreadAtLink(driver->transport()) >= before.size(); }, 10000));
+            }
+            TestSupport::WriteCount written(driver.get());
+            QString line;
+            Sim::WorkerCall<bool> call(
+                [&] { return driver->sendCommand("READ?\r\n") && driver->readReply(line); });
+            QVERIFY(QTest::qWaitFor([&] { return written.writes() > 0; }, 10000));
+            hold.release();
+            QCOMPARE(call.result() ? line : QStringLiteral("-"), read);
+            return;
+        }
         if (!before.isEmpty()) {
             sim->inject(before);
             QTRY_COMPARE(driver->transport()->bytesPassedOn(), quint64(before.size()));

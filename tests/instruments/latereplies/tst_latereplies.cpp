@@ -10,6 +10,7 @@
 #include "channelrecords.h"
 #include "margins.h"
 #include "passedon.h"
+#include "transporthold.h"
 
 #include "instruments/comm.h"
 #include "instruments/factory.h"
@@ -26,10 +27,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -313,66 +311,6 @@ void holdOpenUntilReceived(Collection *d, quint64 bytes)
 constexpr int TailGapMs = 300;
 constexpr int HeldReplyDelayMs = 300;
 
-// The bytes waiting unread at the link of a driver's transport.
-int unreadAtLink(const Comm *comm)
-{
-    int fd = -1;
-    if (comm->serialPort)
-        fd = int(comm->serialPort->handle());
-    else if (comm->tcpSocket)
-        fd = int(comm->tcpSocket->socketDescriptor());
-    int queued = 0;
-    return fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : -1;
-}
-
-// Holds a driver's transport thread, so that bytes reaching the link wait
-// there unread, until release(); then the transport handles the writes the
-// driver queued meanwhile before it looks at the link again, as it does when
-// a request and bytes reach it at the same moment.
-class TransportHold
-{
-public:
-    explicit TransportHold(Comm *comm)
-    {
-        QMetaObject::invokeMethod(
-            comm,
-            [this, comm] {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_held = true;
-                m_wake.notify_all();
-                m_wake.wait(lock, [this] { return m_released; });
-                lock.unlock();
-                QCoreApplication::sendPostedEvents(comm, QEvent::MetaCall);
-                lock.lock();
-                m_over = true;
-                m_wake.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
-    ~TransportHold()
-    {
-        release();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_over || !m_held; });
-    }
-    bool waitHeld()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_held = false, m_released = false, m_over = false;
-};
-
 // Bytes without a line end that are no reply.
 const QByteArray Noise("~*");
 // `size` bytes of noise: any byte but a line feed (zero bytes among them).
@@ -483,19 +421,16 @@ class TstLateReplies : public TransportTest::TestClass
                 QVERIFY(!late.isEmpty());
                 peer->setReading(++n);
                 Comm *comm = d->transportObject();
-                TransportHold hold(comm);
+                TestSupport::TransportHold hold(comm);
                 QVERIFY(hold.waitHeld());
                 peer->sim().inject(late);
-                QVERIFY(QTest::qWaitFor([&] { return unreadAtLink(comm) >= late.size(); }, 10000));
-                std::atomic<int> writes{0};
-                const QMetaObject::Connection counting = QObject::connect(
-                    d, &Collection::Write_signals, d, [&writes] { ++writes; }, Qt::DirectConnection);
+                QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= late.size(); }, 10000));
+                TestSupport::WriteCount written(d);
                 QStringList values;
                 Sim::WorkerCall<bool> read([&] { return d->readChannelData(values); });
-                QVERIFY(QTest::qWaitFor([&] { return writes.load() > 0; }, 10000));
+                QVERIFY(QTest::qWaitFor([&] { return written.writes() > 0; }, 10000));
                 hold.release();
                 got << (read.result() ? values.join(',') : "-");
-                QObject::disconnect(counting);
                 wanted << peer->value(n);
             } else if (step == QLatin1String("silent")) {
                 Sim::Faults faults = atStart;
