@@ -179,8 +179,22 @@ QByteArray answerAgain(Sim::Simulator &sim)
     return requests.isEmpty() ? QByteArray() : sim.instrument().reply(requests.last());
 }
 
+// The register families: no reply lines, a late answer is the module's
+// frame again, and the driver asks again within a read (the M320 triggers a
+// scan once more). The module answers at once, so that no reply is still
+// coming when the driver asks again.
+class RegisterPeer : public Peer
+{
+public:
+    QByteArray replyLine(int) const override { return {}; }
+    QByteArray lateAnswer(int) override { return answerAgain(sim()); }
+    int straddleHead() const override { return 5; }
+    int replyDelayMs() const override { return 0; }
+    bool asksAgain() const override { return true; }
+};
+
 // The M310 register family.
-class M310RegModule : public Peer
+class M310RegModule : public RegisterPeer
 {
 public:
     Sim::Simulator &sim() override { return m_rig.sim; }
@@ -194,18 +208,13 @@ public:
     }
     void setReading(int n) override { m_rig.module->setTemperature(0, 20.5f + float(n)); }
     QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
-    QByteArray replyLine(int) const override { return {}; }
-    QByteArray lateAnswer(int) override { return answerAgain(m_rig.sim); }
-    int straddleHead() const override { return 5; }
-    int replyDelayMs() const override { return 0; }
-    bool asksAgain() const override { return true; }
     int triesBeforeTheLateOne() const override { return 2; } // four tries a read
 
 private:
     M310RegTest::Rig m_rig;
 };
 
-class K60Module : public Peer
+class K60Module : public RegisterPeer
 {
 public:
     explicit K60Module(const QString &transport)
@@ -222,20 +231,13 @@ public:
     }
     void setReading(int n) override { m_rig.module->setDouble(0x0019, 20.0 + n); }
     QString value(int n) const override { return QStringLiteral("%1.0000000000").arg(20 + n); }
-    QByteArray replyLine(int) const override { return {}; }
-    QByteArray lateAnswer(int) override { return answerAgain(m_rig.sim); }
-    int straddleHead() const override { return 5; }
-    // The module answers at once, so that no reply is still coming when the
-    // driver asks again within a read.
-    int replyDelayMs() const override { return 0; }
-    bool asksAgain() const override { return true; }
     int triesBeforeTheLateOne() const override { return 1; } // three tries a read
 
 private:
     K60Test::Rig<Collection> m_rig;
 };
 
-class M320Module : public Peer
+class M320Module : public RegisterPeer
 {
 public:
     Sim::Simulator &sim() override { return m_sim; }
@@ -254,12 +256,6 @@ public:
     }
     void setReading(int n) override { m_module->setValue(0, 20.5f + float(n)); }
     QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
-    QByteArray replyLine(int) const override { return {}; }
-    QByteArray lateAnswer(int) override { return answerAgain(m_sim); }
-    int straddleHead() const override { return 5; }
-    int replyDelayMs() const override { return 0; }
-    // A scan that got no reply is triggered once more.
-    bool asksAgain() const override { return true; }
     ~M320Module() override
     {
         if (m_driver->isOpen())
@@ -451,7 +447,7 @@ class TstLateReplies : public TransportTest::TestClass
     }
 
     // The rows both kinds of family share.
-    static void commonRows(const QStringList &models)
+    static void commonRows(const QStringList &models, bool registers)
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<Sim::Faults>("atStart");
@@ -472,8 +468,10 @@ class TstLateReplies : public TransportTest::TestClass
             row("a late reply across the next request")
                 << Sim::Faults() << QStringList{"straddle", "?", "v", "~", "v"};
             // The tail comes well before the next request's own reply, and
-            // the next read follows at once.
-            row("a late tail apart from the next reply") << Sim::Faults() << QStringList{"apart", "?", "v", "v"};
+            // the next read follows at once (the text families' tails come
+            // apart from the reply in the row above already).
+            if (registers)
+                row("a late tail apart from the next reply") << Sim::Faults() << QStringList{"apart", "?", "v", "v"};
             // A late answer has reached the link, but waits unread there,
             // when the next request goes out.
             row("a late answer unread at the next request") << Sim::Faults() << QStringList{"v", "unread", "v"};
@@ -486,7 +484,7 @@ private slots:
     // link opened, and no line has ended since); otherwise they are noise.
     void textFamilies_data()
     {
-        commonRows({"1586A", "159XA", "M310-NTC-V2", "M450"});
+        commonRows({"1586A", "159XA", "M310-NTC-V2", "M450"}, false);
         for (const QString model : {"1586A", "159XA", "M310-NTC-V2", "M450"}) {
             // The answer a read missed came whole: the debt is paid, and
             // noise after it is noise.
@@ -556,7 +554,7 @@ private slots:
 
     // Register frames carry their own length and check: the same bytes are
     // never a reading either.
-    void registerFamilies_data() { commonRows({"K60-NTC", "M320", "M310-NTC-V1"}); }
+    void registerFamilies_data() { commonRows({"K60-NTC", "M320", "M310-NTC-V1"}, true); }
     void registerFamilies()
     {
         QFETCH(QString, model);
