@@ -341,11 +341,11 @@ class TstLateReplies : public TransportTest::TestClass
     }
 
     // The script of a row, step by step, against the peer; each read's step
-    // says what it returns: "v" its own request's reading, "?" its
-    // own reading where the driver asks again within a read whose request got
-    // no reply (the 159x and the register families), none elsewhere; "zero N": the reply line
-    // holds a zero byte at N (-1: just before its line end), and the read
-    // fails. The other steps: "~" noise arrives (two bytes without a line
+    // says what it returns: "v" its own request's reading, "?" its own
+    // reading where the driver asks again within a read whose request got no
+    // reply (the 159x and the register families), none elsewhere; "zero N":
+    // the reply line holds a zero byte at N (-1: just before its line end),
+    // and the read fails. The other steps: "~" noise arrives (two bytes without a line
     // end); "~N": N bytes of noise arrive and stop, the link quiet for
     // NoiseStoppedMs; "straddle": the next reply misses its read's wait and
     // its tail comes after the next request; "apart": the same at the last
