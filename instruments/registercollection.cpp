@@ -32,10 +32,6 @@ bool RegisterCollection::open(QString commType, QString address, QString baudOrP
 {
     if (isOpen())
         return false;
-    {
-        QMutexLocker lock(&bufferMutex);
-        m_replyOwed = false; // a new link owes nothing
-    }
     if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
         return false;
     if (!learnAddress()) {
@@ -121,8 +117,7 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
 Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray &frame, qint64 waitMs,
                                                 bool *refused)
 {
-    const RegisterFrame::Framing framingNow = framing;
-    return readFrame([&](const QByteArray &bytes) { return RegisterFrame::scan(bytes, framingNow, expect); }, frame,
+    return readFrame([&](const QByteArray &bytes) { return RegisterFrame::scan(bytes, framing, expect); }, frame,
                      waitMs, refused);
 }
 

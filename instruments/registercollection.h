@@ -107,9 +107,9 @@ protected:
     // `refused` (optional) tells a refusal (function | 0x80) from other failures.
     //
     // A try whose wait runs out leaves a reply owed on the link until a frame
-    // is taken, a try ends on what came (a refusal, another unit's frame, a
-    // frame whose check fails) or the link is opened again: the rest of that
-    // reply may still come after the next request. While one is owed, bytes
+    // is taken (the address probe of every open takes one) or a try ends on
+    // what came (a refusal, another unit's frame, a frame whose check fails):
+    // the rest of that reply may still come after the next request. While one is owed, bytes
     // after a request that cannot begin a frame, and bytes ahead of a
     // complete reply, are dropped as a late reply's rest, and the try waits
     // on for its own reply (RegisterFrame::pastLateTail). Otherwise bytes that

@@ -62,9 +62,8 @@ int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
     const int n = bytes.size();
     const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
     quint16 crc = 0xFFFF;
-    // k: bytes of the candidate frame with its CRC; at least address, function,
-    // CRC, and no longer than a frame can be.
-    for (int k = 1; k + 2 <= n && k <= LongestFrame; ++k) {
+    // k: bytes of the candidate frame with its CRC; at least address, function, CRC.
+    for (int k = 1; k + 2 <= n; ++k) {
         crc = crcStep(crc, byteAt(bytes, k - 1));
         const int end = k + 2;
         if (end < 4 || end + 2 > n)

@@ -521,6 +521,45 @@ private slots:
         QCOMPARE(sim->requestCount(), requests);
     }
 
+    // A try whose wait ran out leaves its reply owed: bytes that are no frame
+    // after the next request are then taken for the late reply's rest and the
+    // try waits on. The debt ends with a frame taken (also the address probe
+    // of a new link's open) or a refusal; after that a frame whose CRC fails
+    // ends its try at once again, with the reply wait pinned far longer than
+    // "at once".
+    void aReplyOwedEnds_data()
+    {
+        QTest::addColumn<QString>("with");
+        QTest::newRow("a frame taken") << "a frame taken";
+        QTest::newRow("a refusal") << "a refusal";
+        QTest::newRow("a new link") << "a new link";
+    }
+    void aReplyOwedEnds()
+    {
+        QFETCH(QString, with);
+        makeModule(Crc::LowFirst, false);
+        module->registers().restrictTo(0x0001, 0x60);
+        QVERIFY(openPty());
+        Timing::override(Timing::RegisterReplyWait, 150);
+        sim->setFaults(Sim::Faults::silence());
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        sim->setFaults(Sim::Faults());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        if (with == "a frame taken") {
+            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        } else if (with == "a refusal") {
+            QCOMPARE(exchange("050300f00001", Shape::read(2)), QString("-"));
+        } else {
+            QVERIFY(driver->closeNow());
+            QVERIFY(Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
+        }
+        sim->setFaults(Sim::Faults::badCrc());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    }
+
     // A family's pause between tries comes after each try that got no fitting
     // reply, a refused one too; the refusal itself ends its try at once.
     void pauseBetweenTries()
