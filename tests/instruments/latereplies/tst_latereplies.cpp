@@ -384,9 +384,14 @@ class TstLateReplies : public TransportTest::TestClass
                 QTest::qWait(NoiseStoppedMs);
             } else if (step == QLatin1String("reopen")) {
                 QVERIFY(Sim::onWorker([d] { return d->close(); }));
+                const int accepted = peer->sim().connectionCount();
                 if (transport == QLatin1String("tcp") && !atStart.greeting.isEmpty())
                     holdOpenUntilReceived(d, quint64(peer->sim().bytesSent() + atStart.greeting.size()));
                 QVERIFY(peer->openAgain());
+                // The instrument sends on the new connection only once it has
+                // taken it in (the old one may still be open on its side).
+                if (transport == QLatin1String("tcp"))
+                    QVERIFY(QTest::qWaitFor([&] { return peer->sim().connectionCount() > accepted; }, 10000));
                 QVERIFY(allReceived());
             } else if (step.startsWith(QLatin1String("zero "))) {
                 QByteArray bytes = peer->readingBytes(++n);
