@@ -1061,6 +1061,70 @@ private slots:
         QVERIFY(started().isEmpty());
     }
 
+    // A download folder that cannot be made says why: one that is a plain file,
+    // or lies below one, in the system's words ("Not a directory"); one this
+    // user may not make, that the program may not write. The installer is not
+    // requested, and everything stays as it was.
+    void folderThatCannotBeMadeSaysWhy_data()
+    {
+        QTest::addColumn<QString>("file");   // a plain file in the way; empty: none
+        QTest::addColumn<QString>("locked"); // a folder this user may not write (0555); empty: none
+        QTest::addColumn<QString>("folder"); // the download folder configured
+        QTest::addColumn<QString>("inform");
+        const QString notAFolder = "下载失败：写入文件失败：" + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        const QString noPermission = "当前软件无写入权限！";
+        QTest::newRow("the folder is a file") << "Download" << "" << "Download" << notAFolder;
+        QTest::newRow("its parent is a file") << "app" << "" << "app/Download" << notAFolder;
+        QTest::newRow("its parent is not writable") << "" << "app" << "app/Download" << noPermission;
+        QTest::newRow("a missing parent's parent is not writable") << "" << "app" << "app/new/Download" << noPermission;
+    }
+    void folderThatCannotBeMadeSaysWhy()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, locked);
+        QFETCH(QString, folder);
+        QFETCH(QString, inform);
+        QVERIFY(QDir().mkpath(downloads));
+        if (!file.isEmpty())
+            QVERIFY(writeFile(downloads + "/" + file, "a file of its own\n"));
+        struct Unlock {
+            QByteArray path;
+            ~Unlock()
+            {
+                if (!path.isEmpty())
+                    ::chmod(path.constData(), 0755);
+            }
+        } unlock;
+        std::optional<NoPermissionOverride> permissions;
+        if (!locked.isEmpty()) {
+            QVERIFY(QDir().mkpath(downloads + "/" + locked));
+            unlock.path = QFile::encodeName(downloads + "/" + locked);
+            QVERIFY(::chmod(unlock.path.constData(), 0555) == 0);
+        }
+        const QStringList before = snapshot(downloads);
+        if (!locked.isEmpty()) {
+            permissions.emplace();
+            if (!permissions->active)
+                QSKIP("this root thread cannot give up its override of file permissions");
+        }
+
+        server.setRoutes({{kCheckPath, TestSupport::HttpsServer::route(json(offer(server.url("/files/setup.sh"))))},
+                          {"/files/setup.sh", TestSupport::HttpsServer::route(kInstaller)}});
+        // The one download folder configured: no other folder to fall back to.
+        UpdateConfig c = config();
+        c.downloadDirectory = downloads + "/" + folder;
+        PromptLog log;
+        int exitCode = -1;
+        runCheck(log, &exitCode, {}, &c);
+        permissions.reset();
+        QCOMPARE(log.informs, QStringList{inform});
+        QCOMPARE(log.progressShown, 0);
+        QCOMPARE(exitCode, -1);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(snapshot(downloads), before);
+        QVERIFY(started().isEmpty());
+    }
+
     // The installer runs in its own folder with its name there as argv[0], even
     // when the folder's name leads elsewhere after the check. A script is run
     // through its checked handle: its $0 is /dev/fd/N.
