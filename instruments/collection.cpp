@@ -254,7 +254,7 @@ void Collection::writeBytes(const QByteArray &bytes, int replyBytes)
     emit Write_signals(bytes);
 }
 
-void Collection::dropBytesBeforeRequest()
+void Collection::dropBytesBeforeRequest(const BeforeRequest &before)
 {
     const quint64 written = m_writes.load();
     if (written == 0 || rxBuffer.isEmpty())
@@ -272,6 +272,8 @@ void Collection::dropBytesBeforeRequest()
     if (m_staleHead.size() < LogText::ReceivedShown)
         m_staleHead.append(rxBuffer.left(qMin(stale, LogText::ReceivedShown - m_staleHead.size())));
     m_staleBytes += quint64(stale);
+    if (before)
+        before(rxBuffer.left(stale));
     rxBuffer.remove(0, stale);
 }
 
@@ -306,12 +308,18 @@ bool Collection::requestStart(quint64 &write, quint64 &position, qint64 &lineByt
     return true;
 }
 
+bool Collection::requestBoundaryIn() const
+{
+    const quint64 written = m_writes.load();
+    return written > 0 && comm->writesHandled() >= written && m_bytesReceived >= comm->bytesBeforeLastWrite();
+}
+
 Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
-                                           const ReplyGiveUp &giveUp)
+                                           const ReplyGiveUp &giveUp, const BeforeRequest &before)
 {
     QMutexLocker lock(&bufferMutex);
     for (;;) {
-        dropBytesBeforeRequest();
+        dropBytesBeforeRequest(before);
         if (comm->writesHandled() >= m_writes.load() && m_bytesReceived >= comm->bytesBeforeLastWrite())
             logStaleBytes(); // nothing more from before this request can come
         const Scan scan = reader(rxBuffer);

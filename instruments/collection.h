@@ -275,6 +275,10 @@ protected:
     // Called with the buffer locked when the wait ends without a reply
     // (Rejected, TimedOut, LinkDown): log, and leave or clear the buffer.
     using ReplyGiveUp = std::function<void(QByteArray &buffer, Reply why)>;
+    // Called with the buffer locked with the bytes that came before the
+    // request, in order, as they are dropped: a reader that wants to know
+    // what was under way when its request went out keeps them.
+    using BeforeRequest = std::function<void(const QByteArray &bytes)>;
 
     // The one wait for a reply. Calls `reader` on the bytes received since the
     // last write (bytes the transport received before the request was written
@@ -282,7 +286,9 @@ protected:
     // this one's reply), wakes as soon as bytes arrive or the link drops, and
     // ends at `deadline`. A link that drops ends the wait after one last look
     // at the bytes that arrived before the drop. The worker sleeps meanwhile.
-    Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {});
+    // `before`, when given, sees the bytes dropped as received before the request.
+    Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {},
+                       const BeforeRequest &before = {});
 
     // For readers that need to know where the buffered bytes stand (bufferMutex
     // held, as in a ReplyReader): the position in the received stream of the
@@ -292,6 +298,11 @@ protected:
     // that (Comm::lineBytesBeforeLastWrite) and whether that line was still
     // coming then (Comm::lineComingAtLastWrite).
     quint64 bufferStart() const { return m_bytesReceived - quint64(rxBuffer.size()); }
+    // Whether every byte that came before the last request has been received
+    // (and dropped from the buffer): what follows in the buffer came after it.
+    bool requestBoundaryIn() const;
+    // Writes handed to the transport so far (any thread).
+    quint64 writesSent() const { return m_writes.load(); }
     bool requestStart(quint64 &write, quint64 &position, qint64 &lineBytesBefore, bool *lineComing = nullptr) const;
 
     // How long to wait for a reply: at least the timing `limit`, and on a
@@ -315,8 +326,9 @@ protected:
 
 private:
     // Drops the buffered bytes that the transport received before it wrote the
-    // last request (bufferMutex held), counting them for one log line.
-    void dropBytesBeforeRequest();
+    // last request (bufferMutex held), counting them for one log line and
+    // handing them to `before` when given.
+    void dropBytesBeforeRequest(const BeforeRequest &before);
     // The log lines of what was dropped (bufferMutex held): the bytes before
     // the request counted so far, and the bytes beyond the bound since the
     // last such line. One line each at most, however many bytes.

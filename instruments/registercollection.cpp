@@ -1,5 +1,6 @@
 #include "registercollection.h"
 
+#include "instruments/comm.h"
 #include "instruments/logtext.h"
 #include "store/delay.h"
 
@@ -32,6 +33,10 @@ bool RegisterCollection::open(QString commType, QString address, QString baudOrP
 {
     if (isOpen())
         return false;
+    {
+        QMutexLocker lock(&bufferMutex);
+        forgetOwed(); // a new link owes nothing
+    }
     if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
         return false;
     if (!learnAddress()) {
@@ -84,7 +89,10 @@ int RegisterCollection::moduleUnit() const
 
 bool RegisterCollection::sendCommand(QString requestHex)
 {
-    clearReceiveBuffer();
+    {
+        QMutexLocker lock(&bufferMutex);
+        clearForRequest();
+    }
     QByteArray request;
     if (!RegisterFrame::parseHex(requestHex, request) || request.isEmpty()) {
         qWarning().noquote() << QStringLiteral("请求不是有效的十六进制文本：") + requestHex;
@@ -107,63 +115,195 @@ bool RegisterCollection::readReply(QString &reply)
 
 bool RegisterCollection::sendFrame(const QByteArray &frame)
 {
-    clearReceiveBuffer();
+    {
+        QMutexLocker lock(&bufferMutex);
+        clearForRequest();
+        // Replies owed whose wait has passed may still come, late: from now
+        // on only what began before this request is theirs.
+        while (!m_owed.isEmpty() && m_owed.first().until.hasExpired())
+            m_owed.removeFirst();
+    }
     if (!connected.load())
         return false;
     writeBytes(RegisterFrame::wireFrame(frame, framing), RegisterFrame::replyWireBytes(frame, framing));
     return true;
 }
 
+void RegisterCollection::clearForRequest()
+{
+    // A write of another kind since the try that left something owed (a
+    // family's own exchange): the kept bytes no longer come just before the
+    // next request, nor are the owed replies the next ones to come.
+    if (m_lookBack && writesSent() != m_lookBackWrite)
+        forgetOwed();
+    if (m_lookBack)
+        Comm::appendWithin(m_before, rxBuffer, lookBackBytes());
+    rxBuffer.clear();
+}
+
+void RegisterCollection::startLookBack(const QByteArray &bytes)
+{
+    m_lookBack = true;
+    m_lookBackWrite = writesSent();
+    Comm::appendWithin(m_before, bytes, lookBackBytes());
+}
+
+void RegisterCollection::forgetOwed()
+{
+    m_owed.clear();
+    m_lookBack = false;
+    m_before.clear();
+}
+
+int RegisterCollection::owedAnswered(const QByteArray &bytes, Found &found, bool &waiting) const
+{
+    waiting = false;
+    for (int i = 0; i < m_owed.size(); ++i) {
+        const Found f = m_owed.at(i).scanAt(bytes);
+        if (f.status == Found::Reply || f.status == Found::Refused) {
+            found = f;
+            return i;
+        }
+        waiting = waiting || f.status == Found::NeedMore;
+    }
+    return -1;
+}
+
 Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray &frame, qint64 waitMs,
                                                 bool *refused)
 {
-    return readFrame([&](const QByteArray &bytes) { return RegisterFrame::scan(bytes, framing, expect); }, frame,
-                     waitMs, refused);
+    const RegisterFrame::Framing linkFraming = framing;
+    return readFrame([linkFraming, expect](const QByteArray &bytes) { return RegisterFrame::scan(bytes, linkFraming, expect); },
+                     frame, waitMs, refused);
 }
 
 Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs,
                                                 bool *refused, LogText::Hex hex)
 {
+    const QDeadlineTimer deadline(qMax<qint64>(0, waitMs));
     Found::Status failure = Found::NeedMore;
-    quint64 staleFrames = 0, staleBytes = 0;
+    // A peer may send late answers without end: the first is logged, the
+    // others counted.
+    quint64 lateFrames = 0, lateBytes = 0;
+    const auto passOver = [&](const QByteArray &bytes) {
+        if (lateFrames++ == 0)
+            qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(bytes, hex);
+        else
+            lateBytes += quint64(bytes.size());
+    };
+    // Before the request, a frame of this request's shape or of an owed
+    // reply's is an earlier answer.
+    const RegisterFrame::ScanAt earlier = [&](const QByteArray &bytes) {
+        const Found f = scanAt(bytes);
+        if (f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused)
+            return f;
+        Found owed;
+        bool waiting = false;
+        if (owedAnswered(bytes, owed, waiting) >= 0)
+            return owed;
+        if (waiting || f.status == Found::NeedMore) {
+            Found more;
+            more.status = Found::NeedMore;
+            return more;
+        }
+        return f;
+    };
     const auto reader = [&](QByteArray &buffer) {
+        int at = 0; // bytes at the buffer's front done with
+        if (m_lookBack) {
+            // What began before the request is an earlier answer; what comes
+            // after it is judged once that is known.
+            if (!requestBoundaryIn())
+                return Scan::Pending;
+            const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(m_before, buffer, earlier, link.longestReply);
+            for (const QByteArray &late : e.frames) {
+                passOver(late);
+                Found owed;
+                bool waiting = false;
+                const int paid = owedAnswered(late, owed, waiting);
+                if (paid >= 0) // answers come in order: those owed before it got none
+                    m_owed.erase(m_owed.begin(), m_owed.begin() + paid + 1);
+            }
+            m_before.remove(0, e.beforeUsed);
+            at = e.afterUsed;
+            if (e.pending) {
+                buffer.remove(0, at);
+                return Scan::Pending;
+            }
+            m_lookBack = false;
+            m_before.clear();
+        }
         for (;;) {
-            const Found found = m_replyOwed ? RegisterFrame::pastLateTail(buffer, scanAt) : scanAt(buffer);
+            const QByteArray view = QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at);
+            // An owed reply, known by its own shape, pays it and those owed
+            // before it, which got none.
+            Found owed;
+            bool owedWaiting = false;
+            const int paid = m_owed.isEmpty() ? -1 : owedAnswered(view, owed, owedWaiting);
+            if (paid >= 0) {
+                passOver(buffer.mid(at, owed.used));
+                at += owed.used;
+                m_owed.erase(m_owed.begin(), m_owed.begin() + paid + 1);
+                continue;
+            }
+            const Found found = scanAt(view);
             switch (found.status) {
             case Found::NeedMore:
+                buffer.remove(0, at);
                 return Scan::Pending;
-            case Found::Stale:
-                // A peer may send late answers without end: the first is
-                // logged, the others counted.
-                if (staleFrames++ == 0)
-                    qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(buffer.left(found.used), hex);
-                else
-                    staleBytes += quint64(found.used);
-                buffer.remove(0, found.used);
+            case Found::Stale: // an answer of another shape
+                passOver(buffer.mid(at, found.used));
+                at += found.used;
                 continue;
             case Found::Reply:
-                frame = found.frame;
+            case Found::Refused:
+                // This request's own answer: what is still owed got none.
+                m_owed.clear();
+                buffer.remove(0, at);
+                if (found.status == Found::Refused) {
+                    failure = Found::Refused;
+                    return Scan::Rejected;
+                }
+                frame = QByteArray(found.frame.constData(), found.frame.size());
                 buffer.remove(0, found.used);
-                m_replyOwed = false;
+                forgetOwed();
                 return Scan::Complete;
             default:
+                buffer.remove(0, at);
+                if (owedWaiting) // an owed reply may still be completing here
+                    return Scan::Pending;
                 failure = found.status;
                 return Scan::Rejected;
             }
         }
     };
+    const auto before = [&](const QByteArray &bytes) {
+        if (m_lookBack)
+            Comm::appendWithin(m_before, bytes, lookBackBytes());
+    };
     const auto giveUp = [&](QByteArray &buffer, Reply why) {
         qDebug().noquote() << (failure == Found::Corrupt ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
                                   + LogText::receivedHex(buffer, hex);
+        if (why == Reply::LinkDown) {
+            forgetOwed();
+        } else if (why == Reply::TimedOut) {
+            // Late now, and so is anything owed before it.
+            m_owed.clear();
+            startLookBack(buffer);
+        } else if (failure != Found::Refused) {
+            // Ended on what was no reply of its own: its reply may yet come.
+            if (m_owed.size() == MostOwed)
+                m_owed.removeFirst();
+            m_owed.append({scanAt, deadline});
+            startLookBack(buffer);
+        } else {
+            forgetOwed(); // the module answered
+        }
         buffer.clear();
-        // A try whose wait ran out may yet get its answer, after the next
-        // request. One that ended on what came (a refusal, another unit's
-        // frame, a frame whose check fails) was answered, if wrongly.
-        m_replyOwed = why == Reply::TimedOut;
     };
-    const Reply end = waitForReply(reader, QDeadlineTimer(qMax<qint64>(0, waitMs)), giveUp);
-    if (staleFrames > 1)
-        qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(staleFrames - 1).arg(staleBytes);
+    const Reply end = waitForReply(reader, deadline, giveUp, before);
+    if (lateFrames > 1)
+        qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(lateFrames - 1).arg(lateBytes);
     if (refused)
         *refused = failure == Found::Refused;
     return end;

@@ -106,16 +106,35 @@ protected:
     // lower layer of transact() for families with a reader of their own.
     // `refused` (optional) tells a refusal (function | 0x80) from other failures.
     //
-    // A try whose wait runs out leaves a reply owed on the link until a frame
-    // is taken (the address probe of every open takes one) or a try ends on
-    // what came (a refusal, another unit's frame, a frame whose check fails):
-    // the rest of that reply may still come after the next request. While one is owed, bytes
-    // after a request that cannot begin a frame, and bytes ahead of a
-    // complete reply, are dropped as a late reply's rest, and the try waits
-    // on for its own reply (RegisterFrame::pastLateTail). Otherwise bytes that
-    // are no reply end the try at once. A late reply that comes whole after
-    // the next request is that request's: nothing in a frame tells the two
-    // apart.
+    // The reply is the first frame that begins after its request reached the
+    // link; an instrument answers each request once, in order. What arrives
+    // after the request is judged at once, owed or not: a refusal, another
+    // unit's frame, a frame whose check fails and bytes that are no frame end
+    // the try, and a frame of another shape is passed over as a late answer.
+    // What a try leaves owed:
+    //   - A try that ends before its wait ran out on what is no reply of its
+    //     own (another unit's frame, a frame whose check fails, noise) leaves
+    //     its own reply owed, known by its shape (the try's scanner). A later
+    //     try whose request goes out within that wait passes over a frame
+    //     that an owed reply's shape finds complete (a reply or a refusal to
+    //     that request), and those owed before it, which got none: answers
+    //     come in order. While an owed reply may still be completing, bytes
+    //     that are no frame of the try's own wait for it. A frame of the
+    //     try's own shape that no owed reply's shape takes is its answer, and
+    //     nothing earlier is owed any more. Where the bytes that ended a try
+    //     were its reply, garbled, and a retry asks the same, this costs the
+    //     retry its wait, never a wrong value. A refusal is an answer: it
+    //     leaves nothing owed.
+    //   - A try whose wait ran out leaves its reply late: the next request's
+    //     try passes over every frame that began before that request, also
+    //     where its rest comes after it. A late reply that comes whole after
+    //     the next request is that request's: nothing in a frame tells the
+    //     two apart. So do owed replies whose wait has passed when the next
+    //     request goes out.
+    // While something is owed the bytes after a try's end are kept (the
+    // newest lookBackBytes()) until the next request, and the frames that
+    // began before it are found in them (RegisterFrame::earlierFrames). A new
+    // link owes nothing, and neither does one after a write of another kind.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
     // readFrame with a family's own scanner (frames of another layout), its
@@ -131,5 +150,29 @@ protected:
     const RegisterLink link;
 
 private:
-    bool m_replyOwed = false; // see readFrame (bufferMutex held)
+    // The bytes a look-back keeps: two of the longest replies on the wire.
+    int lookBackBytes() const { return 2 * link.longestReply; }
+    // Clears the receive buffer for a request, keeping its bytes while
+    // something is owed (bufferMutex held).
+    void clearForRequest();
+    // Something is owed from here on; `bytes` came after the try's end.
+    void startLookBack(const QByteArray &bytes);
+    void forgetOwed();
+
+    // Which owed reply, oldest first, the frame at the front of `bytes`
+    // answers: the first whose shape finds its reply or a refusal there (its
+    // index; -1: none, and `waiting` tells whether one may still be
+    // completing there).
+    int owedAnswered(const QByteArray &bytes, RegisterFrame::Found &found, bool &waiting) const;
+
+    // What is owed on the link (see readFrame); bufferMutex guards all of it.
+    struct Owed {
+        RegisterFrame::ScanAt scanAt; // the reply's shape
+        QDeadlineTimer until;         // the end of its try's wait
+    };
+    static constexpr int MostOwed = 8; // beyond, the oldest is taken for lost
+    QList<Owed> m_owed;          // replies of tries that ended before their wait ran out, oldest first
+    bool m_lookBack = false;     // bytes since the last try's end are kept
+    QByteArray m_before;         // those bytes, the newest lookBackBytes() of them
+    quint64 m_lookBackWrite = 0; // the write of that try
 };

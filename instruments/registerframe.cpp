@@ -4,13 +4,26 @@ namespace RegisterFrame {
 
 namespace {
 
-// CRC-16/MODBUS: reflected polynomial 0xA001, start 0xFFFF, no final XOR.
+// CRC-16/MODBUS: reflected polynomial 0xA001, start 0xFFFF, no final XOR;
+// a byte at a time through a table of the 256 bytes' remainders.
+struct CrcTable {
+    quint16 entry[256];
+    constexpr CrcTable()
+        : entry()
+    {
+        for (int b = 0; b < 256; ++b) {
+            quint16 crc = quint16(b);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+            entry[b] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
 quint16 crcStep(quint16 crc, quint8 byte)
 {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    return crc;
+    return quint16((crc >> 8) ^ kCrcTable.entry[(crc ^ byte) & 0xFF]);
 }
 
 quint16 crc16(const char *data, int size)
@@ -57,12 +70,14 @@ bool refusal(int function, const Expect &expect)
 
 // A complete frame ahead of the reply: its CRC closes at `k` bytes and the
 // bytes after it start the next frame (the expected address and function).
+// No frame is longer than LongestFrame bytes and its CRC, so the search ends
+// there, however many bytes wait behind.
 int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
 {
-    const int n = bytes.size();
+    const int n = qMin(bytes.size(), LongestFrame + 2 + 2);
     const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
     quint16 crc = 0xFFFF;
-    // k: bytes of the candidate frame with its CRC; at least address, function, CRC.
+    // k: bytes of the candidate frame without its CRC; at least address and function.
     for (int k = 1; k + 2 <= n; ++k) {
         crc = crcStep(crc, byteAt(bytes, k - 1));
         const int end = k + 2;
@@ -250,24 +265,54 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
     return found(Found::NeedMore, 0);
 }
 
-Found pastLateTail(const QByteArray &bytes, const ScanAt &scanAt)
+Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const ScanAt &scanAt, int reach)
 {
-    const Found front = scanAt(bytes);
-    if (front.status == Found::Reply || front.status == Found::Stale || front.status == Found::Refused)
-        return front;
-    const bool frontCanBegin = front.status == Found::NeedMore;
-    const int n = bytes.size();
-    for (int i = 1; i < n; ++i) {
-        const QByteArray rest = QByteArray::fromRawData(bytes.constData() + i, n - i);
-        const Found::Status at = scanAt(rest).status;
-        // A complete reply further on: what is ahead of it is no part of it.
-        if (at == Found::Reply || at == Found::Refused || at == Found::Stale)
-            return found(Found::Stale, i);
-        // The first place a frame can begin, when none can at the front.
-        if (!frontCanBegin && at == Found::NeedMore)
-            return found(Found::Stale, i);
+    Earlier e;
+    if (before.isEmpty())
+        return e;
+    // One copy of what a frame begun before the request can span; positions
+    // are views into it.
+    const QByteArray joined = before + after.left(qMax(0, reach));
+    const bool afterAllIn = after.size() <= reach;
+    // Whether the bytes after the request begin with a whole frame of their
+    // own (judged once, when needed).
+    int afterIsFrame = -1;
+    const auto afterBeginsWithFrame = [&] {
+        if (afterIsFrame < 0) {
+            const Found::Status s = scanAt(after).status;
+            afterIsFrame = s == Found::Reply || s == Found::Stale || s == Found::Refused;
+        }
+        return afterIsFrame == 1;
+    };
+    int at = 0;
+    while (at < before.size()) {
+        const Found f = scanAt(QByteArray::fromRawData(joined.constData() + at, joined.size() - at));
+        switch (f.status) {
+        case Found::Reply:
+        case Found::Stale:
+        case Found::Refused:
+            e.frames.append(joined.mid(at, qMax(1, f.used)));
+            at += qMax(1, f.used);
+            continue;
+        case Found::NeedMore:
+            // A frame still completing would go on right after the request:
+            // where a whole frame begins there instead, or more than a frame's
+            // reach came after the request, none begins here.
+            if (afterAllIn && !afterBeginsWithFrame()) {
+                e.pending = true;
+                e.beforeUsed = at;
+                return e;
+            }
+            break;
+        case Found::Foreign:
+        case Found::Corrupt:
+            break;
+        }
+        ++at;
     }
-    return frontCanBegin ? front : found(Found::Stale, n);
+    e.beforeUsed = before.size();
+    e.afterUsed = at - before.size();
+    return e;
 }
 
 } // namespace RegisterFrame

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -93,20 +94,35 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
 // Whether a complete frame is the expected reply (address aside).
 bool matches(const QByteArray &frame, const Expect &expect);
 
-// Looks for the reply when the front of `bytes` may be the rest of a late
-// reply: a reply is owed on the link (a try ended without its reply, which
-// may still be coming) and these bytes came after the next request. A frame
-// carries nothing that tells two requests apart, so the rest of a frame whose
-// beginning came before the request is known only by being no frame itself.
-// `scanAt` judges the bytes from one position on (scan() with the link's
-// framing and the reply expected, or a family's own scanner). Where the front
-// is a frame (Reply, Stale, Refused) that is the answer. Otherwise bytes that
-// cannot begin a frame (another address, a CRC that fails, a bad header) and
-// bytes ahead of a complete reply or refusal further on are Stale: `used` of
-// them go, up to the first position where a frame can begin (or all). The
-// rest waits for more bytes (NeedMore). Positions are tried without copying,
-// so a long run of bytes that are no frame costs one pass.
+// Judges the bytes from one position on: scan() with the link's framing and
+// the reply expected, or a family's own scanner. A scanner never looks more
+// than a frame's length ahead of the position it is given, and holds what it
+// needs by value: a reader may keep it to know an owed reply by.
 using ScanAt = std::function<Found(const QByteArray &bytes)>;
-Found pastLateTail(const QByteArray &bytes, const ScanAt &scanAt);
+
+// The frames that began before a request: `before` holds bytes that came
+// before the request reached the link, `after` the first bytes after it. A
+// frame is the reply to a request only when it begins after that request; one
+// that began before it is an earlier answer, even when its rest comes after
+// the request. earlierFrames() walks `before` from its first byte: a complete
+// frame there (Reply, Stale, Refused: `scanAt` judges it, its rest taken from
+// `after` where it runs on) counts and is passed over whole; a position where
+// no frame can begin (Foreign, Corrupt) is passed over by one byte; a frame
+// that may still be completing (NeedMore) stops the walk until more bytes come
+// after the request (`pending`). Its rest would come first after the request:
+// where a whole frame of its own begins there instead (several frames never
+// pass as one), or more than `reach` bytes came, no frame begins at that
+// position and it is passed over too. Frames in `after` are no concern of this:
+// whatever begins after the request is judged as usual. `reach` is the most
+// bytes after the request that a frame begun before it can take (the longest
+// reply on the wire). Each position costs one scan of at most a frame's
+// length, so `before` is kept short by its caller (a few frames' worth).
+struct Earlier {
+    QList<QByteArray> frames; // complete frames that began before the request, as they came
+    int beforeUsed = 0;   // bytes of `before` passed over
+    int afterUsed = 0;    // bytes of `after` that belong to a frame begun before the request
+    bool pending = false; // a frame begun before the request may still be completing
+};
+Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const ScanAt &scanAt, int reach);
 
 } // namespace RegisterFrame

@@ -121,7 +121,7 @@ Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qin
 {
     const int unit = moduleUnit();
     const bool tcp = framing.tcp;
-    return readFrame([&](const QByteArray &bytes) { return K60::scanBlock(bytes, tcp, unit, frameBytes); }, frame,
+    return readFrame([=](const QByteArray &bytes) { return K60::scanBlock(bytes, tcp, unit, frameBytes); }, frame,
                      waitMs, &refused, LogText::Hex::Upper);
 }
 

@@ -2,6 +2,7 @@
 #include "passedon.h"
 #include "simkit.h"
 #include "testregistry.h"
+#include "transporthold.h"
 
 #include "instruments/comm.h"
 
@@ -266,59 +267,80 @@ private slots:
         QCOMPARE(got, steps);
     }
 
-    // While a reply is owed, the bytes after a request may begin with the
-    // rest of the late reply: what cannot begin a frame, and what stands
-    // ahead of a complete reply, goes; a frame, or what may still become
-    // one, stays.
-    void pastLateTail_data()
+    // The frames that began before a request, found in the bytes kept from
+    // before it and the first bytes after it: each complete one counts and
+    // goes whole, also where its rest came after the request; a position no
+    // frame can begin at goes by one byte; one that may still be completing
+    // waits for more bytes after the request. Nothing after the request is
+    // taken but the rest of a frame begun before it.
+    void earlierFrames_data()
     {
-        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
         QTest::addColumn<bool>("tcp");
         QTest::addColumn<RegisterFrame::Expect>("expect");
-        QTest::addColumn<QStringList>("steps"); // status:used
+        QTest::addColumn<QString>("found"); // frames, before used, after used, "pending" or "done"
 
         const QByteArray reply = rtu("050304000a0014");
-        const QByteArray tail = QByteArray::fromHex("ac414756");
+        const QByteArray noise = QByteArray::fromHex("ff00a5");
         const Expect read = readOfTwo();
-        QTest::newRow("the reply") << reply << false << read << QStringList{"Reply:9"};
-        QTest::newRow("the reply, its head only") << reply.left(5) << false << read << QStringList{"NeedMore:0"};
-        QTest::newRow("a tail alone") << tail << false << read << QStringList{"Stale:3", "NeedMore:0"};
-        QTest::newRow("a tail, then the reply") << tail + reply << false << read << QStringList{"Stale:4", "Reply:9"};
-        QTest::newRow("a tail, then the reply's head") << tail + reply.left(3) << false << read
-                                                       << QStringList{"Stale:4", "NeedMore:0"};
-        QTest::newRow("a tail that begins like the reply, then the reply")
-            << QByteArray::fromHex("05034147") + reply << false << read << QStringList{"Stale:4", "Reply:9"};
-        QTest::newRow("a tail, then a refusal") << tail + rtu("058302") << false << read
-                                                << QStringList{"Stale:4", "Refused:5"};
-        QTest::newRow("a late frame, then the reply") << rtu("05030200ff") + reply << false << read
-                                                      << QStringList{"Stale:7", "Reply:9"};
-        QTest::newRow("bytes that never begin a frame")
-            << QByteArray(4096, '\x11') << false << read << QStringList{"Stale:4095", "NeedMore:0"};
+        QTest::newRow("nothing before") << QByteArray() << reply << false << read << "0 0 0 done";
+        QTest::newRow("noise before") << noise << reply << false << read << "0 3 0 done";
+        QTest::newRow("a reply before") << noise + reply << reply << false << read << "1 12 0 done";
+        QTest::newRow("two replies before") << reply + noise + reply << reply << false << read << "2 21 0 done";
+        QTest::newRow("a reply across the request") << reply.left(5) << reply.mid(5) + reply << false << read
+                                                    << "1 5 4 done";
+        QTest::newRow("a reply across the request, its rest not yet in") << reply.left(5) << reply.mid(5, 2) << false
+                                                                         << read << "0 0 0 pending";
+        QTest::newRow("a reply across the request after noise") << noise + reply.left(2) << reply.mid(2) << false
+                                                                << read << "1 5 7 done";
+        // The reply's own head, where nothing came of it before the request.
+        QTest::newRow("a head that came to nothing") << reply.left(2) << reply << false << read << "0 2 0 done";
+        QTest::newRow("a refusal across the request") << rtu("058302").left(2) << rtu("058302").mid(2) + reply
+                                                      << false << read << "1 2 3 done";
+        QTest::newRow("a late answer of another shape") << rtu("0506000a0001") << reply << false << read
+                                                        << "1 8 0 done";
+        QTest::newRow("another unit's frame") << rtu("060304000a0014") << reply << false << read << "0 9 0 done";
+        QByteArray broken = reply;
+        broken[8] = char(broken.at(8) ^ 0x01);
+        QTest::newRow("a frame whose CRC fails") << broken << reply << false << read << "0 9 0 done";
+        QTest::newRow("the unit's address over and over") << QByteArray(1024, '\x05') << reply << false << read
+                                                           << "0 1024 0 done";
+        QTest::newRow("tcp: a reply across the request")
+            << mbap("050304000a0014").left(8) << mbap("050304000a0014").mid(8) + mbap("050304000a0014") << true << read
+            << "1 8 5 done";
+        QTest::newRow("tcp: zeros") << QByteArray(600, '\0') << mbap("050304000a0014") << true << read
+                                    << "0 600 0 done";
+        // What may begin a frame just before the request, where a whole frame
+        // of its own begins right after it: a header in a frame's data, an
+        // unclosed frame of any length.
+        QTest::newRow("tcp: a header in the data, then a frame of its own")
+            << QByteArray::fromHex("00000000003540") << mbap("050304000a0014") << true << read << "0 7 0 done";
+        QTest::newRow("tcp: a header in the data, then more data")
+            << QByteArray::fromHex("00000000003540") << QByteArray::fromHex("00000000") << true << read
+            << "0 0 0 pending";
         Expect any;
         any.address = 5;
-        QTest::newRow("any length: a tail that begins like a frame, then the reply")
-            << QByteArray::fromHex("05034147") + rtu("0506000a0001") << false << any
-            << QStringList{"Stale:4", "Reply:8"};
-        QTest::newRow("tcp: a tail, then the reply") << QByteArray::fromHex("0000ac41") + mbap("050304000a0014") << true
-                                                     << read << QStringList{"Stale:4", "Reply:13"};
+        QTest::newRow("any length: an unclosed frame, then a frame of its own")
+            << broken << rtu("0506000a0001") << false << any << "0 9 0 done";
     }
-    void pastLateTail()
+    void earlierFrames()
     {
-        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
         QFETCH(bool, tcp);
         QFETCH(RegisterFrame::Expect, expect);
-        QFETCH(QStringList, steps);
+        QFETCH(QString, found);
         const RegisterFrame::Framing framing{Crc::LowFirst, tcp};
         const auto scanAt = [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, expect); };
-        QStringList got;
-        for (;;) {
-            const Found f = RegisterFrame::pastLateTail(bytes, scanAt);
-            got << statusName(f.status) + ":" + QString::number(f.used);
-            if (f.status != Found::Stale)
-                break;
-            bytes.remove(0, f.used);
-        }
-        QCOMPARE(got, steps);
+        const RegisterFrame::Earlier e =
+            RegisterFrame::earlierFrames(before, after, scanAt, RegisterFrame::LongestWireFrame);
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                     .arg(e.frames.size())
+                     .arg(e.beforeUsed)
+                     .arg(e.afterUsed)
+                     .arg(e.pending ? "pending" : "done"),
+                 found);
     }
 };
 
@@ -521,43 +543,230 @@ private slots:
         QCOMPARE(sim->requestCount(), requests);
     }
 
-    // A try whose wait ran out leaves its reply owed: bytes that are no frame
-    // after the next request are then taken for the late reply's rest and the
-    // try waits on. The debt ends with a frame taken (also the address probe
-    // of a new link's open) or a refusal; after that a frame whose CRC fails
-    // ends its try at once again, with the reply wait pinned far longer than
-    // "at once".
-    void aReplyOwedEnds_data()
+    // Whatever a try leaves owed, what comes after the next request is judged
+    // at once: a frame whose CRC fails ends that try at once (the reply wait
+    // pinned far longer than "at once") after a try whose wait ran out, after
+    // one that ended on noise, after a frame taken and after a refusal. A new
+    // link owes nothing: its address probe takes the first answer, where a
+    // reply still owed from the old link would have it passed over.
+    void aBadFrameEndsATryAtOnce_data()
     {
-        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a time-out") << "a time-out";
+        QTest::newRow("a try ended on noise") << "noise";
         QTest::newRow("a frame taken") << "a frame taken";
         QTest::newRow("a refusal") << "a refusal";
-        QTest::newRow("a new link") << "a new link";
+        QTest::newRow("a try ended on noise, then a new link") << "a new link";
     }
-    void aReplyOwedEnds()
+    void aBadFrameEndsATryAtOnce()
     {
-        QFETCH(QString, with);
+        QFETCH(QString, after);
         makeModule(Crc::LowFirst, false);
         module->registers().restrictTo(0x0001, 0x60);
         QVERIFY(openPty());
-        Timing::override(Timing::RegisterReplyWait, 150);
-        sim->setFaults(Sim::Faults::silence());
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        sim->setFaults(Sim::Faults());
-        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
-        if (with == "a frame taken") {
+        if (after == "a time-out") {
+            Timing::override(Timing::RegisterReplyWait, 150);
+            sim->setFaults(Sim::Faults::silence());
+            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        } else if (after == "noise" || after == "a new link") {
+            // Before a new link: a read whose reply has the address probe's
+            // shape, and nothing comes that could pay it.
+            Sim::Faults noise = Sim::Faults::led(QByteArray::fromHex("ff00a5"));
+            noise.ignoreNext = after == "a new link" ? 1 : 0;
+            sim->setFaults(noise);
+            if (after == "a new link")
+                QCOMPARE(exchange("050300100001", Shape::read(2)), QString("-"));
+            else
+                QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+            QVERIFY(sim->waitForRequests(2));
+        } else if (after == "a frame taken") {
             QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
-        } else if (with == "a refusal") {
-            QCOMPARE(exchange("050300f00001", Shape::read(2)), QString("-"));
         } else {
+            QCOMPARE(exchange("050300f00001", Shape::read(2)), QString("-"));
+        }
+        if (after == "a new link") {
             QVERIFY(driver->closeNow());
+            sim->setFaults(Sim::Faults());
             QVERIFY(Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
         }
         sim->setFaults(Sim::Faults::badCrc());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
         QElapsedTimer t;
         t.start();
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
         QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A try that ends on what is no reply of its own (noise, another unit's
+    // frame, a frame whose CRC fails) leaves its reply owed: the next try
+    // passes over the frames still owed before it takes one. The module takes
+    // 300 ms between answers, so the first try's reply comes after the second
+    // try's request, and the second try's reply after the next exchange's
+    // request where that reply is taken for the second try's: an exchange
+    // that follows at once must get its own values. Where the bytes were the
+    // module's only answer (its reply garbled, no other coming) the next try
+    // loses its wait; the third is right.
+    void earlierRepliesArePassedOver_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<int>("requests");
+        QByteArray badCrc = rtu("050304000a0014");
+        badCrc[8] = char(badCrc.at(8) ^ 0x01);
+        // Modbus TCP has no CRC: its garbled frame has a header of protocol 1.
+        const QByteArray badHeader = QByteArray::fromHex("000000010007050304000a0014");
+        const auto hex = [](const QByteArray &b) { return QString::fromLatin1(b.toHex()); };
+        for (const bool tcp : {false, true}) {
+            const QString framing = tcp ? "Modbus TCP: " : "RTU: ";
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(framing + what)) << tcp;
+            };
+            row("noise") << "ff00a5c3d2e1" << 2 << 2;
+            row("another unit's frame") << hex(tcp ? mbap("060304000a0014") : rtu("060304000a0014")) << 2 << 2;
+            row("a frame whose check fails") << hex(tcp ? badHeader : badCrc) << 2 << 2;
+            row("the reply garbled, no other coming") << hex(tcp ? badHeader : badCrc) << 3 << 3;
+        }
+    }
+    void earlierRepliesArePassedOver()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QString, lead);
+        QFETCH(int, tries);
+        QFETCH(int, requests);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(openTcp());
+        sim->clearRequests();
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex(lead.toLatin1()));
+        faults.replyGapMs = 300;
+        faults.ignoreNext = tries - 2; // the garbled reply was the only answer
+        sim->setFaults(faults);
+        QCOMPARE(exchange("050300100002", Shape::read(4), tries), QString("050304000a0014"));
+        QCOMPARE(sim->requestCount(), requests);
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+        module->registers().set(0x10, 12);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000c0014"));
+    }
+
+    // An owed reply is known by its own shape: a request of another shape
+    // that follows at once gets its own reply, whether the owed one comes
+    // ahead of it (a read of two registers ahead of a read of one) or never.
+    void owedRepliesAreKnownByTheirShape_data()
+    {
+        QTest::addColumn<bool>("owedComes");
+        QTest::newRow("the owed reply comes ahead of the next one") << true;
+        QTest::newRow("the owed reply never comes") << false;
+    }
+    void owedRepliesAreKnownByTheirShape()
+    {
+        QFETCH(bool, owedComes);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("ff00a5"));
+        faults.replyDelayMs = 200; // after the next request
+        faults.ignoreNext = owedComes ? 0 : 1;
+        sim->setFaults(faults);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QCOMPARE(exchange("050300100001", Shape::read(2)), QString("050302000a"));
+    }
+
+    // A reply owed is paid by the answer that comes before the next request
+    // goes out: while the family pauses before its next try, or while it
+    // waits unread at the link as that request goes out. One that never comes
+    // lapses with its try's wait: a request after it takes its own reply.
+    // Each time the first try ends on noise, and the second exchange gets its
+    // reply (passed over for the first try's, it would run out).
+    void anOwedReplyIsPaidOrLapses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("paid during the pause before the next try") << "pause";
+        QTest::newRow("paid while unread at the link as the next request goes out") << "unread";
+        QTest::newRow("lapsed with its wait") << "lapsed";
+    }
+    void anOwedReplyIsPaidOrLapses()
+    {
+        QFETCH(QString, how);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        sim->clearRequests();
+        const QByteArray noise = QByteArray::fromHex("ff00a5");
+        const QString reply("050304000a0014");
+        if (how == "pause") {
+            Sim::Faults faults = Sim::Faults::led(noise);
+            faults.replyDelayMs = 50;
+            sim->setFaults(faults);
+            QCOMPARE(Sim::onWorker([&] {
+                         QByteArray got;
+                         return driver->transact("050300100002", Shape::read(4), got, 2, -1, 400)
+                                    ? QString::fromLatin1(got.toHex())
+                                    : QString("-");
+                     }),
+                     reply);
+            QCOMPARE(sim->requestCount(), 2);
+            return;
+        }
+        // The first exchange ends on the noise, and the module says nothing else.
+        Sim::Faults faults = Sim::Faults::led(noise);
+        faults.ignoreNext = 1;
+        sim->setFaults(faults);
+        if (how == "lapsed")
+            Timing::override(Timing::RegisterReplyWait, 300);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY(sim->waitForRequests(1));
+        if (how == "lapsed") {
+            QTest::qWait(2 * 300);
+            QCOMPARE(exchange("050300100002", Shape::read(4)), reply);
+            return;
+        }
+        // Its answer after all, held unread at the link until the next
+        // request is queued: the transport handles that write first.
+        Comm *comm = driver->transportObject();
+        TestSupport::TransportHold hold(comm);
+        QVERIFY(hold.waitHeld());
+        const QByteArray late = rtu(reply.toLatin1().constData());
+        sim->inject(late);
+        QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= late.size(); }, 10000));
+        TestSupport::WriteCount written(driver.get());
+        Sim::WorkerCall<QString> call([&] {
+            QByteArray got;
+            return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
+                                                                          : QString("-");
+        });
+        QVERIFY(QTest::qWaitFor([&] { return written.writes() > 0; }, 10000));
+        hold.release();
+        QCOMPARE(call.result(), reply);
+    }
+
+    // A right reply that comes in pieces is taken, whatever its data look like
+    // and whatever was owed before its request (here a try whose wait ran
+    // out): its first piece ends where its data hold what reads as a whole
+    // frame of its own, behind a Modbus TCP header announcing two bytes (the
+    // unit and function 03), or a checked refusal on an RTU link.
+    void aReplyInPiecesIsTaken_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("firstPiece");
+        QTest::newRow("Modbus TCP: a header, the unit and 03 in the data")
+            << true << QByteArray::fromHex("000000000002050302030400") << 6 + 3 + 8;
+        QTest::newRow("RTU: a refusal in the data")
+            << false << QByteArray(1, '\0') + rtu("058302") + QByteArray(6, '\0') << 3 + 6;
+    }
+    void aReplyInPiecesIsTaken()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QByteArray, data);
+        QFETCH(int, firstPiece);
+        makeModule(Crc::LowFirst, tcpFraming);
+        module->registers().setBytes(0x10, data);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, 150);
+        sim->setFaults(Sim::Faults::silence());
+        QCOMPARE(exchange("050300100006", Shape::read(12)), QString("-"));
+        Timing::override(Timing::RegisterReplyWait, 1000);
+        sim->setFaults(Sim::Faults::chunked({firstPiece, 1 << 20}, 100));
+        QCOMPARE(exchange("050300100006", Shape::read(12)), QString::fromLatin1("05030c" + data.toHex()));
     }
 
     // A family's pause between tries comes after each try that got no fitting

@@ -309,6 +309,51 @@ constexpr int HeldReplyDelayMs = 300;
 
 // Bytes without a line end that are no reply.
 const QByteArray Noise("~*");
+
+// Bytes that are no frame of any register family's framing, long enough for a
+// Modbus TCP header: a try ends on them at once.
+const QByteArray FrameNoise = QByteArray::fromHex("ff00a5c3d2e1");
+// How long a register module takes between answers in the rows where the
+// next request's reply comes behind bytes that are no reply: its first try's
+// reply then comes after its next try's request, and that try's reply after
+// the next read's request, well within a read's wait (a second).
+constexpr int AnswerGapMs = 250;
+
+// A register frame as another unit sends it, and one whose check fails, made
+// from a frame of the link's framing: Modbus TCP (a header announcing the
+// rest) or RTU with its CRC in either byte order.
+bool isMbap(const QByteArray &frame)
+{
+    return frame.size() > 7 && frame.startsWith(QByteArray(2, '\0'))
+           && ((quint8(frame.at(4)) << 8) | quint8(frame.at(5))) == frame.size() - 6;
+}
+QByteArray withCrcAs(const QByteArray &body, const QByteArray &like)
+{
+    const quint16 likeCrc = Sim::crc16(like.left(like.size() - 2));
+    const bool lowFirst = quint8(like.at(like.size() - 2)) == (likeCrc & 0xFF);
+    const quint16 crc = Sim::crc16(body);
+    QByteArray out = body;
+    out.append(char(lowFirst ? crc & 0xFF : crc >> 8));
+    out.append(char(lowFirst ? crc >> 8 : crc & 0xFF));
+    return out;
+}
+QByteArray fromOtherUnit(QByteArray frame)
+{
+    if (isMbap(frame)) {
+        frame[6] = char(quint8(frame.at(6)) + 1);
+        return frame;
+    }
+    const QByteArray like = frame;
+    frame.chop(2);
+    frame[0] = char(quint8(frame.at(0)) + 1);
+    return withCrcAs(frame, like);
+}
+QByteArray failingCheck(QByteArray frame)
+{
+    const int at = isMbap(frame) ? 3 : frame.size() - 1; // the protocol id, or the CRC's last byte
+    frame[at] = char(quint8(frame.at(at)) ^ 0x01);
+    return frame;
+}
 // `size` bytes of noise: any byte but a line feed (zero bytes among them).
 QByteArray noiseOf(int size)
 {
@@ -356,7 +401,11 @@ class TstLateReplies : public TransportTest::TestClass
     // HeldReplyDelayMs late from then on); "silent": the next request gets
     // no answer; "late": the answer the last read missed comes whole;
     // "reopen": the link is closed and opened again (a new TCP connection
-    // brings the greeting again, and it stops before the first request).
+    // brings the greeting again, and it stops before the first request);
+    // "noise first", "other unit first", "bad frame first" (register
+    // families): the next request's reply comes behind noise, another unit's
+    // frame or a frame whose check fails, and from then on the module takes
+    // AnswerGapMs between answers.
     void runScript(const QString &model, const Sim::Faults &atStart, const QStringList &script)
     {
         QFETCH_GLOBAL(QString, transport);
@@ -433,6 +482,19 @@ class TstLateReplies : public TransportTest::TestClass
                 hold.release();
                 got << (read.result() ? values.join(',') : "-");
                 wanted << peer->value(n);
+            } else if (step.endsWith(QLatin1String(" first"))) {
+                // The next request's reply comes behind bytes that are no
+                // reply of its own, and the module takes its time between
+                // answers from now on.
+                const QByteArray frame = answerAgain(peer->sim());
+                QVERIFY(!frame.isEmpty());
+                Sim::Faults faults = atStart;
+                faults.lead = step == QLatin1String("noise first")        ? FrameNoise
+                              : step == QLatin1String("other unit first") ? fromOtherUnit(frame)
+                                                                          : failingCheck(frame);
+                faults.leadNext = 1;
+                faults.replyGapMs = AnswerGapMs;
+                peer->sim().setFaults(faults);
             } else if (step == QLatin1String("silent")) {
                 Sim::Faults faults = atStart;
                 faults.ignoreNext = 1;
@@ -480,6 +542,15 @@ class TstLateReplies : public TransportTest::TestClass
             // A late answer has reached the link, but waits unread there,
             // when the next request goes out.
             row("a late answer unread at the next request") << Sim::Faults() << QStringList{"v", "unread", "v"};
+            // The first try of a read ends at once on what came right after its
+            // request; its reply comes after the next try's request, and that
+            // try's own reply after the next read's request: reads back to
+            // back each give their own reading.
+            if (registers) {
+                for (const char *first : {"noise first", "other unit first", "bad frame first"})
+                    row(qPrintable(QStringLiteral("%1, reads back to back").arg(QLatin1String(first))))
+                        << Sim::Faults() << QStringList{"v", first, "?", "v", "v"};
+            }
         }
     }
 

@@ -65,7 +65,9 @@ private:
     void acceptClients();
     void received_(int endpoint, const QByteArray &bytes);
     void handleRequest(int endpoint, const QByteArray &request);
-    void schedule(int endpoint, const QByteArray &reply, const Faults &f);
+    // Queues the bytes after the fault's reply delay, behind what is queued;
+    // returns when the last of them is due.
+    qint64 schedule(int endpoint, const QByteArray &reply, const Faults &f);
     void flushDue();
     bool writeTo(int endpoint, const QByteArray &bytes, int &written);
     void forget(int endpoint);
@@ -90,6 +92,7 @@ private:
     QMap<int, QByteArray> m_heldTails; // per endpoint: the rest of a reply cut by straddling
     QList<Out> m_queue;
     qint64 m_lastDue = 0;
+    qint64 m_lastReplyDue = 0; // when the last reply's last byte is due (Faults::replyGapMs)
     QTimer m_timer;
     bool m_off = false;         // switched off: bytes received are lost
     bool m_listenAgain = false; // switched off while listening

@@ -675,6 +675,20 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         underWay.replyDelayMs = 0;
         schedule(endpoint, tail, underWay);
     }
+    bool lead = false;
+    if (!f.silent) {
+        QMutexLocker lock(&mutex);
+        if (faults.leadNext > 0 && !faults.lead.isEmpty()) {
+            --faults.leadNext;
+            lead = true;
+        }
+    }
+    if (lead) {
+        Faults atOnce = f;
+        atOnce.replyDelayMs = 0;
+        atOnce.chunkSizes.clear();
+        schedule(endpoint, f.lead, atOnce);
+    }
     if (f.silent || ignore) {
         record();
         return;
@@ -683,6 +697,11 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
     record();
     if (reply.isEmpty())
         return;
+    if (f.replyGapMs > 0 && m_lastReplyDue > 0) {
+        const qint64 earliest = m_lastReplyDue + qint64(f.replyGapMs) * 1000000;
+        const qint64 delayMs = (earliest - monotonicNs() + 999999) / 1000000;
+        f.replyDelayMs = int(qMax<qint64>(f.replyDelayMs, delayMs));
+    }
     if (f.badChecksum)
         reply = m_instrument->corruptChecksum(reply);
     reply.append(f.trailer);
@@ -701,10 +720,10 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         if (reply.isEmpty())
             return;
     }
-    schedule(endpoint, reply, f);
+    m_lastReplyDue = schedule(endpoint, reply, f);
 }
 
-void SimHost::schedule(int endpoint, const QByteArray &reply, const Faults &f)
+qint64 SimHost::schedule(int endpoint, const QByteArray &reply, const Faults &f)
 {
     const qint64 now = monotonicNs();
     qint64 t = qMax(now + qint64(f.replyDelayMs) * 1000000, m_lastDue);
@@ -739,6 +758,7 @@ void SimHost::schedule(int endpoint, const QByteArray &reply, const Faults &f)
     m_queue.last().replyEnd = true;
     m_lastDue = t;
     flushDue();
+    return t;
 }
 
 void SimHost::flushDue()

@@ -38,8 +38,9 @@
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
 // time-out), a late reply whose rest comes only after the next request (its
-// head before that request, its tail ahead of that request's own reply), a
-// bad checksum, byte pacing at a baud rate, a link dropped on the n-th
+// head before that request, its tail ahead of that request's own reply),
+// bytes that are no reply right after a request, ahead of its reply, a pace
+// between replies, a bad checksum, byte pacing at a baud rate, a link dropped on the n-th
 // request, a flood (bytes streamed over and over whatever is asked, as a
 // device streaming on the port does, then replies again), and stray bytes
 // after every reply or at the start of every link;
@@ -257,6 +258,15 @@ struct Faults {
     // connection as it is accepted.
     QByteArray trailer;
     QByteArray greeting;
+    // Bytes that are no reply ahead of the replies to the next `leadNext`
+    // requests (noise, another unit's frame, a frame whose check fails): they
+    // go out as the request is taken in, its reply `replyDelayMs` later; also
+    // where the request gets no reply (ignoreNext), not while silent.
+    QByteArray lead;
+    int leadNext = 0;
+    // The instrument's pace: a reply starts no sooner than `replyGapMs` after
+    // the one before it ended (a module that takes its time between answers).
+    int replyGapMs = 0;
 
     static Faults none() { return {}; }
     static Faults silence() { Faults f; f.silent = true; return f; }
@@ -276,6 +286,13 @@ struct Faults {
     }
     static Faults trailing(const QByteArray &bytes) { Faults f; f.trailer = bytes; return f; }
     static Faults greeted(const QByteArray &bytes) { Faults f; f.greeting = bytes; return f; }
+    static Faults led(const QByteArray &bytes, int requests = 1)
+    {
+        Faults f;
+        f.lead = bytes;
+        f.leadNext = requests;
+        return f;
+    }
     static Faults flooding(const QByteArray &pattern, qint64 bytes = -1, qint64 bytesPerSecond = 0)
     {
         Faults f;
