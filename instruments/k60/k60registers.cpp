@@ -23,12 +23,23 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
         return found(Found::Foreign, n);
     if (quint8(bytes.at(head)) != unit)
         return found(Found::Foreign, n);
-    if (quint8(bytes.at(head + 1)) == 0x83)
-        return found(Found::Refused, n, bytes.mid(head, 2));
+    const int length = tcp ? (quint8(bytes.at(4)) << 8) | quint8(bytes.at(5)) : -1;
+    if (quint8(bytes.at(head + 1)) == 0x83) {
+        // A refusal counts once it is whole and checked: address, 0x83 and
+        // the exception code, then the CRC, or behind a header announcing
+        // those three bytes. Two bytes alone may be a block's data.
+        if (tcp && length != 3)
+            return found(Found::Corrupt, n);
+        if (n < head + 3 + (tcp ? 0 : 2))
+            return found(Found::NeedMore);
+        const QByteArray refusal = bytes.mid(head, 3);
+        if (!tcp && bytes.mid(3, 2) != RegisterFrame::crcBytes(refusal, RegisterFrame::Crc::LowFirst))
+            return found(Found::Corrupt, n);
+        return found(Found::Refused, head + 3 + (tcp ? 0 : 2), refusal);
+    }
     if (quint8(bytes.at(head + 1)) != 0x03)
         return found(Found::Foreign, n);
     if (tcp) {
-        const int length = (quint8(bytes.at(4)) << 8) | quint8(bytes.at(5));
         if (length != frameBytes)
             return found(Found::Foreign, n);
         if (n < head + length)

@@ -42,8 +42,10 @@ constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
 // on (the byte count of a block over 127 registers does not fit its byte, so
 // the length is what counts), then the CRC, low byte first; over Modbus TCP
 // (`tcp`) behind an MBAP header that announces exactly that length. Refused
-// as soon as the address and 0x83 are in; another address, function, header
-// or length is Foreign, a CRC that fails Corrupt.
+// once a whole refusal is in (the address, 0x83 and the exception code, with
+// its CRC, or behind a header announcing those three bytes); another address,
+// function, header or length is Foreign, a CRC that fails (or a refusal's
+// header of another length) Corrupt.
 RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int frameBytes);
 
 // --- register data -------------------------------------------------------------------

@@ -292,8 +292,12 @@ private slots:
     }
 
     // Value blocks of up to 256 registers, as the binary block reader takes
-    // them; a block from another unit, refused or with a bad CRC fails its
-    // try, and the read fails once its three tries did.
+    // them, whole or in pieces (also with the CRC's last byte, or the last
+    // data byte over Modbus TCP, apart); a block from another unit, refused
+    // or with a bad CRC fails its try, and the read fails once its three tries
+    // did. A refusal is the module's answer: the next try takes its block. A
+    // block whose data hold a whole refusal, in pieces split right after it,
+    // is the block, also after a try whose wait ran out.
     void blocks_data()
     {
         QTest::addColumn<QString>("link");
@@ -306,8 +310,12 @@ private slots:
             auto row = [&](const char *name) { return qPrintable(link + QStringLiteral(": ") + QLatin1String(name)); };
             QTest::newRow(row("256 registers")) << link << "" << true << 1 << "";
             QTest::newRow(row("in pieces")) << link << "chunked" << true << 1 << "";
+            QTest::newRow(row("the last byte apart")) << link << "last apart" << true << 1 << "";
             QTest::newRow(row("another unit")) << link << "foreign" << false << 3 << "读取失败：";
-            QTest::newRow(row("refused")) << link << "exception" << false << 3 << "读取失败：";
+            QTest::newRow(row("refused")) << link << "exception" << false << 3 << "设备拒绝请求：";
+            QTest::newRow(row("refused once")) << link << "exception once" << true << 2 << "设备拒绝请求：";
+            QTest::newRow(row("a refusal in the data, in pieces, after a time-out"))
+                << link << "refusal in the data" << true << 2 << "";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
             if (link != "tcp")
                 QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
@@ -326,8 +334,26 @@ private slots:
             r->module->setDouble(quint16(0x0019 + 4 * i), 20.0 + i / 8.0);
         QVERIFY(r->open("115200"));
         r->sim.clearRequests();
+        const bool tcp = link == "tcp";
+        const int wireBytes = (tcp ? 6 : 2) + K60::replyBytes(256);
         if (fault == "chunked")
             r->sim.setFaults(Sim::Faults::chunked({100}, 10));
+        else if (fault == "last apart")
+            r->sim.setFaults(Sim::Faults::chunked({wireBytes - 1, 1}, 50));
+        else if (fault == "exception once")
+            r->module->setException(2, 1);
+        else if (fault == "refusal in the data") {
+            // The first try goes unanswered and runs out; the second try's
+            // block has the unit, 0x83, an exception code and its check (in
+            // the link's framing) as its first data bytes, and its first
+            // piece ends with them.
+            const QByteArray refusal = tcp ? mbap(QByteArray::fromHex("218302")) : rtu(QByteArray::fromHex("218302"));
+            r->module->setBytes(0x0019, refusal + QByteArray(16 - refusal.size(), '\0'));
+            Sim::Faults faults = Sim::Faults::chunked({(tcp ? 6 : 0) + 3 + int(refusal.size()), 1 << 20}, 50);
+            faults.ignoreNext = 1;
+            r->sim.setFaults(faults);
+            Timing::override(Timing::K60BlockReplyWait, 300);
+        }
         else if (fault == "foreign")
             r->module->setReplyUnit(0x01);
         else if (fault == "exception")
@@ -343,7 +369,10 @@ private slots:
             return d.readBlock(0x0019, 256, got) ? got : QByteArray("-");
         });
         QCOMPARE(data == "-", !ok);
-        if (ok) {
+        if (ok && fault == "refusal in the data") {
+            QCOMPARE(data.size(), 512);
+            QCOMPARE(K60::doubleAt(data, 16), 20.0 + 2 / 8.0);
+        } else if (ok) {
             QCOMPARE(data.size(), 512);
             QCOMPARE(K60::doubleAt(data, 0), 20.0);
             QCOMPARE(K60::doubleAt(data, 8 * 63), 20.0 + 63 / 8.0);

@@ -86,10 +86,11 @@ void Module::setConfirmation(Confirmation confirmation)
     m_confirmation = confirmation;
 }
 
-void Module::setException(quint8 code)
+void Module::setException(quint8 code, int requests)
 {
     QMutexLocker lock(&m_k60Mutex);
     m_exception = code;
+    m_exceptionsLeft = requests;
 }
 
 void Module::setReplyUnit(int unit)
@@ -200,8 +201,12 @@ QByteArray Module::handle(const QByteArray &pdu)
     Confirmation confirmation;
     {
         QMutexLocker lock(&m_k60Mutex);
-        if (m_exception)
-            return exception(function, m_exception);
+        if (m_exception && m_exceptionsLeft != 0) {
+            const quint8 code = m_exception;
+            if (m_exceptionsLeft > 0 && --m_exceptionsLeft == 0)
+                m_exception = 0;
+            return exception(function, code);
+        }
         confirmation = m_confirmation;
         if (function == 0x03 && pdu.size() == 5) {
             const quint16 first = be16(pdu, 1);

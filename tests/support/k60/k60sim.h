@@ -82,8 +82,9 @@ public:
     void addValueTable(quint16 first, int entries, int registersPerEntry);
 
     void setConfirmation(Confirmation confirmation);
-    // Answer every request with this exception code (0: answer normally).
-    void setException(quint8 code);
+    // Answer every request with this exception code (0: answer normally), or
+    // only the next `requests` of them.
+    void setException(quint8 code, int requests = -1);
     // Put this unit address into every reply (a foreign module); -1: the own one.
     void setReplyUnit(int unit);
 
@@ -121,6 +122,7 @@ private:
     QList<Write> m_writes;
     Confirmation m_confirmation = Confirmation::ReadLayout;
     quint8 m_exception = 0;
+    int m_exceptionsLeft = -1; // -1: every request
     int m_replyUnit = -1;
     qint64 m_repliedBytes = 0;
 };
