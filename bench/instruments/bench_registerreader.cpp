@@ -1,0 +1,268 @@
+// The register reader's cost with a reply owed and without, on bytes that are
+// no reply: how long a try takes and what processor time it costs its worker.
+//
+//   bench_registerreader [rounds]
+//
+// 1. The reader alone (no link): the scan a try makes of N bytes that arrive
+//    after its request in 1 KiB pieces, one scan per piece as the wait does,
+//    until the try ends; owed, first the look at the bytes kept from before
+//    the request (two of the longest replies of the same bytes). N = 4, 16
+//    and 64 KiB of the unit's address (a read reply expected, RTU), of
+//    random bytes under the address probe (any unit), and of zeros over
+//    Modbus TCP.
+// 2. Through the register base and the kit's Modbus module over a
+//    pseudo-terminal and loopback TCP: one try whose request is followed by
+//    those bytes, then the reply (for the random bytes: the address probe),
+//    and once the link is quiet the exchange after it (which meets the rest
+//    of the bytes before its own request); with nothing owed, after a try
+//    whose wait ran out, and after a try that ended on noise (its reply
+//    coming after it). The try's wall time, both exchanges' processor time
+//    in the worker, and how many of the second exchanges were right.
+#include "instruments/comm.h"
+#include "instruments/registercollection.h"
+#include "simkit.h"
+#include "bench/benchsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <cstdio>
+
+namespace {
+
+using RegisterFrame::Expect;
+using RegisterFrame::Found;
+
+struct Bytes {
+    const char *name;
+    bool tcp;
+    bool probe; // the address probe's reply expected (any unit), else a read of two registers from unit 5
+    QByteArray (*make)(int size);
+};
+
+QByteArray unitAddress(int size)
+{
+    return QByteArray(size, '\x05');
+}
+QByteArray randomBytes(int size)
+{
+    QByteArray b(size, '\0');
+    QRandomGenerator rng(58);
+    for (char &c : b)
+        c = char(rng.bounded(256));
+    return b;
+}
+QByteArray zeros(int size)
+{
+    return QByteArray(size, '\0');
+}
+
+const Bytes kinds[] = {
+    {"the unit's address, RTU", false, false, unitAddress},
+    {"random bytes, the probe, RTU", false, true, randomBytes},
+    {"zeros, Modbus TCP", true, false, zeros},
+};
+
+Expect expectFor(const Bytes &kind)
+{
+    Expect e;
+    e.function = 3;
+    e.byteCount = true;
+    if (kind.probe) {
+        e.length = 5; // the probe's reply: two data bytes, from any unit
+    } else {
+        e.address = 5;
+        e.length = 7;
+    }
+    return e;
+}
+
+// What a try's reader does with the bytes: a scan each time a piece arrives
+// (what it passes over goes), until the scan ends the try. Owed: first the
+// look at the bytes from before the request.
+double readerMs(const Bytes &kind, int size, bool owed, int rounds)
+{
+    const RegisterFrame::Framing framing{RegisterFrame::Crc::LowFirst, kind.tcp};
+    const Expect expect = expectFor(kind);
+    const auto scanAt = [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, expect); };
+    const QByteArray bytes = kind.make(size);
+    const int longest = RegisterFrame::LongestWireFrame;
+    const QByteArray before = bytes.right(2 * longest);
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < rounds; ++r) {
+        QByteArray buffer;
+        bool lookedBack = !owed;
+        for (int at = 0; at < bytes.size(); at += 1024) {
+            buffer.append(bytes.mid(at, 1024));
+            if (!lookedBack) {
+                const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(before, buffer, scanAt, longest);
+                buffer.remove(0, e.afterUsed);
+                if (e.pending)
+                    continue;
+                lookedBack = true;
+            }
+            const Found f = scanAt(buffer);
+            if (f.status == Found::Stale) {
+                buffer.remove(0, f.used);
+                continue;
+            }
+            if (f.status != Found::NeedMore)
+                break;
+        }
+    }
+    return double(t.nsecsElapsed()) / 1e6 / rounds;
+}
+
+// The register base alone, with a public exchange and the probe.
+class RegisterDriver : public RegisterCollection
+{
+public:
+    RegisterDriver()
+        : RegisterCollection(ModelDescription{}, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
+                                                              Timing::CommOpenStateWait})
+    {
+    }
+    bool readSerialNumber(QString &) override { return false; }
+    bool tcpFraming = false;
+    bool readTwo(QByteArray &reply, int tries = 1)
+    {
+        return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply, tries);
+    }
+    bool probe() { return probeModuleAddress(); }
+
+protected:
+    bool learnAddress() override
+    {
+        framing.tcp = tcpFraming;
+        return RegisterCollection::learnAddress();
+    }
+};
+
+struct Figures {
+    double wallMs = 0, cpuMs = 0;
+    int ok = 0;
+};
+
+// Runs the event loop (which hands the driver its bytes) until the simulator
+// has sent nothing for 200 ms and every byte it sent has reached the driver's
+// transport (a pty takes a flood in pieces as it drains).
+void waitQuiet(Sim::Simulator &sim, RegisterDriver &driver)
+{
+    QElapsedTimer t, still;
+    t.start();
+    still.start();
+    qint64 sent = sim.bytesSent();
+    while (t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (sim.bytesSent() != sent) {
+            sent = sim.bytesSent();
+            still.restart();
+        } else if (still.elapsed() >= 200 && driver.transportObject()->bytesPassedOn() >= quint64(sent)) {
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+// A try whose request is followed by the bytes, then its reply; once the
+// link is quiet again an exchange with nothing in the way (the rest of the
+// bytes came before its request). Figures: the try's wall time, both
+// exchanges' worker processor time, and whether the second one was right.
+Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QString &link, int rounds)
+{
+    auto module = std::make_shared<Sim::ModbusInstrument>(
+        5, Sim::ModbusInstrument::CrcOrder::LowFirst,
+        kind.tcp ? Sim::ModbusInstrument::Framing::Tcp : Sim::ModbusInstrument::Framing::Rtu);
+    module->registers().set(0x0001, 0x0500);
+    module->registers().set(0x0010, 10);
+    module->registers().set(0x0011, 20);
+    Sim::Simulator sim(module);
+    RegisterDriver driver;
+    driver.tcpFraming = kind.tcp;
+    const bool pty = link == QLatin1String("pty");
+    const QString address = pty ? sim.startPty() : QStringLiteral("127.0.0.1");
+    const QString third = pty ? QStringLiteral("115200") : QString::number(sim.startTcp());
+    Figures f;
+    if (!Sim::onWorker([&] { return driver.open(pty ? QStringLiteral("串口") : QStringLiteral("网络"), address, third); })) {
+        std::printf("open failed\n");
+        return f;
+    }
+    const QByteArray lead = kind.make(size);
+    for (int r = 0; r < rounds; ++r) {
+        if (owed == QLatin1String("late")) { // a try whose wait runs out
+            Timing::override(Timing::RegisterReplyWait, 100);
+            sim.setFaults(Sim::Faults::silence());
+            Sim::onWorker([&] { QByteArray reply; return driver.readTwo(reply); });
+        } else if (owed == QLatin1String("owed")) { // a try that ends on noise; its reply comes after
+            Sim::Faults noise = Sim::Faults::led(QByteArray::fromHex("ff00a5c3d2e1"));
+            noise.replyDelayMs = 20;
+            sim.setFaults(noise);
+            Sim::onWorker([&] { QByteArray reply; return driver.readTwo(reply); });
+            waitQuiet(sim, driver);
+        }
+        Timing::override(Timing::RegisterReplyWait, 1000);
+        sim.setFaults(Sim::Faults::led(lead));
+        qint64 wall = 0, cpu = 0;
+        Sim::onWorker([&] {
+            return Bench::timed(
+                [&] {
+                    QByteArray reply;
+                    return kind.probe ? driver.probe() : driver.readTwo(reply);
+                },
+                wall, cpu);
+        });
+        waitQuiet(sim, driver);
+        sim.setFaults(Sim::Faults());
+        qint64 wall2 = 0, cpu2 = 0;
+        const bool ok = Sim::onWorker([&] {
+            return Bench::timed(
+                [&] {
+                    QByteArray reply;
+                    return driver.readTwo(reply) && reply.toHex() == "050304000a0014";
+                },
+                wall2, cpu2);
+        });
+        f.wallMs += wall / 1e6;
+        f.cpuMs += (cpu + cpu2) / 1e6;
+        f.ok += ok ? 1 : 0;
+    }
+    driver.closeNow();
+    f.wallMs /= rounds;
+    f.cpuMs /= rounds;
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // the drivers' log lines
+    const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
+    const QList<int> sizes{4 * 1024, 16 * 1024, 64 * 1024};
+
+    std::printf("1. The reader alone: processor time of a try's scans over N bytes after its request (ms)\n");
+    std::printf("%-32s %8s %12s %12s\n", "bytes", "N", "not owed", "owed");
+    for (const Bytes &kind : kinds)
+        for (const int size : sizes)
+            std::printf("%-32s %7dK %12.3f %12.3f\n", kind.name, size / 1024, readerMs(kind, size, false, 20 * rounds),
+                        readerMs(kind, size, true, 20 * rounds));
+
+    std::printf("\n2. Through the register base: a try behind N bytes, then a clean exchange "
+                "(the try's wall time / both exchanges' worker processor time, ms; clean exchanges right)\n");
+    std::printf("%-32s %5s %7s %22s %22s %22s\n", "bytes", "link", "N", "nothing owed", "after a time-out",
+                "after noise");
+    for (const Bytes &kind : kinds)
+        for (const char *link : {"pty", "tcp"})
+            for (const int size : sizes) {
+                std::printf("%-32s %5s %6dK", kind.name, link, size / 1024);
+                for (const char *owed : {"none", "late", "owed"}) {
+                    const Figures f = throughDriver(kind, size, QString::fromLatin1(owed), QString::fromLatin1(link), rounds);
+                    std::printf(" %8.1f / %6.1f (%d/%d)", f.wallMs, f.cpuMs, f.ok, rounds);
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+    return 0;
+}
