@@ -158,9 +158,13 @@ void RegisterCollection::forgetOwed()
 int RegisterCollection::owedAnswered(const QByteArray &bytes, Found &found, bool &waiting) const
 {
     waiting = false;
+    const auto answers = [](const Found &f) { return f.status == Found::Reply || f.status == Found::Refused; };
     for (int i = 0; i < m_owed.size(); ++i) {
-        const Found f = m_owed.at(i).scanAt(bytes);
-        if (f.status == Found::Reply || f.status == Found::Refused) {
+        const RegisterFrame::ScanAt &shape = m_owed.at(i).scanAt;
+        const Found f = shape(bytes);
+        // A frame with another behind it is Stale to a scanner, whatever it
+        // is: on its own it may well be that reply.
+        if (answers(f) || (f.status == Found::Stale && answers(shape(bytes.left(f.used))))) {
             found = f;
             return i;
         }

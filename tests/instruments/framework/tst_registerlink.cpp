@@ -673,14 +673,17 @@ private slots:
 
     // A reply owed is paid by the answer that comes before the next request
     // goes out: while the family pauses before its next try, or while it
-    // waits unread at the link as that request goes out. One that never comes
-    // lapses with its try's wait: a request after it takes its own reply.
-    // Each time the first try ends on noise, and the second exchange gets its
-    // reply (passed over for the first try's, it would run out).
+    // waits unread at the link as that request goes out; and by one that
+    // comes after it, also in one piece with the next try's own reply. One
+    // that never comes lapses with its try's wait: a request after it takes
+    // its own reply. Each time the first try ends on noise, and the second
+    // exchange gets its reply (passed over for the first try's, it would run
+    // out).
     void anOwedReplyIsPaidOrLapses_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("paid during the pause before the next try") << "pause";
+        QTest::newRow("paid in one piece with the next try's reply") << "one piece";
         QTest::newRow("paid while unread at the link as the next request goes out") << "unread";
         QTest::newRow("lapsed with its wait") << "lapsed";
     }
@@ -704,6 +707,26 @@ private slots:
                      }),
                      reply);
             QCOMPARE(sim->requestCount(), 2);
+            return;
+        }
+        if (how == "one piece") {
+            // Both replies reach the link while the transport is held, and
+            // are read as one.
+            Sim::Faults faults = Sim::Faults::led(noise);
+            faults.replyDelayMs = 300;
+            sim->setFaults(faults);
+            Comm *comm = driver->transportObject();
+            Sim::WorkerCall<QString> call([&] {
+                QByteArray got;
+                return driver->transact("050300100002", Shape::read(4), got, 2) ? QString::fromLatin1(got.toHex())
+                                                                                 : QString("-");
+            });
+            QVERIFY(sim->waitForRequests(2));
+            TestSupport::TransportHold hold(comm);
+            QVERIFY(hold.waitHeld());
+            QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= 2 * 9; }, 10000));
+            hold.release();
+            QCOMPARE(call.result(), reply);
             return;
         }
         // The first exchange ends on the noise, and the module says nothing else.
