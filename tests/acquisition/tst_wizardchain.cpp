@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "fixtures.h"
 #include "margins.h"
 #include "messageseam.h"
@@ -389,7 +390,13 @@ private slots:
         seam.expect("设备连接失败,请退出重试！");
         KWD4100 window;
         registerDaqstationPages(window);
-        window.settings()->connectedDevices = {device(3, model, "cfgA")};
+        // Nothing listens where the device is: a port held for the whole test,
+        // not a fixed one that a service of the machine may listen on.
+        const TestSupport::ClosedPort closed;
+        QVERIFY(closed.isHeld());
+        DeviceRecord scanner = device(3, model, "cfgA");
+        scanner.portBaudRate = QString::number(closed.port());
+        window.settings()->connectedDevices = {scanner};
         DialogScript script;
         script.then("ParametersMode", fillMode(0));
         script.then("ParametersChannel", pressOK);

@@ -1,5 +1,6 @@
 // The alarm mail sender against a real SMTP server (aiosmtpd on 127.0.0.1).
 
+#include "closedport.h"
 #include "fixtures.h"
 #include "smtppeer.h"
 #include "testregistry.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTest>
 
 using TestSupport::SmtpPeer;
@@ -335,17 +335,15 @@ private slots:
         QCOMPARE(peer.mails().size(), 0);
     }
 
+    // Nothing listens on the server's port, held for the whole test
+    // (TestSupport::ClosedPort), so that nothing can take it meanwhile.
     void unreachableServer()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
+        const TestSupport::ClosedPort closed;
+        QVERIFY(closed.isHeld());
         MailAccount account;
         account.server = QStringLiteral("127.0.0.1");
-        account.port = port;
+        account.port = closed.port();
         account.account = QStringLiteral("alarm@daq.test");
         account.authorizationCode = "abcdefghijklmnop";
         SmtpMailer mailer(account);

@@ -1,3 +1,4 @@
+#include "closedport.h"
 #include "fixtures.h"
 #include "flukesim.h"
 #include "messageseam.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -439,15 +439,17 @@ private slots:
         QVERIFY(settings.connectedDevices.isEmpty());
     }
 
+    // Nothing listens on the port the page connects to: the port stays held
+    // for the whole test (TestSupport::ClosedPort), so that neither another
+    // test's server nor the page's own connection can take it meanwhile.
     void noInstrumentListening()
     {
         QFETCH_GLOBAL(QString, transport);
         if (transport != QLatin1String("tcp"))
             QSKIP("a pseudo-terminal always opens");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
+        const TestSupport::ClosedPort closed;
+        QVERIFY(closed.isHeld());
+        const quint16 closedPort = closed.port();
         QVERIFY(openPage(transport));
         w<QLineEdit>("lineEdit_BaudRate")->setText(QString::number(closedPort));
         TestSupport::MessageSeam seam;

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A mail server for the tests, built on aiosmtpd.
 
-Listens on 127.0.0.1 at a free port, offers AUTH LOGIN (and STARTTLS when given
-a certificate) and records every connection's dialogue, line by line, as JSON
-lines in the --record file:
+Listens on 127.0.0.1 at a port the system chooses, offers AUTH LOGIN (and
+STARTTLS when given a certificate) and records every connection's dialogue,
+line by line, as JSON lines in the --record file:
 
   {"conn": n, "dir": "C", "line": "..."}   a line the client sent (CR LF kept)
   {"conn": n, "dir": "S", "line": "..."}   a reply line the server sent
@@ -48,12 +48,14 @@ def record(entry):
             f.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
 
-def free_port():
+def bound_socket():
+    """A socket bound to a port of 127.0.0.1 the system chooses, not listening
+    yet. The server listens on this very socket: a port found free and let go
+    before the server binds it again could be taken meanwhile, by another
+    test's server or by a connection as its own local port."""
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    return s
 
 
 class RecordingSMTP(SMTP):
@@ -150,8 +152,17 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 
 class RecordingController(Controller):
+    """Serves on `sock` (bound, not listening), on the port it is bound to."""
+
+    def __init__(self, handler, sock, **kwargs):
+        self.sock = sock
+        super().__init__(handler, hostname="127.0.0.1", port=sock.getsockname()[1], **kwargs)
+
     def factory(self):
         return RecordingSMTP(self.handler, **self.SMTP_kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.sock, ssl=self.ssl_context)
 
 
 def main():
@@ -171,8 +182,6 @@ def main():
 
     open(args.record, "w").close()
     kwargs = dict(
-        hostname="127.0.0.1",
-        port=free_port(),
         server_hostname="mail.test",
         authenticator=authenticator,
         auth_require_tls=False,
@@ -187,7 +196,7 @@ def main():
     # own; it only reads the greeting, so it is recorded and ignored by tests.
     slow, slow_greeting = args.slow_ms, args.slow_greeting_ms
     args.slow_ms = args.slow_greeting_ms = 0
-    controller = RecordingController(Handler(), **kwargs)
+    controller = RecordingController(Handler(), bound_socket(), **kwargs)
     controller.start()
     args.slow_ms, args.slow_greeting_ms = slow, slow_greeting
     print("READY %d" % controller.port, flush=True)
