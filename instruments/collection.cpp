@@ -320,7 +320,7 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
     QMutexLocker lock(&bufferMutex);
     for (;;) {
         dropBytesBeforeRequest(before);
-        if (comm->writesHandled() >= m_writes.load() && m_bytesReceived >= comm->bytesBeforeLastWrite())
+        if (requestBoundaryIn())
             logStaleBytes(); // nothing more from before this request can come
         const Scan scan = reader(rxBuffer);
         Reply end;

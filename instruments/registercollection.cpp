@@ -199,7 +199,7 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
     // reply's is an earlier answer.
     const RegisterFrame::ScanAt earlier = [&](const QByteArray &bytes) {
         const Found f = scanAt(bytes);
-        if (f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused)
+        if (RegisterFrame::isWholeFrame(f))
             return f;
         Found owed;
         bool waiting = false;
@@ -261,8 +261,8 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                 continue;
             case Found::Reply:
             case Found::Refused:
-                // This request's own answer: what is still owed got none.
-                m_owed.clear();
+                // This request's own answer: what is still owed got none (the
+                // end of the try forgets it).
                 buffer.remove(0, at);
                 if (found.status == Found::Refused) {
                     failure = Found::Refused;
@@ -296,8 +296,6 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             startLookBack(buffer);
         } else if (failure != Found::Refused) {
             // Ended on what was no reply of its own: its reply may yet come.
-            if (m_owed.size() == MostOwed)
-                m_owed.removeFirst();
             m_owed.append({scanAt, deadline});
             startLookBack(buffer);
         } else {

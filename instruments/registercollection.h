@@ -170,8 +170,11 @@ private:
         RegisterFrame::ScanAt scanAt; // the reply's shape
         QDeadlineTimer until;         // the end of its try's wait
     };
-    static constexpr int MostOwed = 8; // beyond, the oldest is taken for lost
-    QList<Owed> m_owed;          // replies of tries that ended before their wait ran out, oldest first
+    // Replies of tries that ended before their wait ran out, oldest first;
+    // each stays until it comes, a later one's comes, or its wait has passed
+    // at a request (none is dropped for a count: the next would be taken for
+    // its own reply).
+    QList<Owed> m_owed;
     bool m_lookBack = false;     // bytes since the last try's end are kept
     QByteArray m_before;         // those bytes, the newest lookBackBytes() of them
     quint64 m_lookBackWrite = 0; // the write of that try

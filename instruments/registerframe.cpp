@@ -278,10 +278,8 @@ Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const S
     // own (judged once, when needed).
     int afterIsFrame = -1;
     const auto afterBeginsWithFrame = [&] {
-        if (afterIsFrame < 0) {
-            const Found::Status s = scanAt(after).status;
-            afterIsFrame = s == Found::Reply || s == Found::Stale || s == Found::Refused;
-        }
+        if (afterIsFrame < 0)
+            afterIsFrame = isWholeFrame(scanAt(after)) ? 1 : 0;
         return afterIsFrame == 1;
     };
     int at = 0;

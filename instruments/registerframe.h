@@ -85,6 +85,12 @@ struct Found {
     QByteArray frame; // address, function, data
 };
 
+// Whether a scan found a whole frame: the reply, another answer or a refusal.
+inline bool isWholeFrame(const Found &f)
+{
+    return f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused;
+}
+
 // Looks for the reply at the front of `bytes`. Frames split across reads wait
 // for their rest (NeedMore); a complete frame ahead of the reply (a late
 // answer, recognised by its CRC and by the next frame starting with the

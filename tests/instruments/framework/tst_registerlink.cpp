@@ -9,6 +9,7 @@
 #include "instruments/instrumenttiming.h"
 #include "instruments/registercollection.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -651,7 +652,8 @@ private slots:
 
     // An owed reply is known by its own shape: a request of another shape
     // that follows at once gets its own reply, whether the owed one comes
-    // ahead of it (a read of two registers ahead of a read of one) or never.
+    // ahead of it (a read of two registers ahead of a read of one) or never;
+    // once it has, nothing older is owed.
     void owedRepliesAreKnownByTheirShape_data()
     {
         QTest::addColumn<bool>("owedComes");
@@ -669,6 +671,31 @@ private slots:
         sim->setFaults(faults);
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
         QCOMPARE(exchange("050300100001", Shape::read(2)), QString("050302000a"));
+        // Its own answer came: nothing older is owed, and a read of the first
+        // shape at once takes its own reply.
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+    }
+
+    // However many tries in a row end on noise, each one's reply stays owed
+    // until it comes: nine tries here, then their nine replies (other values)
+    // after the next exchange's request and ahead of its own reply, which that
+    // exchange takes.
+    void everyOwedReplyIsKept()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        Timing::override(Timing::RegisterReplyWait, 3000);
+        sim->clearRequests();
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("ff00a5"), 9);
+        faults.ignoreNext = 9;
+        sim->setFaults(faults);
+        QCOMPARE(exchange("050300100002", Shape::read(4), 9), QString("-"));
+        QCOMPARE(sim->requestCount(), 9);
+        Sim::Faults late = Sim::Faults::led(rtu("050304006300c8").repeated(9));
+        late.replyDelayMs = 500;
+        sim->setFaults(late);
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
     }
 
     // A reply owed is paid by the answer that comes before the next request
@@ -742,12 +769,12 @@ private slots:
             QCOMPARE(exchange("050300100002", Shape::read(4)), reply);
             return;
         }
+        Comm *comm = driver->transportObject();
+        const QByteArray late = rtu(reply.toLatin1().constData());
         // Its answer after all, held unread at the link until the next
         // request is queued: the transport handles that write first.
-        Comm *comm = driver->transportObject();
         TestSupport::TransportHold hold(comm);
         QVERIFY(hold.waitHeld());
-        const QByteArray late = rtu(reply.toLatin1().constData());
         sim->inject(late);
         QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= late.size(); }, 10000));
         TestSupport::WriteCount written(driver.get());
@@ -759,6 +786,42 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return written.writes() > 0; }, 10000));
         hold.release();
         QCOMPARE(call.result(), reply);
+    }
+
+    // A late reply whose head reached the transport before the next request
+    // went out, but whose delivery to the driver waits for this thread (which
+    // takes no event) until after the request: the reader, woken meanwhile
+    // (as by a state change), waits until all that came before the request is
+    // in, then passes the late reply over, its tail after the request too,
+    // and takes its own.
+    void aLateHeadDeliveredAfterTheRequest()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty());
+        Timing::override(Timing::RegisterReplyWait, 150);
+        Sim::Faults faults = Sim::Faults::straddling(5);
+        faults.replyDelayMs = 400; // the head comes after the try's wait
+        sim->setFaults(faults);
+        Comm *comm = driver->transportObject();
+        const quint64 passed = comm->bytesPassedOn();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY(TestSupport::waitPassedOn(comm, passed + 5));
+        Timing::override(Timing::RegisterReplyWait, 1000);
+        module->registers().set(0x10, 11);
+        const quint64 handled = comm->writesHandled();
+        Sim::WorkerCall<QString> call([&] {
+            QByteArray got;
+            return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
+                                                                          : QString("-");
+        });
+        const QDeadlineTimer written(10000);
+        while (comm->writesHandled() <= handled && !written.hasExpired())
+            QThread::msleep(2);
+        QVERIFY(comm->writesHandled() > handled);
+        QThread::msleep(50);
+        driver->State_slots(true);
+        QThread::msleep(50);
+        QCOMPARE(call.result(), QString("050304000b0014"));
     }
 
     // A right reply that comes in pieces is taken, whatever its data look like
