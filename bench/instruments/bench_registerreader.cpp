@@ -7,8 +7,9 @@
 //    after its request in 1 KiB pieces, one scan per piece as the wait does,
 //    until the try ends; owed, first the look at the bytes kept from before
 //    the request (two of the longest replies of the same bytes). N = 4, 16
-//    and 64 KiB of the unit's address (a read reply expected, RTU), of
-//    random bytes under the address probe (any unit), and of zeros over
+//    and 64 KiB of the unit's address (a read reply expected, RTU), of the
+//    unit and function 03 over and over (every second byte can begin the
+//    reply), of random bytes under the address probe (any unit), and of zeros over
 //    Modbus TCP.
 // 2. Through the register base and the kit's Modbus module over a
 //    pseudo-terminal and loopback TCP: one try whose request is followed by
@@ -19,7 +20,7 @@
 //    coming after it). The try's wall time, both exchanges' processor time
 //    in the worker, and how many of the second exchanges were right.
 #include "instruments/comm.h"
-#include "instruments/registercollection.h"
+#include "bench/instruments/benchregisterdriver.h"
 #include "simkit.h"
 #include "bench/benchsupport.h"
 
@@ -44,6 +45,10 @@ QByteArray unitAddress(int size)
 {
     return QByteArray(size, '\x05');
 }
+QByteArray unitAndRead(int size)
+{
+    return QByteArray::fromHex("0503").repeated(size / 2);
+}
 QByteArray randomBytes(int size)
 {
     QByteArray b(size, '\0');
@@ -59,6 +64,7 @@ QByteArray zeros(int size)
 
 const Bytes kinds[] = {
     {"the unit's address, RTU", false, false, unitAddress},
+    {"the unit and 03, RTU", false, false, unitAndRead},
     {"random bytes, the probe, RTU", false, true, randomBytes},
     {"zeros, Modbus TCP", true, false, zeros},
 };
@@ -114,31 +120,6 @@ double readerMs(const Bytes &kind, int size, bool owed, int rounds)
     return double(t.nsecsElapsed()) / 1e6 / rounds;
 }
 
-// The register base alone, with a public exchange and the probe.
-class RegisterDriver : public RegisterCollection
-{
-public:
-    RegisterDriver()
-        : RegisterCollection(ModelDescription{}, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                                              Timing::CommOpenStateWait})
-    {
-    }
-    bool readSerialNumber(QString &) override { return false; }
-    bool tcpFraming = false;
-    bool readTwo(QByteArray &reply, int tries = 1)
-    {
-        return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply, tries);
-    }
-    bool probe() { return probeModuleAddress(); }
-
-protected:
-    bool learnAddress() override
-    {
-        framing.tcp = tcpFraming;
-        return RegisterCollection::learnAddress();
-    }
-};
-
 struct Figures {
     double wallMs = 0, cpuMs = 0;
     int ok = 0;
@@ -147,7 +128,7 @@ struct Figures {
 // Runs the event loop (which hands the driver its bytes) until the simulator
 // has sent nothing for 200 ms and every byte it sent has reached the driver's
 // transport (a pty takes a flood in pieces as it drains).
-void waitQuiet(Sim::Simulator &sim, RegisterDriver &driver)
+void waitQuiet(Sim::Simulator &sim, BenchRegisterDriver &driver)
 {
     QElapsedTimer t, still;
     t.start();
@@ -178,7 +159,7 @@ Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QS
     module->registers().set(0x0010, 10);
     module->registers().set(0x0011, 20);
     Sim::Simulator sim(module);
-    RegisterDriver driver;
+    BenchRegisterDriver driver;
     driver.tcpFraming = kind.tcp;
     const bool pty = link == QLatin1String("pty");
     const QString address = pty ? sim.startPty() : QStringLiteral("127.0.0.1");

@@ -9,7 +9,7 @@
 // 2. Processor time of a worker whose readReply waits the full production
 //    reply time for a silent instrument.
 #include "instruments/fluke/fluketiming.h"
-#include "instruments/registercollection.h"
+#include "bench/instruments/benchregisterdriver.h"
 #include "instruments/textlinecollection.h"
 #include "simkit.h"
 #include "bench/benchsupport.h"
@@ -34,19 +34,6 @@ public:
     {
     }
     bool readSerialNumber(QString &) override { return false; }
-};
-
-// The register base alone, with a public exchange.
-class RegisterDriver : public RegisterCollection
-{
-public:
-    RegisterDriver()
-        : RegisterCollection(ModelDescription{}, RegisterLink{RegisterFrame::Crc::LowFirst, 2, Timing::RegisterReplyWait,
-                                          Timing::CommOpenStateWait})
-    {
-    }
-    bool readSerialNumber(QString &) override { return false; }
-    bool readTwo(QByteArray &reply) { return transact(moduleAddress + QStringLiteral("0300100002"), ReplyShape::read(4), reply); }
 };
 
 bool lineExchange(TextDriver &driver)
@@ -135,7 +122,7 @@ int main(int argc, char *argv[])
         module->registers().set(0x0010, 10);
         module->registers().set(0x0011, 20);
         Sim::Simulator registers(module);
-        RegisterDriver driver;
+        BenchRegisterDriver driver;
         const QString pty = registers.startPty();
         if (!Sim::onWorker([&] { return driver.open(QStringLiteral("串口"), pty, QStringLiteral("9600")); }))
             return std::printf("register open failed\n"), 1;
