@@ -315,9 +315,13 @@ bool Collection::requestBoundaryIn() const
 }
 
 Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
-                                           const ReplyGiveUp &giveUp, const BeforeRequest &before)
+                                           const ReplyGiveUp &giveUp, const BeforeRequest &before, qint64 settleMs)
 {
     QMutexLocker lock(&bufferMutex);
+    // While settling: the bytes received when the line was last seen to
+    // change, and the end of the quiet from then on.
+    quint64 heard = m_bytesReceived;
+    QDeadlineTimer quiet = QDeadlineTimer::Forever;
     for (;;) {
         dropBytesBeforeRequest(before);
         if (requestBoundaryIn())
@@ -328,14 +332,23 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
             logDroppedBytes();
             return Reply::Complete;
         }
-        if (scan == Scan::Rejected)
+        if (scan != Scan::Settling) {
+            quiet = QDeadlineTimer::Forever;
+        } else if (quiet.isForever() || m_bytesReceived != heard) {
+            heard = m_bytesReceived;
+            quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
+        }
+        // Quiet only once what the transport passed on is in: a busy event
+        // loop that has yet to deliver bytes is no quiet line.
+        const bool settled = !quiet.isForever() && quiet.hasExpired() && m_bytesReceived >= comm->bytesPassedOn();
+        if (scan == Scan::Rejected || settled)
             end = Reply::Rejected;
         else if (!connected.load()) // the bytes sent before the drop have all been looked at
             end = Reply::LinkDown;
         else if (deadline.hasExpired())
             end = Reply::TimedOut;
         else {
-            m_bufferChanged.wait(&bufferMutex, deadline);
+            m_bufferChanged.wait(&bufferMutex, quiet.isForever() || quiet.hasExpired() ? deadline : qMin(deadline, quiet));
             continue;
         }
         logStaleBytes();

@@ -258,6 +258,9 @@ protected:
     // What a reader finds in the receive buffer.
     enum class Scan {
         Pending,  // no complete reply yet: wait for more bytes
+        Settling, // what came is no reply, but the reply may still follow it:
+                  // wait for more bytes, and once the line has been quiet
+                  // for the wait's settle time, end as Rejected
         Complete, // the reply is taken (the reader removed what it used)
         Rejected, // what came cannot be the reply: stop waiting
     };
@@ -287,8 +290,11 @@ protected:
     // ends at `deadline`. A link that drops ends the wait after one last look
     // at the bytes that arrived before the drop. The worker sleeps meanwhile.
     // `before`, when given, sees the bytes dropped as received before the request.
+    // While the reader answers Settling, the wait also ends (Rejected) once no
+    // byte has come for `settleMs` and every byte the transport passed on has
+    // reached the buffer.
     Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {},
-                       const BeforeRequest &before = {});
+                       const BeforeRequest &before = {}, qint64 settleMs = 0);
 
     // For readers that need to know where the buffered bytes stand (bufferMutex
     // held, as in a ReplyReader): the position in the received stream of the

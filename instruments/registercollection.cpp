@@ -19,6 +19,10 @@ QString hexText(const QByteArray &bytes)
 // The largest frame a register reply can be (address to last data byte).
 constexpr int kLargestFrame = 253;
 
+// Characters a serial transport may hold before passing them on (about its
+// gathering hold at the slowest lines).
+constexpr int kGatheredChars = 16;
+
 } // namespace
 
 RegisterCollection::RegisterCollection(const ModelDescription &model, const RegisterLink &registerLink)
@@ -35,7 +39,7 @@ bool RegisterCollection::open(QString commType, QString address, QString baudOrP
         return false;
     {
         QMutexLocker lock(&bufferMutex);
-        forgetOwed(); // a new link owes nothing
+        forgetLate(); // a new link has no late reply
     }
     if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
         return false;
@@ -118,10 +122,6 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
     {
         QMutexLocker lock(&bufferMutex);
         clearForRequest();
-        // Replies owed whose wait has passed may still come, late: from now
-        // on only what began before this request is theirs.
-        while (!m_owed.isEmpty() && m_owed.first().until.hasExpired())
-            m_owed.removeFirst();
     }
     if (!connected.load())
         return false;
@@ -131,11 +131,11 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
 
 void RegisterCollection::clearForRequest()
 {
-    // A write of another kind since the try that left something owed (a
+    // A write of another kind since the try that left its reply late (a
     // family's own exchange): the kept bytes no longer come just before the
-    // next request, nor are the owed replies the next ones to come.
+    // next request.
     if (m_lookBack && writesSent() != m_lookBackWrite)
-        forgetOwed();
+        forgetLate();
     if (m_lookBack)
         Comm::appendWithin(m_before, rxBuffer, lookBackBytes());
     rxBuffer.clear();
@@ -148,29 +148,10 @@ void RegisterCollection::startLookBack(const QByteArray &bytes)
     Comm::appendWithin(m_before, bytes, lookBackBytes());
 }
 
-void RegisterCollection::forgetOwed()
+void RegisterCollection::forgetLate()
 {
-    m_owed.clear();
     m_lookBack = false;
     m_before.clear();
-}
-
-int RegisterCollection::owedAnswered(const QByteArray &bytes, Found &found, bool &waiting) const
-{
-    waiting = false;
-    const auto answers = [](const Found &f) { return f.status == Found::Reply || f.status == Found::Refused; };
-    for (int i = 0; i < m_owed.size(); ++i) {
-        const RegisterFrame::ScanAt &shape = m_owed.at(i).scanAt;
-        const Found f = shape(bytes);
-        // A frame with another behind it is Stale to a scanner, whatever it
-        // is: on its own it may well be that reply.
-        if (answers(f) || (f.status == Found::Stale && answers(shape(bytes.left(f.used))))) {
-            found = f;
-            return i;
-        }
-        waiting = waiting || f.status == Found::NeedMore;
-    }
-    return -1;
 }
 
 Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray &frame, qint64 waitMs,
@@ -185,7 +166,18 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                                                 bool *refused, LogText::Hex hex)
 {
     const QDeadlineTimer deadline(qMax<qint64>(0, waitMs));
+    // What ended the try, or set it settling: the first of what came after
+    // the request that is no reply of its own.
     Found::Status failure = Found::NeedMore;
+    bool settling = false;
+    // Those bytes for the log line: the first of them, and how many.
+    QByteArray strayHead;
+    qint64 strayBytes = 0;
+    const auto stray = [&](const char *bytes, int size) {
+        if (strayHead.size() < LogText::ReceivedShown)
+            strayHead.append(bytes, qMin(size, LogText::ReceivedShown - strayHead.size()));
+        strayBytes += size;
+    };
     // A peer may send late answers without end: the first is logged, the
     // others counted.
     quint64 lateFrames = 0, lateBytes = 0;
@@ -195,23 +187,6 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         else
             lateBytes += quint64(bytes.size());
     };
-    // Before the request, a frame of this request's shape or of an owed
-    // reply's is an earlier answer.
-    const RegisterFrame::ScanAt earlier = [&](const QByteArray &bytes) {
-        const Found f = scanAt(bytes);
-        if (RegisterFrame::isWholeFrame(f))
-            return f;
-        Found owed;
-        bool waiting = false;
-        if (owedAnswered(bytes, owed, waiting) >= 0)
-            return owed;
-        if (waiting || f.status == Found::NeedMore) {
-            Found more;
-            more.status = Found::NeedMore;
-            return more;
-        }
-        return f;
-    };
     const auto reader = [&](QByteArray &buffer) {
         int at = 0; // bytes at the buffer's front done with
         if (m_lookBack) {
@@ -219,65 +194,58 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             // after it is judged once that is known.
             if (!requestBoundaryIn())
                 return Scan::Pending;
-            const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(m_before, buffer, earlier, link.longestReply);
-            for (const QByteArray &late : e.frames) {
+            const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(m_before, buffer, scanAt, link.longestReply);
+            for (const QByteArray &late : e.frames)
                 passOver(late);
-                Found owed;
-                bool waiting = false;
-                const int paid = owedAnswered(late, owed, waiting);
-                if (paid >= 0) // answers come in order: those owed before it got none
-                    m_owed.erase(m_owed.begin(), m_owed.begin() + paid + 1);
-            }
             m_before.remove(0, e.beforeUsed);
             at = e.afterUsed;
             if (e.pending) {
                 buffer.remove(0, at);
                 return Scan::Pending;
             }
-            m_lookBack = false;
-            m_before.clear();
+            forgetLate();
         }
         for (;;) {
             const QByteArray view = QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at);
-            // An owed reply, known by its own shape, pays it and those owed
-            // before it, which got none.
-            Found owed;
-            bool owedWaiting = false;
-            const int paid = m_owed.isEmpty() ? -1 : owedAnswered(view, owed, owedWaiting);
-            if (paid >= 0) {
-                passOver(buffer.mid(at, owed.used));
-                at += owed.used;
-                m_owed.erase(m_owed.begin(), m_owed.begin() + paid + 1);
-                continue;
-            }
             const Found found = scanAt(view);
             switch (found.status) {
+            case Found::Unclosed:
+                // A reply of its typical length whose check fails: spoiled,
+                // unless more of it comes before the line is quiet.
+                if (!settling) {
+                    settling = true;
+                    failure = Found::Corrupt;
+                }
+                Q_FALLTHROUGH();
             case Found::NeedMore:
                 buffer.remove(0, at);
-                return Scan::Pending;
+                return settling ? Scan::Settling : Scan::Pending;
             case Found::Stale: // an answer of another shape
                 passOver(buffer.mid(at, found.used));
                 at += found.used;
                 continue;
             case Found::Reply:
-            case Found::Refused:
-                // This request's own answer: what is still owed got none (the
-                // end of the try forgets it).
                 buffer.remove(0, at);
-                if (found.status == Found::Refused) {
-                    failure = Found::Refused;
-                    return Scan::Rejected;
-                }
                 frame = QByteArray(found.frame.constData(), found.frame.size());
                 buffer.remove(0, found.used);
-                forgetOwed();
                 return Scan::Complete;
-            default:
+            case Found::Refused:
                 buffer.remove(0, at);
-                if (owedWaiting) // an owed reply may still be completing here
-                    return Scan::Pending;
-                failure = found.status;
+                failure = Found::Refused;
                 return Scan::Rejected;
+            case Found::Foreign:
+            case Found::Corrupt: {
+                // No reply of its own; it may yet begin at the next byte. A
+                // frame whose header tells its length goes whole.
+                if (!settling) {
+                    settling = true;
+                    failure = found.status;
+                }
+                const int skip = found.frame.isEmpty() ? 1 : qBound(1, found.used, view.size());
+                stray(view.constData(), skip);
+                at += skip;
+                continue;
+            }
             }
         }
     };
@@ -286,24 +254,24 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             Comm::appendWithin(m_before, bytes, lookBackBytes());
     };
     const auto giveUp = [&](QByteArray &buffer, Reply why) {
+        QByteArray shown = strayHead;
+        shown.append(buffer.left(LogText::ReceivedShown));
         qDebug().noquote() << (failure == Found::Corrupt ? QStringLiteral("Crc失败：") : QStringLiteral("读取失败："))
-                                  + LogText::receivedHex(buffer, hex);
-        if (why == Reply::LinkDown) {
-            forgetOwed();
-        } else if (why == Reply::TimedOut) {
-            // Late now, and so is anything owed before it.
-            m_owed.clear();
+                                  + LogText::receivedHex(shown.left(LogText::ReceivedShown), hex,
+                                                         strayBytes + buffer.size());
+        // A try whose wait ran out leaves its reply late. One that ended on
+        // what came (a refusal, or what was no reply, once the line was
+        // quiet) was answered, if wrongly; a dropped link has nothing to come.
+        if (why == Reply::TimedOut)
             startLookBack(buffer);
-        } else if (failure != Found::Refused) {
-            // Ended on what was no reply of its own: its reply may yet come.
-            m_owed.append({scanAt, deadline});
-            startLookBack(buffer);
-        } else {
-            forgetOwed(); // the module answered
-        }
+        else
+            forgetLate();
         buffer.clear();
     };
-    const Reply end = waitForReply(reader, deadline, giveUp, before);
+    // On a slow serial line the transport gathers a few characters before it
+    // passes bytes on: the quiet lasts at least as long as they take.
+    const qint64 settleMs = lineWaitMs(Timing::ms(Timing::RegisterSettle), 0, kGatheredChars);
+    const Reply end = waitForReply(reader, deadline, giveUp, before, settleMs);
     if (lateFrames > 1)
         qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(lateFrames - 1).arg(lateBytes);
     if (refused)

@@ -106,35 +106,33 @@ protected:
     // lower layer of transact() for families with a reader of their own.
     // `refused` (optional) tells a refusal (function | 0x80) from other failures.
     //
-    // The reply is the first frame that begins after its request reached the
-    // link; an instrument answers each request once, in order. What arrives
-    // after the request is judged at once, owed or not: a refusal, another
-    // unit's frame, a frame whose check fails and bytes that are no frame end
-    // the try, and a frame of another shape is passed over as a late answer.
-    // What a try leaves owed:
-    //   - A try that ends before its wait ran out on what is no reply of its
-    //     own (another unit's frame, a frame whose check fails, noise) leaves
-    //     its own reply owed, known by its shape (the try's scanner). A later
-    //     try whose request goes out within that wait passes over a frame
-    //     that an owed reply's shape finds complete (a reply or a refusal to
-    //     that request), and those owed before it, which got none: answers
-    //     come in order. While an owed reply may still be completing, bytes
-    //     that are no frame of the try's own wait for it. A frame of the
-    //     try's own shape that no owed reply's shape takes is its answer, and
-    //     nothing earlier is owed any more. Where the bytes that ended a try
-    //     were its reply, garbled, and a retry asks the same, this costs the
-    //     retry its wait, never a wrong value. A refusal is an answer: it
-    //     leaves nothing owed.
-    //   - A try whose wait ran out leaves its reply late: the next request's
-    //     try passes over every frame that began before that request, also
-    //     where its rest comes after it. A late reply that comes whole after
-    //     the next request is that request's: nothing in a frame tells the
-    //     two apart. So do owed replies whose wait has passed when the next
-    //     request goes out.
-    // While something is owed the bytes after a try's end are kept (the
-    // newest lookBackBytes()) until the next request, and the frames that
-    // began before it are found in them (RegisterFrame::earlierFrames). A new
-    // link owes nothing, and neither does one after a write of another kind.
+    // The reply is the first frame of the try's shape that begins after its
+    // request reached the link; an instrument answers each request once, in
+    // order. What comes after the request is judged at its front:
+    //   - the try's own reply is taken; a refusal ends the try at once;
+    //   - a whole frame of another shape with the reply behind it is a late
+    //     answer to an earlier request, and is passed over;
+    //   - anything else (bytes that are no frame, another unit's frame, a
+    //     frame whose check fails, also a reply of any length whose check
+    //     fails at its typical length) is no reply of the try's own. It is
+    //     most often the answer itself, spoiled or misaddressed on the way;
+    //     where it was noise, the answer is still coming. So the try does not
+    //     end at once: it goes on reading until the line has been quiet for
+    //     the settle time (RegisterSettle, longer on a slow serial line) or
+    //     its wait runs out, and takes its own reply where one
+    //     begins behind those bytes (looked for from each following byte;
+    //     a frame whose header tells its length goes whole). Otherwise the
+    //     try ends there, answered if wrongly: nothing of it is owed to a
+    //     later request.
+    // A try whose wait ran out leaves its reply late: the bytes after the try
+    // are kept (the newest lookBackBytes()) until the next request, and that
+    // request's try passes over every frame that began before it
+    // (RegisterFrame::earlierFrames), also where its rest comes after the
+    // request. A late reply that comes whole after the next request is that
+    // request's, and so is a reply that comes after the next request and
+    // more than the settle time behind what ended its own try: nothing in a
+    // frame tells them apart. A new link has no late reply, nor has one after
+    // a write of another kind.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
     // readFrame with a family's own scanner (frames of another layout), its
@@ -152,29 +150,14 @@ protected:
 private:
     // The bytes a look-back keeps: two of the longest replies on the wire.
     int lookBackBytes() const { return 2 * link.longestReply; }
-    // Clears the receive buffer for a request, keeping its bytes while
-    // something is owed (bufferMutex held).
+    // Clears the receive buffer for a request, keeping its bytes while a
+    // reply is late (bufferMutex held).
     void clearForRequest();
-    // Something is owed from here on; `bytes` came after the try's end.
+    // A reply is late from here on; `bytes` came after the try's end.
     void startLookBack(const QByteArray &bytes);
-    void forgetOwed();
+    void forgetLate();
 
-    // Which owed reply, oldest first, the frame at the front of `bytes`
-    // answers: the first whose shape finds its reply or a refusal there (its
-    // index; -1: none, and `waiting` tells whether one may still be
-    // completing there).
-    int owedAnswered(const QByteArray &bytes, RegisterFrame::Found &found, bool &waiting) const;
-
-    // What is owed on the link (see readFrame); bufferMutex guards all of it.
-    struct Owed {
-        RegisterFrame::ScanAt scanAt; // the reply's shape
-        QDeadlineTimer until;         // the end of its try's wait
-    };
-    // Replies of tries that ended before their wait ran out, oldest first;
-    // each stays until it comes, a later one's comes, or its wait has passed
-    // at a request (none is dropped for a count: the next would be taken for
-    // its own reply).
-    QList<Owed> m_owed;
+    // A reply is late on the link (see readFrame); bufferMutex guards all of it.
     bool m_lookBack = false;     // bytes since the last try's end are kept
     QByteArray m_before;         // those bytes, the newest lookBackBytes() of them
     quint64 m_lookBackWrite = 0; // the write of that try

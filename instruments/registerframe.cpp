@@ -262,6 +262,8 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
         return found(Found::Corrupt, n);
     if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
         return judge(bytes.left(n - 2), n, expect);
+    if (expect.typicalLength >= 2 && n >= expect.typicalLength + 2)
+        return found(Found::Unclosed, 0);
     return found(Found::NeedMore, 0);
 }
 
@@ -304,6 +306,7 @@ Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const S
             break;
         case Found::Foreign:
         case Found::Corrupt:
+        case Found::Unclosed: // its typical length is in, and no frame of it
             break;
         }
         ++at;

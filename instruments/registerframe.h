@@ -67,6 +67,10 @@ struct Expect {
     int function = -1;   // function code; -1: any. function | 0x80 is a refusal
     int otherFunction = -1; // a second function code the reply may carry (and its refusal); -1: none
     int length = -1;     // exact length; -1: any length the CRC closes, up to LongestFrame
+    // With any length (-1 above): the length the reply has when all is well
+    // (-1: not known). Once that many bytes and the CRC are in and no CRC
+    // closes, the frame is Unclosed rather than NeedMore.
+    int typicalLength = -1;
     bool byteCount = false; // byte 2 counts the bytes after it (the read-reply layout)
     QByteArray echo;     // bytes 1.. of the reply repeat these (an echoed request, its address left out)
 };
@@ -80,6 +84,8 @@ struct Found {
         Foreign,  // a frame from another unit address
         Refused,  // the module refused the request (function | 0x80); `frame` holds it
         Corrupt,  // bytes that are no frame: a wrong CRC, a bad MBAP header, more than any frame
+        Unclosed, // a reply of any length has its typical length and no CRC closes: its check
+                  // failed, unless it is a longer reply still coming (NeedMore but for that)
     } status = NeedMore;
     int used = 0;
     QByteArray frame; // address, function, data
@@ -113,9 +119,9 @@ using ScanAt = std::function<Found(const QByteArray &bytes)>;
 // the request. earlierFrames() walks `before` from its first byte: a complete
 // frame there (Reply, Stale, Refused: `scanAt` judges it, its rest taken from
 // `after` where it runs on) counts and is passed over whole; a position where
-// no frame can begin (Foreign, Corrupt) is passed over by one byte; a frame
-// that may still be completing (NeedMore) stops the walk until more bytes come
-// after the request (`pending`). Its rest would come first after the request:
+// no frame can begin (Foreign, Corrupt, Unclosed) is passed over by one byte;
+// a frame that may still be completing (NeedMore) stops the walk until more
+// bytes come after the request (`pending`). Its rest would come first after the request:
 // where a whole frame of its own begins there instead (several frames never
 // pass as one), or more than `reach` bytes came, no frame begins at that
 // position and it is passed over too. Frames in `after` are no concern of this:

@@ -97,13 +97,15 @@ bool CollectionM320::sendTrigger()
 CollectionM320::Scan CollectionM320::collectScan(QStringList &values)
 {
     // Any length the CRC closes: a reply with the wrong number of values is
-    // known as soon as it is complete, not only when the wait runs out. The
-    // values come behind the trigger's function 06 or, from other modules, in
-    // the layout of a read reply (function 03): both are the scan.
+    // known as soon as it is complete, not only when the wait runs out. One
+    // of the table's length whose CRC fails is spoiled once nothing more
+    // comes. The values come behind the trigger's function 06 or, from other
+    // modules, in the layout of a read reply (function 03): both are the scan.
     RegisterFrame::Expect expect;
     expect.address = moduleUnit();
     expect.function = 0x06;
     expect.otherFunction = 0x03;
+    expect.typicalLength = M320::trigger(channelTable.size()).replyBytes();
     QByteArray frame;
     if (readFrame(expect, frame, scanWaitMs()) != Reply::Complete)
         return Scan::Failed;

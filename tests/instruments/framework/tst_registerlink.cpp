@@ -50,6 +50,7 @@ QString statusName(Found::Status s)
     case Found::Foreign: return "Foreign";
     case Found::Refused: return "Refused";
     case Found::Corrupt: return "Corrupt";
+    case Found::Unclosed: return "Unclosed";
     }
     return "?";
 }
@@ -222,6 +223,23 @@ private slots:
                                                                 << QStringList{"Refused:5"};
         QTest::newRow("either function: late answer ahead") << rtu("0506000a0001") + reply << false << low << either
                                                             << QStringList{"Stale:8", "Reply:9"};
+        // With the length a reply has when all is well: one of that length
+        // whose CRC fails is known as soon as it is in; one of another length
+        // is still taken when its CRC closes.
+        Expect typical = either;
+        typical.typicalLength = 7;
+        QByteArray spoiled = rtu("050604000a0014");
+        spoiled[8] = char(spoiled.at(8) ^ 0x01);
+        QTest::newRow("typical length: the reply") << rtu("050604000a0014") << false << low << typical
+                                                   << QStringList{"Reply:9"};
+        QTest::newRow("typical length: all but the CRC") << spoiled.left(7) << false << low << typical
+                                                         << QStringList{"NeedMore:0"};
+        QTest::newRow("typical length: its CRC fails") << spoiled << false << low << typical
+                                                       << QStringList{"Unclosed:0"};
+        QTest::newRow("typical length: a longer reply") << rtu("050608000a00140000001e") << false << low << typical
+                                                        << QStringList{"Reply:13"};
+        QTest::newRow("typical length: a shorter reply") << rtu("0506020005") << false << low << typical
+                                                         << QStringList{"Reply:7"};
 
         Expect probe;
         probe.function = 3;
@@ -324,6 +342,12 @@ private slots:
         any.address = 5;
         QTest::newRow("any length: an unclosed frame, then a frame of its own")
             << broken << rtu("0506000a0001") << false << any << "0 9 0 done";
+        // A frame of the typical length whose CRC fails, across the request:
+        // no frame begins there, whatever comes after it.
+        Expect typical = any;
+        typical.typicalLength = 7;
+        QTest::newRow("typical length: a frame whose CRC fails, across the request")
+            << broken.left(5) << broken.mid(5) + QByteArray::fromHex("01") << false << typical << "0 5 0 done";
     }
     void earlierFrames()
     {
@@ -544,248 +568,134 @@ private slots:
         QCOMPARE(sim->requestCount(), requests);
     }
 
-    // Whatever a try leaves owed, what comes after the next request is judged
-    // at once: a frame whose CRC fails ends that try at once (the reply wait
-    // pinned far longer than "at once") after a try whose wait ran out, after
-    // one that ended on noise, after a frame taken and after a refusal. A new
-    // link owes nothing: its address probe takes the first answer, where a
-    // reply still owed from the old link would have it passed over.
-    void aBadFrameEndsATryAtOnce_data()
-    {
-        QTest::addColumn<QString>("after");
-        QTest::newRow("a time-out") << "a time-out";
-        QTest::newRow("a try ended on noise") << "noise";
-        QTest::newRow("a frame taken") << "a frame taken";
-        QTest::newRow("a refusal") << "a refusal";
-        QTest::newRow("a try ended on noise, then a new link") << "a new link";
-    }
-    void aBadFrameEndsATryAtOnce()
-    {
-        QFETCH(QString, after);
-        makeModule(Crc::LowFirst, false);
-        module->registers().restrictTo(0x0001, 0x60);
-        QVERIFY(openPty());
-        if (after == "a time-out") {
-            Timing::override(Timing::RegisterReplyWait, 150);
-            sim->setFaults(Sim::Faults::silence());
-            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        } else if (after == "noise" || after == "a new link") {
-            // Before a new link: a read whose reply has the address probe's
-            // shape, and nothing comes that could pay it.
-            Sim::Faults noise = Sim::Faults::led(QByteArray::fromHex("ff00a5"));
-            noise.ignoreNext = after == "a new link" ? 1 : 0;
-            sim->setFaults(noise);
-            if (after == "a new link")
-                QCOMPARE(exchange("050300100001", Shape::read(2)), QString("-"));
-            else
-                QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-            QVERIFY(sim->waitForRequests(2));
-        } else if (after == "a frame taken") {
-            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
-        } else {
-            QCOMPARE(exchange("050300f00001", Shape::read(2)), QString("-"));
-        }
-        if (after == "a new link") {
-            QVERIFY(driver->closeNow());
-            sim->setFaults(Sim::Faults());
-            QVERIFY(Sim::onWorker([&] { return driver->open(QStringLiteral("串口"), sim->ptyPath(), "9600"); }));
-        }
-        sim->setFaults(Sim::Faults::badCrc());
-        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
-    }
-
-    // A try that ends on what is no reply of its own (noise, another unit's
-    // frame, a frame whose CRC fails) leaves its reply owed: the next try
-    // passes over the frames still owed before it takes one. The module takes
-    // 300 ms between answers, so the first try's reply comes after the second
-    // try's request, and the second try's reply after the next exchange's
-    // request where that reply is taken for the second try's: an exchange
-    // that follows at once must get its own values. Where the bytes were the
-    // module's only answer (its reply garbled, no other coming) the next try
-    // loses its wait; the third is right.
-    void earlierRepliesArePassedOver_data()
+    // What comes after a request that is no reply of its own (a spoiled
+    // reply, one under another unit's address, noise) costs the exchange one
+    // more try and the settle time, never a try's wait (pinned far longer),
+    // also after a try whose wait ran out; the next exchange at once gets its
+    // own reply. Over Modbus TCP a spoiled frame is one whose header names
+    // another protocol.
+    void whatIsNoReplyCostsOnlyTheSettle_data()
     {
         QTest::addColumn<bool>("tcpFraming");
-        QTest::addColumn<QString>("lead");
-        QTest::addColumn<int>("tries");
-        QTest::addColumn<int>("requests");
-        QByteArray badCrc = rtu("050304000a0014");
-        badCrc[8] = char(badCrc.at(8) ^ 0x01);
-        // Modbus TCP has no CRC: its garbled frame has a header of protocol 1.
-        const QByteArray badHeader = QByteArray::fromHex("000000010007050304000a0014");
-        const auto hex = [](const QByteArray &b) { return QString::fromLatin1(b.toHex()); };
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reply");
         for (const bool tcp : {false, true}) {
             const QString framing = tcp ? "Modbus TCP: " : "RTU: ";
             const auto row = [&](const char *what) -> QTestData & {
-                return QTest::newRow(qPrintable(framing + what)) << tcp;
+                return QTest::newRow(qPrintable(framing + what)) << tcp << QString::fromLatin1(what);
             };
-            row("noise") << "ff00a5c3d2e1" << 2 << 2;
-            row("another unit's frame") << hex(tcp ? mbap("060304000a0014") : rtu("060304000a0014")) << 2 << 2;
-            row("a frame whose check fails") << hex(tcp ? badHeader : badCrc) << 2 << 2;
-            row("the reply garbled, no other coming") << hex(tcp ? badHeader : badCrc) << 3 << 3;
+            row("a spoiled reply") << "050304000a0014";
+            row("a reply under another unit's address") << "050304000a0014";
+            row("noise whose reply never comes") << "050304000a0014";
+            row("a spoiled reply after a time-out") << "050304000a0014";
+            row("every reply spoiled") << "-";
         }
     }
-    void earlierRepliesArePassedOver()
+    void whatIsNoReplyCostsOnlyTheSettle()
     {
         QFETCH(bool, tcpFraming);
-        QFETCH(QString, lead);
-        QFETCH(int, tries);
-        QFETCH(int, requests);
+        QFETCH(QString, what);
+        QFETCH(QString, reply);
         makeModule(Crc::LowFirst, tcpFraming);
         QVERIFY(openTcp());
+        if (what.endsWith("after a time-out")) {
+            Timing::override(Timing::RegisterReplyWait, 150);
+            sim->setFaults(Sim::Faults::silence());
+            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        }
         sim->clearRequests();
-        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex(lead.toLatin1()));
-        faults.replyGapMs = 300;
-        faults.ignoreNext = tries - 2; // the garbled reply was the only answer
+        Sim::Faults faults;
+        if (what.startsWith("a spoiled reply"))
+            faults.spoilNext = 1;
+        else if (what == "every reply spoiled")
+            faults.badChecksum = true;
+        else
+            faults = Sim::Faults::led(what.startsWith("noise") ? QByteArray::fromHex("ff00a5c3d2e1")
+                                      : tcpFraming        ? mbap("060304000a0014")
+                                                          : rtu("060304000a0014"));
+        faults.ignoreNext = faults.lead.isEmpty() ? 0 : 1; // the led bytes are the only answer
         sim->setFaults(faults);
-        QCOMPARE(exchange("050300100002", Shape::read(4), tries), QString("050304000a0014"));
-        QCOMPARE(sim->requestCount(), requests);
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4), 2), reply);
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(sim->requestCount(), 2);
+        sim->setFaults(Sim::Faults());
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+    }
+
+    // A try goes on reading behind what is no reply of its own (noise,
+    // another unit's frame, a frame whose check fails) and takes its own
+    // reply that comes behind it, here 300 ms later, with its one request;
+    // exchanges that follow at once get their own replies. A frame whose
+    // header tells its length goes whole: one of another unit holding what
+    // reads as a frame of ours is no reply.
+    void aReplyBehindWhatIsNoReplyIsTaken_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QByteArray>("lead");
+        QByteArray badCrc = rtu("050304000a0014");
+        badCrc[8] = char(badCrc.at(8) ^ 0x01);
+        const QByteArray badHeader = QByteArray::fromHex("000000010007050304000a0014");
+        const QByteArray noise = QByteArray::fromHex("ff00a5c3d2e1");
+        QTest::newRow("RTU: noise") << false << noise;
+        QTest::newRow("RTU: another unit's frame") << false << rtu("060304000a0014");
+        QTest::newRow("RTU: a frame whose check fails") << false << badCrc;
+        QTest::newRow("RTU: the unit's address, then noise") << false << QByteArray::fromHex("05") + noise;
+        QTest::newRow("Modbus TCP: noise") << true << noise;
+        QTest::newRow("Modbus TCP: another unit's frame") << true << mbap("060304000a0014");
+        QTest::newRow("Modbus TCP: a frame whose check fails") << true << badHeader;
+        QTest::newRow("Modbus TCP: another unit's frame holding one of ours")
+            << true << mbap("06030e000000000007050304006300c800");
+    }
+    void aReplyBehindWhatIsNoReplyIsTaken()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QByteArray, lead);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterSettle, 2000); // far beyond the 300 ms and a stall
+        Timing::override(Timing::RegisterReplyWait, 10000);
+        sim->clearRequests();
+        Sim::Faults faults = Sim::Faults::led(lead);
+        faults.replyDelayMs = 300;
+        sim->setFaults(faults);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        QCOMPARE(sim->requestCount(), 1);
         module->registers().set(0x10, 11);
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
         module->registers().set(0x10, 12);
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000c0014"));
     }
 
-    // An owed reply is known by its own shape: a request of another shape
-    // that follows at once gets its own reply, whether the owed one comes
-    // ahead of it (a read of two registers ahead of a read of one) or never;
-    // once it has, nothing older is owed.
-    void owedRepliesAreKnownByTheirShape_data()
-    {
-        QTest::addColumn<bool>("owedComes");
-        QTest::newRow("the owed reply comes ahead of the next one") << true;
-        QTest::newRow("the owed reply never comes") << false;
-    }
-    void owedRepliesAreKnownByTheirShape()
-    {
-        QFETCH(bool, owedComes);
-        makeModule(Crc::LowFirst, false);
-        QVERIFY(openPty());
-        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("ff00a5"));
-        faults.replyDelayMs = 200; // after the next request
-        faults.ignoreNext = owedComes ? 0 : 1;
-        sim->setFaults(faults);
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        QCOMPARE(exchange("050300100001", Shape::read(2)), QString("050302000a"));
-        // Its own answer came: nothing older is owed, and a read of the first
-        // shape at once takes its own reply.
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
-    }
-
-    // However many tries in a row end on noise, each one's reply stays owed
-    // until it comes: nine tries here, then their nine replies (other values)
-    // after the next exchange's request and ahead of its own reply, which that
-    // exchange takes.
-    void everyOwedReplyIsKept()
+    // The line is quiet only once what the transport passed on has reached
+    // the driver: while the event loop that delivers it is held (this thread
+    // takes no event) far longer than the settle time, the reply that came
+    // behind the noise meanwhile is not given up on, and is taken once in.
+    void quietOnlyOnceAllIsIn()
     {
         makeModule(Crc::LowFirst, false);
         QVERIFY(openPty());
-        Timing::override(Timing::RegisterReplyWait, 3000);
-        sim->clearRequests();
-        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("ff00a5"), 9);
-        faults.ignoreNext = 9;
-        sim->setFaults(faults);
-        QCOMPARE(exchange("050300100002", Shape::read(4), 9), QString("-"));
-        QCOMPARE(sim->requestCount(), 9);
-        Sim::Faults late = Sim::Faults::led(rtu("050304006300c8").repeated(9));
-        late.replyDelayMs = 500;
-        sim->setFaults(late);
-        module->registers().set(0x10, 11);
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
-    }
-
-    // A reply owed is paid by the answer that comes before the next request
-    // goes out: while the family pauses before its next try, or while it
-    // waits unread at the link as that request goes out; and by one that
-    // comes after it, also in one piece with the next try's own reply. One
-    // that never comes lapses with its try's wait: a request after it takes
-    // its own reply. Each time the first try ends on noise, and the second
-    // exchange gets its reply (passed over for the first try's, it would run
-    // out).
-    void anOwedReplyIsPaidOrLapses_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("paid during the pause before the next try") << "pause";
-        QTest::newRow("paid in one piece with the next try's reply") << "one piece";
-        QTest::newRow("paid while unread at the link as the next request goes out") << "unread";
-        QTest::newRow("lapsed with its wait") << "lapsed";
-    }
-    void anOwedReplyIsPaidOrLapses()
-    {
-        QFETCH(QString, how);
-        makeModule(Crc::LowFirst, false);
-        QVERIFY(openPty());
-        sim->clearRequests();
+        Timing::override(Timing::RegisterSettle, 2000);
+        Timing::override(Timing::RegisterReplyWait, 20000);
         const QByteArray noise = QByteArray::fromHex("ff00a5");
-        const QString reply("050304000a0014");
-        if (how == "pause") {
-            Sim::Faults faults = Sim::Faults::led(noise);
-            faults.replyDelayMs = 50;
-            sim->setFaults(faults);
-            QCOMPARE(Sim::onWorker([&] {
-                         QByteArray got;
-                         return driver->transact("050300100002", Shape::read(4), got, 2, -1, 400)
-                                    ? QString::fromLatin1(got.toHex())
-                                    : QString("-");
-                     }),
-                     reply);
-            QCOMPARE(sim->requestCount(), 2);
-            return;
-        }
-        if (how == "one piece") {
-            // Both replies reach the link while the transport is held, and
-            // are read as one.
-            Sim::Faults faults = Sim::Faults::led(noise);
-            faults.replyDelayMs = 300;
-            sim->setFaults(faults);
-            Comm *comm = driver->transportObject();
-            Sim::WorkerCall<QString> call([&] {
-                QByteArray got;
-                return driver->transact("050300100002", Shape::read(4), got, 2) ? QString::fromLatin1(got.toHex())
-                                                                                 : QString("-");
-            });
-            QVERIFY(sim->waitForRequests(2));
-            TestSupport::TransportHold hold(comm);
-            QVERIFY(hold.waitHeld());
-            QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= 2 * 9; }, 10000));
-            hold.release();
-            QCOMPARE(call.result(), reply);
-            return;
-        }
-        // The first exchange ends on the noise, and the module says nothing else.
         Sim::Faults faults = Sim::Faults::led(noise);
-        faults.ignoreNext = 1;
+        faults.replyDelayMs = 200;
         sim->setFaults(faults);
-        if (how == "lapsed")
-            Timing::override(Timing::RegisterReplyWait, 300);
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        QVERIFY(sim->waitForRequests(1));
-        if (how == "lapsed") {
-            QTest::qWait(2 * 300);
-            QCOMPARE(exchange("050300100002", Shape::read(4)), reply);
-            return;
-        }
         Comm *comm = driver->transportObject();
-        const QByteArray late = rtu(reply.toLatin1().constData());
-        // Its answer after all, held unread at the link until the next
-        // request is queued: the transport handles that write first.
-        TestSupport::TransportHold hold(comm);
-        QVERIFY(hold.waitHeld());
-        sim->inject(late);
-        QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= late.size(); }, 10000));
-        TestSupport::WriteCount written(driver.get());
+        const quint64 passed = comm->bytesPassedOn();
         Sim::WorkerCall<QString> call([&] {
             QByteArray got;
             return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
                                                                           : QString("-");
         });
-        QVERIFY(QTest::qWaitFor([&] { return written.writes() > 0; }, 10000));
-        hold.release();
-        QCOMPARE(call.result(), reply);
+        QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() >= passed + noise.size(); }, 10000));
+        QCoreApplication::processEvents(); // the noise reaches the driver, no more
+        QVERIFY(TestSupport::waitPassedOn(comm, passed + noise.size() + 9));
+        QThread::msleep(3000);
+        QCOMPARE(call.result(), QString("050304000a0014"));
     }
 
     // A late reply whose head reached the transport before the next request

@@ -401,6 +401,12 @@ QByteArray ModbusInstrument::corruptChecksum(QByteArray reply)
         reply[reply.size() - 2] = char(~quint8(reply.at(reply.size() - 2)));
         return reply;
     }
+    // Modbus TCP carries no checksum: its spoiled frame is one whose header
+    // names another protocol.
+    if (reply.size() >= 6 && m_framing == Framing::Tcp) {
+        reply[3] = char(quint8(reply.at(3)) ^ 0x01);
+        return reply;
+    }
     return Instrument::corruptChecksum(reply);
 }
 
@@ -702,7 +708,17 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         const qint64 delayMs = (earliest - monotonicNs() + 999999) / 1000000;
         f.replyDelayMs = int(qMax<qint64>(f.replyDelayMs, delayMs));
     }
-    if (f.badChecksum)
+    bool spoil = f.badChecksum;
+    {
+        QMutexLocker lock(&mutex);
+        ++repliesSinceFaults;
+        if (faults.spoilNext > 0) {
+            --faults.spoilNext;
+            spoil = true;
+        }
+        spoil = spoil || (f.spoilEvery > 0 && repliesSinceFaults % f.spoilEvery == 0);
+    }
+    if (spoil)
         reply = m_instrument->corruptChecksum(reply);
     reply.append(f.trailer);
     bool straddle = false;
@@ -1020,6 +1036,7 @@ void Simulator::setFaults(const Faults &faults)
     {
         QMutexLocker lock(&m_host->mutex);
         m_host->faults = faults;
+        m_host->repliesSinceFaults = 0;
         if (!faults.flood.isEmpty())
             m_host->floodOn = true; // no reply from now on; a flood that ends says so itself
     }

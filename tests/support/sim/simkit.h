@@ -37,7 +37,7 @@
 // Fault modes (Faults, set at any time with setFaults(); applied to each reply
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
-// time-out), a late reply whose rest comes only after the next request (its
+// time-out), a broken checksum on every reply, the next few or every n-th, a late reply whose rest comes only after the next request (its
 // head before that request, its tail ahead of that request's own reply),
 // bytes that are no reply right after a request, ahead of its reply, a pace
 // between replies, a bad checksum, byte pacing at a baud rate, a link dropped on the n-th
@@ -97,8 +97,8 @@ public:
     virtual int requestLength(const QByteArray &pending);
     // The reply to one request; empty for no reply.
     virtual QByteArray reply(const QByteArray &request) = 0;
-    // The reply with a broken checksum (fault mode badChecksum). Default: the
-    // last byte inverted.
+    // The reply with a broken checksum (fault modes badChecksum, spoilNext,
+    // spoilEvery). Default: the last byte inverted.
     virtual QByteArray corruptChecksum(QByteArray reply);
     // Forgets what an instrument loses when it is switched off and on
     // (Simulator::switchOn). Default: nothing.
@@ -233,6 +233,8 @@ struct Faults {
     QList<int> chunkSizes;       // split each reply into chunks of these sizes (the last one repeats)
     int chunkGapMs = 0;          // pause between chunks
     bool badChecksum = false;    // replies go out with a broken checksum
+    int spoilNext = 0;           // the replies to the next n requests go out with a broken checksum
+    int spoilEvery = 0;          // so does every n-th reply from these faults on (the n-th, the 2n-th, ...)
     int baudRate = 0;            // pace every byte at 10 bits per byte at this rate (0: no pacing)
     int dropOnRequest = 0;       // drop the link when request n (counted from 1) arrives; 0: never
     // A late reply across the next request: the replies to the next
@@ -275,6 +277,7 @@ struct Faults {
     // The first `headBytes` at once, the rest `gapMs` later (a reply across a time-out).
     static Faults splitAt(int headBytes, int gapMs) { return chunked({headBytes, 1 << 30}, gapMs); }
     static Faults badCrc() { Faults f; f.badChecksum = true; return f; }
+    static Faults spoiled(int every) { Faults f; f.spoilEvery = every; return f; }
     static Faults paced(int baud) { Faults f; f.baudRate = baud; return f; }
     static Faults dropOn(int request) { Faults f; f.dropOnRequest = request; return f; }
     static Faults straddling(int headBytes, int requests = 1)
