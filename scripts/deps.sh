@@ -6,7 +6,7 @@ DAQ_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev
   libqt5charts5-dev qtconnectivity5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libxlsxwriter-dev fonts-noto-cjk qttranslations5-l10n
-  python3 python3-pymodbus python3-aiosmtpd python3-openpyxl poppler-utils openssl xvfb
+  python3 python3-pymodbus python3-aiosmtpd python3-openpyxl poppler-utils openssl xvfb git
 )
 
 daq_install_deps() {

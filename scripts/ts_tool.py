@@ -12,11 +12,13 @@
                                    or CJK punctuation, or other punctuation outside ASCII
                                    (curly quotes, the ellipsis character); exit 1 if any
   ts_tool.py merge BASE OURS THEIRS
-                                   git merge driver: OURS becomes the union of both sides'
-                                   entries (a finished text wins over an unfinished one,
-                                   OURS wins where both are finished); scripts/translations
-                                   then drops what the code no longer has
+                                   git merge driver, entry by entry (context, source and
+                                   comment) against the common BASE: what one side changed,
+                                   added or removed is kept; where both sides changed an entry
+                                   differently OURS holds both versions between conflict
+                                   markers and the exit status is 1
 """
+import copy
 import sys
 import unicodedata
 import xml.etree.ElementTree as ET
@@ -140,40 +142,123 @@ def english(path):
     return 1 if bad else 0
 
 
-def merge(base, ours, theirs):
-    mine = load(ours)
-    other = load(theirs)
-    root = mine.getroot()
-    contexts = {}
+def entries(path):
+    """The file's contexts in order, each with its messages in order, keyed by
+    (context, source, comment); an empty or missing file has none."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            if not f.read().strip():
+                return None, []
+        root = load(path).getroot()
+    except FileNotFoundError:
+        return None, []
+    contexts = []
     for ctx in root.iter("context"):
-        contexts[ctx.findtext("name") or ""] = ctx
+        name = ctx.findtext("name") or ""
+        contexts.append((name, [((name, m.findtext("source"), m.findtext("comment")), m) for m in ctx.iter("message")]))
+    return root, contexts
 
-    def finished(msg):
-        tr = msg.find("translation")
-        return tr is not None and tr.get("type") is None and (tr.text or "").strip() != ""
 
-    for octx in other.getroot().iter("context"):
-        name = octx.findtext("name") or ""
-        ctx = contexts.get(name)
-        if ctx is None:
-            root.append(octx)
-            contexts[name] = octx
+def canon(el):
+    """What an entry says, whitespace between elements aside."""
+    return (el.tag, tuple(sorted(el.attrib.items())), (el.text or "").strip() if len(el) else (el.text or ""),
+            tuple(canon(c) for c in el))
+
+
+def ordered(first, second):
+    """The keys of `first` in its order, and those only `second` has after the
+    key they follow there (at the front when none of those is in `first`)."""
+    out = list(first)
+    have = set(out)
+    after = None
+    for key in second:
+        if key in have:
+            after = key
             continue
-        existing = {}
-        for msg in ctx.iter("message"):
-            existing[(msg.findtext("source"), msg.findtext("comment"))] = msg
-        for omsg in list(octx.iter("message")):
-            key = (omsg.findtext("source"), omsg.findtext("comment"))
-            msg = existing.get(key)
-            if msg is None:
-                ctx.append(omsg)
-                existing[key] = omsg
-            elif not finished(msg) and finished(omsg):
-                ctx.remove(msg)
-                ctx.append(omsg)
-                existing[key] = omsg
-    save(mine, ours)
-    return 0
+        at = out.index(after) + 1 if after is not None else 0
+        out.insert(at, key)
+        have.add(key)
+        after = key
+    return out
+
+
+def merge(base, ours, theirs):
+    try:
+        _, base_ctx = entries(base)
+        root, our_ctx = entries(ours)
+        their_root, their_ctx = entries(theirs)
+    except ET.ParseError as e:
+        print(f"ts_tool.py merge: a side is no translation source ({e}); nothing merged", file=sys.stderr)
+        return 1
+    if root is None:
+        root = their_root
+    if root is None:
+        return 0
+    b = {k: m for _, msgs in base_ctx for k, m in msgs}
+    o = {k: m for _, msgs in our_ctx for k, m in msgs}
+    t = {k: m for _, msgs in their_ctx for k, m in msgs}
+
+    def same(x, y):
+        return (x is None and y is None) or (x is not None and y is not None and canon(x) == canon(y))
+
+    # What each entry becomes: a message, None (removed) or a conflict.
+    result = {}
+    conflicts = []
+    for key in set(o) | set(t):
+        mine, other, was = o.get(key), t.get(key), b.get(key)
+        if same(mine, other) or same(other, was):
+            result[key] = mine
+        elif same(mine, was):
+            result[key] = other
+        else:
+            result[key] = ("conflict", len(conflicts))
+            conflicts.append((key, mine, other))
+
+    contexts = ordered([n for n, _ in our_ctx], [n for n, _ in their_ctx])
+    our_keys = {n: [k for k, _ in msgs] for n, msgs in our_ctx}
+    their_keys = {n: [k for k, _ in msgs] for n, msgs in their_ctx}
+    out = ET.Element("TS", root.attrib)
+    out.text = "\n"
+    for name in contexts:
+        keys = [k for k in ordered(our_keys.get(name, []), their_keys.get(name, [])) if result.get(k) is not None]
+        if not keys:
+            continue
+        ctx = ET.SubElement(out, "context")
+        ctx.text = "\n    "
+        ctx.tail = "\n"
+        ET.SubElement(ctx, "name").text = name
+        for key in keys:
+            value = result[key]
+            if isinstance(value, tuple):
+                msg = ET.Element("daq-ts-conflict", {"n": str(value[1])})
+            else:
+                msg = copy.deepcopy(value)
+            ctx.append(msg)
+        children = list(ctx)
+        for i, child in enumerate(children):
+            last = i + 1 == len(children)
+            # Conflict markers start their lines.
+            next_conflict = not last and children[i + 1].tag == "daq-ts-conflict"
+            child.tail = "\n" if last or next_conflict else "\n    "
+    body = ET.tostring(out, encoding="unicode")
+
+    def shown(msg):
+        if msg is None:
+            return "    (removed)\n"
+        msg = copy.deepcopy(msg)
+        msg.tail = ""
+        return "    " + ET.tostring(msg, encoding="unicode") + "\n"
+
+    for n, (_, mine, other) in enumerate(conflicts):
+        block = "<<<<<<< ours\n" + shown(mine) + "=======\n" + shown(other) + ">>>>>>> theirs"
+        body = body.replace(f'<daq-ts-conflict n="{n}" />', block, 1)
+    with open(ours, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
+        f.write(body)
+        f.write("\n")
+    for key, _, _ in conflicts:
+        print(f"ts_tool.py merge: both sides changed the entry {key[1]!r} of {key[0]}", file=sys.stderr)
+    return 1 if conflicts else 0
 
 
 def main():

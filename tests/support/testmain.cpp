@@ -71,9 +71,12 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments();
     QString only;
     if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
-        for (const auto &entry : registry())
-            if (entry.first == args.at(1))
+        for (const auto &entry : registry()) {
+            if (entry.first == args.at(1)) {
                 only = args.takeAt(1);
+                break;
+            }
+        }
     }
 
     const QString start = QDir::currentPath();

@@ -20,8 +20,12 @@
 #include "instruments/k60/k60timing.h"
 #include "instruments/m310/m310timing.h"
 #include "instruments/m320/m320timing.h"
+#include "../m320/m420records.h"
 #include "m320sim.h"
+#include "m420sim.h"
 #include "m450sim.h"
+#include "m580records.h"
+#include "m580sim.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -268,8 +272,72 @@ private:
     std::unique_ptr<Collection> m_driver{createCollection(QStringLiteral("M320"))};
 };
 
+// A module of the device-information register families (the M420, which
+// is reached over a serial port only, and the M580) behind a driver from the
+// factory, with the module answering at address 5.
+template <class Module>
+class InfoModule : public RegisterPeer
+{
+public:
+    InfoModule(const QString &model, const ChannelRecord &channel)
+        : m_driver(createCollection(model))
+        , m_channel(channel)
+    {
+    }
+    ~InfoModule() override
+    {
+        if (m_driver->isOpen())
+            m_driver->closeNow();
+    }
+    Sim::Simulator &sim() override { return m_sim; }
+    Collection *driver() override { return m_driver.get(); }
+    bool open(const QString &transport) override
+    {
+        const bool pty = transport == QLatin1String("pty");
+        const QString type = pty ? QStringLiteral("串口") : QStringLiteral("网络");
+        const QString address = pty ? m_sim.startPty() : QStringLiteral("127.0.0.1");
+        const QString third = pty ? QStringLiteral("9600") : QString::number(m_sim.startTcp());
+        Collection *d = m_driver.get();
+        const ChannelRecord channel = m_channel;
+        return Sim::onWorker([=] { return d->open(type, address, third) && d->configureChannels("标准", {channel}); });
+    }
+    QString value(int n) const override { return QStringLiteral("%1.5000000000").arg(20 + n); }
+
+protected:
+    std::shared_ptr<Module> m_module = std::make_shared<Module>(0x05);
+
+private:
+    Sim::Simulator m_sim{m_module};
+    std::unique_ptr<Collection> m_driver;
+    const ChannelRecord m_channel;
+};
+
+class M420Module : public InfoModule<M420Sim::Module>
+{
+public:
+    M420Module()
+        : InfoModule(QStringLiteral("M420"), M420Test::channel(QStringLiteral("101")))
+    {
+    }
+    void setReading(int n) override { m_module->setValue(1, 20.5f + float(n)); }
+};
+
+class M580Module : public InfoModule<M580Sim::Module>
+{
+public:
+    M580Module()
+        : InfoModule(QStringLiteral("M580"), M580Test::channel(QStringLiteral("101")))
+    {
+    }
+    void setReading(int n) override { m_module->setTemperature(1, 20.5 + n); }
+};
+
 std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
 {
+    if (model == QLatin1String("M420"))
+        return std::make_unique<M420Module>();
+    if (model == QLatin1String("M580"))
+        return std::make_unique<M580Module>();
     if (model == QLatin1String("1586A"))
         return std::make_unique<Scanner1586A>();
     if (model == QLatin1String("159XA"))
@@ -311,13 +379,15 @@ constexpr int HeldReplyDelayMs = 300;
 const QByteArray Noise("~*");
 
 // Bytes that are no frame of any register family's framing, long enough for a
-// Modbus TCP header: a try ends on them at once.
+// Modbus TCP header.
 const QByteArray FrameNoise = QByteArray::fromHex("ff00a5c3d2e1");
-// How long a register module takes between answers in the rows where the
-// next request's reply comes behind bytes that are no reply: its first try's
-// reply then comes after its next try's request, and that try's reply after
-// the next read's request, well within a read's wait (a second).
-constexpr int AnswerGapMs = 250;
+// Where a request's reply comes behind bytes that are no reply: how far
+// behind, and how long the module takes between answers from then on.
+constexpr int BehindMs = 20;
+// How long a register try reads on after what is no reply, until the line is
+// quiet, in the rows where a reply comes behind it: far beyond BehindMs and a
+// loaded machine's stall.
+constexpr int SettleMs = 1000;
 
 // A register frame as another unit sends it, and one whose check fails, made
 // from a frame of the link's framing: Modbus TCP (a header announcing the
@@ -383,6 +453,7 @@ class TstLateReplies : public TransportTest::TestClass
         Timing::override(Timing::Fluke159xContinuousStart, 10);
         Timing::override(Timing::K60ReadRetryPause, 20);
         Timing::override(Timing::CommLineQuiet, LineQuietMs);
+        Timing::override(Timing::RegisterSettle, SettleMs);
     }
 
     // The script of a row, step by step, against the peer; each read's step
@@ -403,9 +474,11 @@ class TstLateReplies : public TransportTest::TestClass
     // "reopen": the link is closed and opened again (a new TCP connection
     // brings the greeting again, and it stops before the first request);
     // "noise first", "other unit first", "bad frame first" (register
-    // families): the next request's reply comes behind noise, another unit's
-    // frame or a frame whose check fails, and from then on the module takes
-    // AnswerGapMs between answers.
+    // families): the next request's reply comes BehindMs behind noise,
+    // another unit's frame or a frame whose check fails, and from then on the
+    // module takes BehindMs between answers; "silent, then noise first": the
+    // next request gets noise alone, the one after it noise and its reply
+    // BehindMs behind.
     void runScript(const QString &model, const Sim::Faults &atStart, const QStringList &script)
     {
         QFETCH_GLOBAL(QString, transport);
@@ -489,11 +562,16 @@ class TstLateReplies : public TransportTest::TestClass
                 const QByteArray frame = answerAgain(peer->sim());
                 QVERIFY(!frame.isEmpty());
                 Sim::Faults faults = atStart;
-                faults.lead = step == QLatin1String("noise first")        ? FrameNoise
+                faults.lead = step.endsWith(QLatin1String("noise first"))  ? FrameNoise
                               : step == QLatin1String("other unit first") ? fromOtherUnit(frame)
                                                                           : failingCheck(frame);
                 faults.leadNext = 1;
-                faults.replyGapMs = AnswerGapMs;
+                faults.replyDelayMs = BehindMs;
+                faults.replyGapMs = BehindMs;
+                if (step.startsWith(QLatin1String("silent"))) {
+                    faults.ignoreNext = 1;
+                    faults.leadNext = 2;
+                }
                 peer->sim().setFaults(faults);
             } else if (step == QLatin1String("silent")) {
                 Sim::Faults faults = atStart;
@@ -542,14 +620,16 @@ class TstLateReplies : public TransportTest::TestClass
             // A late answer has reached the link, but waits unread there,
             // when the next request goes out.
             row("a late answer unread at the next request") << Sim::Faults() << QStringList{"v", "unread", "v"};
-            // The first try of a read ends at once on what came right after its
-            // request; its reply comes after the next try's request, and that
-            // try's own reply after the next read's request: reads back to
-            // back each give their own reading.
+            // A read's reply comes behind what is no reply of its own, and
+            // the module takes its time between answers: the read takes it,
+            // and reads back to back each give their own reading; so does a
+            // read whose first try's wait ran out on noise alone.
             if (registers) {
                 for (const char *first : {"noise first", "other unit first", "bad frame first"})
                     row(qPrintable(QStringLiteral("%1, reads back to back").arg(QLatin1String(first))))
-                        << Sim::Faults() << QStringList{"v", first, "?", "v", "v"};
+                        << Sim::Faults() << QStringList{"v", first, "v", "v", "v"};
+                row("a try's wait ran out on noise, the next try's reply behind noise")
+                    << Sim::Faults() << QStringList{"v", "silent, then noise first", "?", "v"};
             }
         }
     }
@@ -630,13 +710,76 @@ private slots:
 
     // Register frames carry their own length and check: the same bytes are
     // never a reading either.
-    void registerFamilies_data() { commonRows({"K60-NTC", "M320", "M310-NTC-V1"}, true); }
+    void registerFamilies_data() { commonRows({"K60-NTC", "M320", "M310-NTC-V1", "M420", "M580"}, true); }
     void registerFamilies()
     {
+        QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, model);
         QFETCH(Sim::Faults, atStart);
         QFETCH(QStringList, script);
+        if (model == QLatin1String("M420") && transport != QLatin1String("pty"))
+            QSKIP("the M420 is reached over a serial port");
         runScript(model, atStart, script);
+    }
+
+    // A reply spoiled on the way (once, or one in every four), one under
+    // another unit's address, and noise whose reply never comes each cost a
+    // read one more exchange and the settle time, never a wait (the reply
+    // waits pinned far longer here): every read gives its own reading at once.
+    void whatIsNoReplyCostsNoWait_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("fault");
+        for (const char *model : {"K60-NTC", "M320", "M310-NTC-V1", "M420", "M580"})
+            for (const char *fault : {"a reply spoiled once", "one reply in every four spoiled",
+                                      "a reply under another unit's address", "noise whose reply never comes"})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(model, fault))) << model << fault;
+    }
+    void whatIsNoReplyCostsNoWait()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, model);
+        QFETCH(QString, fault);
+        if (model == QLatin1String("M420") && transport != QLatin1String("pty"))
+            QSKIP("the M420 is reached over a serial port");
+        pinWaits();
+        const std::unique_ptr<Peer> peer = peerFor(model, transport);
+        Collection *d = peer->driver();
+        QVERIFY(peer->open(transport));
+        for (const Timing::Key wait : {Timing::RegisterReplyWait, Timing::M320ScanWait, Timing::K60BlockReplyWait})
+            Timing::override(wait, TestSupport::AvoidedWaitMs);
+        Timing::override(Timing::RegisterSettle, -1); // as the program has it
+        int n = 0;
+        const auto read = [&]() -> QString {
+            peer->setReading(++n);
+            QStringList values;
+            QElapsedTimer took;
+            took.start();
+            const bool ok = Sim::onWorker([&] { return d->readChannelData(values); });
+            if (took.elapsed() >= TestSupport::AtOnceMs)
+                return QStringLiteral("read %1 took %2 ms").arg(n).arg(took.elapsed());
+            return ok ? values.join(',') : QStringLiteral("-");
+        };
+        QStringList got, wanted;
+        got << read();
+        wanted << peer->value(n);
+        Sim::Faults faults;
+        if (fault == QLatin1String("a reply spoiled once")) {
+            faults.spoilNext = 1;
+        } else if (fault == QLatin1String("one reply in every four spoiled")) {
+            faults.spoilEvery = 4;
+        } else {
+            const QByteArray frame = answerAgain(peer->sim());
+            QVERIFY(!frame.isEmpty());
+            faults = Sim::Faults::led(fault.startsWith(QLatin1String("noise")) ? FrameNoise : fromOtherUnit(frame));
+            faults.ignoreNext = 1; // what was led is the only answer
+        }
+        peer->sim().setFaults(faults);
+        for (int i = 0; i < 8; ++i) {
+            got << read();
+            wanted << peer->value(n);
+        }
+        QCOMPARE(got, wanted);
     }
 };
 

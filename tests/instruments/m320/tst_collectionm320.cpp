@@ -329,9 +329,11 @@ private slots:
 
     // The reply to the trigger as modules give it: behind the trigger's own
     // function 06 or in the layout of a read reply (function 03) are both
-    // the scan; a refusal or a reply with the wrong number of values is known
-    // as soon as it is complete, never only when the scan's wait runs out.
-    // A single read triggers twice before it gives up; a fetch gives up at once.
+    // the scan; a refusal, a reply with the wrong number of values or one of
+    // the table's length whose CRC fails (spoiled on the way) is known as
+    // soon as it is complete, never only when the scan's wait runs out. A
+    // single read triggers twice before it gives up (its second scan right
+    // after a spoiled one); a fetch gives up at once.
     void scanReplyVariants_data()
     {
         QTest::addColumn<QString>("variant");
@@ -344,6 +346,7 @@ private slots:
             QTest::newRow((call + "read layout, function 03").constData()) << "03" << fetch << true << 1;
             QTest::newRow((call + "exception").constData()) << "exception" << fetch << false << (fetch ? 1 : 2);
             QTest::newRow((call + "wrong length").constData()) << "length" << fetch << false << (fetch ? 1 : 2);
+            QTest::newRow((call + "spoiled once").constData()) << "spoiled" << fetch << !fetch << (fetch ? 1 : 2);
         }
     }
     void scanReplyVariants()
@@ -366,6 +369,11 @@ private slots:
             rig.module->refuseFunction(0x06);
         else if (variant == "length")
             rig.module->answerScansWithCount(3, 2);
+        else if (variant == "spoiled") {
+            Sim::Faults once;
+            once.spoilNext = 1;
+            rig.sim.setFaults(once);
+        }
         rig.sim.clearRequests();
         QStringList values;
         QElapsedTimer t;
