@@ -159,12 +159,16 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
 {
     const RegisterFrame::Framing linkFraming = framing;
     return readFrame([linkFraming, expect](const QByteArray &bytes) { return RegisterFrame::scan(bytes, linkFraming, expect); },
-                     frame, waitMs, refused);
+                     frame, waitMs, refused, LogText::Hex::Lower,
+                     [linkFraming, expect](const QByteArray &bytes) {
+                         return RegisterFrame::scanBehind(bytes, linkFraming, expect);
+                     });
 }
 
 Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs,
-                                                bool *refused, LogText::Hex hex)
+                                                bool *refused, LogText::Hex hex, const RegisterFrame::ScanAt &behind)
 {
+    const RegisterFrame::ScanAt &behindStray = behind ? behind : scanAt;
     const QDeadlineTimer deadline(qMax<qint64>(0, waitMs));
     // What ended the try, or set it settling: the first of what came after
     // the request that is no reply of its own.
@@ -207,7 +211,20 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         }
         for (;;) {
             const QByteArray view = QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at);
-            const Found found = scanAt(view);
+            // No reply of its own at the front: it may yet begin further on,
+            // within two of the longest replies.
+            const int reach = int(qMax<qint64>(0, lookBackBytes() - strayBytes));
+            const RegisterFrame::PastStray next =
+                RegisterFrame::pastStray(view, settling ? behindStray : scanAt, behindStray, reach);
+            if (next.skipped > 0) {
+                if (!settling) {
+                    settling = true;
+                    failure = next.stray;
+                }
+                stray(view.constData(), next.skipped);
+                at += next.skipped;
+            }
+            const Found &found = next.found;
             switch (found.status) {
             case Found::Unclosed:
                 // A reply of its typical length whose check fails: spoiled,
@@ -220,6 +237,12 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             case Found::NeedMore:
                 buffer.remove(0, at);
                 return settling ? Scan::Settling : Scan::Pending;
+            case Found::Foreign:
+            case Found::Corrupt:
+                // More bytes that are no reply than two of the longest
+                // replies: a flooded line, through which none comes.
+                buffer.remove(0, at);
+                return Scan::Rejected;
             case Found::Stale: // an answer of another shape
                 passOver(buffer.mid(at, found.used));
                 at += found.used;
@@ -233,19 +256,6 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                 buffer.remove(0, at);
                 failure = Found::Refused;
                 return Scan::Rejected;
-            case Found::Foreign:
-            case Found::Corrupt: {
-                // No reply of its own; it may yet begin at the next byte. A
-                // frame whose header tells its length goes whole.
-                if (!settling) {
-                    settling = true;
-                    failure = found.status;
-                }
-                const int skip = found.frame.isEmpty() ? 1 : qBound(1, found.used, view.size());
-                stray(view.constData(), skip);
-                at += skip;
-                continue;
-            }
             }
         }
     };

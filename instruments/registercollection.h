@@ -136,9 +136,10 @@ protected:
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
     // readFrame with a family's own scanner (frames of another layout), its
-    // log lines' hex in `hex`.
+    // log lines' hex in `hex`; `behind` (none: scanAt) judges the bytes
+    // behind what was no reply (RegisterFrame::scanBehind).
     Reply readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs, bool *refused = nullptr,
-                    LogText::Hex hex = LogText::Hex::Lower);
+                    LogText::Hex hex = LogText::Hex::Lower, const RegisterFrame::ScanAt &behind = {});
 
     // The module's address as a number; -1 while unknown.
     int moduleUnit() const;

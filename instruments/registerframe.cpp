@@ -186,6 +186,11 @@ QByteArray crcBytes(const QByteArray &bytes, Crc order)
     return out;
 }
 
+bool crcCloses(const QByteArray &bytes, int length, Crc order)
+{
+    return length >= 0 && bytes.size() >= length + 2 && crcAt(bytes, length, crc16(bytes.constData(), length), order);
+}
+
 QByteArray withCrc(const QByteArray &frame, Crc order)
 {
     return frame + crcBytes(frame, order);
@@ -265,6 +270,59 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
     if (expect.typicalLength >= 2 && n >= expect.typicalLength + 2)
         return found(Found::Unclosed, 0);
     return found(Found::NeedMore, 0);
+}
+
+Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect)
+{
+    const int length = expect.length >= 0 ? expect.length : expect.typicalLength;
+    if (framing.tcp || length < 2)
+        return scan(bytes, framing, expect);
+    const int n = bytes.size();
+    if (n < 2)
+        return found(Found::NeedMore, 0);
+    const int address = byteAt(bytes, 0);
+    if (expect.address >= 0 && address != expect.address)
+        return found(Found::Corrupt, 1);
+    const int function = byteAt(bytes, 1);
+    if (refusal(function, expect)) {
+        if (n < 5)
+            return found(Found::NeedMore, 0);
+        if (!crcAt(bytes, 3, crc16(bytes.constData(), 3), framing.crc))
+            return found(Found::Corrupt, 1);
+        return found(Found::Refused, 5, bytes.left(3));
+    }
+    if (!expectedFunction(function, expect) || (expect.byteCount && n >= 3 && byteAt(bytes, 2) != length - 3))
+        return found(Found::Corrupt, 1);
+    if (n < length + 2)
+        return found(Found::NeedMore, 0);
+    if (!crcAt(bytes, length, crc16(bytes.constData(), length), framing.crc))
+        return found(Found::Corrupt, 1);
+    const QByteArray frame = bytes.left(length);
+    if (!matches(frame, expect))
+        return found(Found::Corrupt, 1);
+    // Answers come in order: with one of the same kind right behind it, it
+    // is an earlier one.
+    if (n >= length + 4 && byteAt(bytes, length + 2) == address
+        && expectedFunction(byteAt(bytes, length + 3), expect))
+        return found(Found::Stale, length + 2, frame);
+    return found(Found::Reply, length + 2, frame);
+}
+
+PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind, int most)
+{
+    PastStray p;
+    for (;;) {
+        const int left = bytes.size() - p.skipped;
+        const ScanAt &scanAt = p.skipped == 0 ? first : behind;
+        const Found f = scanAt(QByteArray::fromRawData(bytes.constData() + p.skipped, left));
+        if ((f.status != Found::Foreign && f.status != Found::Corrupt) || p.skipped >= most) {
+            p.found = f;
+            return p;
+        }
+        if (p.skipped == 0)
+            p.stray = f.status;
+        p.skipped += f.frame.isEmpty() ? 1 : qBound(1, f.used, left);
+    }
 }
 
 Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const ScanAt &scanAt, int reach)

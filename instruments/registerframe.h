@@ -50,6 +50,8 @@ QString hex16LowFirst(int value); // low byte first ("0201" for 0x0102)
 
 // The CRC-16/MODBUS of the bytes as they go on the wire in the given order.
 QByteArray crcBytes(const QByteArray &bytes, Crc order);
+// Whether the CRC of the first `length` bytes follows them in `bytes`.
+bool crcCloses(const QByteArray &bytes, int length, Crc order);
 // The request as it goes on the wire: with its CRC, or behind the MBAP header.
 QByteArray wireFrame(const QByteArray &frame, const Framing &framing);
 // The frame with its CRC as it came (RTU), for texts that show the CRC.
@@ -103,6 +105,16 @@ inline bool isWholeFrame(const Found &f)
 // expected address and function) is Stale; several frames never pass as one.
 Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect);
 
+// Looks for the reply at the front of `bytes` where it would come behind
+// bytes that are no reply (pastStray): only a frame of the reply's own
+// length, known by its first bytes, its CRC and the expected layout, is a
+// Reply or, with one of its own address and function right behind it, Stale;
+// a refusal as with scan(); NeedMore while such a frame may still be
+// completing; anything else is no frame of the reply's (Corrupt). The length
+// is the exact or, with any length, the typical one; without either this is
+// scan(). A position costs a few bytes' look, the CRC only where those fit.
+Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect);
+
 // Whether a complete frame is the expected reply (address aside).
 bool matches(const QByteArray &frame, const Expect &expect);
 
@@ -111,6 +123,22 @@ bool matches(const QByteArray &frame, const Expect &expect);
 // than a frame's length ahead of the position it is given, and holds what it
 // needs by value: a reader may keep it to know an owed reply by.
 using ScanAt = std::function<Found(const QByteArray &bytes)>;
+
+// What comes after a request, from its front, past bytes that are no reply
+// of its own: where the scanner finds no frame it can take or pass over
+// (Foreign, Corrupt), the reply may still begin at the next byte (a frame
+// whose header tells its length, `frame` set, goes whole). The first position
+// is judged by `first`, the others by `behind`. `found` is the first
+// position's judgement that is none of those (NeedMore at the end of the
+// bytes), relative to `skipped`, the bytes passed before it; `stray` the
+// judgement of the first of them (NeedMore when none was passed). At most
+// `most` bytes are passed: beyond them `found` is what is no reply there.
+struct PastStray {
+    Found found;
+    int skipped = 0;
+    Found::Status stray = Found::NeedMore;
+};
+PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind, int most);
 
 // The frames that began before a request: `before` holds bytes that came
 // before the request reached the link, `after` the first bytes after it. A

@@ -1,25 +1,29 @@
-// The register reader's cost with a reply owed and without, on bytes that are
-// no reply: how long a try takes and what processor time it costs its worker.
+// The register reader's cost on bytes that are no reply: how long a try
+// takes and what processor time it costs its worker.
 //
 //   bench_registerreader [rounds]
 //
-// 1. The reader alone (no link): the scan a try makes of N bytes that arrive
-//    after its request in 1 KiB pieces, one scan per piece as the wait does,
-//    until the try ends; owed, first the look at the bytes kept from before
-//    the request (two of the longest replies of the same bytes). N = 4, 16
-//    and 64 KiB of the unit's address (a read reply expected, RTU), of the
-//    unit and function 03 over and over (every second byte can begin the
-//    reply), of random bytes under the address probe (any unit), and of zeros over
-//    Modbus TCP.
+// 1. The reader alone (no link): the scans a try makes of N bytes that arrive
+//    after its request in 1 KiB pieces, one look per piece as the wait does,
+//    each past what is no reply of its own from where the last one stopped,
+//    until the try ends (two of the longest replies of bytes that are no
+//    reply: a flooded line); after a try whose wait ran out, first the look at
+//    the bytes kept from before the request (two of the longest replies of
+//    the same bytes). N = 4, 16 and 64 KiB of the unit's address (a read
+//    reply expected, RTU), of the unit and function 03 over and over (every
+//    second byte can begin the reply), of random bytes under the address
+//    probe (any unit), and of zeros over Modbus TCP; and of the unit and 03
+//    where a K60 value block of 256 registers is expected.
 // 2. Through the register base and the kit's Modbus module over a
 //    pseudo-terminal and loopback TCP: one try whose request is followed by
 //    those bytes, then the reply (for the random bytes: the address probe),
 //    and once the link is quiet the exchange after it (which meets the rest
-//    of the bytes before its own request); with nothing owed, after a try
-//    whose wait ran out, and after a try that ended on noise (its reply
-//    coming after it). The try's wall time, both exchanges' processor time
-//    in the worker, and how many of the second exchanges were right.
+//    of the bytes before its own request); after an answered exchange, after
+//    a try whose wait ran out, and after a try whose reply came 20 ms behind
+//    noise. The try's wall time, both exchanges' processor time in the
+//    worker, and how many of the tries and of the second exchanges were right.
 #include "instruments/comm.h"
+#include "instruments/k60/k60registers.h"
 #include "bench/instruments/benchregisterdriver.h"
 #include "simkit.h"
 #include "bench/benchsupport.h"
@@ -39,6 +43,7 @@ struct Bytes {
     bool tcp;
     bool probe; // the address probe's reply expected (any unit), else a read of two registers from unit 5
     QByteArray (*make)(int size);
+    int block = 0; // a K60 value block of this many registers expected instead (the reader alone)
 };
 
 QByteArray unitAddress(int size)
@@ -67,6 +72,7 @@ const Bytes kinds[] = {
     {"the unit and 03, RTU", false, false, unitAndRead},
     {"random bytes, the probe, RTU", false, true, randomBytes},
     {"zeros, Modbus TCP", true, false, zeros},
+    {"the unit and 03, K60 block of 256", false, false, unitAndRead, K60::MaxRegisters},
 };
 
 Expect expectFor(const Bytes &kind)
@@ -83,14 +89,17 @@ Expect expectFor(const Bytes &kind)
     return e;
 }
 
-// What a try's reader does with the bytes: a scan each time a piece arrives
-// (what it passes over goes), until the scan ends the try. Owed: first the
-// look at the bytes from before the request.
-double readerMs(const Bytes &kind, int size, bool owed, int rounds)
+// What a try's reader does with the bytes: each time a piece arrives, a look
+// past what is no reply from where the last one stopped (what it passes over
+// goes). After a time-out: first the look at the bytes from before the request.
+double readerMs(const Bytes &kind, int size, bool afterTimeOut, int rounds)
 {
     const RegisterFrame::Framing framing{RegisterFrame::Crc::LowFirst, kind.tcp};
     const Expect expect = expectFor(kind);
-    const auto scanAt = [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, expect); };
+    RegisterFrame::ScanAt scanAt = [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, expect); };
+    RegisterFrame::ScanAt behind = [&](const QByteArray &b) { return RegisterFrame::scanBehind(b, framing, expect); };
+    if (kind.block > 0)
+        scanAt = behind = [&](const QByteArray &b) { return K60::scanBlock(b, false, 5, K60::replyBytes(kind.block)); };
     const QByteArray bytes = kind.make(size);
     const int longest = RegisterFrame::LongestWireFrame;
     const QByteArray before = bytes.right(2 * longest);
@@ -98,8 +107,9 @@ double readerMs(const Bytes &kind, int size, bool owed, int rounds)
     t.start();
     for (int r = 0; r < rounds; ++r) {
         QByteArray buffer;
-        bool lookedBack = !owed;
-        for (int at = 0; at < bytes.size(); at += 1024) {
+        bool lookedBack = !afterTimeOut, settling = false, ended = false;
+        int passed = 0; // bytes that are no reply passed so far
+        for (int at = 0; at < bytes.size() && !ended; at += 1024) {
             buffer.append(bytes.mid(at, 1024));
             if (!lookedBack) {
                 const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(before, buffer, scanAt, longest);
@@ -108,13 +118,17 @@ double readerMs(const Bytes &kind, int size, bool owed, int rounds)
                     continue;
                 lookedBack = true;
             }
-            const Found f = scanAt(buffer);
-            if (f.status == Found::Stale) {
-                buffer.remove(0, f.used);
-                continue;
+            for (;;) {
+                const RegisterFrame::PastStray p =
+                    RegisterFrame::pastStray(buffer, settling ? behind : scanAt, behind, 2 * longest - passed);
+                settling = settling || p.skipped > 0;
+                passed += p.skipped;
+                buffer.remove(0, p.skipped);
+                ended = p.found.status == Found::Foreign || p.found.status == Found::Corrupt;
+                if (p.found.status != Found::Stale)
+                    break;
+                buffer.remove(0, p.found.used);
             }
-            if (f.status != Found::NeedMore)
-                break;
         }
     }
     return double(t.nsecsElapsed()) / 1e6 / rounds;
@@ -122,7 +136,7 @@ double readerMs(const Bytes &kind, int size, bool owed, int rounds)
 
 struct Figures {
     double wallMs = 0, cpuMs = 0;
-    int ok = 0;
+    int tryOk = 0, ok = 0;
 };
 
 // Runs the event loop (which hands the driver its bytes) until the simulator
@@ -149,8 +163,8 @@ void waitQuiet(Sim::Simulator &sim, BenchRegisterDriver &driver)
 // A try whose request is followed by the bytes, then its reply; once the
 // link is quiet again an exchange with nothing in the way (the rest of the
 // bytes came before its request). Figures: the try's wall time, both
-// exchanges' worker processor time, and whether the second one was right.
-Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QString &link, int rounds)
+// exchanges' worker processor time, and whether each was right.
+Figures throughDriver(const Bytes &kind, int size, const QString &before, const QString &link, int rounds)
 {
     auto module = std::make_shared<Sim::ModbusInstrument>(
         5, Sim::ModbusInstrument::CrcOrder::LowFirst,
@@ -171,11 +185,11 @@ Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QS
     }
     const QByteArray lead = kind.make(size);
     for (int r = 0; r < rounds; ++r) {
-        if (owed == QLatin1String("late")) { // a try whose wait runs out
+        if (before == QLatin1String("late")) { // a try whose wait runs out
             Timing::override(Timing::RegisterReplyWait, 100);
             sim.setFaults(Sim::Faults::silence());
             Sim::onWorker([&] { QByteArray reply; return driver.readTwo(reply); });
-        } else if (owed == QLatin1String("owed")) { // a try that ends on noise; its reply comes after
+        } else if (before == QLatin1String("noise")) { // a try whose reply comes 20 ms behind noise
             Sim::Faults noise = Sim::Faults::led(QByteArray::fromHex("ff00a5c3d2e1"));
             noise.replyDelayMs = 20;
             sim.setFaults(noise);
@@ -185,11 +199,11 @@ Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QS
         Timing::override(Timing::RegisterReplyWait, 1000);
         sim.setFaults(Sim::Faults::led(lead));
         qint64 wall = 0, cpu = 0;
-        Sim::onWorker([&] {
+        const bool tryOk = Sim::onWorker([&] {
             return Bench::timed(
                 [&] {
                     QByteArray reply;
-                    return kind.probe ? driver.probe() : driver.readTwo(reply);
+                    return kind.probe ? driver.probe() : driver.readTwo(reply) && reply.toHex() == "050304000a0014";
                 },
                 wall, cpu);
         });
@@ -206,6 +220,7 @@ Figures throughDriver(const Bytes &kind, int size, const QString &owed, const QS
         });
         f.wallMs += wall / 1e6;
         f.cpuMs += (cpu + cpu2) / 1e6;
+        f.tryOk += tryOk ? 1 : 0;
         f.ok += ok ? 1 : 0;
     }
     driver.closeNow();
@@ -224,23 +239,24 @@ int main(int argc, char *argv[])
     const QList<int> sizes{4 * 1024, 16 * 1024, 64 * 1024};
 
     std::printf("1. The reader alone: processor time of a try's scans over N bytes after its request (ms)\n");
-    std::printf("%-32s %8s %12s %12s\n", "bytes", "N", "not owed", "owed");
+    std::printf("%-32s %8s %16s %16s\n", "bytes", "N", "after a reply", "after a time-out");
     for (const Bytes &kind : kinds)
         for (const int size : sizes)
-            std::printf("%-32s %7dK %12.3f %12.3f\n", kind.name, size / 1024, readerMs(kind, size, false, 20 * rounds),
+            std::printf("%-32s %7dK %16.3f %16.3f\n", kind.name, size / 1024, readerMs(kind, size, false, 20 * rounds),
                         readerMs(kind, size, true, 20 * rounds));
 
     std::printf("\n2. Through the register base: a try behind N bytes, then a clean exchange "
-                "(the try's wall time / both exchanges' worker processor time, ms; clean exchanges right)\n");
-    std::printf("%-32s %5s %7s %22s %22s %22s\n", "bytes", "link", "N", "nothing owed", "after a time-out",
+                "(the try's wall time / both exchanges' worker processor time, ms; tries right, clean exchanges right)\n");
+    std::printf("%-32s %5s %7s %26s %26s %26s\n", "bytes", "link", "N", "after a reply", "after a time-out",
                 "after noise");
     for (const Bytes &kind : kinds)
         for (const char *link : {"pty", "tcp"})
+            if (kind.block == 0)
             for (const int size : sizes) {
                 std::printf("%-32s %5s %6dK", kind.name, link, size / 1024);
-                for (const char *owed : {"none", "late", "owed"}) {
-                    const Figures f = throughDriver(kind, size, QString::fromLatin1(owed), QString::fromLatin1(link), rounds);
-                    std::printf(" %8.1f / %6.1f (%d/%d)", f.wallMs, f.cpuMs, f.ok, rounds);
+                for (const char *before : {"none", "late", "noise"}) {
+                    const Figures f = throughDriver(kind, size, QString::fromLatin1(before), QString::fromLatin1(link), rounds);
+                    std::printf(" %8.1f / %6.1f (%d, %d/%d)", f.wallMs, f.cpuMs, f.tryOk, f.ok, rounds);
                 }
                 std::printf("\n");
                 std::fflush(stdout);

@@ -32,10 +32,9 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
             return found(Found::Corrupt, n);
         if (n < head + 3 + (tcp ? 0 : 2))
             return found(Found::NeedMore);
-        const QByteArray refusal = bytes.mid(head, 3);
-        if (!tcp && bytes.mid(3, 2) != RegisterFrame::crcBytes(refusal, RegisterFrame::Crc::LowFirst))
+        if (!tcp && !RegisterFrame::crcCloses(bytes, 3, RegisterFrame::Crc::LowFirst))
             return found(Found::Corrupt, n);
-        return found(Found::Refused, head + 3 + (tcp ? 0 : 2), refusal);
+        return found(Found::Refused, head + 3 + (tcp ? 0 : 2), bytes.mid(head, 3));
     }
     if (quint8(bytes.at(head + 1)) != 0x03)
         return found(Found::Foreign, n);
@@ -48,10 +47,9 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
     }
     if (n < frameBytes + 2)
         return found(Found::NeedMore);
-    const QByteArray body = bytes.left(frameBytes);
-    if (bytes.mid(frameBytes, 2) != RegisterFrame::crcBytes(body, RegisterFrame::Crc::LowFirst))
+    if (!RegisterFrame::crcCloses(bytes, frameBytes, RegisterFrame::Crc::LowFirst))
         return found(Found::Corrupt, n);
-    return found(Found::Reply, frameBytes + 2, body);
+    return found(Found::Reply, frameBytes + 2, bytes.left(frameBytes));
 }
 
 QByteArray word(int value)

@@ -670,6 +670,48 @@ private slots:
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000c0014"));
     }
 
+    // Behind what is no reply, a frame of the reply's shape with another of
+    // them right behind it is an earlier answer, and passed over: the three
+    // reach the driver in one piece here.
+    void anEarlierReplyAheadOfItsOwnIsPassedOver()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        sim->clearRequests();
+        sim->setFaults(Sim::Faults::silence());
+        Sim::WorkerCall<QString> call([&] {
+            QByteArray got;
+            return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
+                                                                          : QString("-");
+        });
+        QVERIFY(sim->waitForRequests(1));
+        Comm *comm = driver->transportObject();
+        TestSupport::TransportHold hold(comm);
+        QVERIFY(hold.waitHeld());
+        const QByteArray bytes = QByteArray::fromHex("ff00a5") + rtu("050304006300c8") + rtu("050304000a0014");
+        sim->inject(bytes);
+        QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= bytes.size(); }, 10000));
+        hold.release();
+        QCOMPARE(call.result(), QString("050304000a0014"));
+    }
+
+    // A line flooded with bytes that are no reply never goes quiet: once more
+    // of them came than two of the longest replies, the try ends, never
+    // waiting out its wait (pinned far longer) for a reply to come through.
+    void aFloodedLineEndsTheTry()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        sim->setFaults(Sim::Faults::flooding(Sim::noise(4096, QByteArray(1, '\x05')), -1, 200000));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+        sim->setFaults(Sim::Faults());
+        QTRY_VERIFY(!sim->flooding());
+    }
+
     // The line is quiet only once what the transport passed on has reached
     // the driver: while the event loop that delivers it is held (this thread
     // takes no event) far longer than the settle time, the reply that came
