@@ -120,10 +120,12 @@ protected:
     //     end at once: it goes on reading until the line has been quiet for
     //     the settle time (RegisterSettle, longer on a slow serial line) or
     //     its wait runs out, and takes its own reply where one
-    //     begins behind those bytes (looked for from each following byte;
-    //     a frame whose header tells its length goes whole). Otherwise the
-    //     try ends there, answered if wrongly: nothing of it is owed to a
-    //     later request.
+    //     begins behind those bytes (looked for from each following byte,
+    //     RegisterFrame::pastStray; a frame whose header tells its length
+    //     goes whole). More of them than lookBackBytes() is a flooded line:
+    //     the try ends at once. Otherwise the try ends once the line is
+    //     quiet, answered if wrongly: nothing of it is owed to a later
+    //     request.
     // A try whose wait ran out leaves its reply late: the bytes after the try
     // are kept (the newest lookBackBytes()) until the next request, and that
     // request's try passes over every frame that began before it

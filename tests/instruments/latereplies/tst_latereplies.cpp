@@ -241,50 +241,20 @@ private:
     K60Test::Rig<Collection> m_rig;
 };
 
-class M320Module : public RegisterPeer
-{
-public:
-    Sim::Simulator &sim() override { return m_sim; }
-    Collection *driver() override { return m_driver.get(); }
-    bool open(const QString &transport) override
-    {
-        const bool pty = transport == QLatin1String("pty");
-        const QString type = pty ? QStringLiteral("串口") : QStringLiteral("网络");
-        const QString address = pty ? m_sim.startPty() : QStringLiteral("127.0.0.1");
-        const QString third = pty ? QStringLiteral("9600") : QString::number(m_sim.startTcp());
-        Collection *d = m_driver.get();
-        return Sim::onWorker([=] {
-            return d->open(type, address, third)
-                   && d->configureChannels("快速", {TestRecords::channel("101", "热电偶", "K")});
-        });
-    }
-    void setReading(int n) override { m_module->setValue(0, 20.5f + float(n)); }
-    QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
-    ~M320Module() override
-    {
-        if (m_driver->isOpen())
-            m_driver->closeNow();
-    }
-
-private:
-    std::shared_ptr<M320Sim::Module> m_module = std::make_shared<M320Sim::Module>(0x01);
-    Sim::Simulator m_sim{m_module};
-    std::unique_ptr<Collection> m_driver{createCollection(QStringLiteral("M320"))};
-};
-
-// A module of the device-information register families (the M420, which
-// is reached over a serial port only, and the M580) behind a driver from the
-// factory, with the module answering at address 5.
+// A module of a register family behind a driver from the factory, opened with
+// a one-channel table over a pty (9600 baud) or loopback TCP.
 template <class Module>
-class InfoModule : public RegisterPeer
+class FactoryModule : public RegisterPeer
 {
 public:
-    InfoModule(const QString &model, const ChannelRecord &channel)
-        : m_driver(createCollection(model))
+    FactoryModule(const QString &model, quint8 address, const QString &rate, const ChannelRecord &channel)
+        : m_module(std::make_shared<Module>(address))
+        , m_driver(createCollection(model))
+        , m_rate(rate)
         , m_channel(channel)
     {
     }
-    ~InfoModule() override
+    ~FactoryModule() override
     {
         if (m_driver->isOpen())
             m_driver->closeNow();
@@ -298,35 +268,50 @@ public:
         const QString address = pty ? m_sim.startPty() : QStringLiteral("127.0.0.1");
         const QString third = pty ? QStringLiteral("9600") : QString::number(m_sim.startTcp());
         Collection *d = m_driver.get();
+        const QString rate = m_rate;
         const ChannelRecord channel = m_channel;
-        return Sim::onWorker([=] { return d->open(type, address, third) && d->configureChannels("标准", {channel}); });
+        return Sim::onWorker([=] { return d->open(type, address, third) && d->configureChannels(rate, {channel}); });
     }
+    // The device-information families' value text.
     QString value(int n) const override { return QStringLiteral("%1.5000000000").arg(20 + n); }
 
 protected:
-    std::shared_ptr<Module> m_module = std::make_shared<Module>(0x05);
+    std::shared_ptr<Module> m_module;
 
 private:
     Sim::Simulator m_sim{m_module};
     std::unique_ptr<Collection> m_driver;
+    const QString m_rate;
     const ChannelRecord m_channel;
 };
 
-class M420Module : public InfoModule<M420Sim::Module>
+class M320Module : public FactoryModule<M320Sim::Module>
+{
+public:
+    M320Module()
+        : FactoryModule(QStringLiteral("M320"), 0x01, QStringLiteral("快速"), TestRecords::channel("101", "热电偶", "K"))
+    {
+    }
+    void setReading(int n) override { m_module->setValue(0, 20.5f + float(n)); }
+    QString value(int n) const override { return QStringLiteral("%1.500000").arg(20 + n); }
+};
+
+// The M420 (reached over a serial port only) and the M580, at address 5.
+class M420Module : public FactoryModule<M420Sim::Module>
 {
 public:
     M420Module()
-        : InfoModule(QStringLiteral("M420"), M420Test::channel(QStringLiteral("101")))
+        : FactoryModule(QStringLiteral("M420"), 0x05, QStringLiteral("标准"), M420Test::channel(QStringLiteral("101")))
     {
     }
     void setReading(int n) override { m_module->setValue(1, 20.5f + float(n)); }
 };
 
-class M580Module : public InfoModule<M580Sim::Module>
+class M580Module : public FactoryModule<M580Sim::Module>
 {
 public:
     M580Module()
-        : InfoModule(QStringLiteral("M580"), M580Test::channel(QStringLiteral("101")))
+        : FactoryModule(QStringLiteral("M580"), 0x05, QStringLiteral("标准"), M580Test::channel(QStringLiteral("101")))
     {
     }
     void setReading(int n) override { m_module->setTemperature(1, 20.5 + n); }
