@@ -644,6 +644,9 @@ private slots:
         QTest::newRow("RTU: another unit's frame") << false << rtu("060304000a0014");
         QTest::newRow("RTU: a frame whose check fails") << false << badCrc;
         QTest::newRow("RTU: the unit's address, then noise") << false << QByteArray::fromHex("05") + noise;
+        QByteArray badRefusal = rtu("058302");
+        badRefusal[4] = char(badRefusal.at(4) ^ 0x01);
+        QTest::newRow("RTU: a refusal whose check fails") << false << badRefusal;
         QTest::newRow("Modbus TCP: noise") << true << noise;
         QTest::newRow("Modbus TCP: another unit's frame") << true << mbap("060304000a0014");
         QTest::newRow("Modbus TCP: a frame whose check fails") << true << badHeader;

@@ -317,8 +317,13 @@ private slots:
             QTest::newRow(row("a refusal in the data, in pieces, after a time-out"))
                 << link << "refusal in the data" << true << 2 << "";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
-            if (link != "tcp")
+            if (link != "tcp") {
                 QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
+                // Bytes that read as the unit's refusal but whose check
+                // fails are no answer: the block behind them is the try's.
+                QTest::newRow(row("a refusal whose check fails, the block behind it"))
+                    << link << "unchecked refusal" << true << 1 << "";
+            }
         }
     }
     // (The pty at 115200 baud: the block wait scaled to the line stays short.)
@@ -361,8 +366,16 @@ private slots:
         else if (fault == "silent") {
             r->sim.setFaults(Sim::Faults::silence());
             Timing::override(Timing::K60BlockReplyWait, 100); // each try runs out
-        } else if (fault == "crc")
+        } else if (fault == "crc") {
             r->sim.setFaults(Sim::Faults::badCrc());
+        } else if (fault == "unchecked refusal") {
+            QByteArray refusal = rtu(QByteArray::fromHex("218302"));
+            refusal[4] = char(quint8(refusal.at(4)) ^ 0x01);
+            Sim::Faults faults = Sim::Faults::led(refusal);
+            faults.replyDelayMs = 300;
+            r->sim.setFaults(faults);
+            Timing::override(Timing::RegisterSettle, 2000); // far beyond the 300 ms
+        }
         K60Test::LogCatcher log;
         const QByteArray data = r->call([](LinkDriver &d) {
             QByteArray got;
