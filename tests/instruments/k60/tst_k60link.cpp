@@ -317,6 +317,10 @@ private slots:
             QTest::newRow(row("a refusal in the data, in pieces, after a time-out"))
                 << link << "refusal in the data" << true << 2 << "";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
+            // A register read whose wait ran out: its reply comes late,
+            // across the block's request, and the block behind it is taken.
+            QTest::newRow(row("a late reply of another length across the request"))
+                << link << "late across" << true << 2 << "";
             if (link != "tcp") {
                 QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
                 // Bytes that read as the unit's refusal but whose check
@@ -368,6 +372,18 @@ private slots:
             Timing::override(Timing::K60BlockReplyWait, 100); // each try runs out
         } else if (fault == "crc") {
             r->sim.setFaults(Sim::Faults::badCrc());
+        } else if (fault == "late across") {
+            Sim::Faults faults = Sim::Faults::straddling(5);
+            faults.replyDelayMs = 400; // the head after the read's wait
+            r->sim.setFaults(faults);
+            Timing::override(Timing::RegisterReplyWait, 150);
+            QVERIFY(!r->call([](LinkDriver &d) {
+                QByteArray got;
+                return d.readRegisters(0x0019, 4, got, 1, 0);
+            }));
+            QVERIFY(TestSupport::waitPassedOn(r->driver->transportObject(), r->driver->transportObject()->bytesPassedOn() + 5));
+            r->sim.setFaults(Sim::Faults());
+            Timing::override(Timing::RegisterSettle, 2000);
         } else if (fault == "unchecked refusal") {
             QByteArray refusal = rtu(QByteArray::fromHex("218302"));
             refusal[4] = char(quint8(refusal.at(4)) ^ 0x01);
