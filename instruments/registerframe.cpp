@@ -284,13 +284,8 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
     if (expect.address >= 0 && address != expect.address)
         return found(Found::Corrupt, 1);
     const int function = byteAt(bytes, 1);
-    if (refusal(function, expect)) {
-        if (n < 5)
-            return found(Found::NeedMore, 0);
-        if (!crcAt(bytes, 3, crc16(bytes.constData(), 3), framing.crc))
-            return found(Found::Corrupt, 1);
-        return found(Found::Refused, 5, bytes.left(3));
-    }
+    if (refusal(function, expect))
+        return scan(bytes, framing, expect);
     if (!expectedFunction(function, expect) || (expect.byteCount && n >= 3 && byteAt(bytes, 2) != length - 3))
         return found(Found::Corrupt, 1);
     if (n < length + 2)

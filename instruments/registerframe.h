@@ -121,7 +121,7 @@ bool matches(const QByteArray &frame, const Expect &expect);
 // Judges the bytes from one position on: scan() with the link's framing and
 // the reply expected, or a family's own scanner. A scanner never looks more
 // than a frame's length ahead of the position it is given, and holds what it
-// needs by value: a reader may keep it to know an owed reply by.
+// needs by value.
 using ScanAt = std::function<Found(const QByteArray &bytes)>;
 
 // What comes after a request, from its front, past bytes that are no reply

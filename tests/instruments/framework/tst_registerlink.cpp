@@ -673,6 +673,23 @@ private slots:
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000c0014"));
     }
 
+    // A refusal behind what is no reply is the module's answer: the try ends
+    // there, never waiting for the line to go quiet (pinned far longer).
+    void aRefusalBehindNoiseEndsTheTry()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        Timing::override(Timing::RegisterSettle, TestSupport::AvoidedWaitMs);
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("ff00a5") + rtu("058302"));
+        faults.ignoreNext = 1;
+        sim->setFaults(faults);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    }
+
     // Behind what is no reply, a frame of the reply's shape with another of
     // them right behind it is an earlier answer, and passed over: the three
     // reach the driver in one piece here.

@@ -37,10 +37,11 @@
 // Fault modes (Faults, set at any time with setFaults(); applied to each reply
 // as it is queued): silence, answering nothing to the next n requests, a late
 // reply, a reply split into chunks with pauses (also across a driver's
-// time-out), a broken checksum on every reply, the next few or every n-th, a late reply whose rest comes only after the next request (its
+// time-out), a late reply whose rest comes only after the next request (its
 // head before that request, its tail ahead of that request's own reply),
 // bytes that are no reply right after a request, ahead of its reply, a pace
-// between replies, a bad checksum, byte pacing at a baud rate, a link dropped on the n-th
+// between replies, a bad checksum (on every reply, the next few or every
+// n-th), byte pacing at a baud rate, a link dropped on the n-th
 // request, a flood (bytes streamed over and over whatever is asked, as a
 // device streaming on the port does, then replies again), and stray bytes
 // after every reply or at the start of every link;
