@@ -2,11 +2,14 @@
 """Small helper for the translation sources (.ts files).
 
   ts_tool.py fill-zh FILE          mark every Chinese entry finished (the source is the text)
-  ts_tool.py apply FILE TABLE...   set English texts from tab-separated tables:
+  ts_tool.py apply FILE [TABLE...] set English texts from tab-separated tables:
                                    "source<TAB>english" (any context) or
                                    "context<TAB>source<TAB>english"; "\\n" stands for a line end;
                                    a text the code disambiguates with a comment takes
-                                   "context<TAB>source<TAB>comment<TAB>english"
+                                   "context<TAB>source<TAB>comment<TAB>english";
+                                   without a table the file is only written again in
+                                   the form this tool writes (lupdate writes quotes
+                                   and apostrophes as entities, this tool as they are)
   ts_tool.py missing FILE          list entries without a finished translation (exit 1 if any)
   ts_tool.py english FILE          list English texts that hold Chinese characters, full-width
                                    or CJK punctuation, or other punctuation outside ASCII
@@ -16,12 +19,20 @@
                                    comment) against the common BASE: what one side changed,
                                    added or removed is kept; where both sides changed an entry
                                    differently OURS holds both versions between conflict
-                                   markers and the exit status is 1
+                                   markers and the exit status is 1. The rest of the file
+                                   (what precedes <TS> and its attributes, a context's tag,
+                                   name and comment, anything else) is merged the same way
+                                   piece by piece. What is kept is copied as it stands in
+                                   its side, character references and all. A side that is
+                                   no translation source makes the whole file a conflict:
+                                   OURS, BASE and THEIRS as they are between markers.
 """
 import copy
+import re
 import sys
 import unicodedata
 import xml.etree.ElementTree as ET
+import xml.parsers.expat
 
 
 def load(path):
@@ -30,16 +41,43 @@ def load(path):
 
 
 def save(tree, path):
-    body = ET.tostring(tree.getroot(), encoding="unicode")
+    # A carriage return written as it is would be read back as a line end.
+    body = ET.tostring(tree.getroot(), encoding="unicode").replace("\r", "&#13;")
     with open(path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
         f.write(body)
         f.write("\n")
 
 
+def markup(el):
+    el = copy.copy(el)
+    el.tail = None
+    return ET.tostring(el, encoding="unicode")
+
+
+def content(el):
+    """The text of an element as Qt reads it: a <byte value="..."/> inside is the
+    character it stands for (lupdate writes control characters so); any other
+    element inside stands as it is written. None for no element."""
+    if el is None:
+        return None
+    out = [el.text or ""]
+    for child in el:
+        if child.tag == "byte":
+            value = child.get("value", "")
+            try:
+                out.append(chr(int(value[1:], 16) if value.startswith("x") else int(value)))
+            except ValueError:
+                out.append(markup(child))
+        elif isinstance(child.tag, str):
+            out.append(markup(child))
+        out.append(child.tail or "")
+    return "".join(out)
+
+
 def messages(tree):
     for ctx in tree.getroot().iter("context"):
-        name = ctx.findtext("name") or ""
+        name = content(ctx.find("name")) or ""
         for msg in ctx.iter("message"):
             yield name, msg
 
@@ -56,7 +94,9 @@ def fill_zh(path):
             tr = ET.SubElement(msg, "translation")
         if msg.get("numerus") == "yes":
             continue
-        tr.text = msg.findtext("source")
+        src = msg.find("source")
+        tr.text = src.text if src is not None else None
+        tr[:] = [copy.deepcopy(c) for c in src] if src is not None else []
         tr.attrib.pop("type", None)
     save(tree, path)
 
@@ -82,8 +122,8 @@ def apply(path, tables):
                     sys.exit(f"{table}:{n}: expected 2, 3 or 4 tab-separated fields")
     tree = load(path)
     for ctx, msg in messages(tree):
-        src = msg.findtext("source")
-        comment = msg.findtext("comment")
+        src = content(msg.find("source"))
+        comment = content(msg.find("comment"))
         if comment is not None:
             text = by_comment.get((ctx, src, comment))
         else:
@@ -93,6 +133,8 @@ def apply(path, tables):
         tr = msg.find("translation")
         if tr is None:
             tr = ET.SubElement(msg, "translation")
+        for byte in tr.findall("byte"):
+            tr.remove(byte)
         tr.text = text
         tr.attrib.pop("type", None)
     save(tree, path)
@@ -105,8 +147,8 @@ def missing(path):
         tr = msg.find("translation")
         if msg.get("type") == "obsolete" or (tr is not None and tr.get("type") in ("obsolete", "vanished")):
             continue
-        if tr is None or tr.get("type") == "unfinished" or not (tr.text or "").strip():
-            bad.append((ctx, msg.findtext("source")))
+        if tr is None or tr.get("type") == "unfinished" or not content(tr).strip():
+            bad.append((ctx, content(msg.find("source"))))
     for ctx, src in bad:
         print(f"{ctx}\t{src!r}")
     return 1 if bad else 0
@@ -132,37 +174,171 @@ def english(path):
         tr = msg.find("translation")
         if tr is None or tr.get("type") in ("obsolete", "vanished"):
             continue
-        texts = [f.text or "" for f in tr.iter("numerusform")] or [tr.text or ""]
+        texts = [content(f) for f in tr.iter("numerusform")] or [content(tr)]
         for text in texts:
             chars = foreign_characters(text)
             if chars:
-                bad.append((ctx, msg.findtext("source"), text, "".join(dict.fromkeys(chars))))
+                bad.append((ctx, content(msg.find("source")), text, "".join(dict.fromkeys(chars))))
     for ctx, src, text, chars in bad:
         print(f"{ctx}\t{src!r}\t{text!r}\t{chars}")
     return 1 if bad else 0
 
 
-def entries(path):
-    """The file's contexts in order, each with its messages in order, keyed by
-    (context, source, comment); an empty or missing file has none."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            if not f.read().strip():
-                return None, []
-        root = load(path).getroot()
-    except FileNotFoundError:
-        return None, []
-    contexts = []
-    for ctx in root.iter("context"):
-        name = ctx.findtext("name") or ""
-        contexts.append((name, [((name, m.findtext("source"), m.findtext("comment")), m) for m in ctx.iter("message")]))
-    return root, contexts
+# The merge works on the files' own text: every piece it keeps is copied as it
+# stands in its side, so what a side wrote as a character reference stays one.
+
+
+class NoTranslations(Exception):
+    """A side of a merge that is no translation source."""
+
+
+def start_tag_end(data, at):
+    """Where the start tag at `at` ends, and whether it is an empty-element tag."""
+    quote = None
+    i = at + 1
+    while True:
+        c = data[i]
+        if quote is not None:
+            if c == quote:
+                quote = None
+        elif c in b"\"'":
+            quote = c
+        elif c == ord(">"):
+            return i + 1, data[i - 1] == ord("/")
+        i += 1
+
+
+def parse(data):
+    """The element tree of a file's bytes (comments and processing instructions
+    inside the root element included) and where each of its nodes lies in them:
+    node -> (start, end of the start tag, start of the end tag, end)."""
+    parser = xml.parsers.expat.ParserCreate()
+    stack, spans, texts, done = [], {}, [], []
+
+    def flush():
+        if texts and stack:
+            parent = stack[-1]
+            if len(parent):
+                parent[-1].tail = (parent[-1].tail or "") + "".join(texts)
+            else:
+                parent.text = (parent.text or "") + "".join(texts)
+        texts.clear()
+
+    def start(tag, attrs):
+        flush()
+        at = parser.CurrentByteIndex
+        el = ET.Element(tag, attrs)
+        if stack:
+            stack[-1].append(el)
+        stack.append(el)
+        head_end, empty = start_tag_end(data, at)
+        spans[el] = (at, head_end, head_end, head_end) if empty else (at, head_end, None, None)
+
+    def end(tag):
+        flush()
+        el = stack.pop()
+        at, head_end, tail_at, _ = spans[el]
+        if tail_at is None:
+            tail_at = parser.CurrentByteIndex
+            spans[el] = (at, head_end, tail_at, data.index(b">", tail_at) + 1)
+        if not stack:
+            done.append(el)
+
+    def other(node, closing):
+        flush()
+        if not stack:
+            return  # before or after the root element: part of what precedes or follows it
+        at = parser.CurrentByteIndex
+        stack[-1].append(node)
+        stop = data.index(closing, at) + len(closing)
+        spans[node] = (at, stop, stop, stop)
+
+    parser.StartElementHandler = start
+    parser.EndElementHandler = end
+    parser.CharacterDataHandler = texts.append
+    parser.CommentHandler = lambda text: other(ET.Comment(text), b"-->")
+    parser.ProcessingInstructionHandler = lambda target, text: other(ET.PI(target, text), b"?>")
+    parser.Parse(data, True)
+    return done[0], spans
 
 
 def canon(el):
-    """What an entry says, whitespace between elements aside."""
-    return (el.tag, tuple(sorted(el.attrib.items())), (el.text or "").strip() if len(el) else (el.text or ""),
-            tuple(canon(c) for c in el))
+    """What an element says. Whitespace between elements is layout; where the
+    element holds text (a <byte/> among its children included) every character counts."""
+    kids = list(el)
+    loose = [el.text or ""] + [c.tail or "" for c in kids]
+    if kids and all(c.tag != "byte" for c in kids) and not "".join(loose).strip():
+        loose = []
+    return (el.tag, tuple(sorted(el.attrib.items())), tuple(loose), tuple(canon(c) for c in kids))
+
+
+def collapsed(text):
+    return " ".join(text.split())
+
+
+class Unit:
+    """One piece of a side: the text before it (a line end and indentation, or a
+    comment), its own text, and what it says."""
+
+    def __init__(self, lead, text, says):
+        self.lead, self.text, self.says = lead, text, says
+
+
+class Part:
+    """An element split into pieces: its start tag (with what precedes it), its
+    children in order by key, and what closes it. Contexts are parts of the file."""
+
+    def __init__(self, head, order, items, end):
+        self.head, self.order, self.items, self.end = head, order, items, end
+
+
+def split(data, spans, el, start_from, top):
+    """`el` as a Part; its start tag's piece begins at `start_from`. The file's
+    start tag carries what precedes it, its end what follows it."""
+    def text(a, b):
+        return data[a:b].decode("utf-8")
+
+    at, head_end, tail_at, stop = spans[el]
+    lead = text(start_from, at)
+    head = Unit(lead, text(at, head_end), (collapsed(lead), el.tag, tuple(sorted(el.attrib.items()))))
+    order, items, seen = [], {}, {}
+    pos = head_end
+    for child in el:
+        if not isinstance(child.tag, str):
+            continue  # a comment goes with the piece it precedes
+        if top and child.tag == "context":
+            key = ("context", content(child.find("name")) or "")
+        elif not top and child.tag == "message":
+            key = ("message", content(child.find("source")), content(child.find("comment")))
+        else:
+            key = ("el", child.tag)
+        n = seen[key] = seen.get(key, -1) + 1
+        key += (n,)
+        c_at, _, _, c_stop = spans[child]
+        if top and child.tag == "context":
+            items[key] = split(data, spans, child, pos, False)
+        else:
+            c_lead = text(pos, c_at)
+            items[key] = Unit(c_lead, text(c_at, c_stop), (collapsed(c_lead), canon(child)))
+        order.append(key)
+        pos = c_stop
+    tail = text(tail_at, len(data) if top else stop)
+    end_lead = text(pos, tail_at)
+    return Part(head, order, items, Unit(end_lead, tail, collapsed(end_lead + tail)))
+
+
+def read_side(data):
+    """A side's file as a Part; None when it is empty."""
+    if not data.strip():
+        return None
+    try:
+        data.decode("utf-8")
+        root, spans = parse(data)
+    except (UnicodeDecodeError, xml.parsers.expat.ExpatError) as e:
+        raise NoTranslations(str(e))
+    if root.tag != "TS":
+        raise NoTranslations(f"its root element is <{root.tag}>, not <TS>")
+    return split(data, spans, root, 0, True)
 
 
 def ordered(first, second):
@@ -182,82 +358,142 @@ def ordered(first, second):
     return out
 
 
-def merge(base, ours, theirs):
-    try:
-        _, base_ctx = entries(base)
-        root, our_ctx = entries(ours)
-        their_root, their_ctx = entries(theirs)
-    except ET.ParseError as e:
-        print(f"ts_tool.py merge: a side is no translation source ({e}); nothing merged", file=sys.stderr)
-        return 1
-    if root is None:
-        root = their_root
-    if root is None:
-        return 0
-    b = {k: m for _, msgs in base_ctx for k, m in msgs}
-    o = {k: m for _, msgs in our_ctx for k, m in msgs}
-    t = {k: m for _, msgs in their_ctx for k, m in msgs}
+class Conflict:
+    def __init__(self, what, mine, other):
+        self.what, self.mine, self.other = what, mine, other
 
+    def block(self):
+        ref = self.mine or self.other
+        indent = re.search(r"[ \t]*\Z", ref.lead).group()
+
+        def shown(unit):
+            if unit is None:
+                return indent + "(removed)\n"
+            return indent + (unit.lead + unit.text).strip() + "\n"
+
+        return "<<<<<<< ours\n" + shown(self.mine) + "=======\n" + shown(self.other) + ">>>>>>> theirs"
+
+
+def merge_unit(was, mine, other, what):
+    """What a piece becomes: a Unit, None (removed) or a Conflict."""
     def same(x, y):
-        return (x is None and y is None) or (x is not None and y is not None and canon(x) == canon(y))
+        return (x is None and y is None) or (x is not None and y is not None and x.says == y.says)
 
-    # What each entry becomes: a message, None (removed) or a conflict.
-    result = {}
-    conflicts = []
-    for key in set(o) | set(t):
-        mine, other, was = o.get(key), t.get(key), b.get(key)
-        if same(mine, other) or same(other, was):
-            result[key] = mine
-        elif same(mine, was):
-            result[key] = other
+    if same(mine, other) or same(other, was):
+        return mine
+    if same(mine, was):
+        return other
+    return Conflict(what, mine, other)
+
+
+def merge_part(was, mine, other, context=None):
+    """The merged part as its pieces in order (each a Unit or a Conflict), or None
+    when nothing of it is left."""
+    sides = [p for p in (mine, other, was) if p is not None]
+    where = f"context {context}" if context is not None else "the file"
+    tag = "the <context> tag of " + where if context is not None else "the <TS> tag or what precedes it"
+
+    def piece(get, what):
+        return merge_unit(*(get(p) if p is not None else None for p in (was, mine, other)), what)
+
+    head = piece(lambda p: p.head, tag)
+    end = piece(lambda p: p.end, f"the end of {where}")
+    keys = ordered(mine.order if mine else [], other.order if other else [])
+    items = {}
+    for key in keys:
+        if key[0] == "context":
+            items[key] = merge_part(*(p.items.get(key) if p is not None else None for p in (was, mine, other)),
+                                    context=key[1])
+        elif key[0] == "message":
+            items[key] = piece(lambda p: p.items.get(key), f"the entry {key[1]!r} of {context}")
         else:
-            result[key] = ("conflict", len(conflicts))
-            conflicts.append((key, mine, other))
+            items[key] = piece(lambda p: p.items.get(key), f"the <{key[1]}> of {where}")
+    if head is None and end is None and all(v is None for v in items.values()):
+        return None
+    # What holds the part together stays while anything of it does.
+    if head is None:
+        head = next(p.head for p in sides)
+    if end is None:
+        end = next(p.end for p in sides)
+    name = ("el", "name", 0)
+    if name in items and items[name] is None:
+        items[name] = next(p.items[name] for p in sides if name in p.items)
+    out = [head]
+    for key in keys:
+        value = items[key]
+        if isinstance(value, list):
+            out += value
+        elif value is not None:
+            out.append(value)
+    out.append(end)
+    return out
 
-    contexts = ordered([n for n, _ in our_ctx], [n for n, _ in their_ctx])
-    our_keys = {n: [k for k, _ in msgs] for n, msgs in our_ctx}
-    their_keys = {n: [k for k, _ in msgs] for n, msgs in their_ctx}
-    out = ET.Element("TS", root.attrib)
-    out.text = "\n"
-    for name in contexts:
-        keys = [k for k in ordered(our_keys.get(name, []), their_keys.get(name, [])) if result.get(k) is not None]
-        if not keys:
-            continue
-        ctx = ET.SubElement(out, "context")
-        ctx.text = "\n    "
-        ctx.tail = "\n"
-        ET.SubElement(ctx, "name").text = name
-        for key in keys:
-            value = result[key]
-            if isinstance(value, tuple):
-                msg = ET.Element("daq-ts-conflict", {"n": str(value[1])})
-            else:
-                msg = copy.deepcopy(value)
-            ctx.append(msg)
-        children = list(ctx)
-        for i, child in enumerate(children):
-            last = i + 1 == len(children)
+
+def whole_conflict(base, ours, theirs):
+    """Both sides as they are, and the base, between conflict markers."""
+    def side(data):
+        return data if not data or data.endswith(b"\n") else data + b"\n"
+
+    text = b"<<<<<<< ours\n" + side(ours)
+    if base.strip():
+        text += b"||||||| base\n" + side(base)
+    return text + b"=======\n" + side(theirs) + b">>>>>>> theirs\n"
+
+
+def merge(base, ours, theirs):
+    datas = []
+    for path in (base, ours, theirs):
+        try:
+            with open(path, "rb") as f:
+                datas.append(f.read())
+        except FileNotFoundError:
+            datas.append(b"")
+    b_data, o_data, t_data = datas
+    if o_data == t_data or t_data == b_data:
+        return 0
+    if o_data == b_data:
+        with open(ours, "wb") as f:
+            f.write(t_data)
+        return 0
+    parts = []
+    failure = None
+    for name, data in (("BASE", b_data), ("OURS", o_data), ("THEIRS", t_data)):
+        try:
+            parts.append(read_side(data))
+        except NoTranslations as e:
+            failure = f"{name} is no translation source ({e})"
+            break
+    if failure is None and (parts[1] is None or parts[2] is None):
+        failure = f"{'OURS' if parts[1] is None else 'THEIRS'} is empty"
+    if failure is not None:
+        with open(ours, "wb") as f:
+            f.write(whole_conflict(b_data, o_data, t_data))
+        print(f"ts_tool.py merge: {failure}; both sides left whole between conflict markers", file=sys.stderr)
+        return 1
+    pieces = merge_part(*parts) or []
+    text = ""
+    conflicts = []
+    after_block = False
+    for value in pieces:
+        if isinstance(value, Conflict):
+            conflicts.append(value)
             # Conflict markers start their lines.
-            next_conflict = not last and children[i + 1].tag == "daq-ts-conflict"
-            child.tail = "\n" if last or next_conflict else "\n    "
-    body = ET.tostring(out, encoding="unicode")
-
-    def shown(msg):
-        if msg is None:
-            return "    (removed)\n"
-        msg = copy.deepcopy(msg)
-        msg.tail = ""
-        return "    " + ET.tostring(msg, encoding="unicode") + "\n"
-
-    for n, (_, mine, other) in enumerate(conflicts):
-        block = "<<<<<<< ours\n" + shown(mine) + "=======\n" + shown(other) + ">>>>>>> theirs"
-        body = body.replace(f'<daq-ts-conflict n="{n}" />', block, 1)
-    with open(ours, "w", encoding="utf-8") as f:
-        f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
-        f.write(body)
-        f.write("\n")
-    for key, _, _ in conflicts:
-        print(f"ts_tool.py merge: both sides changed the entry {key[1]!r} of {key[0]}", file=sys.stderr)
+            if text and not text.endswith("\n"):
+                text += "\n"
+            text += value.block()
+            after_block = True
+        else:
+            chunk = value.lead + value.text
+            if after_block and not chunk.startswith(("\n", "\r\n")):
+                text += "\n"
+            text += chunk
+            after_block = False
+    if not text.endswith("\n"):
+        text += "\n"
+    with open(ours, "wb") as f:
+        f.write(text.encode("utf-8"))
+    for c in conflicts:
+        print(f"ts_tool.py merge: both sides changed {c.what}", file=sys.stderr)
     return 1 if conflicts else 0
 
 
