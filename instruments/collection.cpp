@@ -315,40 +315,64 @@ bool Collection::requestBoundaryIn() const
 }
 
 Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
-                                           const ReplyGiveUp &giveUp, const BeforeRequest &before, qint64 settleMs)
+                                           const ReplyGiveUp &giveUp, const BeforeRequest &before, qint64 settleMs,
+                                           const ReplyReader &quietLook)
 {
     QMutexLocker lock(&bufferMutex);
-    // While settling: the bytes received when the line was last seen to
-    // change, and the end of the quiet from then on.
+    // While the line is watched for quiet: the bytes received and the
+    // transport's activity at the link when the line was last seen to
+    // change, the end of the quiet from then on, and whether that quiet has
+    // been looked at.
     quint64 heard = m_bytesReceived;
+    quint64 heardAtLink = comm->linkActivity();
     QDeadlineTimer quiet = QDeadlineTimer::Forever;
+    bool looked = false;
     for (;;) {
         dropBytesBeforeRequest(before);
         if (requestBoundaryIn())
             logStaleBytes(); // nothing more from before this request can come
-        const Scan scan = reader(rxBuffer);
-        Reply end;
+        Scan scan = reader(rxBuffer);
         if (scan == Scan::Complete) {
             logDroppedBytes();
             return Reply::Complete;
         }
-        if (scan != Scan::Settling) {
+        const bool watching = scan == Scan::Settling || (quietLook && scan == Scan::Pending && !rxBuffer.isEmpty());
+        if (!watching) {
             quiet = QDeadlineTimer::Forever;
-        } else if (quiet.isForever() || m_bytesReceived != heard) {
+        } else if (quiet.isForever() || m_bytesReceived != heard || comm->linkActivity() != heardAtLink) {
             heard = m_bytesReceived;
+            heardAtLink = comm->linkActivity();
             quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
+            looked = false;
         }
-        // Quiet only once what the transport passed on is in: a busy event
-        // loop that has yet to deliver bytes is no quiet line.
-        const bool settled = !quiet.isForever() && quiet.hasExpired() && m_bytesReceived >= comm->bytesPassedOn();
-        if (scan == Scan::Rejected || settled)
+        if (watching && !looked && quiet.hasExpired()) {
+            // Quiet only once what the transport passed on is in (a busy
+            // event loop that has yet to deliver bytes is no quiet line), and
+            // while no byte is on its way to the driver: the quiet counts
+            // again from now.
+            if (m_bytesReceived < comm->bytesPassedOn() || comm->bytesOnTheirWay()) {
+                quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
+            } else {
+                looked = true;
+                if (quietLook)
+                    scan = quietLook(rxBuffer);
+                else if (scan == Scan::Settling)
+                    scan = Scan::Rejected;
+                if (scan == Scan::Complete) {
+                    logDroppedBytes();
+                    return Reply::Complete;
+                }
+            }
+        }
+        Reply end;
+        if (scan == Scan::Rejected)
             end = Reply::Rejected;
         else if (!connected.load()) // the bytes sent before the drop have all been looked at
             end = Reply::LinkDown;
         else if (deadline.hasExpired())
             end = Reply::TimedOut;
         else {
-            m_bufferChanged.wait(&bufferMutex, quiet.isForever() || quiet.hasExpired() ? deadline : qMin(deadline, quiet));
+            m_bufferChanged.wait(&bufferMutex, watching && !looked ? qMin(deadline, quiet) : deadline);
             continue;
         }
         logStaleBytes();

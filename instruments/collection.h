@@ -290,11 +290,17 @@ protected:
     // ends at `deadline`. A link that drops ends the wait after one last look
     // at the bytes that arrived before the drop. The worker sleeps meanwhile.
     // `before`, when given, sees the bytes dropped as received before the request.
-    // While the reader answers Settling, the wait also ends (Rejected) once no
-    // byte has come for `settleMs` and every byte the transport passed on has
-    // reached the buffer.
+    // The line is quiet once no byte has come for `settleMs`, every byte the
+    // transport passed on has reached the buffer, and none is on its way to
+    // the driver (Comm::bytesOnTheirWay: held at a serial port while a reply
+    // arrives). While the reader answers Settling, the wait ends (Rejected)
+    // once the line is quiet. With `quietLook`, it is called instead, once
+    // the line is quiet while the reader answers Settling, or Pending with
+    // bytes left in the buffer (a frame that may still be completing): it
+    // may take its reply (Complete), end the wait (Rejected), or go on
+    // waiting (Pending, Settling) until more bytes come.
     Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {},
-                       const BeforeRequest &before = {}, qint64 settleMs = 0);
+                       const BeforeRequest &before = {}, qint64 settleMs = 0, const ReplyReader &quietLook = {});
 
     // For readers that need to know where the buffered bytes stand (bufferMutex
     // held, as in a ReplyReader): the position in the received stream of the

@@ -73,6 +73,8 @@ void Comm::passOn(const QByteArray &data)
     {
         QMutexLocker lock(&m_handOverLock);
         m_bytesPassedOn += quint64(data.size());
+        ++m_linkActivity;
+        m_heldUnread.store(false);
         if (m_unreadAtWrite > 0) {
             // These bytes had reached the link before the last write: they
             // end or continue the line that was coming then.
@@ -165,6 +167,18 @@ void Comm::holdForMoreBytes()
     const qint64 charUs = this->charUs();
     if (charUs <= 0 || !serialPort)
         return;
+    // Bytes held at the port are on their way: no quiet line meanwhile.
+    m_holding.store(true);
+    struct Release {
+        Comm *comm;
+        ~Release()
+        {
+            int queued = 0;
+            if (comm->serialPort && ::ioctl(int(comm->serialPort->handle()), FIONREAD, &queued) == 0 && queued > 0)
+                comm->m_heldUnread.store(true);
+            comm->m_holding.store(false);
+        }
+    } release{this};
     const qint64 gatherUs = gatherHoldUs();
     if (m_replyBytes <= 0) {
         hold(gatherUs);
@@ -188,6 +202,7 @@ void Comm::holdForMoreBytes()
         if (::ioctl(int(serialPort->handle()), FIONREAD, &queued) != 0 || queued <= before || queued >= left)
             return;
         before = queued;
+        ++m_linkActivity;
         step = std::min({2 * step, (left - queued + 1) * charUs, longest});
     }
 }
@@ -444,6 +459,7 @@ void Comm::Close_slots()
 
 void Comm::releaseLink()
 {
+    m_heldUnread.store(false); // nothing more comes from this link
     if (serialPort) {
         disconnect(serialPort, nullptr, this, nullptr);
         // A command written just before the close (a scanner's stop) still goes

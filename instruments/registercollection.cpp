@@ -19,10 +19,6 @@ QString hexText(const QByteArray &bytes)
 // The largest frame a register reply can be (address to last data byte).
 constexpr int kLargestFrame = 253;
 
-// Characters a serial transport may hold before passing them on (about its
-// gathering hold at the slowest lines).
-constexpr int kGatheredChars = 16;
-
 } // namespace
 
 RegisterCollection::RegisterCollection(const ModelDescription &model, const RegisterLink &registerLink)
@@ -170,10 +166,12 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
 {
     const RegisterFrame::ScanAt &behindStray = behind ? behind : scanAt;
     const QDeadlineTimer deadline(qMax<qint64>(0, waitMs));
-    // What ended the try, or set it settling: the first of what came after
-    // the request that is no reply of its own.
+    // The try's answer spoiled or misaddressed (Foreign, Corrupt), or its
+    // refusal: what ends the try before its wait. NeedMore while none came.
     Found::Status failure = Found::NeedMore;
-    bool settling = false;
+    bool settling = false;   // the answer came, spoiled: the try ends once the line is quiet
+    bool strayPassed = false; // bytes that are no reply of its own were passed
+    bool heldOther = false;   // the bytes held at the front may become a frame of another shape
     // Those bytes for the log line: the first of them, and how many.
     QByteArray strayHead;
     qint64 strayBytes = 0;
@@ -181,6 +179,13 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         if (strayHead.size() < LogText::ReceivedShown)
             strayHead.append(bytes, qMin(size, LogText::ReceivedShown - strayHead.size()));
         strayBytes += size;
+        strayPassed = true;
+    };
+    const auto answerSpoiled = [&](Found::Status status) {
+        if (!settling) {
+            settling = true;
+            failure = status == Found::Unclosed ? Found::Corrupt : status;
+        }
     };
     // A peer may send late answers without end: the first is logged, the
     // others counted.
@@ -190,6 +195,11 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             qDebug().noquote() << QStringLiteral("丢弃迟到的回复：") + LogText::receivedHex(bytes, hex);
         else
             lateBytes += quint64(bytes.size());
+    };
+    const auto take = [&](QByteArray &buffer, const Found &found) {
+        frame = QByteArray(found.frame.constData(), found.frame.size());
+        buffer.remove(0, found.used);
+        return Scan::Complete;
     };
     const auto reader = [&](QByteArray &buffer) {
         int at = 0; // bytes at the buffer's front done with
@@ -211,53 +221,73 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         }
         for (;;) {
             const QByteArray view = QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at);
-            // No reply of its own at the front: it may yet begin further on,
-            // within two of the longest replies.
-            const int reach = int(qMax<qint64>(0, lookBackBytes() - strayBytes));
-            const RegisterFrame::PastStray next =
-                RegisterFrame::pastStray(view, settling ? behindStray : scanAt, behindStray, reach);
+            // Behind bytes that are no reply, the stricter look.
+            const RegisterFrame::PastStray next = RegisterFrame::pastStray(view, strayPassed ? behindStray : scanAt, behindStray);
             if (next.skipped > 0) {
-                if (!settling) {
-                    settling = true;
-                    failure = next.stray;
-                }
                 stray(view.constData(), next.skipped);
                 at += next.skipped;
             }
             const Found &found = next.found;
+            heldOther = found.status == Found::Incomplete;
             switch (found.status) {
             case Found::Unclosed:
                 // A reply of its typical length whose check fails: spoiled,
                 // unless more of it comes before the line is quiet.
-                if (!settling) {
-                    settling = true;
-                    failure = Found::Corrupt;
-                }
+                answerSpoiled(found.status);
                 Q_FALLTHROUGH();
             case Found::NeedMore:
+            case Found::Incomplete:
+            case Found::Noise:
                 buffer.remove(0, at);
                 return settling ? Scan::Settling : Scan::Pending;
             case Found::Foreign:
-            case Found::Corrupt:
-                // More bytes that are no reply than two of the longest
-                // replies: a flooded line, through which none comes.
-                buffer.remove(0, at);
-                return Scan::Rejected;
+            case Found::Corrupt: {
+                // The answer, spoiled or misaddressed: the own reply may still
+                // come right behind it, until the line is quiet.
+                answerSpoiled(found.status);
+                const int skip = found.frame.isEmpty() ? 1 : qBound(1, found.used, buffer.size() - at);
+                stray(buffer.constData() + at, skip);
+                at += skip;
+                continue;
+            }
             case Found::Stale: // an answer of another shape
                 passOver(buffer.mid(at, found.used));
                 at += found.used;
                 continue;
             case Found::Reply:
                 buffer.remove(0, at);
-                frame = QByteArray(found.frame.constData(), found.frame.size());
-                buffer.remove(0, found.used);
-                return Scan::Complete;
+                return take(buffer, found);
             case Found::Refused:
                 buffer.remove(0, at);
                 failure = Found::Refused;
                 return Scan::Rejected;
             }
         }
+    };
+    // The line has been quiet while bytes are held at the front that may
+    // still become a frame of another shape (a Modbus TCP header announcing
+    // another length than the reply's): the own reply, a refusal or the
+    // answer spoiled may be behind them, and is looked for from each
+    // following byte. Bytes that may become the reply itself are left to
+    // complete: a reply that pauses on its way is still the reply.
+    const auto quietLook = [&](QByteArray &buffer) {
+        if (heldOther && !m_lookBack) {
+            for (int at = 1; at < buffer.size();) {
+                const Found f = behindStray(QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at));
+                if (f.status == Found::Reply || f.status == Found::Refused) {
+                    stray(buffer.constData(), at);
+                    buffer.remove(0, at);
+                    if (f.status == Found::Reply)
+                        return take(buffer, f);
+                    failure = Found::Refused;
+                    return Scan::Rejected;
+                }
+                if (RegisterFrame::isSpoiledAnswer(f))
+                    answerSpoiled(f.status);
+                at += f.status == Found::Stale ? qMax(1, f.used) : 1;
+            }
+        }
+        return settling ? Scan::Rejected : Scan::Pending;
     };
     const auto before = [&](const QByteArray &bytes) {
         if (m_lookBack)
@@ -270,7 +300,7 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                                   + LogText::receivedHex(shown.left(LogText::ReceivedShown), hex,
                                                          strayBytes + buffer.size());
         // A try whose wait ran out leaves its reply late. One that ended on
-        // what came (a refusal, or what was no reply, once the line was
+        // its answer (a refusal, or the answer spoiled, once the line was
         // quiet) was answered, if wrongly; a dropped link has nothing to come.
         if (why == Reply::TimedOut)
             startLookBack(buffer);
@@ -278,10 +308,7 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             forgetLate();
         buffer.clear();
     };
-    // On a slow serial line the transport gathers a few characters before it
-    // passes bytes on: the quiet lasts at least as long as they take.
-    const qint64 settleMs = lineWaitMs(Timing::ms(Timing::RegisterSettle), 0, kGatheredChars);
-    const Reply end = waitForReply(reader, deadline, giveUp, before, settleMs);
+    const Reply end = waitForReply(reader, deadline, giveUp, before, Timing::ms(Timing::RegisterSettle), quietLook);
     if (lateFrames > 1)
         qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(lateFrames - 1).arg(lateBytes);
     if (refused)

@@ -107,39 +107,51 @@ protected:
     // `refused` (optional) tells a refusal (function | 0x80) from other failures.
     //
     // The reply is the first frame of the try's shape that begins after its
-    // request reached the link; an instrument answers each request once, in
-    // order. What comes after the request is judged at its front:
-    //   - the try's own reply is taken; a refusal ends the try at once;
-    //   - a whole frame of another shape with the reply behind it is a late
-    //     answer to an earlier request, and is passed over;
-    //   - anything else (bytes that are no frame, another unit's frame, a
-    //     frame whose check fails, also a reply of any length whose check
-    //     fails at its typical length) is no reply of the try's own. It is
-    //     most often the answer itself, spoiled or misaddressed on the way;
-    //     where it was noise, the answer is still coming. So the try does not
-    //     end at once: it goes on reading until the line has been quiet for
-    //     the settle time (RegisterSettle, longer on a slow serial line) or
-    //     its wait runs out, and takes its own reply where one
-    //     begins behind those bytes (looked for from each following byte,
-    //     RegisterFrame::pastStray; a frame whose header tells its length
-    //     goes whole). More of them than lookBackBytes() is a flooded line:
-    //     the try ends at once. Otherwise the try ends once the line is
-    //     quiet, answered if wrongly: nothing of it is owed to a later
-    //     request.
+    // request reached the link. An instrument answers each request once, in
+    // order, within the reply wait; so a try ends before its wait only on
+    // its answer:
+    //   - its own reply, taken, also where it comes behind bytes that are no
+    //     answer (looked for from each following byte with the stricter
+    //     look, RegisterFrame::scanBehind; there a frame of the reply's shape
+    //     with another of the same kind right behind it is an earlier answer,
+    //     passed over);
+    //   - a refusal whose check closes: the try ends at once;
+    //   - its reply spoiled or misaddressed: a whole frame of the reply's
+    //     shape whose check fails (its length, or with any length its
+    //     typical one; over Modbus TCP a header naming another protocol), or
+    //     one whose check closes from another unit address. The try reads on
+    //     until the line has been quiet for RegisterSettle, taking its own
+    //     reply should it come meanwhile, then ends: answered, if wrongly
+    //     (the family's next try asks again).
+    // Anything else is no answer of its own: bytes that begin no frame
+    // (noise, a glitch, a flood, a frame that never closes) and whole frames
+    // of another shape (a late answer to an earlier request, passed over;
+    // over Modbus TCP another unit's frame of another shape, passed whole).
+    // The try reads on past them for its own reply until its wait ends;
+    // what it passed goes from the buffer at once, so a flood costs each
+    // byte one look and keeps no more than a frame held. Bytes held because
+    // they may still become a frame of another shape (a Modbus TCP header
+    // announcing another length, RegisterFrame::Found::Incomplete) are
+    // looked behind once the line has been quiet for the settle time; bytes
+    // that may still become the reply are left to complete.
+    // The line is quiet only once every byte on its way to the driver is in
+    // (Collection::waitForReply).
     // A try whose wait ran out leaves its reply late: the bytes after the try
     // are kept (the newest lookBackBytes()) until the next request, and that
     // request's try passes over every frame that began before it
     // (RegisterFrame::earlierFrames), also where its rest comes after the
-    // request. A late reply that comes whole after the next request is that
-    // request's, and so is a reply that comes after the next request and
-    // more than the settle time behind what ended its own try: nothing in a
-    // frame tells them apart. A new link has no late reply, nor has one after
-    // a write of another kind.
+    // request. Stated limits: a late reply that comes whole after the next
+    // request is that request's; and where the instrument answers twice (the
+    // reply spoiled or misaddressed, then its own reply later than the
+    // settle time) the second answer comes after the next request and is
+    // taken as its reply: nothing in a frame tells them apart. A new link has
+    // no late reply, nor has one after a write of another kind.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
-    // readFrame with a family's own scanner (frames of another layout), its
-    // log lines' hex in `hex`; `behind` (none: scanAt) judges the bytes
-    // behind what was no reply (RegisterFrame::scanBehind).
+    // readFrame with a family's own scanner (frames of another layout, its
+    // judgements as RegisterFrame::Found has them), its log lines' hex in
+    // `hex`; `behind` (none: scanAt) judges the bytes behind what was no
+    // answer (RegisterFrame::scanBehind).
     Reply readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs, bool *refused = nullptr,
                     LogText::Hex hex = LogText::Hex::Lower, const RegisterFrame::ScanAt &behind = {});
 

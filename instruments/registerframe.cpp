@@ -104,29 +104,111 @@ Found found(Found::Status status, int used, const QByteArray &frame = QByteArray
     return f;
 }
 
+Found noise(int used = 1, const QByteArray &frame = QByteArray())
+{
+    return found(Found::Noise, used, frame);
+}
+
 Found judge(const QByteArray &frame, int used, const Expect &expect)
 {
     return found(matches(frame, expect) ? Found::Reply : Found::Stale, used, frame);
 }
 
+// The length of the reply's frame where it is known: the exact one, or with
+// any length the typical one; -1 otherwise.
+int shapeLength(const Expect &expect)
+{
+    const int length = expect.length >= 0 ? expect.length : expect.typicalLength;
+    return length >= 2 ? length : -1;
+}
+
+// Whether the first bytes of a frame (address aside) may be the reply's as
+// far as they go: its function, its byte count against `length` (-1: not
+// known) and its echoed request bytes.
+bool shapeSoFar(const char *bytes, int n, int length, const Expect &expect)
+{
+    if (n >= 2 && !expectedFunction(quint8(bytes[1]), expect))
+        return false;
+    if (expect.byteCount && length >= 3 && n >= 3 && quint8(bytes[2]) != length - 3)
+        return false;
+    for (int i = 1; i < qMin(n, expect.echo.size()); ++i)
+        if (bytes[i] != expect.echo.at(i))
+            return false;
+    return true;
+}
+
+// RTU: bytes from another unit address. The reply misaddressed (Foreign) is a
+// whole frame of the reply's shape whose CRC closes; with any length and no
+// typical one, only where all of what came closes as one. Anything else is
+// Noise, or NeedMore while such a frame may still be completing.
+Found otherUnit(const QByteArray &bytes, Crc order, const Expect &expect)
+{
+    const int n = bytes.size();
+    const int length = shapeLength(expect);
+    if (!shapeSoFar(bytes.constData(), n, length, expect))
+        return noise();
+    if (length < 0) {
+        if (n >= 4 && n <= LongestFrame + 2 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), order)
+            && matches(bytes.left(n - 2), expect))
+            return found(Found::Foreign, n, bytes.left(n - 2));
+        return noise();
+    }
+    if (n < length + 2)
+        return found(Found::NeedMore, 0);
+    if (crcAt(bytes, length, crc16(bytes.constData(), length), order) && matches(bytes.left(length), expect))
+        return found(Found::Foreign, length + 2, bytes.left(length));
+    return noise();
+}
+
+// Modbus TCP. Transaction 0 (the driver's requests carry it), then protocol
+// 0; a header naming another protocol and announcing the reply's length, in
+// front of the unit's frame of the reply's shape, is the reply spoiled.
 Found scanTcp(const QByteArray &bytes, const Expect &expect)
 {
     const int n = bytes.size();
+    if ((n >= 1 && bytes.at(0) != 0) || (n >= 2 && bytes.at(1) != 0))
+        return noise();
     if (n < 6)
         return found(Found::NeedMore, 0);
-    if (bytes.at(0) != 0 || bytes.at(1) != 0 || bytes.at(2) != 0 || bytes.at(3) != 0)
-        return found(Found::Corrupt, n);
     const int length = (byteAt(bytes, 4) << 8) | byteAt(bytes, 5);
     if (length < 2 || length > LongestFrame)
-        return found(Found::Corrupt, n);
+        return noise();
+    const int replyLength = shapeLength(expect);
+    if (bytes.at(2) != 0 || bytes.at(3) != 0) {
+        if (replyLength >= 0 && length != replyLength)
+            return noise();
+        if (n < 6 + length)
+            return found(Found::NeedMore, 0);
+        const QByteArray frame = bytes.mid(6, length);
+        if ((expect.address >= 0 && byteAt(frame, 0) != expect.address) || !matches(frame, expect))
+            return noise();
+        return found(Found::Corrupt, 6 + length);
+    }
     if (n < 6 + length)
-        return found(Found::NeedMore, 0);
+        return found(replyLength >= 0 && length != replyLength ? Found::Incomplete : Found::NeedMore, 0);
     const QByteArray frame = bytes.mid(6, length);
-    if (expect.address >= 0 && byteAt(frame, 0) != expect.address)
-        return found(Found::Foreign, 6 + length, frame);
+    if (expect.address >= 0 && byteAt(frame, 0) != expect.address) {
+        if ((replyLength < 0 || length == replyLength) && matches(frame, expect))
+            return found(Found::Foreign, 6 + length, frame);
+        return noise(6 + length, frame); // another unit's frame of another shape: whole
+    }
     if (refusal(byteAt(frame, 1), expect))
-        return found(Found::Refused, 6 + length, frame);
+        return length == 3 ? found(Found::Refused, 6 + length, frame) : noise(6 + length, frame);
     return judge(frame, 6 + length, expect);
+}
+
+// Whether a whole frame of `used` bytes at the front has another of the same
+// unit and function right behind it (an earlier answer, the later one in the
+// same piece): RTU the address and function, Modbus TCP a header of protocol 0.
+bool sameKindBehind(const QByteArray &bytes, int used, bool tcp, const Expect &expect)
+{
+    const int at = used + (tcp ? 6 : 0);
+    if (bytes.size() < at + 2)
+        return false;
+    if (tcp && (bytes.at(used) != 0 || bytes.at(used + 1) != 0 || bytes.at(used + 2) != 0 || bytes.at(used + 3) != 0))
+        return false;
+    const int address = byteAt(bytes, tcp ? 6 : 0);
+    return byteAt(bytes, at) == address && expectedFunction(byteAt(bytes, at + 1), expect);
 }
 
 } // namespace
@@ -242,13 +324,13 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
     if (n < 2)
         return found(Found::NeedMore, 0);
     if (expect.address >= 0 && byteAt(bytes, 0) != expect.address)
-        return found(Found::Foreign, n);
+        return otherUnit(bytes, framing.crc, expect);
     if (refusal(byteAt(bytes, 1), expect)) {
         // Address, function | 0x80, exception code, CRC.
         if (n < 5)
             return found(Found::NeedMore, 0);
         if (!crcAt(bytes, 3, crc16(bytes.constData(), 3), framing.crc))
-            return found(Found::Corrupt, n);
+            return noise();
         return found(Found::Refused, 5, bytes.left(3));
     }
     if (const int stale = staleFrameLength(bytes, framing.crc, expect))
@@ -258,65 +340,67 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
         if (n < total)
             return found(Found::NeedMore, 0);
         if (!crcAt(bytes, expect.length, crc16(bytes.constData(), expect.length), framing.crc))
-            return found(Found::Corrupt, n);
+            return matches(bytes.left(expect.length), expect) ? found(Found::Corrupt, total) : noise();
         return judge(bytes.left(expect.length), total, expect);
     }
     // Any length: the whole of what came must close with its CRC, and be no
     // longer than a frame can be.
     if (n > LongestFrame + 2)
-        return found(Found::Corrupt, n);
+        return noise();
     if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
         return judge(bytes.left(n - 2), n, expect);
     if (expect.typicalLength >= 2 && n >= expect.typicalLength + 2)
-        return found(Found::Unclosed, 0);
+        return shapeSoFar(bytes.constData(), n, expect.typicalLength, expect) ? found(Found::Unclosed, 0) : noise();
     return found(Found::NeedMore, 0);
 }
 
 Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect)
 {
-    const int length = expect.length >= 0 ? expect.length : expect.typicalLength;
-    if (framing.tcp || length < 2)
-        return scan(bytes, framing, expect);
+    const int length = shapeLength(expect);
+    if (framing.tcp || length < 0) {
+        const Found f = scan(bytes, framing, expect);
+        if (f.status == Found::Reply && sameKindBehind(bytes, f.used, framing.tcp, expect))
+            return found(Found::Stale, f.used, f.frame);
+        return f;
+    }
     const int n = bytes.size();
     if (n < 2)
         return found(Found::NeedMore, 0);
     const int address = byteAt(bytes, 0);
     if (expect.address >= 0 && address != expect.address)
-        return found(Found::Corrupt, 1);
-    const int function = byteAt(bytes, 1);
-    if (refusal(function, expect))
+        return otherUnit(bytes, framing.crc, expect);
+    if (refusal(byteAt(bytes, 1), expect))
         return scan(bytes, framing, expect);
-    if (!expectedFunction(function, expect) || (expect.byteCount && n >= 3 && byteAt(bytes, 2) != length - 3))
-        return found(Found::Corrupt, 1);
+    if (!shapeSoFar(bytes.constData(), n, length, expect))
+        return noise();
     if (n < length + 2)
         return found(Found::NeedMore, 0);
-    if (!crcAt(bytes, length, crc16(bytes.constData(), length), framing.crc))
-        return found(Found::Corrupt, 1);
     const QByteArray frame = bytes.left(length);
+    if (!crcAt(bytes, length, crc16(bytes.constData(), length), framing.crc))
+        return matches(frame, expect) ? found(Found::Corrupt, length + 2) : noise();
     if (!matches(frame, expect))
-        return found(Found::Corrupt, 1);
+        return found(Found::Stale, length + 2, frame);
     // Answers come in order: with one of the same kind right behind it, it
     // is an earlier one.
-    if (n >= length + 4 && byteAt(bytes, length + 2) == address
-        && expectedFunction(byteAt(bytes, length + 3), expect))
+    if (sameKindBehind(bytes, length + 2, false, expect))
         return found(Found::Stale, length + 2, frame);
     return found(Found::Reply, length + 2, frame);
 }
 
-PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind, int most)
+PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind)
 {
     PastStray p;
     for (;;) {
         const int left = bytes.size() - p.skipped;
         const ScanAt &scanAt = p.skipped == 0 ? first : behind;
         const Found f = scanAt(QByteArray::fromRawData(bytes.constData() + p.skipped, left));
-        if ((f.status != Found::Foreign && f.status != Found::Corrupt) || p.skipped >= most) {
+        if (f.status != Found::Noise || left <= 0) {
             p.found = f;
+            if (f.status == Found::Noise) // nothing left to look at
+                p.found = found(Found::NeedMore, 0);
             return p;
         }
-        if (p.skipped == 0)
-            p.stray = f.status;
-        p.skipped += f.frame.isEmpty() ? 1 : qBound(1, f.used, left);
+        p.skipped += qBound(1, f.used, left);
     }
 }
 
@@ -348,6 +432,7 @@ Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const S
             at += qMax(1, f.used);
             continue;
         case Found::NeedMore:
+        case Found::Incomplete:
             // A frame still completing would go on right after the request:
             // where a whole frame begins there instead, or more than a frame's
             // reach came after the request, none begins here.
@@ -357,6 +442,7 @@ Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const S
                 return e;
             }
             break;
+        case Found::Noise:
         case Found::Foreign:
         case Found::Corrupt:
         case Found::Unclosed: // its typical length is in, and no frame of it

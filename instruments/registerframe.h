@@ -77,17 +77,28 @@ struct Expect {
     QByteArray echo;     // bytes 1.. of the reply repeat these (an echoed request, its address left out)
 };
 
-// What scan() found at the front of the received bytes.
+// What a scan found at the front of the bytes it was given. An instrument
+// answers each request once: a scan tells the try's answer (its reply, a
+// checked refusal, or its reply spoiled or misaddressed on the way) from what
+// is no answer of the try's (noise, a late answer of another shape).
 struct Found {
     enum Status {
-        NeedMore, // no complete frame yet
+        NeedMore, // a frame of the try's may still be completing here: wait for more bytes
         Reply,    // `frame` is the reply; `used` bytes make it up
-        Stale,    // a complete frame that is not the reply (a late answer): drop `used` bytes and scan again
-        Foreign,  // a frame from another unit address
-        Refused,  // the module refused the request (function | 0x80); `frame` holds it
-        Corrupt,  // bytes that are no frame: a wrong CRC, a bad MBAP header, more than any frame
+        Stale,    // a complete frame of the module's that is not the reply (a late answer): drop
+                  // `used` bytes and scan again
+        Foreign,  // the reply misaddressed: a whole frame of its shape whose check closes, from
+                  // another unit address
+        Refused,  // the module refused the request (function | 0x80, its check closing); `frame` holds it
+        Corrupt,  // the reply spoiled: a whole frame of its shape, from the module's address, whose
+                  // check fails (over Modbus TCP: whose header names another protocol)
         Unclosed, // a reply of any length has its typical length and no CRC closes: its check
                   // failed, unless it is a longer reply still coming (NeedMore but for that)
+        Noise,    // no frame of the try's begins here: pass `used` bytes (one, or a whole frame
+                  // whose header told its length) and look again
+        Incomplete, // a frame of another shape than the reply's may still be completing here (a
+                    // header announcing another length): wait for more bytes; it may also be no
+                    // frame, so once the line is quiet the bytes behind it are looked at
     } status = NeedMore;
     int used = 0;
     QByteArray frame; // address, function, data
@@ -99,20 +110,32 @@ inline bool isWholeFrame(const Found &f)
     return f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused;
 }
 
+// Whether a scan found the try's answer spoiled or misaddressed.
+inline bool isSpoiledAnswer(const Found &f)
+{
+    return f.status == Found::Foreign || f.status == Found::Corrupt || f.status == Found::Unclosed;
+}
+
 // Looks for the reply at the front of `bytes`. Frames split across reads wait
 // for their rest (NeedMore); a complete frame ahead of the reply (a late
 // answer, recognised by its CRC and by the next frame starting with the
 // expected address and function) is Stale; several frames never pass as one.
+// A frame of the reply's shape (its function, byte count or echo, and its
+// length: the exact or, with any length, the typical one) whose check fails
+// is Corrupt, one of that shape from another unit whose check closes Foreign;
+// what can begin no frame of the try's is Noise.
 Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect);
 
 // Looks for the reply at the front of `bytes` where it would come behind
-// bytes that are no reply (pastStray): only a frame of the reply's own
+// bytes that are no answer (pastStray): only a frame of the reply's own
 // length, known by its first bytes, its CRC and the expected layout, is a
-// Reply or, with one of its own address and function right behind it, Stale;
-// a refusal as with scan(); NeedMore while such a frame may still be
-// completing; anything else is no frame of the reply's (Corrupt). The length
-// is the exact or, with any length, the typical one; without either this is
-// scan(). A position costs a few bytes' look, the CRC only where those fit.
+// Reply or, with one of its own address and function right behind it, Stale
+// (Modbus TCP: a frame of the reply's shape with one of the same unit and
+// function right behind it); a refusal, and a frame of the reply's shape
+// spoiled or from another unit, as with scan(); NeedMore while such a frame
+// may still be completing; anything else is Noise. The length is the exact
+// or, with any length, the typical one; without either this is scan(). A
+// position costs a few bytes' look, the CRC only where those fit.
 Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect);
 
 // Whether a complete frame is the expected reply (address aside).
@@ -124,21 +147,16 @@ bool matches(const QByteArray &frame, const Expect &expect);
 // needs by value.
 using ScanAt = std::function<Found(const QByteArray &bytes)>;
 
-// What comes after a request, from its front, past bytes that are no reply
-// of its own: where the scanner finds no frame it can take or pass over
-// (Foreign, Corrupt), the reply may still begin at the next byte (a frame
-// whose header tells its length, `frame` set, goes whole). The first position
-// is judged by `first`, the others by `behind`. `found` is the first
-// position's judgement that is none of those (NeedMore at the end of the
-// bytes), relative to `skipped`, the bytes passed before it; `stray` the
-// judgement of the first of them (NeedMore when none was passed). At most
-// `most` bytes are passed: beyond them `found` is what is no reply there.
+// What comes after a request, from its front, past what is Noise: the first
+// position is judged by `first`, the others by `behind`, and each Noise
+// position passes its `used` bytes (at least one). `found` is the first
+// judgement that is not Noise (NeedMore at the end of the bytes), relative to
+// `skipped`, the bytes passed before it. Each position is judged once.
 struct PastStray {
     Found found;
     int skipped = 0;
-    Found::Status stray = Found::NeedMore;
 };
-PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind, int most);
+PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind);
 
 // The frames that began before a request: `before` holds bytes that came
 // before the request reached the link, `after` the first bytes after it. A
@@ -146,8 +164,10 @@ PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &
 // that began before it is an earlier answer, even when its rest comes after
 // the request. earlierFrames() walks `before` from its first byte: a complete
 // frame there (Reply, Stale, Refused: `scanAt` judges it, its rest taken from
-// `after` where it runs on) counts and is passed over whole; a position where
-// no frame can begin (Foreign, Corrupt, Unclosed) is passed over by one byte;
+// `after` where it runs on) counts and is passed over whole; any other
+// position where no frame of its own is completing (Noise, and the reply's
+// shape spoiled or misaddressed: Foreign, Corrupt, Unclosed) is passed over
+// by one byte;
 // a frame that may still be completing (NeedMore) stops the walk until more
 // bytes come after the request (`pending`). Its rest would come first after the request:
 // where a whole frame of its own begins there instead (several frames never

@@ -5,9 +5,8 @@
 //
 // 1. The reader alone (no link): the scans a try makes of N bytes that arrive
 //    after its request in 1 KiB pieces, one look per piece as the wait does,
-//    each past what is no reply of its own from where the last one stopped,
-//    until the try ends (two of the longest replies of bytes that are no
-//    reply: a flooded line); after a try whose wait ran out, first the look at
+//    each past what is no reply of its own from where the last one stopped
+//    (a try reads on through all of them); after a try whose wait ran out, first the look at
 //    the bytes kept from before the request (two of the longest replies of
 //    the same bytes). N = 4, 16 and 64 KiB of the unit's address (a read
 //    reply expected, RTU), of the unit and function 03 over and over (every
@@ -107,9 +106,8 @@ double readerMs(const Bytes &kind, int size, bool afterTimeOut, int rounds)
     t.start();
     for (int r = 0; r < rounds; ++r) {
         QByteArray buffer;
-        bool lookedBack = !afterTimeOut, settling = false, ended = false;
-        int passed = 0; // bytes that are no reply passed so far
-        for (int at = 0; at < bytes.size() && !ended; at += 1024) {
+        bool lookedBack = !afterTimeOut, strayPassed = false;
+        for (int at = 0; at < bytes.size(); at += 1024) {
             buffer.append(bytes.mid(at, 1024));
             if (!lookedBack) {
                 const RegisterFrame::Earlier e = RegisterFrame::earlierFrames(before, buffer, scanAt, longest);
@@ -119,15 +117,18 @@ double readerMs(const Bytes &kind, int size, bool afterTimeOut, int rounds)
                 lookedBack = true;
             }
             for (;;) {
-                const RegisterFrame::PastStray p =
-                    RegisterFrame::pastStray(buffer, settling ? behind : scanAt, behind, 2 * longest - passed);
-                settling = settling || p.skipped > 0;
-                passed += p.skipped;
+                const RegisterFrame::PastStray p = RegisterFrame::pastStray(buffer, strayPassed ? behind : scanAt, behind);
+                strayPassed = strayPassed || p.skipped > 0;
                 buffer.remove(0, p.skipped);
-                ended = p.found.status == Found::Foreign || p.found.status == Found::Corrupt;
-                if (p.found.status != Found::Stale)
+                const Found &f = p.found;
+                if (f.status == Found::Stale) {
+                    buffer.remove(0, f.used);
+                } else if (RegisterFrame::isSpoiledAnswer(f) && f.status != Found::Unclosed) {
+                    strayPassed = true;
+                    buffer.remove(0, f.frame.isEmpty() ? 1 : qMax(1, f.used));
+                } else {
                     break;
-                buffer.remove(0, p.found.used);
+                }
             }
         }
     }

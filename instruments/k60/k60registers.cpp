@@ -15,40 +15,82 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
         f.frame = frame;
         return f;
     };
+    const auto noise = [&](int used = 1, const QByteArray &frame = {}) { return found(Found::Noise, used, frame); };
     const int n = bytes.size();
     const int head = tcp ? 6 : 0; // where the frame starts
-    if (n < head + 2) // the unit and the function tell a refusal early
-        return found(Found::NeedMore);
-    if (tcp && (bytes.at(0) != 0 || bytes.at(1) != 0 || bytes.at(2) != 0 || bytes.at(3) != 0))
-        return found(Found::Foreign, n);
-    if (quint8(bytes.at(head)) != unit)
-        return found(Found::Foreign, n);
-    const int length = tcp ? (quint8(bytes.at(4)) << 8) | quint8(bytes.at(5)) : -1;
-    if (quint8(bytes.at(head + 1)) == 0x83) {
-        // A refusal counts once it is whole and checked: address, 0x83 and
-        // the exception code, then the CRC, or behind a header announcing
-        // those three bytes. Two bytes alone may be a block's data.
-        if (tcp && length != 3)
-            return found(Found::Corrupt, n);
-        if (n < head + 3 + (tcp ? 0 : 2))
-            return found(Found::NeedMore);
-        if (!tcp && !RegisterFrame::crcCloses(bytes, 3, RegisterFrame::Crc::LowFirst))
-            return found(Found::Corrupt, n);
-        return found(Found::Refused, head + 3 + (tcp ? 0 : 2), bytes.mid(head, 3));
-    }
-    if (quint8(bytes.at(head + 1)) != 0x03)
-        return found(Found::Foreign, n);
+    const auto at = [&](int i) { return quint8(bytes.at(i)); };
+    // Whether another block of the unit begins `used` bytes on.
+    const auto blockBehind = [&](int used) {
+        if (n < used + head + 2)
+            return false;
+        if (tcp && (at(used) != 0 || at(used + 1) != 0 || at(used + 2) != 0 || at(used + 3) != 0))
+            return false;
+        return at(used + head) == unit && at(used + head + 1) == 0x03;
+    };
     if (tcp) {
-        if (length != frameBytes)
-            return found(Found::Foreign, n);
-        if (n < head + length)
+        if ((n >= 1 && at(0) != 0) || (n >= 2 && at(1) != 0))
+            return noise();
+        if (n < head + 2) // the unit and the function tell a refusal early
             return found(Found::NeedMore);
+        const int length = (at(4) << 8) | at(5);
+        if (length < 2)
+            return noise();
+        const bool otherProtocol = at(2) != 0 || at(3) != 0;
+        const bool blockShape = length == frameBytes && at(head + 1) == 0x03;
+        if (otherProtocol) {
+            if (!blockShape || at(head) != unit)
+                return noise();
+            return n < head + length ? found(Found::NeedMore) : found(Found::Corrupt, head + length);
+        }
+        if (at(head) != unit) {
+            if (n < head + length)
+                return blockShape ? found(Found::NeedMore) : noise();
+            return blockShape ? found(Found::Foreign, head + length, bytes.mid(head, length))
+                              : noise(head + length, bytes.mid(head, length));
+        }
+        if (at(head + 1) == 0x83) {
+            // A refusal counts once it is whole: behind a header announcing
+            // its three bytes. Two bytes alone may be a block's data.
+            if (length != 3)
+                return noise();
+            return n < head + 3 ? found(Found::NeedMore) : found(Found::Refused, head + 3, bytes.mid(head, 3));
+        }
+        if (n < head + length)
+            return found(blockShape ? Found::NeedMore : Found::Incomplete);
+        if (!blockShape)
+            return found(Found::Stale, head + length, bytes.mid(head, length));
+        if (blockBehind(head + length))
+            return found(Found::Stale, head + length, bytes.mid(head, length));
         return found(Found::Reply, head + length, bytes.mid(head, length));
     }
+    if (n < 2)
+        return found(Found::NeedMore);
+    if (at(0) != unit) {
+        if (at(1) != 0x03)
+            return noise();
+        if (n < frameBytes + 2)
+            return found(Found::NeedMore);
+        return RegisterFrame::crcCloses(bytes, frameBytes, RegisterFrame::Crc::LowFirst)
+                   ? found(Found::Foreign, frameBytes + 2, bytes.left(frameBytes))
+                   : noise();
+    }
+    if (at(1) == 0x83) {
+        // A refusal counts once it is whole and checked: the address, 0x83
+        // and the exception code, then the CRC.
+        if (n < 5)
+            return found(Found::NeedMore);
+        if (!RegisterFrame::crcCloses(bytes, 3, RegisterFrame::Crc::LowFirst))
+            return noise();
+        return found(Found::Refused, 5, bytes.left(3));
+    }
+    if (at(1) != 0x03)
+        return noise();
     if (n < frameBytes + 2)
         return found(Found::NeedMore);
     if (!RegisterFrame::crcCloses(bytes, frameBytes, RegisterFrame::Crc::LowFirst))
-        return found(Found::Corrupt, n);
+        return found(Found::Corrupt, frameBytes + 2);
+    if (blockBehind(frameBytes + 2))
+        return found(Found::Stale, frameBytes + 2, bytes.left(frameBytes));
     return found(Found::Reply, frameBytes + 2, bytes.left(frameBytes));
 }
 

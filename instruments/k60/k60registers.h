@@ -41,11 +41,18 @@ constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
 // (`unit`) and function 03, then exactly `frameBytes` bytes from the address
 // on (the byte count of a block over 127 registers does not fit its byte, so
 // the length is what counts), then the CRC, low byte first; over Modbus TCP
-// (`tcp`) behind an MBAP header that announces exactly that length. Refused
-// once a whole refusal is in (the address, 0x83 and the exception code, with
-// its CRC, or behind a header announcing those three bytes); another address,
-// function, header or length is Foreign, a CRC that fails (or a refusal's
-// header of another length) Corrupt.
+// (`tcp`) behind an MBAP header of protocol 0 that announces exactly that
+// length. With another block of the unit right behind it, in the same bytes,
+// it is an earlier answer (Stale): answers come in order. Refused once a
+// whole refusal is in (the address, 0x83 and the exception code, with its
+// CRC, or behind a header announcing those three bytes). A block's frame
+// whose CRC fails (Modbus TCP: behind a header naming another protocol) is
+// the reply spoiled (Corrupt), a whole one from another address whose CRC
+// closes the reply misaddressed (Foreign); over Modbus TCP a whole frame of
+// the unit's of another length or function is a late answer (Stale).
+// Anything else is Noise (a whole frame of another unit over Modbus TCP
+// passed whole), or NeedMore while one of those may still be completing
+// (Incomplete where it is a frame of the unit's of another length or function).
 RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int frameBytes);
 
 // --- register data -------------------------------------------------------------------
