@@ -51,6 +51,8 @@ QString statusName(Found::Status s)
     case Found::Refused: return "Refused";
     case Found::Corrupt: return "Corrupt";
     case Found::Unclosed: return "Unclosed";
+    case Found::Noise: return "Noise";
+    case Found::Incomplete: return "Incomplete";
     }
     return "?";
 }
@@ -183,7 +185,26 @@ private slots:
         broken[8] = char(broken.at(8) ^ 0x01);
         QTest::newRow("wrong CRC") << broken << false << low << read << QStringList{"Corrupt:9"};
         QTest::newRow("refusal") << rtu("058302") << false << low << read << QStringList{"Refused:5"};
+        QByteArray badRefusal = rtu("058302");
+        badRefusal[4] = char(badRefusal.at(4) ^ 0x01);
+        QTest::newRow("refusal whose CRC fails") << badRefusal << false << low << read << QStringList{"Noise:1"};
+        // Another unit's frame is the reply misaddressed where it has the
+        // reply's shape and its CRC closes; until it is whole it may still
+        // become one. Anything else from another address begins no frame of
+        // the try's.
         QTest::newRow("another unit") << rtu("060304000a0014") << false << low << read << QStringList{"Foreign:9"};
+        QTest::newRow("another unit, not yet whole") << rtu("060304000a0014").left(8) << false << low << read
+                                                     << QStringList{"NeedMore:0"};
+        QTest::newRow("another unit, its CRC failing") << QByteArray(broken).replace(0, 1, "\x06") << false << low << read
+                                                       << QStringList{"Noise:1"};
+        QTest::newRow("another unit, another length") << rtu("0603020005") << false << low << read
+                                                      << QStringList{"Noise:1"};
+        QTest::newRow("noise") << QByteArray::fromHex("ff00a5c3d2e1") << false << low << read
+                               << QStringList{"Noise:1"};
+        // The unit's address, then what is no frame of its: whole, it is no
+        // reply spoiled either.
+        QTest::newRow("the unit's address, then noise") << QByteArray::fromHex("05ff00a5c3d2e1a5c3") << false << low
+                                                        << read << QStringList{"Noise:1"};
         QTest::newRow("late write answer ahead") << rtu("0506000a0001") + reply << false << low << read
                                                  << QStringList{"Stale:8", "Reply:9"};
         QTest::newRow("late read answer ahead") << rtu("05030200ff") + reply << false << low << read
@@ -205,9 +226,9 @@ private slots:
         const QByteArray longest = "0503fb" + QByteArray("00").repeated(251);
         QTest::newRow("any length: the longest frame") << rtu(longest.constData()) << false << low << any << QStringList{"Reply:256"};
         QTest::newRow("any length: longer than a frame") << rtu((longest + "00").constData()) << false << low << any
-                                                         << QStringList{"Corrupt:257"};
+                                                         << QStringList{"Noise:1"};
         QTest::newRow("any length: a flood") << QByteArray::fromHex("05") + QByteArray(4096, '\x11') << false << low << any
-                                             << QStringList{"Corrupt:4097"};
+                                             << QStringList{"Noise:1"};
         // A reply that may come behind either of two function codes (the
         // M320's scan: 06 as triggered, or 03 in the read layout).
         Expect either;
@@ -236,6 +257,8 @@ private slots:
                                                          << QStringList{"NeedMore:0"};
         QTest::newRow("typical length: its CRC fails") << spoiled << false << low << typical
                                                        << QStringList{"Unclosed:0"};
+        QTest::newRow("typical length: another function, no CRC closing")
+            << QByteArray::fromHex("05ff04000a0014ffff") << false << low << typical << QStringList{"Noise:1"};
         QTest::newRow("typical length: a longer reply") << rtu("050608000a00140000001e") << false << low << typical
                                                         << QStringList{"Reply:13"};
         QTest::newRow("typical length: a shorter reply") << rtu("0506020005") << false << low << typical
@@ -259,13 +282,32 @@ private slots:
         QTest::newRow("tcp reply") << mbap("050304000a0014") << true << low << read << QStringList{"Reply:13"};
         QTest::newRow("tcp: header only") << mbap("050304000a0014").left(6) << true << low << read
                                           << QStringList{"NeedMore:0"};
+        // Modbus TCP has no checksum: the reply spoiled is one whose header
+        // names another protocol; of another length, or not the reply's
+        // shape, it is no frame of the try's.
         QTest::newRow("tcp: not protocol 0") << QByteArray::fromHex("000000010007050304000a0014") << true << low
                                              << read << QStringList{"Corrupt:13"};
+        QTest::newRow("tcp: not protocol 0, another length") << QByteArray::fromHex("0000000100050503020005") << true
+                                                             << low << read << QStringList{"Noise:1"};
+        QTest::newRow("tcp: not transaction 0") << QByteArray::fromHex("000100000007050304000a0014") << true << low
+                                                << read << QStringList{"Noise:1"};
+        QTest::newRow("tcp: noise") << QByteArray::fromHex("ff00a5c3d2e1") << true << low << read
+                                    << QStringList{"Noise:1"};
+        // A header announcing another length than the reply's may be a late
+        // answer still coming, or no header at all.
+        QTest::newRow("tcp: a header announcing more than came") << QByteArray::fromHex("000000000080050304000a")
+                                                                 << true << low << read << QStringList{"Incomplete:0"};
+        QTest::newRow("tcp: the reply's header, not all of it come") << mbap("050304000a0014").left(10) << true << low
+                                                                     << read << QStringList{"NeedMore:0"};
         QTest::newRow("tcp refusal") << mbap("058302") << true << low << read << QStringList{"Refused:9"};
+        QTest::newRow("tcp refusal of another length") << mbap("05830200") << true << low << read
+                                                       << QStringList{"Noise:10"};
         QTest::newRow("tcp late answer ahead") << mbap("0506000a0001") + mbap("050304000a0014") << true << low << read
                                                << QStringList{"Stale:12", "Reply:13"};
         QTest::newRow("tcp: another unit") << mbap("070304000a0014") << true << low << read
                                            << QStringList{"Foreign:13"};
+        QTest::newRow("tcp: another unit, another shape") << mbap("06030e000000000007050304006300c800") << true
+                                                          << low << read << QStringList{"Noise:23"};
     }
     void scan()
     {
@@ -284,6 +326,74 @@ private slots:
             bytes.remove(0, f.used);
         }
         QCOMPARE(got, steps);
+    }
+
+    // Behind bytes that are no answer, the stricter look: the reply of its
+    // own length; with another of the same kind right behind it, an earlier
+    // answer; the reply spoiled or misaddressed, and a refusal, only whole
+    // and checked; anything else is no frame of the try's.
+    void scanBehind_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QString>("found"); // status:used
+        const QByteArray reply = rtu("050304000a0014");
+        QByteArray spoiled = reply;
+        spoiled[8] = char(spoiled.at(8) ^ 0x01);
+        QByteArray badRefusal = rtu("058302");
+        badRefusal[4] = char(badRefusal.at(4) ^ 0x01);
+        QTest::newRow("the reply") << reply << false << "Reply:9";
+        QTest::newRow("an earlier reply, its own behind") << rtu("050304006300c8") + reply << false << "Stale:9";
+        QTest::newRow("the reply spoiled") << spoiled << false << "Corrupt:9";
+        QTest::newRow("another unit's reply") << rtu("060304006300c8") << false << "Foreign:9";
+        QTest::newRow("another unit's head") << rtu("060304006300c8").left(5) << false << "NeedMore:0";
+        QTest::newRow("another unit, its CRC failing") << QByteArray(spoiled).replace(0, 1, "\x06") << false
+                                                       << "Noise:1";
+        QTest::newRow("a refusal") << rtu("058302") << false << "Refused:5";
+        QTest::newRow("a refusal whose CRC fails") << badRefusal + reply << false << "Noise:1";
+        QTest::newRow("the unit and another function") << QByteArray::fromHex("0506") + reply << false << "Noise:1";
+        QTest::newRow("another byte count") << rtu("0503020005") << false << "Noise:1";
+        QTest::newRow("tcp: the reply") << mbap("050304000a0014") << true << "Reply:13";
+        QTest::newRow("tcp: an earlier reply, its own behind") << mbap("050304006300c8") + mbap("050304000a0014")
+                                                               << true << "Stale:13";
+        QTest::newRow("tcp: another unit's reply") << mbap("060304006300c8") << true << "Foreign:13";
+    }
+    void scanBehind()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tcp);
+        QFETCH(QString, found);
+        const Found f = RegisterFrame::scanBehind(bytes, {Crc::LowFirst, tcp}, readOfTwo());
+        QCOMPARE(statusName(f.status) + ":" + QString::number(f.used), found);
+    }
+
+    // Past what is no frame of the try's, from each byte: the first position
+    // that is anything else, and how many bytes came before it.
+    void pastStray_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("found"); // skipped, status:used
+        const QByteArray reply = rtu("050304000a0014");
+        QTest::newRow("nothing") << QByteArray() << "0 NeedMore:0";
+        QTest::newRow("the reply") << reply << "0 Reply:9";
+        QTest::newRow("noise, the reply") << QByteArray::fromHex("ff00a5") + reply << "3 Reply:9";
+        QTest::newRow("noise, another unit's head") << QByteArray::fromHex("ff00") + rtu("060304006300c8").left(4)
+                                                   << "2 NeedMore:0";
+        QTest::newRow("noise alone") << QByteArray::fromHex("ff00a5") << "2 NeedMore:0";
+        QTest::newRow("a flood of the unit's address, the reply") << QByteArray(5000, '\x05') + reply
+                                                                  << "5000 Reply:9";
+    }
+    void pastStray()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, found);
+        const RegisterFrame::Framing framing{Crc::LowFirst, false};
+        const Expect read = readOfTwo();
+        const RegisterFrame::PastStray p = RegisterFrame::pastStray(
+            bytes, [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, read); },
+            [&](const QByteArray &b) { return RegisterFrame::scanBehind(b, framing, read); });
+        QCOMPARE(QString::number(p.skipped) + " " + statusName(p.found.status) + ":" + QString::number(p.found.used),
+                 found);
     }
 
     // The frames that began before a request, found in the bytes kept from
@@ -343,8 +453,11 @@ private slots:
         QTest::newRow("any length: an unclosed frame, then a frame of its own")
             << broken << rtu("0506000a0001") << false << any << "0 9 0 done";
         // A frame of the typical length whose CRC fails, across the request:
-        // no frame begins there, whatever comes after it.
+        // no frame begins there, whatever comes after it. (The reply's
+        // function known, as a scan's is: the bytes inside it begin no frame
+        // of another unit either.)
         Expect typical = any;
+        typical.function = 3;
         typical.typicalLength = 7;
         QTest::newRow("typical length: a frame whose CRC fails, across the request")
             << broken.left(5) << broken.mid(5) + QByteArray::fromHex("01") << false << typical << "0 5 0 done";
@@ -384,6 +497,24 @@ public:
     using RegisterCollection::moduleAddress;
     using RegisterCollection::transact;
     bool tcpFraming = false;
+
+    // The request on the wire with the length of its answer, then a wait
+    // whose reader holds what came as no reply yet (Settling) until `bytes`
+    // bytes are in: what ends it before its wait is a quiet line alone.
+    bool settleUntil(const QString &requestHex, int bytes, qint64 waitMs)
+    {
+        QByteArray request;
+        if (!RegisterFrame::parseHex(requestHex, request) || !sendFrame(request))
+            return false;
+        const auto reader = [bytes](QByteArray &buffer) {
+            if (buffer.size() < bytes)
+                return buffer.isEmpty() ? Scan::Pending : Scan::Settling;
+            buffer.remove(0, bytes);
+            return Scan::Complete;
+        };
+        return waitForReply(reader, QDeadlineTimer(waitMs), {}, {}, Timing::ms(Timing::RegisterSettle))
+               == Reply::Complete;
+    }
 
 protected:
     bool learnAddress() override
@@ -568,13 +699,12 @@ private slots:
         QCOMPARE(sim->requestCount(), requests);
     }
 
-    // What comes after a request that is no reply of its own (a spoiled
-    // reply, one under another unit's address, noise) costs the exchange one
-    // more try and the settle time, never a try's wait (pinned far longer),
-    // also after a try whose wait ran out; the next exchange at once gets its
-    // own reply. Over Modbus TCP a spoiled frame is one whose header names
-    // another protocol.
-    void whatIsNoReplyCostsOnlyTheSettle_data()
+    // The answer spoiled or misaddressed (a spoiled reply, one under another
+    // unit's address) costs the exchange one more try and the settle time,
+    // never a try's wait (pinned far longer), also after a try whose wait ran
+    // out; the next exchange at once gets its own reply. Over Modbus TCP a
+    // spoiled frame is one whose header names another protocol.
+    void aSpoiledAnswerCostsOnlyTheSettle_data()
     {
         QTest::addColumn<bool>("tcpFraming");
         QTest::addColumn<QString>("what");
@@ -586,12 +716,11 @@ private slots:
             };
             row("a spoiled reply") << "050304000a0014";
             row("a reply under another unit's address") << "050304000a0014";
-            row("noise whose reply never comes") << "050304000a0014";
             row("a spoiled reply after a time-out") << "050304000a0014";
             row("every reply spoiled") << "-";
         }
     }
-    void whatIsNoReplyCostsOnlyTheSettle()
+    void aSpoiledAnswerCostsOnlyTheSettle()
     {
         QFETCH(bool, tcpFraming);
         QFETCH(QString, what);
@@ -610,10 +739,8 @@ private slots:
         else if (what == "every reply spoiled")
             faults.badChecksum = true;
         else
-            faults = Sim::Faults::led(what.startsWith("noise") ? QByteArray::fromHex("ff00a5c3d2e1")
-                                      : tcpFraming        ? mbap("060304000a0014")
-                                                          : rtu("060304000a0014"));
-        faults.ignoreNext = faults.lead.isEmpty() ? 0 : 1; // the led bytes are the only answer
+            faults = Sim::Faults::led(tcpFraming ? mbap("060304000a0014") : rtu("060304000a0014"));
+        faults.ignoreNext = faults.lead.isEmpty() ? 0 : 1; // the led frame is the only answer
         sim->setFaults(faults);
         Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
         QElapsedTimer t;
@@ -624,6 +751,84 @@ private slots:
         sim->setFaults(Sim::Faults());
         module->registers().set(0x10, 11);
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+    }
+
+    // Bytes that are no answer (noise, a frame that never closes, a Modbus
+    // TCP header announcing more than comes) never end a try: one whose reply
+    // never comes runs its wait, as a silent module's does, and costs no
+    // later exchange its reply.
+    void noiseWhoseReplyNeverComesCostsTheWait_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QByteArray>("lead");
+        QTest::newRow("RTU: noise") << false << QByteArray::fromHex("ff00a5c3d2e1");
+        QTest::newRow("RTU: the unit's head") << false << QByteArray::fromHex("050304");
+        QTest::newRow("Modbus TCP: noise") << true << QByteArray::fromHex("ff00a5c3d2e1");
+        QTest::newRow("Modbus TCP: a header announcing more") << true << QByteArray::fromHex("0000000000800503");
+    }
+    void noiseWhoseReplyNeverComesCostsTheWait()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QByteArray, lead);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, 1500); // far beyond the settle time
+        Sim::Faults faults = Sim::Faults::led(lead);
+        faults.ignoreNext = 1;
+        sim->setFaults(faults);
+        sim->clearRequests();
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
+        QVERIFY2(t.elapsed() >= 1500, qPrintable(QString::number(t.elapsed())));
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+        module->registers().set(0x10, 12);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000c0014"));
+        QCOMPARE(sim->requestCount(), 3);
+    }
+
+    // A module that answers every request a while after it, here with
+    // noise right after the first request: that request's reply
+    // (however late within its wait, and whether its read asks once or three
+    // times) is its own, and the reads that follow at once, of other
+    // registers, each get their own. Every reply tells by its values which
+    // registers it holds.
+    void aSlowReplyBehindNoiseIsItsTrysOwn_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("tries");
+        for (const int tries : {1, 3}) {
+            for (const int delay : {50, 150, 300})
+                QTest::newRow(qPrintable(QStringLiteral("RTU over TCP, %1 ms, %2 tries").arg(delay).arg(tries)))
+                    << false << false << delay << tries;
+            for (const int delay : {150, 300})
+                QTest::newRow(qPrintable(QStringLiteral("Modbus TCP, %1 ms, %2 tries").arg(delay).arg(tries)))
+                    << true << false << delay << tries;
+            QTest::newRow(qPrintable(QStringLiteral("pty at 9600 baud, 200 ms, %1 tries").arg(tries)))
+                << false << true << 200 << tries;
+        }
+    }
+    void aSlowReplyBehindNoiseIsItsTrysOwn()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(bool, pty);
+        QFETCH(int, delayMs);
+        QFETCH(int, tries);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(pty ? openPty() : openTcp());
+        // Over Modbus TCP bytes enough for a header, which the two do not make.
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex(tcpFraming ? "ff00a5c3d2e1" : "ff00"));
+        faults.replyDelayMs = delayMs;
+        sim->setFaults(faults);
+        const auto read = [&](int first) {
+            return exchange(QStringLiteral("0503%1").arg(first, 4, 16, QLatin1Char('0')) + "0002", Shape::read(4), tries);
+        };
+        // Registers 0x10 + r hold 10 (r + 1).
+        QStringList got{read(0x10), read(0x20), read(0x30)};
+        QCOMPARE(got, QStringList({"050304000a0014", "05030400aa00b4", "050304014a0154"}));
     }
 
     // A try goes on reading behind what is no reply of its own (noise,
@@ -641,14 +846,21 @@ private slots:
         const QByteArray badHeader = QByteArray::fromHex("000000010007050304000a0014");
         const QByteArray noise = QByteArray::fromHex("ff00a5c3d2e1");
         QTest::newRow("RTU: noise") << false << noise;
-        QTest::newRow("RTU: another unit's frame") << false << rtu("060304000a0014");
+        QTest::newRow("RTU: another unit's frame") << false << rtu("060304006300c8");
         QTest::newRow("RTU: a frame whose check fails") << false << badCrc;
         QTest::newRow("RTU: the unit's address, then noise") << false << QByteArray::fromHex("05") + noise;
         QByteArray badRefusal = rtu("058302");
         badRefusal[4] = char(badRefusal.at(4) ^ 0x01);
         QTest::newRow("RTU: a refusal whose check fails") << false << badRefusal;
+        // Behind bytes that are no answer, the frame ahead of the reply is
+        // judged as at the front: unit 6's reply (other values) is no reply
+        // of unit 5's, nor is a refusal whose check fails its refusal.
+        QTest::newRow("RTU: noise, then another unit's frame") << false << QByteArray::fromHex("ff00") + rtu("060304006300c8");
+        QTest::newRow("RTU: noise, then a refusal whose check fails") << false << QByteArray::fromHex("ff00") + badRefusal;
+        QTest::newRow("Modbus TCP: noise, then another unit's frame")
+            << true << QByteArray::fromHex("ff00") + mbap("060304006300c8");
         QTest::newRow("Modbus TCP: noise") << true << noise;
-        QTest::newRow("Modbus TCP: another unit's frame") << true << mbap("060304000a0014");
+        QTest::newRow("Modbus TCP: another unit's frame") << true << mbap("060304006300c8");
         QTest::newRow("Modbus TCP: a frame whose check fails") << true << badHeader;
         QTest::newRow("Modbus TCP: another unit's frame holding one of ours")
             << true << mbap("06030e000000000007050304006300c800");
@@ -693,9 +905,16 @@ private slots:
     // Behind what is no reply, a frame of the reply's shape with another of
     // them right behind it is an earlier answer, and passed over: the three
     // reach the driver in one piece here.
+    void anEarlierReplyAheadOfItsOwnIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::newRow("RTU") << false;
+        QTest::newRow("Modbus TCP") << true;
+    }
     void anEarlierReplyAheadOfItsOwnIsPassedOver()
     {
-        makeModule(Crc::LowFirst, false);
+        QFETCH(bool, tcpFraming);
+        makeModule(Crc::LowFirst, tcpFraming);
         QVERIFY(openTcp());
         sim->clearRequests();
         sim->setFaults(Sim::Faults::silence());
@@ -708,42 +927,61 @@ private slots:
         Comm *comm = driver->transportObject();
         TestSupport::TransportHold hold(comm);
         QVERIFY(hold.waitHeld());
-        const QByteArray bytes = QByteArray::fromHex("ff00a5") + rtu("050304006300c8") + rtu("050304000a0014");
+        const auto frame = [&](const char *hex) { return tcpFraming ? mbap(hex) : rtu(hex); };
+        const QByteArray bytes = QByteArray::fromHex("ff00a5") + frame("050304006300c8") + frame("050304000a0014");
         sim->inject(bytes);
         QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= bytes.size(); }, 10000));
         hold.release();
         QCOMPARE(call.result(), QString("050304000a0014"));
     }
 
-    // A line flooded with bytes that are no reply never goes quiet: once more
-    // of them came than two of the longest replies, the try ends, never
-    // waiting out its wait (pinned far longer) for a reply to come through.
-    void aFloodedLineEndsTheTry()
+    // A flood of bytes that are no answer ends no try: the reply behind it is
+    // the try's, the next exchange at once gets its own, and a flood of the
+    // unit's address (which can begin a frame) costs about what one of a
+    // byte that cannot does.
+    void aFloodThenTheReply_data()
     {
-        makeModule(Crc::LowFirst, false);
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QByteArray>("flood");
+        for (const bool tcp : {false, true}) {
+            const QString framing = tcp ? "Modbus TCP, " : "RTU, ";
+            QTest::newRow(qPrintable(framing + "a byte that begins no frame")) << tcp << QByteArray(60000, '\xff');
+            QTest::newRow(qPrintable(framing + "the unit's address")) << tcp << QByteArray(60000, '\x05');
+            QTest::newRow(qPrintable(framing + "zeros")) << tcp << QByteArray(60000, '\0');
+            QTest::newRow(qPrintable(framing + "the unit and 03")) << tcp << QByteArray::fromHex("0503").repeated(30000);
+        }
+    }
+    void aFloodThenTheReply()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QByteArray, flood);
+        makeModule(Crc::LowFirst, tcpFraming);
         QVERIFY(openTcp());
-        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
-        sim->setFaults(Sim::Faults::flooding(Sim::noise(4096, QByteArray(1, '\x05')), -1, 200000));
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("-"));
-        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
-        sim->setFaults(Sim::Faults());
-        QTRY_VERIFY(!sim->flooding());
+        Timing::override(Timing::RegisterReplyWait, 10000);
+        Sim::Faults faults = Sim::Faults::led(flood);
+        faults.replyDelayMs = 100;
+        sim->setFaults(faults);
+        sim->clearRequests();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+        QCOMPARE(sim->requestCount(), 2);
     }
 
     // The line is quiet only once what the transport passed on has reached
     // the driver: while the event loop that delivers it is held (this thread
     // takes no event) far longer than the settle time, the reply that came
-    // behind the noise meanwhile is not given up on, and is taken once in.
+    // behind the spoiled answer meanwhile is not given up on, and is taken
+    // once in.
     void quietOnlyOnceAllIsIn()
     {
         makeModule(Crc::LowFirst, false);
         QVERIFY(openPty());
         Timing::override(Timing::RegisterSettle, 2000);
         Timing::override(Timing::RegisterReplyWait, 20000);
-        const QByteArray noise = QByteArray::fromHex("ff00a5");
-        Sim::Faults faults = Sim::Faults::led(noise);
+        QByteArray spoiled = rtu("050304006300c8");
+        spoiled[8] = char(spoiled.at(8) ^ 0x01);
+        Sim::Faults faults = Sim::Faults::led(spoiled);
         faults.replyDelayMs = 200;
         sim->setFaults(faults);
         Comm *comm = driver->transportObject();
@@ -753,11 +991,98 @@ private slots:
             return driver->transact("050300100002", Shape::read(4), got) ? QString::fromLatin1(got.toHex())
                                                                           : QString("-");
         });
-        QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() >= passed + noise.size(); }, 10000));
-        QCoreApplication::processEvents(); // the noise reaches the driver, no more
-        QVERIFY(TestSupport::waitPassedOn(comm, passed + noise.size() + 9));
+        QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() >= passed + spoiled.size(); }, 10000));
+        QCoreApplication::processEvents(); // the spoiled answer reaches the driver, no more
+        QVERIFY(TestSupport::waitPassedOn(comm, passed + spoiled.size() + 9));
         QThread::msleep(3000);
         QCOMPARE(call.result(), QString("050304000a0014"));
+    }
+
+    // The quiet counts from the last byte that came, not from the spoiled
+    // answer: the own reply right behind it, in pieces 150 ms apart (longer
+    // in all than the settle time, each gap far shorter), is taken.
+    void quietCountsFromTheLastByte()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterSettle, 600);
+        Timing::override(Timing::RegisterReplyWait, 20000);
+        QByteArray spoiled = rtu("050304006300c8");
+        spoiled[8] = char(spoiled.at(8) ^ 0x01);
+        Sim::Faults faults = Sim::Faults::led(spoiled);
+        faults.chunkSizes = {1};
+        faults.chunkGapMs = 150;
+        sim->setFaults(faults);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+    }
+
+    // Bytes held at a serial port while a reply of known length arrives are
+    // on their way: no quiet line. At 1200 baud the transport holds the rest
+    // of a read of 20 registers (45 bytes, 375 ms on the line) far longer
+    // than the settle time, while the driver has only its first bytes.
+    void bytesHeldAtThePortAreNoQuiet()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty("1200"));
+        Sim::Faults faults = Sim::Faults::paced(1200);
+        sim->setFaults(faults);
+        QVERIFY(Sim::onWorker([&] { return driver->settleUntil("050300100014", 45, 10000); }));
+    }
+
+    // Noise in one piece ahead of a reply paced by a slow line, while the
+    // transport holds what arrives for the rest of the reply: every read of
+    // three tries, back to back, gets its own registers.
+    void aPacedReplyBehindNoise_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("registers");
+        for (const int registers : {20, 60, 125})
+            QTest::newRow(qPrintable(QStringLiteral("1200 baud, %1 registers").arg(registers))) << 1200 << registers;
+        QTest::newRow("9600 baud, 60 registers") << 9600 << 60;
+        QTest::newRow("9600 baud, 125 registers") << 9600 << 125;
+        QTest::newRow("19200 baud, 125 registers") << 19200 << 125;
+    }
+    void aPacedReplyBehindNoise()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, registers);
+        makeModule(Crc::LowFirst, false);
+        for (int r = 0; r < 256; ++r)
+            module->registers().set(quint16(0x100 + r), quint16(r));
+        QVERIFY(openPty(QString::number(baud)));
+        Sim::Faults faults = Sim::Faults::paced(baud);
+        faults.lead = QByteArray::fromHex("ff00a5");
+        faults.leadNext = 1;
+        faults.leadWhole = true;
+        sim->setFaults(faults);
+        QStringList got, wanted;
+        for (const int first : {0x100, 0x101, 0x102}) {
+            const QString request = QStringLiteral("0503%1%2").arg(first, 4, 16, QLatin1Char('0')).arg(registers, 4, 16, QLatin1Char('0'));
+            const QString reply = exchange(request, Shape::read(2 * registers), 3);
+            got << reply.left(10);
+            wanted << QStringLiteral("0503%1%2").arg(2 * registers, 2, 16, QLatin1Char('0')).arg(first - 0x100, 4, 16, QLatin1Char('0'));
+        }
+        QCOMPARE(got, wanted);
+    }
+
+    // A Modbus TCP header that announces more than comes (here the tail of a
+    // late reply, which reads as a header of 128 bytes) holds its position
+    // while it may still complete; once the line has been quiet for the
+    // settle time, the bytes behind it are looked at, and the own reply
+    // among them is taken.
+    void behindAHeaderAnnouncingMore()
+    {
+        makeModule(Crc::LowFirst, true);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("00000000008000"));
+        sim->setFaults(faults);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
     }
 
     // A late reply whose head reached the transport before the next request

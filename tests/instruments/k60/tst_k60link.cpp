@@ -3,6 +3,7 @@
 #include "margins.h"
 #include "passedon.h"
 #include "testregistry.h"
+#include "transporthold.h"
 
 #include "instruments/comm.h"
 #include "instruments/k60/k60link.h"
@@ -409,6 +410,38 @@ private slots:
         QCOMPARE(r->sim.requestCount(), requests);
         if (!logged.isEmpty())
             QVERIFY2(log.has(logged), qPrintable(log.all().join('\n')));
+    }
+
+    // Noise, an earlier block of the same length and the block's own reply
+    // reach the driver in one piece: answers come in order, so the earlier
+    // block is passed over and the own one taken.
+    void anEarlierBlockBehindNoiseIsPassedOver_data() { K60Test::addLinks(); }
+    void anEarlierBlockBehindNoiseIsPassedOver()
+    {
+        QFETCH(QString, link);
+        auto r = rig(link, 1, blockModule);
+        r->module->setDouble(0x0019, 1.0);
+        QVERIFY(r->open("115200"));
+        r->sim.setFaults(Sim::Faults::silence());
+        const int requests = r->sim.requestCount();
+        LinkDriver *d = r->driver.get();
+        Sim::WorkerCall<double> call([d] {
+            QByteArray got;
+            return d->readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;
+        });
+        QVERIFY(r->sim.waitForRequests(requests + 1));
+        Comm *comm = r->driver->transportObject();
+        TestSupport::TransportHold hold(comm);
+        QVERIFY(hold.waitHeld());
+        const auto frame = [&](double value) {
+            const QByteArray body = QByteArray::fromHex("010310") + K60::doubles({value, value});
+            return link == "tcp" ? mbap(body) : rtu(body);
+        };
+        const QByteArray bytes = QByteArray::fromHex("ff00a5") + frame(-99.0) + frame(1.0);
+        r->sim.inject(bytes);
+        QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= bytes.size(); }, 10000));
+        hold.release();
+        QCOMPARE(call.result(), 1.0);
     }
 
     // A block that reached the driver before the request went out (the late

@@ -241,6 +241,38 @@ private:
     K60Test::Rig<Collection> m_rig;
 };
 
+// A K60-NTC with a °C and an Ω channel: each reading is a block of
+// temperatures and, 30 ms later, one of resistances, of one length.
+class K60TwoBlocks : public RegisterPeer
+{
+public:
+    explicit K60TwoBlocks(const QString &transport)
+        : m_rig(transport, K60Test::moduleOf("K60-NTC"), std::unique_ptr<Collection>(createCollection("K60-NTC")))
+    {
+    }
+    Sim::Simulator &sim() override { return m_rig.sim; }
+    Collection *driver() override { return m_rig.driver.get(); }
+    bool open(const QString &) override
+    {
+        return m_rig.open() && m_rig.call([](Collection &d) {
+            return d.configureChannels("标准", {K60Test::channel("101", "10kΩ", QStringLiteral("℃")),
+                                               K60Test::channel("102", "10kΩ", QStringLiteral("Ω"))});
+        });
+    }
+    void setReading(int n) override
+    {
+        m_rig.module->setDouble(0x0019, 20.0 + n);
+        m_rig.module->setDouble(0x0059 + 4, 10400.0 + n);
+    }
+    QString value(int n) const override
+    {
+        return QStringLiteral("%1.0000000000,%2.0000000000").arg(20 + n).arg(10400 + n);
+    }
+
+private:
+    K60Test::Rig<Collection> m_rig;
+};
+
 // A module of a register family behind a driver from the factory, opened with
 // a one-channel table over a pty (9600 baud) or loopback TCP.
 template <class Module>
@@ -333,6 +365,8 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
         return std::make_unique<M320Module>();
     if (model == QLatin1String("M310-NTC-V1"))
         return std::make_unique<M310RegModule>();
+    if (model == QString::fromUtf8("K60-NTC ℃ and Ω"))
+        return std::make_unique<K60TwoBlocks>(transport);
     return std::make_unique<K60Module>(transport);
 }
 
@@ -707,20 +741,20 @@ private slots:
         runScript(model, atStart, script);
     }
 
-    // A reply spoiled on the way (once, or one in every four), one under
-    // another unit's address, and noise whose reply never comes each cost a
-    // read one more exchange and the settle time, never a wait (the reply
-    // waits pinned far longer here): every read gives its own reading at once.
-    void whatIsNoReplyCostsNoWait_data()
+    // A reply spoiled on the way (once, or one in every four) and one under
+    // another unit's address each cost a read one more exchange and the
+    // settle time, never a wait (the reply waits pinned far longer here):
+    // every read gives its own reading at once.
+    void aSpoiledAnswerCostsNoWait_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("fault");
         for (const char *model : {"K60-NTC", "M320", "M310-NTC-V1", "M420", "M580"})
             for (const char *fault : {"a reply spoiled once", "one reply in every four spoiled",
-                                      "a reply under another unit's address", "noise whose reply never comes"})
+                                      "a reply under another unit's address"})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(model, fault))) << model << fault;
     }
-    void whatIsNoReplyCostsNoWait()
+    void aSpoiledAnswerCostsNoWait()
     {
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, model);
@@ -756,12 +790,53 @@ private slots:
         } else {
             const QByteArray frame = answerAgain(peer->sim());
             QVERIFY(!frame.isEmpty());
-            faults = Sim::Faults::led(fault.startsWith(QLatin1String("noise")) ? FrameNoise : fromOtherUnit(frame));
+            faults = Sim::Faults::led(fromOtherUnit(frame));
             faults.ignoreNext = 1; // what was led is the only answer
         }
         peer->sim().setFaults(faults);
         for (int i = 0; i < 8; ++i) {
             got << read();
+            wanted << peer->value(n);
+        }
+        QCOMPARE(got, wanted);
+    }
+
+    // A module that answers every request a while after it, noise right
+    // after each request: the reply behind the noise is its try's own,
+    // however late within its wait, and reads back to back each give their
+    // own reading (the settle time and the families' pauses between tries as
+    // the program has them). A K60-NTC with a °C and an Ω channel reads two
+    // blocks of one length for each reading.
+    void aSlowAnswerBehindNoise_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("delayMs");
+        for (const char *model : {"K60-NTC", "K60-NTC ℃ and Ω", "M320", "M310-NTC-V1", "M420", "M580"})
+            for (const int delay : {150, 600})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 ms").arg(QString::fromUtf8(model)).arg(delay)))
+                    << QString::fromUtf8(model) << delay;
+    }
+    void aSlowAnswerBehindNoise()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(QString, model);
+        QFETCH(int, delayMs);
+        if (model == QLatin1String("M420") && transport != QLatin1String("pty"))
+            QSKIP("the M420 is reached over a serial port");
+        pinWaits();
+        const std::unique_ptr<Peer> peer = peerFor(model, transport);
+        Collection *d = peer->driver();
+        QVERIFY(peer->open(transport));
+        for (const Timing::Key key : {Timing::RegisterSettle, Timing::K60ReadRetryPause, Timing::K60BlockRetryPause})
+            Timing::override(key, -1); // as the program has them
+        Sim::Faults faults = Sim::Faults::led(FrameNoise, 1 << 20);
+        faults.replyDelayMs = delayMs;
+        peer->sim().setFaults(faults);
+        QStringList got, wanted;
+        for (int n = 1; n <= 4; ++n) {
+            peer->setReading(n);
+            QStringList values;
+            got << (Sim::onWorker([&] { return d->readChannelData(values); }) ? values.join(',') : "-");
             wanted << peer->value(n);
         }
         QCOMPARE(got, wanted);

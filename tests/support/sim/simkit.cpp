@@ -693,6 +693,8 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         Faults atOnce = f;
         atOnce.replyDelayMs = 0;
         atOnce.chunkSizes.clear();
+        if (f.leadWhole)
+            atOnce.baudRate = 0;
         schedule(endpoint, f.lead, atOnce);
     }
     if (f.silent || ignore) {

@@ -267,6 +267,9 @@ struct Faults {
     // where the request gets no reply (ignoreNext), not while silent.
     QByteArray lead;
     int leadNext = 0;
+    // The lead goes out in one piece even on a paced line (an adapter that
+    // hands over a few characters at once).
+    bool leadWhole = false;
     // The instrument's pace: a reply starts no sooner than `replyGapMs` after
     // the one before it ended (a module that takes its time between answers).
     int replyGapMs = 0;
