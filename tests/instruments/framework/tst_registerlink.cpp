@@ -970,14 +970,13 @@ private slots:
 
     // The line is quiet only once what the transport passed on has reached
     // the driver: while the event loop that delivers it is held (this thread
-    // takes no event) far longer than the settle time, the reply that came
-    // behind the spoiled answer meanwhile is not given up on, and is taken
-    // once in.
+    // takes no event) for several settle times, the reply that came behind
+    // the spoiled answer meanwhile is not given up on, and is taken once in.
     void quietOnlyOnceAllIsIn()
     {
         makeModule(Crc::LowFirst, false);
         QVERIFY(openPty());
-        Timing::override(Timing::RegisterSettle, 2000);
+        Timing::override(Timing::RegisterSettle, 1000); // far beyond the 200 ms and a stall
         Timing::override(Timing::RegisterReplyWait, 20000);
         QByteArray spoiled = rtu("050304006300c8");
         spoiled[8] = char(spoiled.at(8) ^ 0x01);
@@ -994,7 +993,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() >= passed + spoiled.size(); }, 10000));
         QCoreApplication::processEvents(); // the spoiled answer reaches the driver, no more
         QVERIFY(TestSupport::waitPassedOn(comm, passed + spoiled.size() + 9));
-        QThread::msleep(3000);
+        QThread::msleep(3500);
         QCOMPARE(call.result(), QString("050304000a0014"));
     }
 
