@@ -19,7 +19,7 @@ DAQ_TIMING(TextCommandPause, 200)     // fixed pause after every text command
 DAQ_TIMING_REPLY(TextReplyWait, 3000) // shared text-line reply wait
 DAQ_TIMING_REPLY(RegisterReplyWait, 3000) // register frame reply wait (300 x 10 ms)
 DAQ_TIMING_ANSWER(RegisterProbeWait, 3000) // open: the module address probe's reply wait (as a reply's)
-DAQ_TIMING_REPLY(RegisterSettle, 100) // after what is no reply, a register try reads on until the line is this long quiet
+DAQ_TIMING_REPLY(RegisterSettle, 100) // after its reply came spoiled or misaddressed, a register try reads on until the line is this long quiet
 DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 
 // device-information registers (shared by register families)

@@ -218,46 +218,25 @@ private:
     M310RegTest::Rig m_rig;
 };
 
+// A K60-NTC with a °C channel; `withOhms`: and an Ω channel, so that each
+// reading is a block of temperatures and, 30 ms later, one of resistances,
+// of one length.
 class K60Module : public RegisterPeer
 {
 public:
-    explicit K60Module(const QString &transport)
+    explicit K60Module(const QString &transport, bool withOhms = false)
         : m_rig(transport, K60Test::moduleOf("K60-NTC"), std::unique_ptr<Collection>(createCollection("K60-NTC")))
+        , m_withOhms(withOhms)
     {
     }
     Sim::Simulator &sim() override { return m_rig.sim; }
     Collection *driver() override { return m_rig.driver.get(); }
     bool open(const QString &) override
     {
-        return m_rig.open() && m_rig.call([](Collection &d) {
-            return d.configureChannels("标准", {K60Test::channel("101", "10kΩ")});
-        });
-    }
-    void setReading(int n) override { m_rig.module->setDouble(0x0019, 20.0 + n); }
-    QString value(int n) const override { return QStringLiteral("%1.0000000000").arg(20 + n); }
-    int triesBeforeTheLateOne() const override { return 1; } // three tries a read
-
-private:
-    K60Test::Rig<Collection> m_rig;
-};
-
-// A K60-NTC with a °C and an Ω channel: each reading is a block of
-// temperatures and, 30 ms later, one of resistances, of one length.
-class K60TwoBlocks : public RegisterPeer
-{
-public:
-    explicit K60TwoBlocks(const QString &transport)
-        : m_rig(transport, K60Test::moduleOf("K60-NTC"), std::unique_ptr<Collection>(createCollection("K60-NTC")))
-    {
-    }
-    Sim::Simulator &sim() override { return m_rig.sim; }
-    Collection *driver() override { return m_rig.driver.get(); }
-    bool open(const QString &) override
-    {
-        return m_rig.open() && m_rig.call([](Collection &d) {
-            return d.configureChannels("标准", {K60Test::channel("101", "10kΩ", QStringLiteral("℃")),
-                                               K60Test::channel("102", "10kΩ", QStringLiteral("Ω"))});
-        });
+        QList<ChannelRecord> table{K60Test::channel("101", "10kΩ")};
+        if (m_withOhms)
+            table << K60Test::channel("102", "10kΩ", QStringLiteral("Ω"));
+        return m_rig.open() && m_rig.call([table](Collection &d) { return d.configureChannels("标准", table); });
     }
     void setReading(int n) override
     {
@@ -266,11 +245,14 @@ public:
     }
     QString value(int n) const override
     {
-        return QStringLiteral("%1.0000000000,%2.0000000000").arg(20 + n).arg(10400 + n);
+        const QString celsius = QStringLiteral("%1.0000000000").arg(20 + n);
+        return m_withOhms ? celsius + QStringLiteral(",%1.0000000000").arg(10400 + n) : celsius;
     }
+    int triesBeforeTheLateOne() const override { return 1; } // three tries a read
 
 private:
     K60Test::Rig<Collection> m_rig;
+    const bool m_withOhms;
 };
 
 // A module of a register family behind a driver from the factory, opened with
@@ -366,7 +348,7 @@ std::unique_ptr<Peer> peerFor(const QString &model, const QString &transport)
     if (model == QLatin1String("M310-NTC-V1"))
         return std::make_unique<M310RegModule>();
     if (model == QString::fromUtf8("K60-NTC ℃ and Ω"))
-        return std::make_unique<K60TwoBlocks>(transport);
+        return std::make_unique<K60Module>(transport, true);
     return std::make_unique<K60Module>(transport);
 }
 
