@@ -222,7 +222,8 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         for (;;) {
             const QByteArray view = QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at);
             // Behind bytes that are no reply, the stricter look.
-            const RegisterFrame::PastStray next = RegisterFrame::pastStray(view, strayPassed ? behindStray : scanAt, behindStray);
+            const RegisterFrame::PastStray next =
+                RegisterFrame::pastStray(view, strayPassed ? behindStray : scanAt, behindStray);
             if (next.skipped > 0) {
                 stray(view.constData(), next.skipped);
                 at += next.skipped;

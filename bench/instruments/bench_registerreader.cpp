@@ -6,9 +6,9 @@
 // 1. The reader alone (no link): the scans a try makes of N bytes that arrive
 //    after its request in 1 KiB pieces, one look per piece as the wait does,
 //    each past what is no reply of its own from where the last one stopped
-//    (a try reads on through all of them); after a try whose wait ran out, first the look at
-//    the bytes kept from before the request (two of the longest replies of
-//    the same bytes). N = 4, 16 and 64 KiB of the unit's address (a read
+//    (a try reads on through all of them); after a try whose wait ran out,
+//    first the look at the bytes kept from before the request (two of the
+//    longest replies of the same bytes). N = 4, 16 and 64 KiB of the unit's address (a read
 //    reply expected, RTU), of the unit and function 03 over and over (every
 //    second byte can begin the reply), of random bytes under the address
 //    probe (any unit), and of zeros over Modbus TCP; and of the unit and 03
@@ -117,7 +117,8 @@ double readerMs(const Bytes &kind, int size, bool afterTimeOut, int rounds)
                 lookedBack = true;
             }
             for (;;) {
-                const RegisterFrame::PastStray p = RegisterFrame::pastStray(buffer, strayPassed ? behind : scanAt, behind);
+                const RegisterFrame::PastStray p =
+                    RegisterFrame::pastStray(buffer, strayPassed ? behind : scanAt, behind);
                 strayPassed = strayPassed || p.skipped > 0;
                 buffer.remove(0, p.skipped);
                 const Found &f = p.found;

@@ -195,7 +195,8 @@ private slots:
         QTest::newRow("another unit") << rtu("060304000a0014") << false << low << read << QStringList{"Foreign:9"};
         QTest::newRow("another unit, not yet whole") << rtu("060304000a0014").left(8) << false << low << read
                                                      << QStringList{"NeedMore:0"};
-        QTest::newRow("another unit, its CRC failing") << QByteArray(broken).replace(0, 1, "\x06") << false << low << read
+        QTest::newRow("another unit, its CRC failing")
+            << QByteArray(broken).replace(0, 1, "\x06") << false << low << read
                                                        << QStringList{"Noise:1"};
         QTest::newRow("another unit, another length") << rtu("0603020005") << false << low << read
                                                       << QStringList{"Noise:1"};
@@ -824,7 +825,8 @@ private slots:
         faults.replyDelayMs = delayMs;
         sim->setFaults(faults);
         const auto read = [&](int first) {
-            return exchange(QStringLiteral("0503%1").arg(first, 4, 16, QLatin1Char('0')) + "0002", Shape::read(4), tries);
+            const QString request = QStringLiteral("0503%1").arg(first, 4, 16, QLatin1Char('0')) + "0002";
+            return exchange(request, Shape::read(4), tries);
         };
         // Registers 0x10 + r hold 10 (r + 1).
         QStringList got{read(0x10), read(0x20), read(0x30)};
@@ -855,10 +857,10 @@ private slots:
         // Behind bytes that are no answer, the frame ahead of the reply is
         // judged as at the front: unit 6's reply (other values) is no reply
         // of unit 5's, nor is a refusal whose check fails its refusal.
-        QTest::newRow("RTU: noise, then another unit's frame") << false << QByteArray::fromHex("ff00") + rtu("060304006300c8");
-        QTest::newRow("RTU: noise, then a refusal whose check fails") << false << QByteArray::fromHex("ff00") + badRefusal;
-        QTest::newRow("Modbus TCP: noise, then another unit's frame")
-            << true << QByteArray::fromHex("ff00") + mbap("060304006300c8");
+        const QByteArray noise2 = QByteArray::fromHex("ff00");
+        QTest::newRow("RTU: noise, then another unit's frame") << false << noise2 + rtu("060304006300c8");
+        QTest::newRow("RTU: noise, then a refusal whose check fails") << false << noise2 + badRefusal;
+        QTest::newRow("Modbus TCP: noise, then another unit's frame") << true << noise2 + mbap("060304006300c8");
         QTest::newRow("Modbus TCP: noise") << true << noise;
         QTest::newRow("Modbus TCP: another unit's frame") << true << mbap("060304006300c8");
         QTest::newRow("Modbus TCP: a frame whose check fails") << true << badHeader;
@@ -948,7 +950,8 @@ private slots:
             QTest::newRow(qPrintable(framing + "a byte that begins no frame")) << tcp << QByteArray(60000, '\xff');
             QTest::newRow(qPrintable(framing + "the unit's address")) << tcp << QByteArray(60000, '\x05');
             QTest::newRow(qPrintable(framing + "zeros")) << tcp << QByteArray(60000, '\0');
-            QTest::newRow(qPrintable(framing + "the unit and 03")) << tcp << QByteArray::fromHex("0503").repeated(30000);
+            QTest::newRow(qPrintable(framing + "the unit and 03"))
+                << tcp << QByteArray::fromHex("0503").repeated(30000);
         }
     }
     void aFloodThenTheReply()
@@ -1056,10 +1059,14 @@ private slots:
         sim->setFaults(faults);
         QStringList got, wanted;
         for (const int first : {0x100, 0x101, 0x102}) {
-            const QString request = QStringLiteral("0503%1%2").arg(first, 4, 16, QLatin1Char('0')).arg(registers, 4, 16, QLatin1Char('0'));
+            const QString request = QStringLiteral("0503%1%2")
+                                        .arg(first, 4, 16, QLatin1Char('0'))
+                                        .arg(registers, 4, 16, QLatin1Char('0'));
             const QString reply = exchange(request, Shape::read(2 * registers), 3);
             got << reply.left(10);
-            wanted << QStringLiteral("0503%1%2").arg(2 * registers, 2, 16, QLatin1Char('0')).arg(first - 0x100, 4, 16, QLatin1Char('0'));
+            wanted << QStringLiteral("0503%1%2")
+                          .arg(2 * registers, 2, 16, QLatin1Char('0'))
+                          .arg(first - 0x100, 4, 16, QLatin1Char('0'));
         }
         QCOMPARE(got, wanted);
     }
