@@ -247,7 +247,7 @@ def parse(data):
     def other(node, closing):
         flush()
         if not stack:
-            return  # before or after the root element: part of what precedes or follows it
+            return  # before or after the root element: it goes with what precedes or follows it
         at = parser.CurrentByteIndex
         stack[-1].append(node)
         stop = data.index(closing, at) + len(closing)
@@ -284,16 +284,16 @@ class Unit:
         self.lead, self.text, self.says = lead, text, says
 
 
-class Part:
+class Pieces:
     """An element split into pieces: its start tag (with what precedes it), its
-    children in order by key, and what closes it. Contexts are parts of the file."""
+    children in order by key, and what closes it. Contexts are pieces of the file."""
 
     def __init__(self, head, order, items, end):
         self.head, self.order, self.items, self.end = head, order, items, end
 
 
 def split(data, spans, el, start_from, top):
-    """`el` as a Part; its start tag's piece begins at `start_from`. The file's
+    """`el` as Pieces; its start tag's piece begins at `start_from`. The file's
     start tag carries what precedes it, its end what follows it."""
     def text(a, b):
         return data[a:b].decode("utf-8")
@@ -324,11 +324,11 @@ def split(data, spans, el, start_from, top):
         pos = c_stop
     tail = text(tail_at, len(data) if top else stop)
     end_lead = text(pos, tail_at)
-    return Part(head, order, items, Unit(end_lead, tail, collapsed(end_lead + tail)))
+    return Pieces(head, order, items, Unit(end_lead, tail, collapsed(end_lead + tail)))
 
 
 def read_side(data):
-    """A side's file as a Part; None when it is empty."""
+    """A side's file as Pieces; None when it is empty."""
     if not data.strip():
         return None
     try:
@@ -386,8 +386,8 @@ def merge_unit(was, mine, other, what):
     return Conflict(what, mine, other)
 
 
-def merge_part(was, mine, other, context=None):
-    """The merged part as its pieces in order (each a Unit or a Conflict), or None
+def merge_element(was, mine, other, context=None):
+    """The merged element as its pieces in order (each a Unit or a Conflict), or None
     when nothing of it is left."""
     sides = [p for p in (mine, other, was) if p is not None]
     where = f"context {context}" if context is not None else "the file"
@@ -402,7 +402,7 @@ def merge_part(was, mine, other, context=None):
     items = {}
     for key in keys:
         if key[0] == "context":
-            items[key] = merge_part(*(p.items.get(key) if p is not None else None for p in (was, mine, other)),
+            items[key] = merge_element(*(p.items.get(key) if p is not None else None for p in (was, mine, other)),
                                     context=key[1])
         elif key[0] == "message":
             items[key] = piece(lambda p: p.items.get(key), f"the entry {key[1]!r} of {context}")
@@ -410,7 +410,7 @@ def merge_part(was, mine, other, context=None):
             items[key] = piece(lambda p: p.items.get(key), f"the <{key[1]}> of {where}")
     if head is None and end is None and all(v is None for v in items.values()):
         return None
-    # What holds the part together stays while anything of it does.
+    # What holds the element together stays while anything of it does.
     if head is None:
         head = next(p.head for p in sides)
     if end is None:
@@ -455,22 +455,22 @@ def merge(base, ours, theirs):
         with open(ours, "wb") as f:
             f.write(t_data)
         return 0
-    parts = []
+    sides_read = []
     failure = None
     for name, data in (("BASE", b_data), ("OURS", o_data), ("THEIRS", t_data)):
         try:
-            parts.append(read_side(data))
+            sides_read.append(read_side(data))
         except NoTranslations as e:
             failure = f"{name} is no translation source ({e})"
             break
-    if failure is None and (parts[1] is None or parts[2] is None):
-        failure = f"{'OURS' if parts[1] is None else 'THEIRS'} is empty"
+    if failure is None and (sides_read[1] is None or sides_read[2] is None):
+        failure = f"{'OURS' if sides_read[1] is None else 'THEIRS'} is empty"
     if failure is not None:
         with open(ours, "wb") as f:
             f.write(whole_conflict(b_data, o_data, t_data))
         print(f"ts_tool.py merge: {failure}; both sides left whole between conflict markers", file=sys.stderr)
         return 1
-    pieces = merge_part(*parts) or []
+    pieces = merge_element(*sides_read) or []
     text = ""
     conflicts = []
     after_block = False
