@@ -32,8 +32,9 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
             return noise();
         if (n < head + 2) // the unit and the function tell a refusal early
             return found(Found::NeedMore);
+        // No frame of the module's is longer than its block or a standard reply.
         const int length = (at(4) << 8) | at(5);
-        if (length < 2)
+        if (length < 2 || length > qMax(frameBytes, RegisterFrame::LongestFrame))
             return noise();
         const bool otherProtocol = at(2) != 0 || at(3) != 0;
         const bool blockShape = length == frameBytes && at(head + 1) == 0x03;

@@ -444,6 +444,27 @@ private slots:
         QCOMPARE(call.result(), 1.0);
     }
 
+    // A Modbus TCP header of the unit's announcing more than any frame of its
+    // can hold is no frame: the block right behind it is taken at once, not
+    // once the line has been quiet (the settle and the wait pinned far longer).
+    void aHeaderLongerThanAnyFrameIsNoFrame()
+    {
+        auto r = rig("tcp", 1, blockModule);
+        r->module->setDouble(0x0019, 1.0);
+        QVERIFY(r->open("115200"));
+        Timing::override(Timing::K60BlockReplyWait, TestSupport::AvoidedWaitMs);
+        Timing::override(Timing::RegisterSettle, TestSupport::AvoidedWaitMs);
+        r->sim.setFaults(Sim::Faults::led(QByteArray::fromHex("00000000fff00103")));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(r->call([](LinkDriver &d) {
+            QByteArray got;
+            return d.readBlock(0x0019, 8, got, 1) ? K60::doubleAt(got, 0) : 0.0;
+        }),
+                 1.0);
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    }
+
     // A block that reached the driver before the request went out (the late
     // answer to an earlier request) is never taken as the reply.
     void lateBlockIsNotTheReply_data() { K60Test::addLinks(); }
