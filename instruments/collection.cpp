@@ -319,12 +319,10 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
                                            const ReplyReader &quietLook)
 {
     QMutexLocker lock(&bufferMutex);
-    // While the line is watched for quiet: the bytes received and the
-    // transport's activity at the link when the line was last seen to
-    // change, the end of the quiet from then on, and whether that quiet has
-    // been looked at.
+    // While the line is watched for quiet: the bytes received when the line
+    // was last seen to change, the end of the quiet from then on, and
+    // whether that quiet has been looked at.
     quint64 heard = m_bytesReceived;
-    quint64 heardAtLink = comm->linkActivity();
     QDeadlineTimer quiet = QDeadlineTimer::Forever;
     bool looked = false;
     for (;;) {
@@ -339,9 +337,8 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
         const bool watching = scan == Scan::Settling || (quietLook && scan == Scan::Pending && !rxBuffer.isEmpty());
         if (!watching) {
             quiet = QDeadlineTimer::Forever;
-        } else if (quiet.isForever() || m_bytesReceived != heard || comm->linkActivity() != heardAtLink) {
+        } else if (quiet.isForever() || m_bytesReceived != heard) {
             heard = m_bytesReceived;
-            heardAtLink = comm->linkActivity();
             quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
             looked = false;
         }

@@ -73,8 +73,6 @@ void Comm::passOn(const QByteArray &data)
     {
         QMutexLocker lock(&m_handOverLock);
         m_bytesPassedOn += quint64(data.size());
-        ++m_linkActivity;
-        m_heldUnread.store(false);
         if (m_unreadAtWrite > 0) {
             // These bytes had reached the link before the last write: they
             // end or continue the line that was coming then.
@@ -167,16 +165,16 @@ void Comm::holdForMoreBytes()
     const qint64 charUs = this->charUs();
     if (charUs <= 0 || !serialPort)
         return;
-    // Bytes held at the port are on their way: no quiet line meanwhile.
-    m_holding.store(true);
+    // Bytes held at the port are on their way: no quiet line until a hold
+    // ends with none waiting (the read that passes them on holds again).
+    m_onTheirWay.store(true);
     struct Release {
         Comm *comm;
         ~Release()
         {
             int queued = 0;
-            if (comm->serialPort && ::ioctl(int(comm->serialPort->handle()), FIONREAD, &queued) == 0 && queued > 0)
-                comm->m_heldUnread.store(true);
-            comm->m_holding.store(false);
+            if (::ioctl(int(comm->serialPort->handle()), FIONREAD, &queued) != 0 || queued <= 0)
+                comm->m_onTheirWay.store(false);
         }
     } release{this};
     const qint64 gatherUs = gatherHoldUs();
@@ -202,7 +200,6 @@ void Comm::holdForMoreBytes()
         if (::ioctl(int(serialPort->handle()), FIONREAD, &queued) != 0 || queued <= before || queued >= left)
             return;
         before = queued;
-        ++m_linkActivity;
         step = std::min({2 * step, (left - queued + 1) * charUs, longest});
     }
 }
@@ -459,7 +456,7 @@ void Comm::Close_slots()
 
 void Comm::releaseLink()
 {
-    m_heldUnread.store(false); // nothing more comes from this link
+    m_onTheirWay.store(false); // nothing more comes from this link
     if (serialPort) {
         disconnect(serialPort, nullptr, this, nullptr);
         // A command written just before the close (a scanner's stop) still goes

@@ -122,13 +122,10 @@ public:
     // Any thread: a write or a close is on its way; a hold for more received
     // bytes ends at once.
     void interruptHold();
-    // Any thread: how the transport has seen bytes arrive at the link, for
-    // telling a quiet line: a count that grows whenever it passes bytes on or
-    // sees more of them waiting at a serial port while it holds, and whether
-    // bytes are on their way to the receiver now (it holds while more arrive,
-    // or bytes it saw waiting are not passed on yet).
-    quint64 linkActivity() const { return m_linkActivity.load(); }
-    bool bytesOnTheirWay() const { return m_holding.load() || m_heldUnread.load(); }
+    // Any thread: bytes are on their way to the receiver, for telling a quiet
+    // line: the transport holds a serial link while more bytes arrive, or
+    // bytes that waited at the port when a hold ended are not passed on yet.
+    bool bytesOnTheirWay() const { return m_onTheirWay.load(); }
     // Any thread, before the write it belongs to: the length on the wire of
     // the answer the next write asks for; -1 when it is not known.
     void expectReply(int bytes) { m_nextReplyBytes.store(bytes); }
@@ -204,8 +201,6 @@ private:
     std::condition_variable m_holdWake;
     bool m_holdEnds = false;        // a write or close is on its way (m_holdMutex)
     std::atomic<int> m_nextReplyBytes{-1}; // expectReply() for the next write
-    std::atomic<quint64> m_linkActivity{0}; // linkActivity()
-    std::atomic<bool> m_holding{false};     // in holdForMoreBytes()
-    std::atomic<bool> m_heldUnread{false};  // a hold ended with bytes waiting at the port
+    std::atomic<bool> m_onTheirWay{false};  // bytesOnTheirWay(); cleared with the link
     int m_replyBytes = -1;                 // the answer to the last write handled (transport thread)
 };

@@ -1021,14 +1021,67 @@ private slots:
     // Bytes held at a serial port while a reply of known length arrives are
     // on their way: no quiet line. At 1200 baud the transport holds the rest
     // of a read of 20 registers (45 bytes, 375 ms on the line) far longer
-    // than the settle time, while the driver has only its first bytes.
+    // than the settle time, while the driver has only its first bytes; and
+    // where the transport, its hold ended, is kept busy (here 1.5 s) before
+    // it reads the bytes waiting at the port, they are still on their way.
+    void bytesHeldAtThePortAreNoQuiet_data()
+    {
+        QTest::addColumn<bool>("busyAfterTheHold");
+        QTest::newRow("while the transport holds") << false;
+        QTest::newRow("after the hold, the transport busy") << true;
+    }
     void bytesHeldAtThePortAreNoQuiet()
+    {
+        QFETCH(bool, busyAfterTheHold);
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openPty("1200"));
+        sim->setFaults(Sim::Faults::paced(1200));
+        Comm *comm = driver->transportObject();
+        const quint64 passed = comm->bytesPassedOn();
+        Sim::WorkerCall<bool> call([&] { return driver->settleUntil("050300100014", 45, 10000); });
+        if (busyAfterTheHold) {
+            // Posted once the first bytes are passed on: the transport takes
+            // it when its hold for the rest has ended.
+            QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() > passed; }, 10000));
+            TestSupport::TransportHold hold(comm);
+            QVERIFY(hold.waitHeld());
+            QTest::qWait(1500); // what was passed on reaches the driver meanwhile
+        }
+        QVERIFY(call.result());
+    }
+
+    // A serial link closed while bytes wait at its port after a hold leaves
+    // none on their way: on the next link (here Modbus TCP framing over
+    // loopback) a spoiled answer still costs only the settle time, never the
+    // wait (pinned far longer).
+    void aClosedLinkLeavesNoBytesOnTheirWay()
     {
         makeModule(Crc::LowFirst, false);
         QVERIFY(openPty("1200"));
-        Sim::Faults faults = Sim::Faults::paced(1200);
+        sim->setFaults(Sim::Faults::paced(1200));
+        Comm *comm = driver->transportObject();
+        const quint64 passed = comm->bytesPassedOn();
+        Sim::WorkerCall<bool> call([&] { return driver->settleUntil("050300100014", 45, 10000); });
+        QVERIFY(QTest::qWaitFor([&] { return comm->bytesPassedOn() > passed; }, 10000));
+        {
+            TestSupport::TransportHold hold(comm);
+            QVERIFY(hold.waitHeld());
+            QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) > 0; }, 10000));
+            // Taken before the transport reads what waits at the port.
+            QMetaObject::invokeMethod(comm, "Close_slots", Qt::QueuedConnection);
+        }
+        call.result();
+        QTRY_VERIFY(!driver->isOpen());
+        sim->setFaults(Sim::Faults());
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        Sim::Faults faults;
+        faults.spoilNext = 1;
         sim->setFaults(faults);
-        QVERIFY(Sim::onWorker([&] { return driver->settleUntil("050300100014", 45, 10000); }));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4), 2), QString("050304000a0014"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
     }
 
     // Noise in one piece ahead of a reply paced by a slow line, while the
