@@ -129,6 +129,31 @@ private slots:
         }
     }
 
+    // The config.ini that scripts/run copies into run/ offers every model the
+    // program drives: nothing it lists is dropped as unknown, the defaults come
+    // first in their order, then both scanners.
+    void deliveredConfigOffersEveryModel()
+    {
+        QFile delivered(TestSupport::sourceDir() + "/resources/config.ini");
+        QVERIFY2(delivered.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(delivered.fileName()));
+        QStringList listed; // the Mode line as written, read without QSettings
+        QString group;
+        while (!delivered.atEnd()) {
+            const QString line = QString::fromUtf8(delivered.readLine()).trimmed();
+            if (line.startsWith('['))
+                group = line;
+            else if (group == "[Acquisition]" && line.startsWith("Mode="))
+                for (const QString &model : line.mid(5).split(','))
+                    listed << model.trimmed();
+        }
+        QVERIFY(QFile::copy(delivered.fileName(), "config.ini"));
+        const QStringList models = enabledModels();
+        QCOMPARE(models, listed);
+        QCOMPARE(models.mid(0, defaultModels().size()), defaultModels());
+        const QStringList added = models.mid(defaultModels().size());
+        QVERIFY2(added.contains("1586A") && added.contains("159XA"), qPrintable(added.join(", ")));
+    }
+
     // --- choice lists ---------------------------------------------------------------
     void choiceLists()
     {
