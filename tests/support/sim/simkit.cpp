@@ -77,6 +77,11 @@ int Instrument::requestLength(const QByteArray &pending)
 
 void Instrument::powerCycle() {}
 
+int Instrument::frameStart(const QByteArray &) const
+{
+    return 0;
+}
+
 QByteArray Instrument::corruptChecksum(QByteArray reply)
 {
     if (!reply.isEmpty())
@@ -410,6 +415,11 @@ QByteArray ModbusInstrument::corruptChecksum(QByteArray reply)
     return Instrument::corruptChecksum(reply);
 }
 
+int ModbusInstrument::frameStart(const QByteArray &reply) const
+{
+    return m_framing == Framing::Tcp && reply.size() > 6 ? 6 : 0;
+}
+
 QByteArray ModbusInstrument::exception(quint8 function, quint8 code)
 {
     QByteArray out;
@@ -711,6 +721,7 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         f.replyDelayMs = int(qMax<qint64>(f.replyDelayMs, delayMs));
     }
     bool spoil = f.badChecksum;
+    bool garble = false;
     {
         QMutexLocker lock(&mutex);
         ++repliesSinceFaults;
@@ -719,9 +730,28 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
             spoil = true;
         }
         spoil = spoil || (f.spoilEvery > 0 && repliesSinceFaults % f.spoilEvery == 0);
+        if (faults.garbleNext > 0) {
+            --faults.garbleNext;
+            garble = true;
+        }
+        garble = garble || (f.garbleEvery > 0 && repliesSinceFaults % f.garbleEvery == 0);
     }
     if (spoil)
         reply = m_instrument->corruptChecksum(reply);
+    if (garble) {
+        const int at = qBound(0, m_instrument->frameStart(reply) + f.garble.at, reply.size() - 1);
+        switch (f.garble.kind) {
+        case Faults::Garble::Flip:
+            reply[at] = char(quint8(reply.at(at)) ^ f.garble.bits);
+            break;
+        case Faults::Garble::Lose:
+            reply.remove(at, 1);
+            break;
+        case Faults::Garble::Double:
+            reply.insert(at, reply.at(at));
+            break;
+        }
+    }
     reply.append(f.trailer);
     bool straddle = false;
     {

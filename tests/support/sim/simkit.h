@@ -104,6 +104,9 @@ public:
     // Forgets what an instrument loses when it is switched off and on
     // (Simulator::switchOn). Default: nothing.
     virtual void powerCycle();
+    // Where the frame of a reply begins on the wire, behind what frames it
+    // (Faults::garble counts from there). Default: its first byte.
+    virtual int frameStart(const QByteArray &reply) const;
 };
 
 // Text lines: a request is everything up to and including "\n".
@@ -201,6 +204,8 @@ public:
     // CRC or for another address gets no reply, as on a real bus.
     QByteArray reply(const QByteArray &request) override;
     QByteArray corruptChecksum(QByteArray reply) override;
+    // Modbus TCP: behind the MBAP header.
+    int frameStart(const QByteArray &reply) const override;
 
     // The response PDU (function code and data) for one request PDU; empty for
     // no reply. Built in: 03 and 04 read registers, 06 writes one, 16 writes
@@ -273,6 +278,20 @@ struct Faults {
     // The instrument's pace: a reply starts no sooner than `replyGapMs` after
     // the one before it ended (a module that takes its time between answers).
     int replyGapMs = 0;
+    // A reply garbled on the line at one byte: `at` counts from the frame's
+    // first byte (Instrument::frameStart: over Modbus TCP the unit, so a
+    // negative `at` reaches into the MBAP header). The byte's bits in `bits` flipped,
+    // or the byte lost or doubled. For the replies to the next `garbleNext`
+    // requests, and every `garbleEvery`-th reply (as spoilEvery counts).
+    struct Garble {
+        enum Kind { Flip, Lose, Double };
+        int at = 0;
+        Kind kind = Flip;
+        quint8 bits = 0x01;
+    };
+    Garble garble;
+    int garbleNext = 0;
+    int garbleEvery = 0;
 
     static Faults none() { return {}; }
     static Faults silence() { Faults f; f.silent = true; return f; }
@@ -298,6 +317,13 @@ struct Faults {
         Faults f;
         f.lead = bytes;
         f.leadNext = requests;
+        return f;
+    }
+    static Faults garbled(int at, Garble::Kind kind = Garble::Flip, quint8 bits = 0x01, int requests = 1)
+    {
+        Faults f;
+        f.garble = {at, kind, bits};
+        f.garbleNext = requests;
         return f;
     }
     static Faults flooding(const QByteArray &pattern, qint64 bytes = -1, qint64 bytesPerSecond = 0)
