@@ -68,31 +68,109 @@ bool refusal(int function, const Expect &expect)
            || (expect.otherFunction >= 0 && function == (expect.otherFunction | 0x80));
 }
 
-// A complete frame ahead of the reply: its CRC closes at `k` bytes and the
-// bytes after it start the next frame (the expected address and function).
-// No frame is longer than LongestFrame bytes and its CRC, so the search ends
-// there, however many bytes wait behind.
-int staleFrameLength(const QByteArray &bytes, Crc order, const Expect &expect)
+// The length of a frame of the reply's kind starting at `at`, as far as its
+// first bytes tell: a refusal's, a read reply's by its byte count, or the
+// reply's own where that is fixed; 0 while too few bytes are in to tell; -1
+// for any length.
+int kindLength(const QByteArray &bytes, int at, const Expect &expect)
+{
+    const int n = bytes.size() - at;
+    if (refusal(byteAt(bytes, at + 1), expect))
+        return 3;
+    if (expect.byteCount)
+        return n < 3 ? 0 : 3 + byteAt(bytes, at + 2);
+    return expect.length >= 2 ? expect.length : -1;
+}
+
+// RTU: what follows a whole frame that ends at `at` (Behind): a frame of
+// `address` with an expected function or its refusal, its CRC closing at the
+// length its kind has (any length: at any length up to the longest frame).
+Behind rtuBehind(const QByteArray &bytes, int at, Crc order, int address, const Expect &expect)
+{
+    const int n = bytes.size() - at;
+    if (n <= 0 || byteAt(bytes, at) != address)
+        return Behind::None;
+    if (n < 2)
+        return Behind::Maybe;
+    const int function = byteAt(bytes, at + 1);
+    if (!expectedFunction(function, expect) && !refusal(function, expect))
+        return Behind::None;
+    const int length = kindLength(bytes, at, expect);
+    if (length == 0)
+        return Behind::Maybe;
+    if (length > 0) {
+        if (n < length + 2)
+            return Behind::Maybe;
+        return crcAt(bytes, at + length, crc16(bytes.constData() + at, length), order) ? Behind::Whole : Behind::None;
+    }
+    const int most = qMin(n, LongestFrame + 2);
+    quint16 crc = 0xFFFF;
+    for (int k = 1; k + 2 <= most; ++k) {
+        crc = crcStep(crc, byteAt(bytes, at + k - 1));
+        if (k >= 2 && crcAt(bytes, at + k, crc, order))
+            return Behind::Whole;
+    }
+    return n >= LongestFrame + 2 ? Behind::None : Behind::Maybe;
+}
+
+// Modbus TCP: what follows a whole frame that ends at `at`: a header of
+// transaction and protocol 0 announcing a frame of `address` with an
+// expected function or its refusal, all of it in.
+Behind tcpBehind(const QByteArray &bytes, int at, int address, const Expect &expect)
+{
+    const int n = bytes.size() - at;
+    if (n <= 0)
+        return Behind::None;
+    for (int i = 0; i < qMin(n, 4); ++i)
+        if (bytes.at(at + i) != 0)
+            return Behind::None;
+    if (n < 6)
+        return Behind::Maybe;
+    const int length = (byteAt(bytes, at + 4) << 8) | byteAt(bytes, at + 5);
+    if (length < 2 || length > LongestFrame)
+        return Behind::None;
+    if (n < 7)
+        return Behind::Maybe;
+    if (byteAt(bytes, at + 6) != address)
+        return Behind::None;
+    if (n < 8)
+        return Behind::Maybe;
+    const int function = byteAt(bytes, at + 7);
+    if (!expectedFunction(function, expect) && !refusal(function, expect))
+        return Behind::None;
+    return n < 6 + length ? Behind::Maybe : Behind::Whole;
+}
+
+// A complete frame ahead of more bytes (RTU): its CRC closes at `end` - 2
+// bytes and what follows is a frame of the same kind (Behind). The first
+// with a whole frame behind it; else the first behind which one may still
+// come. No frame is longer than LongestFrame bytes and its CRC, so the
+// search ends there, however many bytes wait behind.
+struct Ahead {
+    int end = 0;
+    Behind behind = Behind::None;
+};
+Ahead frameAhead(const QByteArray &bytes, Crc order, const Expect &expect)
 {
     const int n = qMin(bytes.size(), LongestFrame + 2 + 2);
     const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
+    Ahead maybe;
     quint16 crc = 0xFFFF;
     // k: bytes of the candidate frame without its CRC; at least address and function.
     for (int k = 1; k + 2 <= n; ++k) {
         crc = crcStep(crc, byteAt(bytes, k - 1));
         const int end = k + 2;
-        if (end < 4 || end + 2 > n)
+        if (end < 4 || end >= bytes.size() || byteAt(bytes, end) != address)
             continue;
         if (!crcAt(bytes, k, crc, order))
             continue;
-        const int nextFunction = byteAt(bytes, end + 1);
-        if (byteAt(bytes, end) != address)
-            continue;
-        if (!expectedFunction(nextFunction, expect) && !refusal(nextFunction, expect))
-            continue;
-        return end;
+        const Behind behind = rtuBehind(bytes, end, order, address, expect);
+        if (behind == Behind::Whole)
+            return {end, behind};
+        if (behind == Behind::Maybe && maybe.end == 0)
+            maybe = {end, behind};
     }
-    return 0;
+    return maybe;
 }
 
 Found found(Found::Status status, int used, const QByteArray &frame = QByteArray())
@@ -109,9 +187,14 @@ Found noise(int used = 1, const QByteArray &frame = QByteArray())
     return found(Found::Noise, used, frame);
 }
 
-Found judge(const QByteArray &frame, int used, const Expect &expect)
+// A whole frame: the reply where it matches, else another answer. Answers
+// come in order: the reply with a whole frame of its kind behind it is an
+// earlier one, and Held while the bytes behind it may still become one.
+Found judge(const QByteArray &frame, int used, const Expect &expect, Behind behind = Behind::None)
 {
-    return found(matches(frame, expect) ? Found::Reply : Found::Stale, used, frame);
+    if (!matches(frame, expect) || behind == Behind::Whole)
+        return found(Found::Stale, used, frame);
+    return found(behind == Behind::Maybe ? Found::Held : Found::Reply, used, frame);
 }
 
 // The length of the reply's frame where it is known: the exact one, or with
@@ -195,20 +278,6 @@ Found scanTcp(const QByteArray &bytes, const Expect &expect)
     if (refusal(byteAt(frame, 1), expect))
         return length == 3 ? found(Found::Refused, 6 + length, frame) : noise(6 + length, frame);
     return judge(frame, 6 + length, expect);
-}
-
-// Whether a whole frame of `used` bytes at the front has another of the same
-// unit and function right behind it (an earlier answer, the later one in the
-// same piece): RTU the address and function, Modbus TCP a header of protocol 0.
-bool sameKindBehind(const QByteArray &bytes, int used, bool tcp, const Expect &expect)
-{
-    const int at = used + (tcp ? 6 : 0);
-    if (bytes.size() < at + 2)
-        return false;
-    if (tcp && (bytes.at(used) != 0 || bytes.at(used + 1) != 0 || bytes.at(used + 2) != 0 || bytes.at(used + 3) != 0))
-        return false;
-    const int address = byteAt(bytes, tcp ? 6 : 0);
-    return byteAt(bytes, at) == address && expectedFunction(byteAt(bytes, at + 1), expect);
 }
 
 } // namespace
@@ -316,6 +385,12 @@ bool matches(const QByteArray &frame, const Expect &expect)
     return true;
 }
 
+int answerWireBytes(const Framing &framing, const Expect &expect)
+{
+    const int length = shapeLength(expect);
+    return length < 0 ? -1 : length + (framing.tcp ? 6 : 2);
+}
+
 Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect)
 {
     if (framing.tcp)
@@ -333,22 +408,28 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
             return noise();
         return found(Found::Refused, 5, bytes.left(3));
     }
-    if (const int stale = staleFrameLength(bytes, framing.crc, expect))
-        return found(Found::Stale, stale, bytes.left(stale - 2));
+    const Ahead ahead = frameAhead(bytes, framing.crc, expect);
+    if (ahead.behind == Behind::Whole)
+        return found(Found::Stale, ahead.end, bytes.left(ahead.end - 2));
     if (expect.length >= 0) {
         const int total = expect.length + 2;
         if (n < total)
             return found(Found::NeedMore, 0);
         if (!crcAt(bytes, expect.length, crc16(bytes.constData(), expect.length), framing.crc))
             return matches(bytes.left(expect.length), expect) ? found(Found::Corrupt, total) : noise();
-        return judge(bytes.left(expect.length), total, expect);
+        const int address = expect.address >= 0 ? expect.address : byteAt(bytes, 0);
+        return judge(bytes.left(expect.length), total, expect,
+                     rtuBehind(bytes, total, framing.crc, address, expect));
     }
     // Any length: the whole of what came must close with its CRC, and be no
-    // longer than a frame can be.
+    // longer than a frame can be; or a frame of the reply's that closes ahead
+    // of what may still become another.
     if (n > LongestFrame + 2)
         return noise();
     if (n >= 4 && crcAt(bytes, n - 2, crc16(bytes.constData(), n - 2), framing.crc))
         return judge(bytes.left(n - 2), n, expect);
+    if (ahead.behind == Behind::Maybe && matches(bytes.left(ahead.end - 2), expect))
+        return found(Found::Held, ahead.end, bytes.left(ahead.end - 2));
     if (expect.typicalLength >= 2 && n >= expect.typicalLength + 2)
         return shapeSoFar(bytes.constData(), n, expect.typicalLength, expect) ? found(Found::Unclosed, 0) : noise();
     return found(Found::NeedMore, 0);
@@ -359,8 +440,8 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
     const int length = shapeLength(expect);
     if (framing.tcp || length < 0) {
         const Found f = scan(bytes, framing, expect);
-        if (f.status == Found::Reply && sameKindBehind(bytes, f.used, framing.tcp, expect))
-            return found(Found::Stale, f.used, f.frame);
+        if (framing.tcp && f.status == Found::Reply)
+            return judge(f.frame, f.used, expect, tcpBehind(bytes, f.used, byteAt(f.frame, 0), expect));
         return f;
     }
     const int n = bytes.size();
@@ -378,13 +459,7 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
     const QByteArray frame = bytes.left(length);
     if (!crcAt(bytes, length, crc16(bytes.constData(), length), framing.crc))
         return matches(frame, expect) ? found(Found::Corrupt, length + 2) : noise();
-    if (!matches(frame, expect))
-        return found(Found::Stale, length + 2, frame);
-    // Answers come in order: with one of the same kind right behind it, it
-    // is an earlier one.
-    if (sameKindBehind(bytes, length + 2, false, expect))
-        return found(Found::Stale, length + 2, frame);
-    return found(Found::Reply, length + 2, frame);
+    return judge(frame, length + 2, expect, rtuBehind(bytes, length + 2, framing.crc, address, expect));
 }
 
 PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind)
@@ -426,6 +501,7 @@ Earlier earlierFrames(const QByteArray &before, const QByteArray &after, const S
         const Found f = scanAt(QByteArray::fromRawData(joined.constData() + at, joined.size() - at));
         switch (f.status) {
         case Found::Reply:
+        case Found::Held:
         case Found::Stale:
         case Found::Refused:
             e.frames.append(joined.mid(at, qMax(1, f.used)));

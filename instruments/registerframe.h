@@ -99,6 +99,9 @@ struct Found {
         Incomplete, // a frame of another shape than the reply's may still be completing here (a
                     // header announcing another length): wait for more bytes; it may also be no
                     // frame, so once the line is quiet the bytes behind it are looked at
+        Held,     // the reply, whole (`frame`, `used` as for Reply), with bytes behind it that may
+                  // still become a whole frame of the same kind, which would make it an earlier
+                  // answer: wait for more bytes; once the line is quiet it is the reply
     } status = NeedMore;
     int used = 0;
     QByteArray frame; // address, function, data
@@ -107,8 +110,16 @@ struct Found {
 // Whether a scan found a whole frame: the reply, another answer or a refusal.
 inline bool isWholeFrame(const Found &f)
 {
-    return f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused;
+    return f.status == Found::Reply || f.status == Found::Stale || f.status == Found::Refused
+           || f.status == Found::Held;
 }
+
+// What follows a whole frame: a whole frame of the same unit and kind (its
+// function or refusal, its check closing), bytes that may still become one,
+// or neither. Answers come in order, so a frame with a whole one of its kind
+// right behind it is an earlier answer; bytes behind it that never become
+// one leave it what it is.
+enum class Behind { None, Maybe, Whole };
 
 // Whether a scan found the try's answer spoiled or misaddressed.
 inline bool isSpoiledAnswer(const Found &f)
@@ -118,8 +129,10 @@ inline bool isSpoiledAnswer(const Found &f)
 
 // Looks for the reply at the front of `bytes`. Frames split across reads wait
 // for their rest (NeedMore); a complete frame ahead of the reply (a late
-// answer, recognised by its CRC and by the next frame starting with the
-// expected address and function) is Stale; several frames never pass as one.
+// answer, recognised by its CRC and by a whole frame of the expected address
+// and function right behind it) is Stale; several frames never pass as one.
+// Over RTU the reply with bytes behind it that may still become such a frame
+// is Held.
 // A frame of the reply's shape (its function, byte count or echo, and its
 // length: the exact or, with any length, the typical one) whose check fails
 // is Corrupt, one of that shape from another unit whose check closes Foreign;
@@ -129,9 +142,9 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
 // Looks for the reply at the front of `bytes` where it would come behind
 // bytes that are no answer (pastStray): only a frame of the reply's own
 // length, known by its first bytes, its CRC and the expected layout, is a
-// Reply or, with one of its own address and function right behind it, Stale
-// (Modbus TCP: a frame of the reply's shape with one of the same unit and
-// function right behind it); a refusal, and a frame of the reply's shape
+// Reply or, with a whole frame of its own address and function right behind
+// it, Stale, or Held while the bytes behind it may still become one (Modbus
+// TCP the same for a frame of the reply's shape); a refusal, and a frame of the reply's shape
 // spoiled or from another unit, as with scan(); NeedMore while such a frame
 // may still be completing; anything else is Noise. The length is the exact
 // or, with any length, the typical one; without either this is scan(). A
@@ -141,10 +154,15 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
 // Whether a complete frame is the expected reply (address aside).
 bool matches(const QByteArray &frame, const Expect &expect);
 
+// The length on the wire of the reply expected (its exact or, with any
+// length, its typical length, with the CRC or behind the MBAP header); -1
+// where neither is known.
+int answerWireBytes(const Framing &framing, const Expect &expect);
+
 // Judges the bytes from one position on: scan() with the link's framing and
 // the reply expected, or a family's own scanner. A scanner never looks more
-// than a frame's length ahead of the position it is given, and holds what it
-// needs by value.
+// than two frames' length ahead of the position it is given (a frame and the
+// one behind it), and holds what it needs by value.
 using ScanAt = std::function<Found(const QByteArray &bytes)>;
 
 // What comes after a request, from its front, past what is Noise: the first

@@ -19,13 +19,47 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
     const int n = bytes.size();
     const int head = tcp ? 6 : 0; // where the frame starts
     const auto at = [&](int i) { return quint8(bytes.at(i)); };
-    // Whether another block of the unit begins `used` bytes on.
+    // What follows a whole block `used` bytes on: another answer of the
+    // unit's, a block or a refusal, whole (RTU: its check closing), or bytes
+    // that may still become one. Answers come in order: a block with a whole
+    // one behind it is an earlier answer.
+    using RegisterFrame::Behind;
     const auto blockBehind = [&](int used) {
-        if (n < used + head + 2)
-            return false;
-        if (tcp && (at(used) != 0 || at(used + 1) != 0 || at(used + 2) != 0 || at(used + 3) != 0))
-            return false;
-        return at(used + head) == unit && at(used + head + 1) == 0x03;
+        const int left = n - used;
+        if (left <= 0)
+            return Behind::None;
+        if (tcp)
+            for (int i = 0; i < qMin(left, 4); ++i)
+                if (at(used + i) != 0)
+                    return Behind::None;
+        if (left < head + 1)
+            return Behind::Maybe;
+        if (at(used + head) != unit)
+            return Behind::None;
+        if (left < head + 2)
+            return Behind::Maybe;
+        const int function = at(used + head + 1);
+        if (function != 0x03 && function != 0x83)
+            return Behind::None;
+        const int length = function == 0x03 ? frameBytes : 3;
+        if (tcp) {
+            if (((at(used + 4) << 8) | at(used + 5)) != length)
+                return Behind::None;
+            return left < head + length ? Behind::Maybe : Behind::Whole;
+        }
+        if (left < length + 2)
+            return Behind::Maybe;
+        return RegisterFrame::crcCloses(bytes.mid(used, length + 2), length, RegisterFrame::Crc::LowFirst)
+                   ? Behind::Whole
+                   : Behind::None;
+    };
+    // The block: an earlier answer, held, or the reply.
+    const auto block = [&](int used, const QByteArray &frame) {
+        const Behind behind = blockBehind(used);
+        return found(behind == Behind::Whole  ? Found::Stale
+                     : behind == Behind::Maybe ? Found::Held
+                                               : Found::Reply,
+                     used, frame);
     };
     if (tcp) {
         if ((n >= 1 && at(0) != 0) || (n >= 2 && at(1) != 0))
@@ -60,9 +94,7 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
             return found(blockShape ? Found::NeedMore : Found::Incomplete);
         if (!blockShape)
             return found(Found::Stale, head + length, bytes.mid(head, length));
-        if (blockBehind(head + length))
-            return found(Found::Stale, head + length, bytes.mid(head, length));
-        return found(Found::Reply, head + length, bytes.mid(head, length));
+        return block(head + length, bytes.mid(head, length));
     }
     if (n < 2)
         return found(Found::NeedMore);
@@ -90,9 +122,7 @@ RegisterFrame::Found scanBlock(const QByteArray &bytes, bool tcp, int unit, int 
         return found(Found::NeedMore);
     if (!RegisterFrame::crcCloses(bytes, frameBytes, RegisterFrame::Crc::LowFirst))
         return found(Found::Corrupt, frameBytes + 2);
-    if (blockBehind(frameBytes + 2))
-        return found(Found::Stale, frameBytes + 2, bytes.left(frameBytes));
-    return found(Found::Reply, frameBytes + 2, bytes.left(frameBytes));
+    return block(frameBytes + 2, bytes.left(frameBytes));
 }
 
 QByteArray word(int value)

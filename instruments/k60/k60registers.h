@@ -42,8 +42,10 @@ constexpr int replyBytes(int registers) { return 3 + 2 * registers; }
 // on (the byte count of a block over 127 registers does not fit its byte, so
 // the length is what counts), then the CRC, low byte first; over Modbus TCP
 // (`tcp`) behind an MBAP header of protocol 0 that announces exactly that
-// length. With another block of the unit right behind it, in the same bytes,
-// it is an earlier answer (Stale): answers come in order. Refused once a
+// length. With a whole answer of the unit right behind it (a block or a
+// refusal, its check closing), in the same bytes, it is an earlier answer
+// (Stale): answers come in order; while the bytes behind it may still become
+// one, it is Held (the reply once the line is quiet). Refused once a
 // whole refusal is in (the address, 0x83 and the exception code, with its
 // CRC, or behind a header announcing those three bytes). A block's frame
 // whose CRC fails (Modbus TCP: behind a header naming another protocol) is
