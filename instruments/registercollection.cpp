@@ -158,20 +158,30 @@ Collection::Reply RegisterCollection::readFrame(const Expect &expect, QByteArray
                      frame, waitMs, refused, LogText::Hex::Lower,
                      [linkFraming, expect](const QByteArray &bytes) {
                          return RegisterFrame::scanBehind(bytes, linkFraming, expect);
-                     });
+                     },
+                     RegisterFrame::answerWireBytes(linkFraming, expect));
 }
 
 Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs,
-                                                bool *refused, LogText::Hex hex, const RegisterFrame::ScanAt &behind)
+                                                bool *refused, LogText::Hex hex, const RegisterFrame::ScanAt &behind,
+                                                int answerBytes)
 {
     const RegisterFrame::ScanAt &behindStray = behind ? behind : scanAt;
     const QDeadlineTimer deadline(qMax<qint64>(0, waitMs));
     // The try's answer spoiled or misaddressed (Foreign, Corrupt), or its
     // refusal: what ends the try before its wait. NeedMore while none came.
     Found::Status failure = Found::NeedMore;
-    bool settling = false;   // the answer came, spoiled: the try ends once the line is quiet
+    bool settling = false;    // the answer came, spoiled: the try ends once the line is quiet
     bool strayPassed = false; // bytes that are no reply of its own were passed
-    bool heldOther = false;   // the bytes held at the front may become a frame of another shape
+    // What the front of the buffer holds, as the reader left it: bytes that
+    // may become a frame of another shape (Incomplete), the answer spoiled
+    // at its typical length (Unclosed), or the reply held (Held, `held`).
+    Found::Status front = Found::NeedMore;
+    Found held;
+    // Bytes of the try's own, after its request, that the reader has passed
+    // (earlier answers' rests aside); with those still in the buffer, what
+    // came in answer to the request.
+    qint64 answered = 0;
     // Those bytes for the log line: the first of them, and how many.
     QByteArray strayHead;
     qint64 strayBytes = 0;
@@ -179,6 +189,7 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         if (strayHead.size() < LogText::ReceivedShown)
             strayHead.append(bytes, qMin(size, LogText::ReceivedShown - strayHead.size()));
         strayBytes += size;
+        answered += size;
         strayPassed = true;
     };
     const auto answerSpoiled = [&](Found::Status status) {
@@ -186,6 +197,13 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             settling = true;
             failure = status == Found::Unclosed ? Found::Corrupt : status;
         }
+    };
+    // About as many bytes as the reply came (a byte lost or doubled on the
+    // line counting too) and make no reply of the try's: its answer, spoiled
+    // where its first bytes do not tell (see readFrame in the header).
+    const auto aboutAnAnswer = [&](const QByteArray &buffer) {
+        const qint64 came = answered + buffer.size();
+        return answerBytes > 0 && !m_lookBack && came >= answerBytes - 1 && came <= answerBytes + 1;
     };
     // A peer may send late answers without end: the first is logged, the
     // others counted.
@@ -201,7 +219,33 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         buffer.remove(0, found.used);
         return Scan::Complete;
     };
+    // Behind what holds the front: the own reply, a refusal or the answer
+    // spoiled, looked for from each following byte. A reply held there is
+    // taken once the line is `quiet`.
+    const auto lookBehind = [&](QByteArray &buffer, bool quiet) {
+        for (int at = 1; at < buffer.size();) {
+            const Found f = behindStray(QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at));
+            if (f.status == Found::Held && !quiet)
+                break;
+            if (f.status == Found::Reply || f.status == Found::Held || f.status == Found::Refused) {
+                stray(buffer.constData(), at);
+                buffer.remove(0, at);
+                if (f.status != Found::Refused)
+                    return take(buffer, f);
+                failure = Found::Refused;
+                return Scan::Rejected;
+            }
+            if (RegisterFrame::isSpoiledAnswer(f))
+                answerSpoiled(f.status);
+            at += f.status == Found::Stale ? qMax(1, f.used) : 1;
+        }
+        return Scan::Pending;
+    };
+    const auto waiting = [&](const QByteArray &buffer) {
+        return settling || aboutAnAnswer(buffer) ? Scan::Settling : Scan::Pending;
+    };
     const auto reader = [&](QByteArray &buffer) {
+        front = Found::NeedMore;
         int at = 0; // bytes at the buffer's front done with
         if (m_lookBack) {
             // What began before the request is an earlier answer; what comes
@@ -229,18 +273,27 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                 at += next.skipped;
             }
             const Found &found = next.found;
-            heldOther = found.status == Found::Incomplete;
+            front = found.status;
             switch (found.status) {
-            case Found::Unclosed:
+            case Found::Held:
+                // The reply, unless a frame of its kind completes behind it.
+                held = found;
+                buffer.remove(0, at);
+                return waiting(buffer);
+            case Found::Unclosed: {
                 // A reply of its typical length whose check fails: spoiled,
-                // unless more of it comes before the line is quiet.
+                // unless more of it comes before the line is quiet; the own
+                // reply may come right behind it.
                 answerSpoiled(found.status);
-                Q_FALLTHROUGH();
+                buffer.remove(0, at);
+                const Scan s = lookBehind(buffer, false);
+                return s != Scan::Pending ? s : waiting(buffer);
+            }
             case Found::NeedMore:
             case Found::Incomplete:
             case Found::Noise:
                 buffer.remove(0, at);
-                return settling ? Scan::Settling : Scan::Pending;
+                return waiting(buffer);
             case Found::Foreign:
             case Found::Corrupt: {
                 // The answer, spoiled or misaddressed: the own reply may still
@@ -253,6 +306,7 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             }
             case Found::Stale: // an answer of another shape
                 passOver(buffer.mid(at, found.used));
+                answered += found.used;
                 at += found.used;
                 continue;
             case Found::Reply:
@@ -265,30 +319,28 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             }
         }
     };
-    // The line has been quiet while bytes are held at the front that may
-    // still become a frame of another shape (a Modbus TCP header announcing
-    // another length than the reply's): the own reply, a refusal or the
-    // answer spoiled may be behind them, and is looked for from each
-    // following byte. Bytes that may become the reply itself are left to
-    // complete: a reply that pauses on its way is still the reply.
+    // The line has been quiet. A reply held at the front is the reply. Bytes
+    // held at the front that may still become a frame of another shape (a
+    // Modbus TCP header announcing another length than the reply's), or the
+    // answer spoiled at its typical length, may have the own reply, a refusal
+    // or the answer spoiled behind them. Bytes that may become the reply
+    // itself are left to complete: a reply that pauses on its way is still
+    // the reply, unless about as many bytes as the reply came (above).
     const auto quietLook = [&](QByteArray &buffer) {
-        if (heldOther && !m_lookBack) {
-            for (int at = 1; at < buffer.size();) {
-                const Found f = behindStray(QByteArray::fromRawData(buffer.constData() + at, buffer.size() - at));
-                if (f.status == Found::Reply || f.status == Found::Refused) {
-                    stray(buffer.constData(), at);
-                    buffer.remove(0, at);
-                    if (f.status == Found::Reply)
-                        return take(buffer, f);
-                    failure = Found::Refused;
-                    return Scan::Rejected;
-                }
-                if (RegisterFrame::isSpoiledAnswer(f))
-                    answerSpoiled(f.status);
-                at += f.status == Found::Stale ? qMax(1, f.used) : 1;
-            }
+        if (front == Found::Held)
+            return take(buffer, held);
+        if ((front == Found::Incomplete || front == Found::Unclosed) && !m_lookBack) {
+            const Scan s = lookBehind(buffer, true);
+            if (s != Scan::Pending)
+                return s;
         }
-        return settling ? Scan::Rejected : Scan::Pending;
+        if (settling)
+            return Scan::Rejected;
+        if (aboutAnAnswer(buffer)) {
+            failure = Found::Corrupt;
+            return Scan::Rejected;
+        }
+        return Scan::Pending;
     };
     const auto before = [&](const QByteArray &bytes) {
         if (m_lookBack)

@@ -112,19 +112,28 @@ protected:
     // its answer:
     //   - its own reply, taken, also where it comes behind bytes that are no
     //     answer (looked for from each following byte with the stricter
-    //     look, RegisterFrame::scanBehind; there a frame of the reply's shape
-    //     with another of the same kind right behind it is an earlier answer,
-    //     passed over);
+    //     look, RegisterFrame::scanBehind). A frame of the reply's shape
+    //     with a whole one of the same kind right behind it is an earlier
+    //     answer, passed over; with bytes behind it that may still become
+    //     one it is held, and taken once the line is quiet;
     //   - a refusal whose check closes: the try ends at once;
-    //   - its reply spoiled or misaddressed: a whole frame of the reply's
-    //     shape whose check fails (its length, or with any length its
-    //     typical one; over Modbus TCP a header naming another protocol), or
-    //     one whose check closes from another unit address. The try reads on
-    //     until the line has been quiet for RegisterSettle, taking its own
-    //     reply should it come meanwhile, then ends: answered, if wrongly
-    //     (the family's next try asks again).
-    // Anything else is no answer of its own: bytes that begin no frame
-    // (noise, a glitch, a flood, a frame that never closes) and whole frames
+    //   - its reply spoiled or misaddressed, known by its first bytes: a
+    //     whole frame of the reply's shape whose check fails (its length, or
+    //     with any length its typical one; over Modbus TCP a header naming
+    //     another protocol), or one whose check closes from another unit
+    //     address. The try reads on until the line has been quiet for
+    //     RegisterSettle, taking its own reply should it come meanwhile (also
+    //     right behind a frame of the typical length), then ends: answered,
+    //     if wrongly (the family's next try asks again);
+    //   - its reply spoiled anywhere else, known by when and how much came:
+    //     bytes after the request about as many as the reply on the wire
+    //     (its length or typical length with the CRC or the MBAP header, one
+    //     byte more or less for a byte lost or doubled on the line; earlier
+    //     answers' rests aside, late answers of another shape counted) that
+    //     make no reply of its own once the line has been quiet for the
+    //     settle time. The try ends as for a spoiled reply.
+    // Anything else is no answer of its own: a few bytes that begin no frame
+    // (noise, a glitch), a flood, a frame that never closes, and whole frames
     // of another shape (a late answer to an earlier request, passed over;
     // over Modbus TCP another unit's frame of another shape, passed whole).
     // The try reads on past them for its own reply until its wait ends;
@@ -132,8 +141,8 @@ protected:
     // byte one look and keeps no more than a frame held. Bytes held because
     // they may still become a frame of another shape (a Modbus TCP header
     // announcing another length, RegisterFrame::Found::Incomplete) are
-    // looked behind once the line has been quiet for the settle time; bytes
-    // that may still become the reply are left to complete.
+    // looked behind each time the line has been quiet for the settle time;
+    // bytes that may still become the reply are left to complete.
     // The line is quiet only once every byte on its way to the driver is in
     // (Collection::waitForReply).
     // A try whose wait ran out leaves its reply late: the bytes after the try
@@ -141,19 +150,23 @@ protected:
     // request's try passes over every frame that began before it
     // (RegisterFrame::earlierFrames), also where its rest comes after the
     // request. Stated limits: a late reply that comes whole after the next
-    // request is that request's; and where the instrument answers twice (the
+    // request is that request's; where the instrument answers twice (the
     // reply spoiled or misaddressed, then its own reply later than the
     // settle time) the second answer comes after the next request and is
-    // taken as its reply: nothing in a frame tells them apart. A new link has
-    // no late reply, nor has one after a write of another kind.
+    // taken as its reply: nothing in a frame tells them apart; and noise
+    // about as long as the reply with the reply later than the settle time
+    // is such a first answer. A new link has no late reply, nor has one
+    // after a write of another kind.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
     // readFrame with a family's own scanner (frames of another layout, its
     // judgements as RegisterFrame::Found has them), its log lines' hex in
     // `hex`; `behind` (none: scanAt) judges the bytes behind what was no
-    // answer (RegisterFrame::scanBehind).
+    // answer (RegisterFrame::scanBehind); `answerBytes` is the reply's length
+    // on the wire (-1: not known).
     Reply readFrame(const RegisterFrame::ScanAt &scanAt, QByteArray &frame, qint64 waitMs, bool *refused = nullptr,
-                    LogText::Hex hex = LogText::Hex::Lower, const RegisterFrame::ScanAt &behind = {});
+                    LogText::Hex hex = LogText::Hex::Lower, const RegisterFrame::ScanAt &behind = {},
+                    int answerBytes = -1);
 
     // The module's address as a number; -1 while unknown.
     int moduleUnit() const;

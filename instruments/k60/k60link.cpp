@@ -122,7 +122,7 @@ Collection::Reply K60Link::readBlockFrame(int frameBytes, QByteArray &frame, qin
     const int unit = moduleUnit();
     const bool tcp = framing.tcp;
     return readFrame([=](const QByteArray &bytes) { return K60::scanBlock(bytes, tcp, unit, frameBytes); }, frame,
-                     waitMs, &refused, LogText::Hex::Upper);
+                     waitMs, &refused, LogText::Hex::Upper, {}, frameBytes + (tcp ? 6 : 2));
 }
 
 // --- the kept table and its values ----------------------------------------------------------
