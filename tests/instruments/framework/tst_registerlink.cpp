@@ -53,6 +53,7 @@ QString statusName(Found::Status s)
     case Found::Unclosed: return "Unclosed";
     case Found::Noise: return "Noise";
     case Found::Incomplete: return "Incomplete";
+    case Found::Held: return "Held";
     }
     return "?";
 }
@@ -216,12 +217,28 @@ private slots:
                                               << QStringList{"Stale:9", "NeedMore:0"};
         QTest::newRow("noise after the reply") << reply + QByteArray::fromHex("00ff") << false << low << read
                                                << QStringList{"Reply:9"};
+        // Answers come in order: the reply with a whole answer of the unit's
+        // behind it is an earlier one; bytes behind it that may still become
+        // one hold it (the reply once the line is quiet); bytes that cannot
+        // leave it the reply.
+        QTest::newRow("an earlier reply, its own behind") << rtu("050304006300c8") + reply << false << low << read
+                                                          << QStringList{"Stale:9", "Reply:9"};
+        QTest::newRow("the reply, a refusal behind") << reply + rtu("058302") << false << low << read
+                                                     << QStringList{"Stale:9", "Refused:5"};
+        QTest::newRow("the reply, the unit and 03 behind") << reply + QByteArray::fromHex("0503") << false << low
+                                                           << read << QStringList{"Held:9"};
+        QTest::newRow("the reply, the unit's head behind") << reply + rtu("050304006300c8").left(6) << false << low
+                                                           << read << QStringList{"Held:9"};
+        QTest::newRow("the reply, a frame of its kind whose check fails behind")
+            << reply + broken << false << low << read << QStringList{"Reply:9"};
 
         Expect any;
         any.address = 5;
         QTest::newRow("any length") << rtu("0506000a0001") << false << low << any << QStringList{"Reply:8"};
         QTest::newRow("any length: two frames") << rtu("05030200ff") + rtu("0506000a0001") << false << low << any
                                                 << QStringList{"Stale:7", "Reply:8"};
+        QTest::newRow("any length: the unit and a function behind")
+            << rtu("0506000a0001") + QByteArray::fromHex("0506") << false << low << any << QStringList{"Held:8"};
         // No frame is longer than 256 bytes with its CRC: more is no reply,
         // whether a CRC closes it or not.
         const QByteArray longest = "0503fb" + QByteArray("00").repeated(251);
@@ -290,6 +307,10 @@ private slots:
                                              << read << QStringList{"Corrupt:13"};
         QTest::newRow("tcp: not protocol 0, another length") << QByteArray::fromHex("0000000100050503020005") << true
                                                              << low << read << QStringList{"Noise:1"};
+        QTest::newRow("tcp: not protocol 0, another unit's frame of the reply's length")
+            << QByteArray::fromHex("000000010007060304000a0014") << true << low << read << QStringList{"Noise:1"};
+        QTest::newRow("tcp: not protocol 0, another function")
+            << QByteArray::fromHex("000000010007050404000a0014") << true << low << read << QStringList{"Noise:1"};
         QTest::newRow("tcp: not transaction 0") << QByteArray::fromHex("000100000007050304000a0014") << true << low
                                                 << read << QStringList{"Noise:1"};
         QTest::newRow("tcp: noise") << QByteArray::fromHex("ff00a5c3d2e1") << true << low << read
@@ -358,6 +379,14 @@ private slots:
         QTest::newRow("tcp: an earlier reply, its own behind") << mbap("050304006300c8") + mbap("050304000a0014")
                                                                << true << "Stale:13";
         QTest::newRow("tcp: another unit's reply") << mbap("060304006300c8") << true << "Foreign:13";
+        QTest::newRow("the reply, the unit and 03 behind") << reply + QByteArray::fromHex("0503") << false
+                                                           << "Held:9";
+        QTest::newRow("the reply, a frame of its kind whose check fails behind") << reply + spoiled << false
+                                                                                << "Reply:9";
+        QTest::newRow("tcp: the reply, a header of its own behind")
+            << mbap("050304000a0014") + mbap("050304006300c8").left(8) << true << "Held:13";
+        QTest::newRow("tcp: the reply, a header of another protocol behind")
+            << mbap("050304000a0014") + QByteArray::fromHex("0000000100070503") << true << "Reply:13";
     }
     void scanBehind()
     {
@@ -754,6 +783,62 @@ private slots:
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
     }
 
+    // A reply spoiled on the line anywhere (a bit flipped in any byte, its
+    // first bytes too, a byte lost or doubled) is its try's answer, known by
+    // when and how much came: it costs the exchange one more try and the
+    // settle time, never a try's wait (pinned far longer), and the next
+    // exchange at once gets its own reply. Modbus TCP carries no check of its
+    // data: a bit flipped there is not seen, so its rows flip the header, the
+    // unit, the function and the byte count.
+    void aReplySpoiledAnywhereCostsOneRetry_data()
+    {
+        using Garble = Sim::Faults::Garble;
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<Sim::Faults>("faults");
+        QTest::addColumn<int>("requests");
+        for (int at = 0; at < 9; ++at) // address, function, byte count, 4 data bytes, CRC
+            QTest::newRow(qPrintable(QStringLiteral("RTU: a bit flipped in byte %1").arg(at)))
+                << false << Sim::Faults::garbled(at) << 2;
+        QTest::newRow("RTU: the function's top bit flipped (a refusal's code, unchecked)")
+            << false << Sim::Faults::garbled(1, Garble::Flip, 0x80) << 2;
+        for (int at = -6; at < 3; ++at) // MBAP header, unit, function, byte count
+            QTest::newRow(qPrintable(QStringLiteral("Modbus TCP: a bit flipped in byte %1").arg(at + 6)))
+                << true << Sim::Faults::garbled(at) << 2;
+        QTest::newRow("Modbus TCP: the length announcing more")
+            << true << Sim::Faults::garbled(-1, Garble::Flip, 0x08) << 2;
+        QTest::newRow("Modbus TCP: the length announcing less")
+            << true << Sim::Faults::garbled(-1, Garble::Flip, 0x02) << 2;
+        for (const bool tcp : {false, true}) {
+            const QString framing = tcp ? "Modbus TCP: " : "RTU: ";
+            for (const int at : {0, 1, 4})
+                QTest::newRow(qPrintable(framing + QStringLiteral("byte %1 lost").arg(at)))
+                    << tcp << Sim::Faults::garbled(at, Garble::Lose) << 2;
+        }
+        QTest::newRow("RTU: byte 1 doubled") << false << Sim::Faults::garbled(1, Garble::Double) << 2;
+        QTest::newRow("RTU: byte 4 doubled") << false << Sim::Faults::garbled(4, Garble::Double) << 2;
+        QTest::newRow("Modbus TCP: byte 1 doubled") << true << Sim::Faults::garbled(1, Garble::Double) << 2;
+        // The address twice: a stray byte, then the reply whole.
+        QTest::newRow("RTU: the address doubled") << false << Sim::Faults::garbled(0, Garble::Double) << 1;
+    }
+    void aReplySpoiledAnywhereCostsOneRetry()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(Sim::Faults, faults);
+        QFETCH(int, requests);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        sim->clearRequests();
+        sim->setFaults(faults);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(exchange("050300100002", Shape::read(4), 2), QString("050304000a0014"));
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(sim->requestCount(), requests);
+        module->registers().set(0x10, 11);
+        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));
+    }
+
     // Bytes that are no answer (noise, a frame that never closes, a Modbus
     // TCP header announcing more than comes) never end a try: one whose reply
     // never comes runs its wait, as a silent module's does, and costs no
@@ -801,16 +886,27 @@ private slots:
         QTest::addColumn<bool>("pty");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<int>("tries");
+        QTest::addColumn<QByteArray>("noise");
+        // Over Modbus TCP bytes enough for a header, which the two do not make.
+        const QByteArray rtuNoise = QByteArray::fromHex("ff00"), tcpNoise = QByteArray::fromHex("ff00a5c3d2e1");
         for (const int tries : {1, 3}) {
             for (const int delay : {50, 150, 300})
                 QTest::newRow(qPrintable(QStringLiteral("RTU over TCP, %1 ms, %2 tries").arg(delay).arg(tries)))
-                    << false << false << delay << tries;
+                    << false << false << delay << tries << rtuNoise;
             for (const int delay : {150, 300})
                 QTest::newRow(qPrintable(QStringLiteral("Modbus TCP, %1 ms, %2 tries").arg(delay).arg(tries)))
-                    << true << false << delay << tries;
+                    << true << false << delay << tries << tcpNoise;
             QTest::newRow(qPrintable(QStringLiteral("pty at 9600 baud, 200 ms, %1 tries").arg(tries)))
-                << false << true << 200 << tries;
+                << false << true << 200 << tries << rtuNoise;
         }
+        // Noise two bytes shorter or longer than the reply on the wire (9
+        // bytes, 13 over Modbus TCP) is no answer spoiled.
+        for (const int size : {7, 11})
+            QTest::newRow(qPrintable(QStringLiteral("RTU over TCP, 300 ms, %1 bytes of noise").arg(size)))
+                << false << false << 300 << 3 << QByteArray(size, '\xff');
+        for (const int size : {11, 15})
+            QTest::newRow(qPrintable(QStringLiteral("Modbus TCP, 300 ms, %1 bytes of noise").arg(size)))
+                << true << false << 300 << 3 << QByteArray(size, '\xff');
     }
     void aSlowReplyBehindNoiseIsItsTrysOwn()
     {
@@ -818,10 +914,10 @@ private slots:
         QFETCH(bool, pty);
         QFETCH(int, delayMs);
         QFETCH(int, tries);
+        QFETCH(QByteArray, noise);
         makeModule(Crc::LowFirst, tcpFraming);
         QVERIFY(pty ? openPty() : openTcp());
-        // Over Modbus TCP bytes enough for a header, which the two do not make.
-        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex(tcpFraming ? "ff00a5c3d2e1" : "ff00"));
+        Sim::Faults faults = Sim::Faults::led(noise);
         faults.replyDelayMs = delayMs;
         sim->setFaults(faults);
         const auto read = [&](int first) {
@@ -935,6 +1031,39 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return TestSupport::unreadAtLink(comm) >= bytes.size(); }, 10000));
         hold.release();
         QCOMPARE(call.result(), QString("050304000a0014"));
+    }
+
+    // Bytes behind the reply, in the same piece, that only begin another
+    // answer of the unit's (its address and function; over Modbus TCP a
+    // header of its own): the reply is its try's once the line is quiet,
+    // never a try's wait (pinned far longer); reads back to back each get
+    // their own.
+    void aReplyWithTheStartOfAnotherBehind_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::newRow("RTU") << false << QByteArray::fromHex("0503");
+        QTest::newRow("Modbus TCP") << true << mbap("050304006300c8").left(8);
+    }
+    void aReplyWithTheStartOfAnotherBehind()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(QByteArray, trailer);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        sim->setFaults(Sim::Faults::trailing(trailer));
+        sim->clearRequests();
+        QElapsedTimer t;
+        t.start();
+        QStringList got;
+        for (int value : {10, 11, 12}) {
+            module->registers().set(0x10, quint16(value));
+            got << exchange("050300100002", Shape::read(4));
+        }
+        QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(got, QStringList({"050304000a0014", "050304000b0014", "050304000c0014"}));
+        QCOMPARE(sim->requestCount(), 3);
     }
 
     // A flood of bytes that are no answer ends no try: the reply behind it is
@@ -1126,15 +1255,24 @@ private slots:
 
     // A Modbus TCP header that announces more than comes (here the tail of a
     // late reply, which reads as a header of 128 bytes) holds its position
-    // while it may still complete; once the line has been quiet for the
+    // while it may still complete; each time the line has been quiet for the
     // settle time, the bytes behind it are looked at, and the own reply
-    // among them is taken.
+    // among them is taken: right behind the header, or 300 ms later (the
+    // line quiet before it came too).
+    void behindAHeaderAnnouncingMore_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("right behind it") << 0;
+        QTest::newRow("300 ms behind it") << 300;
+    }
     void behindAHeaderAnnouncingMore()
     {
+        QFETCH(int, delayMs);
         makeModule(Crc::LowFirst, true);
         QVERIFY(openTcp());
         Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
         Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("00000000008000"));
+        faults.replyDelayMs = delayMs;
         sim->setFaults(faults);
         QElapsedTimer t;
         t.start();

@@ -318,6 +318,12 @@ private slots:
             QTest::newRow(row("a refusal in the data, in pieces, after a time-out"))
                 << link << "refusal in the data" << true << 2 << "";
             QTest::newRow(row("silent")) << link << "silent" << false << 3 << "读取失败：";
+            // Behind the block in the same piece, bytes that only begin
+            // another: the block is the reply once the line is quiet.
+            QTest::newRow(row("the start of another block behind it")) << link << "start behind" << true << 1 << "";
+            // Bytes ahead of the block that begin another unit's block (its
+            // address and 03): no answer, unless a whole block of its checks.
+            QTest::newRow(row("another unit's address and 03 ahead of it")) << link << "other ahead" << true << 1 << "";
             // A register read whose wait ran out: its reply comes late,
             // across the block's request, and the block behind it is taken.
             QTest::newRow(row("a late reply of another length across the request"))
@@ -364,6 +370,13 @@ private slots:
             r->sim.setFaults(faults);
             Timing::override(Timing::K60BlockReplyWait, 300);
         }
+        else if (fault == "start behind") {
+            // The unit and 03; over Modbus TCP behind a block's header.
+            const QByteArray start = QByteArray::fromHex("2103");
+            const QByteArray header = mbap(QByteArray(K60::replyBytes(256), '\0')).left(6);
+            r->sim.setFaults(Sim::Faults::trailing(tcp ? header + start : start));
+        } else if (fault == "other ahead")
+            r->sim.setFaults(Sim::Faults::led(QByteArray::fromHex("0703")));
         else if (fault == "foreign")
             r->module->setReplyUnit(0x01);
         else if (fault == "exception")

@@ -723,17 +723,20 @@ private slots:
         runScript(model, atStart, script);
     }
 
-    // A reply spoiled on the way (once, or one in every four) and one under
-    // another unit's address each cost a read one more exchange and the
-    // settle time, never a wait (the reply waits pinned far longer here):
-    // every read gives its own reading at once.
+    // A reply spoiled on the way (once, or one in every four; in its check,
+    // or where its first bytes do not tell: a bit flipped in its address or
+    // function, a byte lost) and one under another unit's address each cost
+    // a read one more exchange and the settle time, never a wait (the reply
+    // waits pinned far longer here): every read gives its own reading at once.
     void aSpoiledAnswerCostsNoWait_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("fault");
         for (const char *model : {"K60-NTC", "M320", "M310-NTC-V1", "M420", "M580"})
             for (const char *fault : {"a reply spoiled once", "one reply in every four spoiled",
-                                      "a reply under another unit's address"})
+                                      "a reply under another unit's address",
+                                      "one reply in every four with a bit of its address flipped",
+                                      "a bit of a reply's function flipped", "a byte of a reply lost"})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(model, fault))) << model << fault;
     }
     void aSpoiledAnswerCostsNoWait()
@@ -769,6 +772,12 @@ private slots:
             faults.spoilNext = 1;
         } else if (fault == QLatin1String("one reply in every four spoiled")) {
             faults.spoilEvery = 4;
+        } else if (fault.endsWith(QLatin1String("address flipped"))) {
+            faults.garbleEvery = 4;
+        } else if (fault.endsWith(QLatin1String("function flipped"))) {
+            faults = Sim::Faults::garbled(1);
+        } else if (fault == QLatin1String("a byte of a reply lost")) {
+            faults = Sim::Faults::garbled(3, Sim::Faults::Garble::Lose);
         } else {
             const QByteArray frame = answerAgain(peer->sim());
             QVERIFY(!frame.isEmpty());
@@ -787,8 +796,10 @@ private slots:
     // after each request: the reply behind the noise is its try's own,
     // however late within its wait, and reads back to back each give their
     // own reading (the settle time and the families' pauses between tries as
-    // the program has them). A K60-NTC with a °C and an Ω channel reads two
-    // blocks of one length for each reading.
+    // the program has them; the reply waits far beyond the module's delay
+    // and a loaded machine's stall, as a late reply is the next request's).
+    // A K60-NTC with a °C and an Ω channel reads two blocks of one length
+    // for each reading.
     void aSlowAnswerBehindNoise_data()
     {
         QTest::addColumn<QString>("model");
@@ -811,6 +822,8 @@ private slots:
         QVERIFY(peer->open(transport));
         for (const Timing::Key key : {Timing::RegisterSettle, Timing::K60ReadRetryPause, Timing::K60BlockRetryPause})
             Timing::override(key, -1); // as the program has them
+        for (const Timing::Key wait : {Timing::RegisterReplyWait, Timing::M320ScanWait, Timing::K60BlockReplyWait})
+            Timing::override(wait, 10000);
         Sim::Faults faults = Sim::Faults::led(FrameNoise, 1 << 20);
         faults.replyDelayMs = delayMs;
         peer->sim().setFaults(faults);

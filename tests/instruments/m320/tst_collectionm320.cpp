@@ -347,6 +347,17 @@ private slots:
             QTest::newRow((call + "exception").constData()) << "exception" << fetch << false << (fetch ? 1 : 2);
             QTest::newRow((call + "wrong length").constData()) << "length" << fetch << false << (fetch ? 1 : 2);
             QTest::newRow((call + "spoiled once").constData()) << "spoiled" << fetch << !fetch << (fetch ? 1 : 2);
+            // Spoiled where its first bytes do not tell: known by how much
+            // came, once the line is quiet.
+            QTest::newRow((call + "a bit flipped in the address").constData())
+                << "address" << fetch << !fetch << (fetch ? 1 : 2);
+            QTest::newRow((call + "a bit flipped in the function").constData())
+                << "function" << fetch << !fetch << (fetch ? 1 : 2);
+            QTest::newRow((call + "a byte lost").constData()) << "lost" << fetch << !fetch << (fetch ? 1 : 2);
+            // A frame of the table's length whose CRC fails right after the
+            // trigger, the module's own reply 20 ms behind it: taken.
+            QTest::newRow((call + "its own reply behind a spoiled frame").constData())
+                << "spoiled ahead" << fetch << true << 1;
         }
     }
     void scanReplyVariants()
@@ -373,6 +384,16 @@ private slots:
             Sim::Faults once;
             once.spoilNext = 1;
             rig.sim.setFaults(once);
+        } else if (variant == "address" || variant == "function") {
+            rig.sim.setFaults(Sim::Faults::garbled(variant == "address" ? 0 : 1));
+        } else if (variant == "lost") {
+            rig.sim.setFaults(Sim::Faults::garbled(5, Sim::Faults::Garble::Lose));
+        } else if (variant == "spoiled ahead") {
+            QByteArray spoiled = rig.module->wire(bytes("060800000000000000ff"));
+            spoiled[spoiled.size() - 1] = char(~quint8(spoiled.at(spoiled.size() - 1)));
+            Sim::Faults faults = Sim::Faults::led(spoiled);
+            faults.replyDelayMs = 20;
+            rig.sim.setFaults(faults);
         }
         rig.sim.clearRequests();
         QStringList values;
