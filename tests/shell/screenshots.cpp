@@ -34,6 +34,7 @@
 #include "widgets/screenfit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QSplashScreen>
@@ -270,6 +271,8 @@ private slots:
 
         {
             AcquisitionSet dialog;
+            // The 1586A whose settings are read in below.
+            dialog.findChild<QComboBox *>("comboBox_Mode")->setCurrentText("1586A");
             save(&dialog, tag + "-hardwaresettings");
             HardwareParams values{"FLUKE,1586A,3954012,1.00/1.10", "1.10", "01", "9600",
                                             "192.168.100.150", "255.255.255.0", "5025", "4"};
