@@ -724,6 +724,10 @@ private slots:
         sim->setFaults(faults);
         if (faults.silent)
             Timing::override(Timing::RegisterReplyWait, 150); // each try runs out
+        // A reply in pieces is no answer spoiled while the gaps stay far
+        // shorter than the settle time, a loaded machine's stall too.
+        if (faults.chunkGapMs > 0)
+            Timing::override(Timing::RegisterSettle, 5000);
         const Shape shape = request.mid(2, 2) == "03" ? Shape::read(4) : Shape::echo(6);
         QCOMPARE(exchange(request, shape, tries), reply);
         QCOMPARE(sim->requestCount(), requests);

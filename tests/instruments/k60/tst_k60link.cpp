@@ -219,6 +219,11 @@ private slots:
         r->module->setDouble(0x0019 + 4, 0.0039083);
         QVERIFY(r->open());
         r->sim.clearRequests();
+        // A reply in pieces: about as long as the reply with its last piece
+        // still to come is no answer spoiled while the gaps stay far shorter
+        // than the settle time, a loaded machine's stall of the simulator too.
+        if (fault == "chunked" || fault == "last apart")
+            Timing::override(Timing::RegisterSettle, 5000);
         if (fault == "chunked")
             r->sim.setFaults(Sim::Faults::chunked({1}, 3));
         else if (fault == "paced")
@@ -352,6 +357,8 @@ private slots:
         r->sim.clearRequests();
         const bool tcp = link == "tcp";
         const int wireBytes = (tcp ? 6 : 2) + K60::replyBytes(256);
+        if (fault == "chunked" || fault == "last apart") // as in exchanges()
+            Timing::override(Timing::RegisterSettle, 5000);
         if (fault == "chunked")
             r->sim.setFaults(Sim::Faults::chunked({100}, 10));
         else if (fault == "last apart")

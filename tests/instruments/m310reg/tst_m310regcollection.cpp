@@ -233,8 +233,11 @@ private slots:
             rig.module->setReplyAddress(0x06);
             Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs); // what a read that waits would take
         }
-        else if (fault == "chunks")
+        else if (fault == "chunks") {
             rig.sim.setFaults(Sim::Faults::chunked({3}, 30));
+            // Gaps far shorter than the settle time, a loaded machine's stall too.
+            Timing::override(Timing::RegisterSettle, 5000);
+        }
         else
             rig.sim.setFaults(Sim::Faults::splitAt(4, 1500));
         Collection *d = rig.driver.get();

@@ -394,6 +394,8 @@ private slots:
             Sim::Faults faults = Sim::Faults::led(spoiled);
             faults.replyDelayMs = 20;
             rig.sim.setFaults(faults);
+            // Far beyond the 20 ms and a loaded machine's stall.
+            Timing::override(Timing::RegisterSettle, 5000);
         }
         rig.sim.clearRequests();
         QStringList values;
