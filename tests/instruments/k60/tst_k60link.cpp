@@ -326,6 +326,10 @@ private slots:
             // Behind the block in the same piece, bytes that only begin
             // another: the block is the reply once the line is quiet.
             QTest::newRow(row("the start of another block behind it")) << link << "start behind" << true << 1 << "";
+            // Behind it a block of the unit's whose check fails: no earlier
+            // answer is ahead of that, so the block is the reply.
+            if (link != "tcp")
+                QTest::newRow(row("a spoiled block behind it")) << link << "spoiled behind" << true << 1 << "";
             // Bytes ahead of the block that begin another unit's block (its
             // address and 03): no answer, unless a whole block of its checks.
             QTest::newRow(row("another unit's address and 03 ahead of it")) << link << "other ahead" << true << 1 << "";
@@ -382,6 +386,10 @@ private slots:
             const QByteArray start = QByteArray::fromHex("2103");
             const QByteArray header = mbap(QByteArray(K60::replyBytes(256), '\0')).left(6);
             r->sim.setFaults(Sim::Faults::trailing(tcp ? header + start : start));
+        } else if (fault == "spoiled behind") {
+            QByteArray spoiled = rtu(QByteArray::fromHex("2103") + QByteArray(K60::replyBytes(256) - 2, '\0'));
+            spoiled[spoiled.size() - 1] = char(~quint8(spoiled.at(spoiled.size() - 1)));
+            r->sim.setFaults(Sim::Faults::trailing(spoiled));
         } else if (fault == "other ahead")
             r->sim.setFaults(Sim::Faults::led(QByteArray::fromHex("0703")));
         else if (fault == "foreign")
