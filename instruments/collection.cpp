@@ -316,13 +316,14 @@ bool Collection::requestBoundaryIn() const
 
 Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineTimer deadline,
                                            const ReplyGiveUp &giveUp, const BeforeRequest &before, qint64 settleMs,
-                                           const ReplyReader &quietLook)
+                                           const QuietLook &quietLook)
 {
     QMutexLocker lock(&bufferMutex);
     // While the line is watched for quiet: the bytes received when the line
-    // was last seen to change, the end of the quiet from then on, and
-    // whether that quiet has been looked at.
+    // was last seen to change, the time since then, when the quiet is to be
+    // looked at, and whether it has been.
     quint64 heard = m_bytesReceived;
+    QElapsedTimer quietFor;
     QDeadlineTimer quiet = QDeadlineTimer::Forever;
     bool looked = false;
     for (;;) {
@@ -339,6 +340,7 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
             quiet = QDeadlineTimer::Forever;
         } else if (quiet.isForever() || m_bytesReceived != heard) {
             heard = m_bytesReceived;
+            quietFor.start();
             quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
             looked = false;
         }
@@ -348,16 +350,22 @@ Collection::Reply Collection::waitForReply(const ReplyReader &reader, QDeadlineT
             // while no byte is on its way to the driver: the quiet counts
             // again from now.
             if (m_bytesReceived < comm->bytesPassedOn() || comm->bytesOnTheirWay()) {
+                quietFor.start();
                 quiet = QDeadlineTimer(qMax<qint64>(0, settleMs));
             } else {
                 looked = true;
+                qint64 againMs = 0;
                 if (quietLook)
-                    scan = quietLook(rxBuffer);
+                    scan = quietLook(rxBuffer, quietFor.elapsed(), againMs);
                 else if (scan == Scan::Settling)
                     scan = Scan::Rejected;
                 if (scan == Scan::Complete) {
                     logDroppedBytes();
                     return Reply::Complete;
+                }
+                if (againMs > 0 && (scan == Scan::Pending || scan == Scan::Settling)) {
+                    quiet = QDeadlineTimer(againMs);
+                    looked = false;
                 }
             }
         }

@@ -282,6 +282,12 @@ protected:
     // request, in order, as they are dropped: a reader that wants to know
     // what was under way when its request went out keeps them.
     using BeforeRequest = std::function<void(const QByteArray &bytes)>;
+    // Looks at the buffer once the line is quiet (the buffer locked);
+    // `quietMs` tells how long it has been quiet. Answering Pending or
+    // Settling with `againMs` > 0 asks for another look once the line has
+    // been quiet that much longer (bytes that come first are looked at as
+    // ever, and the quiet counts anew from them).
+    using QuietLook = std::function<Scan(QByteArray &buffer, qint64 quietMs, qint64 &againMs)>;
 
     // The one wait for a reply. Calls `reader` on the bytes received since the
     // last write (bytes the transport received before the request was written
@@ -298,9 +304,10 @@ protected:
     // the line is quiet while the reader answers Settling, or Pending with
     // bytes left in the buffer (a frame that may still be completing): it
     // may take its reply (Complete), end the wait (Rejected), or go on
-    // waiting (Pending, Settling) until more bytes come.
+    // waiting (Pending, Settling) until more bytes come or, where it asks
+    // for one, until its next look.
     Reply waitForReply(const ReplyReader &reader, QDeadlineTimer deadline, const ReplyGiveUp &giveUp = {},
-                       const BeforeRequest &before = {}, qint64 settleMs = 0, const ReplyReader &quietLook = {});
+                       const BeforeRequest &before = {}, qint64 settleMs = 0, const QuietLook &quietLook = {});
 
     // For readers that need to know where the buffered bytes stand (bufferMutex
     // held, as in a ReplyReader): the position in the received stream of the

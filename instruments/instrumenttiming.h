@@ -20,6 +20,8 @@ DAQ_TIMING_REPLY(TextReplyWait, 3000) // shared text-line reply wait
 DAQ_TIMING_REPLY(RegisterReplyWait, 3000) // register frame reply wait (300 x 10 ms)
 DAQ_TIMING_ANSWER(RegisterProbeWait, 3000) // open: the module address probe's reply wait (as a reply's)
 DAQ_TIMING_REPLY(RegisterSettle, 100) // after its reply came spoiled or misaddressed, a register try reads on until the line is this long quiet
+DAQ_TIMING_REPLY(RegisterFirstAnswer, 400) // a register try takes nothing for its answer spoiled sooner after its request while the link has timed no reply of its kind (answers up to 300 ms)
+DAQ_TIMING_REPLY(RegisterPieceQuiet, 400) // over a network link, bytes that may still become the reply are its answer spoiled only after this long quiet (a gateway's last piece up to 300 ms late)
 DAQ_TIMING(ReplyTurnaround, 100)      // added to a reply's line time: the instrument's time to start answering
 
 // device-information registers (shared by register families)

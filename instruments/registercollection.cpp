@@ -37,6 +37,7 @@ bool RegisterCollection::open(QString commType, QString address, QString baudOrP
         QMutexLocker lock(&bufferMutex);
         forgetLate(); // a new link has no late reply
     }
+    m_answerTimes.clear(); // nor an answer timed
     if (!openLink(commType, address, baudOrPort, Timing::ms(link.openStateWait)))
         return false;
     if (!learnAddress()) {
@@ -121,8 +122,68 @@ bool RegisterCollection::sendFrame(const QByteArray &frame)
     }
     if (!connected.load())
         return false;
+    m_requestFunction = frame.size() > 1 ? quint8(frame.at(1)) : -1;
+    m_requestSent.start();
     writeBytes(RegisterFrame::wireFrame(frame, framing), RegisterFrame::replyWireBytes(frame, framing));
     return true;
+}
+
+void RegisterCollection::AnswerTimes::note(int function, int replyBytes, qint64 ms)
+{
+    ++m_notes;
+    int at = 0;
+    while (at < m_kinds.size() && (m_kinds[at].function != function || m_kinds[at].replyBytes != replyBytes))
+        ++at;
+    if (at == m_kinds.size()) {
+        if (m_kinds.size() < Kinds) {
+            m_kinds.append(Kind());
+        } else {
+            at = 0;
+            for (int i = 1; i < m_kinds.size(); ++i)
+                if (m_kinds[i].used < m_kinds[at].used)
+                    at = i;
+            m_kinds[at] = Kind();
+        }
+        m_kinds[at].function = function;
+        m_kinds[at].replyBytes = replyBytes;
+    }
+    Kind &kind = m_kinds[at];
+    kind.recent[kind.count++ % Kept] = ms;
+    kind.used = m_notes;
+}
+
+qint64 RegisterCollection::AnswerTimes::longest(int function, int replyBytes) const
+{
+    for (const Kind &kind : m_kinds) {
+        if (kind.function != function || kind.replyBytes != replyBytes)
+            continue;
+        qint64 most = -1;
+        for (int i = 0; i < qMin(kind.count, Kept); ++i)
+            most = qMax(most, kind.recent[i]);
+        return most;
+    }
+    return -1;
+}
+
+qint64 RegisterCollection::AnswerTimes::longestOfAny() const
+{
+    qint64 most = -1;
+    for (const Kind &kind : m_kinds)
+        most = qMax(most, longest(kind.function, kind.replyBytes));
+    return most;
+}
+
+qint64 RegisterCollection::answerTimeMs(int replyBytes, qint64 waitMs) const
+{
+    const qint64 timed = m_answerTimes.longest(m_requestFunction, replyBytes);
+    qint64 ms = 0;
+    if (timed >= 0) {
+        ms = timed + timed / 2;
+    } else {
+        const qint64 any = m_answerTimes.longestOfAny();
+        ms = qMax(Timing::ms(Timing::RegisterFirstAnswer), any + any / 2);
+    }
+    return qBound(Timing::ms(Timing::RegisterSettle), ms, qMax(Timing::ms(Timing::RegisterSettle), waitMs));
 }
 
 void RegisterCollection::clearForRequest()
@@ -185,9 +246,15 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
     // Those bytes for the log line: the first of them, and how many.
     QByteArray strayHead;
     qint64 strayBytes = 0;
+    // Over RTU the first of them, as many as the count looks at (see
+    // aboutAnAnswer), in the order they came.
+    const int countKept = qMax(0, 2 * answerBytes + 2);
+    QByteArray strayKept;
     const auto stray = [&](const char *bytes, int size) {
         if (strayHead.size() < LogText::ReceivedShown)
             strayHead.append(bytes, qMin(size, LogText::ReceivedShown - strayHead.size()));
+        if (!framing.tcp && strayKept.size() < countKept)
+            strayKept.append(bytes, qMin(size, countKept - strayKept.size()));
         strayBytes += size;
         answered += size;
         strayPassed = true;
@@ -200,11 +267,24 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
     };
     // About as many bytes as the reply came (a byte lost or doubled on the
     // line counting too) and make no reply of the try's: its answer, spoiled
-    // where its first bytes do not tell (see readFrame in the header).
+    // where its first bytes do not tell (see readFrame in the header). Over
+    // RTU whole frames whose CRC closes at the front of what came are no
+    // answer spoiled: they are left out of the count.
     const auto aboutAnAnswer = [&](const QByteArray &buffer) {
-        const qint64 came = answered + buffer.size();
-        return answerBytes > 0 && !m_lookBack && came >= answerBytes - 1 && came <= answerBytes + 1;
+        if (answerBytes <= 0 || m_lookBack)
+            return false;
+        qint64 came = answered + buffer.size();
+        if (came < answerBytes - 1)
+            return false;
+        if (!framing.tcp && came <= countKept && strayKept.size() == answered)
+            came -= RegisterFrame::closedFramesAhead(strayKept + buffer, framing.crc);
+        return came >= answerBytes - 1 && came <= answerBytes + 1;
     };
+    // The try's instrument could have answered from here on; over a
+    // network link, bytes that may still become the reply wait this long
+    // quiet for a gateway's late last piece.
+    const qint64 answerTime = answerTimeMs(answerBytes, waitMs);
+    const bool network = comm->transport.load() == Comm::Tcp;
     // A peer may send late answers without end: the first is logged, the
     // others counted.
     quint64 lateFrames = 0, lateBytes = 0;
@@ -304,9 +384,10 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
                 at += skip;
                 continue;
             }
-            case Found::Stale: // an answer of another shape
+            case Found::Stale: // an answer of another shape: whole, its check closing over RTU
                 passOver(buffer.mid(at, found.used));
-                answered += found.used;
+                if (framing.tcp)
+                    answered += found.used;
                 at += found.used;
                 continue;
             case Found::Reply:
@@ -325,8 +406,11 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
     // answer spoiled at its typical length, may have the own reply, a refusal
     // or the answer spoiled behind them. Bytes that may become the reply
     // itself are left to complete: a reply that pauses on its way is still
-    // the reply, unless about as many bytes as the reply came (above).
-    const auto quietLook = [&](QByteArray &buffer) {
+    // the reply, unless about as many bytes as the reply came (above). The
+    // answer spoiled ends the try only once its instrument could have
+    // answered, and over a network link bytes that may still become the
+    // reply only once a gateway's late piece would have come.
+    const auto quietLook = [&](QByteArray &buffer, qint64 quietMs, qint64 &againMs) {
         if (front == Found::Held)
             return take(buffer, held);
         if ((front == Found::Incomplete || front == Found::Unclosed) && !m_lookBack) {
@@ -334,13 +418,18 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
             if (s != Scan::Pending)
                 return s;
         }
-        if (settling)
-            return Scan::Rejected;
-        if (aboutAnAnswer(buffer)) {
-            failure = Found::Corrupt;
-            return Scan::Rejected;
+        if (!settling && !aboutAnAnswer(buffer))
+            return Scan::Pending;
+        qint64 early = m_requestSent.isValid() ? answerTime - m_requestSent.elapsed() : 0;
+        if (network && front == Found::NeedMore && !buffer.isEmpty())
+            early = qMax(early, Timing::ms(Timing::RegisterPieceQuiet) - quietMs);
+        if (early > 0) {
+            againMs = early;
+            return Scan::Settling;
         }
-        return Scan::Pending;
+        if (!settling)
+            failure = Found::Corrupt;
+        return Scan::Rejected;
     };
     const auto before = [&](const QByteArray &bytes) {
         if (m_lookBack)
@@ -362,6 +451,8 @@ Collection::Reply RegisterCollection::readFrame(const RegisterFrame::ScanAt &sca
         buffer.clear();
     };
     const Reply end = waitForReply(reader, deadline, giveUp, before, Timing::ms(Timing::RegisterSettle), quietLook);
+    if (end == Reply::Complete && m_requestSent.isValid())
+        m_answerTimes.note(m_requestFunction, answerBytes, m_requestSent.elapsed());
     if (lateFrames > 1)
         qDebug().noquote() << QStringLiteral("丢弃迟到的回复：另有%1个，共%2字节").arg(lateFrames - 1).arg(lateBytes);
     if (refused)

@@ -5,6 +5,9 @@
 #include "logtext.h"
 #include "registerframe.h"
 
+#include <QElapsedTimer>
+#include <QVector>
+
 // Base of the drivers whose instrument speaks register frames built as hex
 // text: the module address, a function code ("03" read, "06" write one
 // register, "10" write several), the fields, then a CRC (RTU) or the MBAP
@@ -129,9 +132,18 @@ protected:
     //     bytes after the request about as many as the reply on the wire
     //     (its length or typical length with the CRC or the MBAP header, one
     //     byte more or less for a byte lost or doubled on the line; earlier
-    //     answers' rests aside, late answers of another shape counted) that
+    //     answers' rests aside; over RTU whole frames whose CRC closes aside
+    //     too, a request's echo or a late answer of another shape, while over
+    //     Modbus TCP, where no check covers a frame, late answers count) that
     //     make no reply of its own once the line has been quiet for the
     //     settle time. The try ends as for a spoiled reply.
+    // The try takes bytes for its answer spoiled, and ends on them, only once
+    // its instrument could have answered (answerTimeMs): the own reply
+    // coming within that time is taken. Over a network link, bytes that may
+    // still become the reply (a frame not yet whole) end it only once the
+    // line has been quiet for RegisterPieceQuiet: a gateway may hand the last
+    // piece of a reply on that late. A serial link needs no such wait: the
+    // transport knows what is on its way, and a frame has no gap inside.
     // Anything else is no answer of its own: a few bytes that begin no frame
     // (noise, a glitch), a flood, a frame that never closes, and whole frames
     // of another shape (a late answer to an earlier request, passed over;
@@ -151,12 +163,13 @@ protected:
     // (RegisterFrame::earlierFrames), also where its rest comes after the
     // request. Stated limits: a late reply that comes whole after the next
     // request is that request's; where the instrument answers twice (the
-    // reply spoiled or misaddressed, then its own reply later than the
-    // settle time) the second answer comes after the next request and is
+    // reply spoiled or misaddressed, then its own reply later than its
+    // answer time) the second answer comes after the next request and is
     // taken as its reply: nothing in a frame tells them apart; and noise
-    // about as long as the reply with the reply later than the settle time
-    // is such a first answer. A new link has no late reply, nor has one
-    // after a write of another kind.
+    // about as long as the reply (over Modbus TCP also an echo or a late
+    // answer) with the reply later than the answer time is such a first
+    // answer. A new link has no late reply, nor has one after a write of
+    // another kind.
     bool sendFrame(const QByteArray &frame);
     Reply readFrame(const RegisterFrame::Expect &expect, QByteArray &frame, qint64 waitMs, bool *refused = nullptr);
     // readFrame with a family's own scanner (frames of another layout, its
@@ -178,12 +191,51 @@ protected:
 private:
     // The bytes a look-back keeps: two of the longest replies on the wire.
     int lookBackBytes() const { return 2 * link.longestReply; }
+
+    // How long the instrument takes to answer on this link, from a request
+    // to its reply's last byte: the longest of the last few good replies of
+    // each kind of request (its function code and the length of its reply
+    // on the wire), since the link was opened.
+    class AnswerTimes
+    {
+    public:
+        void clear() { m_kinds.clear(); }
+        void note(int function, int replyBytes, qint64 ms);
+        // The longest timed for the kind, or for any kind; -1: none.
+        qint64 longest(int function, int replyBytes) const;
+        qint64 longestOfAny() const;
+
+    private:
+        static constexpr int Kept = 4;  // replies kept of each kind
+        static constexpr int Kinds = 8; // kinds kept; the one timed longest ago goes first
+        struct Kind {
+            int function = -1;
+            int replyBytes = -1;
+            qint64 recent[Kept] = {};
+            int count = 0;
+            quint64 used = 0; // when last timed, in notes
+        };
+        QVector<Kind> m_kinds;
+        quint64 m_notes = 0;
+    };
+    // The time a try of the last request gives its instrument to answer
+    // before it takes bytes for that answer spoiled: the longest answer of
+    // the kind timed on the link and half as much again; of a kind not yet
+    // timed, RegisterFirstAnswer, or more where the link has timed longer
+    // answers. Never under the settle time, never over the try's wait.
+    qint64 answerTimeMs(int replyBytes, qint64 waitMs) const;
     // Clears the receive buffer for a request, keeping its bytes while a
     // reply is late (bufferMutex held).
     void clearForRequest();
     // A reply is late from here on; `bytes` came after the try's end.
     void startLookBack(const QByteArray &bytes);
     void forgetLate();
+
+    // The last request: when it went out and its function code; the answer
+    // times timed on the link. Used on the driver's worker only.
+    QElapsedTimer m_requestSent;
+    int m_requestFunction = -1;
+    AnswerTimes m_answerTimes;
 
     // A reply is late on the link (see readFrame); bufferMutex guards all of it.
     bool m_lookBack = false;     // bytes since the last try's end are kept

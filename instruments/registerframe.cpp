@@ -462,6 +462,24 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
     return judge(frame, length + 2, expect, rtuBehind(bytes, length + 2, framing.crc, address, expect));
 }
 
+int closedFramesAhead(const QByteArray &bytes, Crc order)
+{
+    int at = 0;
+    for (;;) {
+        const int most = qMin(bytes.size() - at, LongestFrame + 2);
+        int closed = 0;
+        quint16 crc = 0xFFFF;
+        for (int k = 1; k + 2 <= most && closed == 0; ++k) {
+            crc = crcStep(crc, byteAt(bytes, at + k - 1));
+            if (k >= 2 && crcAt(bytes, at + k, crc, order))
+                closed = k + 2;
+        }
+        if (closed == 0)
+            return at;
+        at += closed;
+    }
+}
+
 PastStray pastStray(const QByteArray &bytes, const ScanAt &first, const ScanAt &behind)
 {
     PastStray p;

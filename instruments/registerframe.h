@@ -159,6 +159,13 @@ bool matches(const QByteArray &frame, const Expect &expect);
 // where neither is known.
 int answerWireBytes(const Framing &framing, const Expect &expect);
 
+// RTU: how many bytes at the front of `bytes` are whole frames whose CRC
+// closes, one behind the other (each at least an address and a function
+// before its CRC, the shortest run that closes, no longer than a frame can
+// be): answers that came whole, of whatever shape, such as a request's
+// echo. 0 where the first bytes begin none.
+int closedFramesAhead(const QByteArray &bytes, Crc order);
+
 // Judges the bytes from one position on: scan() with the link's framing and
 // the reply expected, or a family's own scanner. A scanner never looks more
 // than two frames' length ahead of the position it is given (a frame and the

@@ -933,6 +933,196 @@ private slots:
         QCOMPARE(got, QStringList({"050304000a0014", "05030400aa00b4", "050304014a0154"}));
     }
 
+    // The waits that judge an answer as the program has them: the settle
+    // time, the first answer time and a network link's quiet for a late last
+    // piece; the reply wait far beyond every delay of the rows and a stall.
+    static void answerWaitsAsInTheProgram()
+    {
+        for (const Timing::Key key : {Timing::RegisterSettle, Timing::RegisterFirstAnswer, Timing::RegisterPieceQuiet})
+            Timing::override(key, -1);
+        Timing::override(Timing::RegisterReplyWait, 10000);
+    }
+    // A read of two registers from `first` on, and the reply it must get
+    // (register 0x10 + r holds 10 (r + 1)).
+    QString readTwo(int first, int tries = 1)
+    {
+        return exchange(QStringLiteral("0503%1").arg(first, 4, 16, QLatin1Char('0')) + "0002", Shape::read(4), tries);
+    }
+    static QString replyOfTwo(int first)
+    {
+        const int r = first - 0x10;
+        return QStringLiteral("050304%1%2").arg(10 * (r + 1), 4, 16, QLatin1Char('0')).arg(10 * (r + 2), 4, 16, QLatin1Char('0'));
+    }
+
+    // Bytes right after a request that look like its answer by how many
+    // they are (noise as long as the reply on the wire, a byte more or less;
+    // the request's own echo, as an adapter that hears its own line gives
+    // it; a whole late answer of another shape), then the module's own reply
+    // later than the settle time: the try takes its own reply, and reads back
+    // to back each get their own. A try takes bytes for its answer spoiled
+    // only once its module could have answered: before the link has timed a
+    // reply of that kind, 300 ms after the request and more; then within the
+    // module's answer time as measured (a first read at the module's pace,
+    // `timedMs`). Over RTU a whole frame whose check closes is no answer
+    // spoiled at all: behind the echo or a late answer the reply is taken
+    // however late (the module timed at once, then answering in 300 ms).
+    void aReplyBehindBytesAsLongAsIt_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<int>("timedMs"); // -1: no read first
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QByteArray>("lead");
+        for (const bool tcp : {false, true}) {
+            const QString framing = tcp ? "Modbus TCP: " : "RTU over TCP: ";
+            const int wire = tcp ? 13 : 9;
+            for (const int more : {-1, 0, 1})
+                QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 150 ms, first reads").arg(wire + more)))
+                    << tcp << false << -1 << 150 << 3 << QByteArray(wire + more, '\xff');
+            QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 300 ms, first reads, 1 try").arg(wire)))
+                << tcp << false << -1 << 300 << 1 << QByteArray(wire, '\xff');
+            for (const int tries : {1, 3})
+                QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 450 ms, timed, %2 tries").arg(wire).arg(tries)))
+                    << tcp << false << 450 << 450 << tries << QByteArray(wire, '\xff');
+        }
+        const QByteArray echo = rtu("050300100002");
+        QTest::newRow("RTU over TCP: the echo, 150 ms, first reads, 1 try") << false << false << -1 << 150 << 1 << echo;
+        QTest::newRow("RTU over TCP: the echo, 300 ms, first reads, 3 tries") << false << false << -1 << 300 << 3 << echo;
+        QTest::newRow("RTU over TCP: the echo, timed at once, then 300 ms") << false << false << 0 << 300 << 1 << echo;
+        QTest::newRow("pty at 9600 baud: the echo, 200 ms, first reads") << false << true << -1 << 200 << 1 << echo;
+        QTest::newRow("RTU over TCP: a late answer of function 04, timed at once, then 300 ms")
+            << false << false << 0 << 300 << 3 << rtu("050404006300c8");
+    }
+    void aReplyBehindBytesAsLongAsIt()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(bool, pty);
+        QFETCH(int, timedMs);
+        QFETCH(int, delayMs);
+        QFETCH(int, tries);
+        QFETCH(QByteArray, lead);
+        makeModule(Crc::LowFirst, tcpFraming);
+        QVERIFY(pty ? openPty() : openTcp());
+        answerWaitsAsInTheProgram();
+        QStringList got, wanted;
+        if (timedMs >= 0) {
+            sim->setFaults(Sim::Faults::late(timedMs));
+            got << readTwo(0x40, tries);
+            wanted << replyOfTwo(0x40);
+        }
+        Sim::Faults faults = Sim::Faults::led(lead);
+        faults.replyDelayMs = delayMs;
+        faults.baudRate = pty ? 9600 : 0;
+        sim->setFaults(faults);
+        for (const int first : {0x10, 0x20, 0x30}) {
+            got << readTwo(first, tries);
+            wanted << replyOfTwo(first);
+        }
+        QCOMPARE(got, wanted);
+    }
+
+    // Over a network link a gateway may hand a reply on in pieces, its last
+    // piece up to 300 ms after the rest (a packing length with a long
+    // forwarding timer): the reply is read with its one request, and the
+    // link opens through such a gateway (the probe's reply held back too).
+    void aReplyWhoseLastPieceComesLate_data()
+    {
+        QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<int>("registers");
+        QTest::addColumn<Sim::Faults>("faults");
+        QTest::addColumn<bool>("atOpen");
+        for (const bool tcp : {false, true}) {
+            const QString framing = tcp ? "Modbus TCP: " : "RTU over TCP: ";
+            const int wire = tcp ? 13 : 9;
+            for (const int gap : {120, 200, 300})
+                QTest::newRow(qPrintable(framing + QStringLiteral("the last byte %1 ms late").arg(gap)))
+                    << tcp << 2 << Sim::Faults::splitAt(wire - 1, gap) << false;
+            QTest::newRow(qPrintable(framing + "the probe's and every reply's last byte 300 ms late"))
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << true;
+        }
+        QTest::newRow("RTU over TCP: 8-byte pieces 150 ms apart, 2 registers")
+            << false << 2 << Sim::Faults::chunked({8}, 150) << false;
+        QTest::newRow("RTU over TCP: 64-byte pieces 150 ms apart, 30 registers")
+            << false << 30 << Sim::Faults::chunked({64}, 150) << false;
+    }
+    void aReplyWhoseLastPieceComesLate()
+    {
+        QFETCH(bool, tcpFraming);
+        QFETCH(int, registers);
+        QFETCH(Sim::Faults, faults);
+        QFETCH(bool, atOpen);
+        makeModule(Crc::LowFirst, tcpFraming);
+        answerWaitsAsInTheProgram();
+        if (atOpen) // the probe's reply (one register of two data bytes) held back the same way
+            sim->setFaults(Sim::Faults::splitAt((tcpFraming ? 11 : 7) - 1, 300));
+        QVERIFY(openTcp());
+        sim->setFaults(faults);
+        sim->clearRequests();
+        const auto read = [&] {
+            return exchange(QStringLiteral("05030010%1").arg(registers, 4, 16, QLatin1Char('0')), Shape::read(2 * registers));
+        };
+        const auto wanted = [&] {
+            QString hex = QStringLiteral("0503%1").arg(2 * registers, 2, 16, QLatin1Char('0'));
+            for (int r = 0; r < registers; ++r)
+                hex += QStringLiteral("%1").arg(module->registers().get(quint16(0x10 + r)), 4, 16, QLatin1Char('0'));
+            return hex;
+        };
+        QCOMPARE(read(), wanted());
+        module->registers().set(0x10, 11);
+        QCOMPARE(read(), wanted());
+        QCOMPARE(sim->requestCount(), 2);
+    }
+
+    // A try whose wait ran out leaves its reply late; the rest of it that
+    // comes after the next request belongs to an earlier answer, none of that
+    // request's, however many bytes it and noise behind it make (here as many
+    // as a reply, from a module timed at once): the next try takes its own
+    // reply 300 ms later, and the read after it its own.
+    void theRestOfAnEarlierAnswerCountsForNothing()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        answerWaitsAsInTheProgram();
+        QCOMPARE(readTwo(0x40), replyOfTwo(0x40));
+        Timing::override(Timing::RegisterReplyWait, 300);
+        sim->setFaults(Sim::Faults::straddling(5)); // its head now, its 4 last bytes at the next request
+        QCOMPARE(readTwo(0x10), QString("-"));
+        Timing::override(Timing::RegisterReplyWait, 10000);
+        Sim::Faults faults = Sim::Faults::led(QByteArray(5, '\xff'));
+        faults.replyDelayMs = 300;
+        sim->setFaults(faults);
+        QCOMPARE(readTwo(0x20), replyOfTwo(0x20));
+        QCOMPARE(readTwo(0x30), replyOfTwo(0x30));
+    }
+
+    // An earlier answer of the reply's shape with the first bytes of the own
+    // reply right behind it, the rest of the reply 50 ms later: the earlier
+    // answer is held while a whole frame may still complete behind it, then
+    // passed over, and the own reply taken.
+    void anEarlierAnswerWithTheReplysStartBehind()
+    {
+        makeModule(Crc::LowFirst, false);
+        QVERIFY(openTcp());
+        Timing::override(Timing::RegisterSettle, 2000); // far beyond the 50 ms and a stall
+        const QByteArray own = rtu("050304000a0014");
+        Sim::Faults faults = Sim::Faults::led(rtu("050304006300c8") + own.left(3));
+        faults.ignoreNext = 1;
+        sim->setFaults(faults);
+        sim->clearRequests();
+        Sim::WorkerCall<QString> call([&] {
+            QByteArray reply;
+            return driver->transact("050300100002", Shape::read(4), reply) ? QString::fromLatin1(reply.toHex())
+                                                                           : QString("-");
+        });
+        QVERIFY(sim->waitForRequests(1, 10000));
+        QTest::qWait(50);
+        sim->inject(own.mid(3));
+        QCOMPARE(call.result(), QString::fromLatin1(own.left(7).toHex()));
+        module->registers().set(0x10, 11);
+        QCOMPARE(readTwo(0x10), QString("050304000b0014"));
+    }
+
     // A try goes on reading behind what is no reply of its own (noise,
     // another unit's frame, a frame whose check fails) and takes its own
     // reply that comes behind it, here 300 ms later, with its one request;
@@ -1262,25 +1452,34 @@ private slots:
     // while it may still complete; each time the line has been quiet for the
     // settle time, the bytes behind it are looked at, and the own reply
     // among them is taken: right behind the header, or 300 ms later (the
-    // line quiet before it came too).
+    // line quiet before it came too). The answer spoiled behind it (a header
+    // naming another protocol) with no reply after it ends the try once the
+    // line is quiet.
     void behindAHeaderAnnouncingMore_data()
     {
         QTest::addColumn<int>("delayMs");
-        QTest::newRow("right behind it") << 0;
-        QTest::newRow("300 ms behind it") << 300;
+        QTest::addColumn<QByteArray>("behind");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("right behind it") << 0 << QByteArray() << "050304000a0014";
+        QTest::newRow("300 ms behind it") << 300 << QByteArray() << "050304000a0014";
+        QTest::newRow("the answer spoiled behind it, no reply")
+            << 0 << QByteArray::fromHex("000000010007050304000a0014") << "-";
     }
     void behindAHeaderAnnouncingMore()
     {
         QFETCH(int, delayMs);
+        QFETCH(QByteArray, behind);
+        QFETCH(QString, reply);
         makeModule(Crc::LowFirst, true);
         QVERIFY(openTcp());
         Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
-        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("00000000008000"));
+        Sim::Faults faults = Sim::Faults::led(QByteArray::fromHex("00000000008000") + behind);
         faults.replyDelayMs = delayMs;
+        faults.ignoreNext = behind.isEmpty() ? 0 : 1;
         sim->setFaults(faults);
         QElapsedTimer t;
         t.start();
-        QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+        QCOMPARE(exchange("050300100002", Shape::read(4)), reply);
         QVERIFY2(t.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(t.elapsed())));
         module->registers().set(0x10, 11);
         QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000b0014"));

@@ -337,6 +337,10 @@ private slots:
             // across the block's request, and the block behind it is taken.
             QTest::newRow(row("a late reply of another length across the request"))
                 << link << "late across" << true << 2 << "";
+            // A block spoiled where its first bytes do not tell (over Modbus
+            // TCP in its header), or with a byte lost: one more try, at once.
+            QTest::newRow(row("spoiled in its first bytes")) << link << "garbled head" << true << 2 << "";
+            QTest::newRow(row("a byte lost")) << link << "byte lost" << true << 2 << "";
             if (link != "tcp") {
                 QTest::newRow(row("wrong CRC")) << link << "crc" << false << 3 << "Crc失败：";
                 // Bytes that read as the unit's refusal but whose check
@@ -420,12 +424,22 @@ private slots:
             faults.replyDelayMs = 300;
             r->sim.setFaults(faults);
             Timing::override(Timing::RegisterSettle, 2000); // far beyond the 300 ms
+        } else if (fault == "garbled head" || fault == "byte lost") {
+            for (const Timing::Key key : {Timing::RegisterSettle, Timing::RegisterFirstAnswer, Timing::RegisterPieceQuiet})
+                Timing::override(key, -1); // as the program has them
+            Timing::override(Timing::K60BlockReplyWait, TestSupport::AvoidedWaitMs);
+            r->sim.setFaults(fault == "byte lost" ? Sim::Faults::garbled(100, Sim::Faults::Garble::Lose)
+                                                  : Sim::Faults::garbled(tcp ? -2 : 1, Sim::Faults::Garble::Flip, 0x04));
         }
         K60Test::LogCatcher log;
+        QElapsedTimer took;
+        took.start();
         const QByteArray data = r->call([](LinkDriver &d) {
             QByteArray got;
             return d.readBlock(0x0019, 256, got) ? got : QByteArray("-");
         });
+        if (fault == "garbled head" || fault == "byte lost")
+            QVERIFY2(took.elapsed() < TestSupport::AtOnceMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(data == "-", !ok);
         if (ok && fault == "refusal in the data") {
             QCOMPARE(data.size(), 512);

@@ -799,41 +799,60 @@ private slots:
     // the program has them; the reply waits far beyond the module's delay
     // and a loaded machine's stall, as a late reply is the next request's).
     // A K60-NTC with a °C and an Ω channel reads two blocks of one length
-    // for each reading.
+    // for each reading. Noise as long as the reply on the wire looks like its
+    // answer spoiled by how many bytes it is: a try takes it for that only
+    // once the module could have answered, as its first read, at its pace,
+    // has timed it.
     void aSlowAnswerBehindNoise_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("delayMs");
-        for (const char *model : {"K60-NTC", "K60-NTC ℃ and Ω", "M320", "M310-NTC-V1", "M420", "M580"})
+        QTest::addColumn<bool>("asLongAsTheReply");
+        for (const char *model : {"K60-NTC", "K60-NTC ℃ and Ω", "M320", "M310-NTC-V1", "M420", "M580"}) {
             for (const int delay : {150, 600})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2 ms").arg(QString::fromUtf8(model)).arg(delay)))
-                    << QString::fromUtf8(model) << delay;
+                    << QString::fromUtf8(model) << delay << false;
+            for (const int delay : {150, 450})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 ms, noise as long as the reply").arg(QString::fromUtf8(model)).arg(delay)))
+                    << QString::fromUtf8(model) << delay << true;
+        }
     }
     void aSlowAnswerBehindNoise()
     {
         QFETCH_GLOBAL(QString, transport);
         QFETCH(QString, model);
         QFETCH(int, delayMs);
+        QFETCH(bool, asLongAsTheReply);
         if (model == QLatin1String("M420") && transport != QLatin1String("pty"))
             QSKIP("the M420 is reached over a serial port");
         pinWaits();
         const std::unique_ptr<Peer> peer = peerFor(model, transport);
         Collection *d = peer->driver();
         QVERIFY(peer->open(transport));
-        for (const Timing::Key key : {Timing::RegisterSettle, Timing::K60ReadRetryPause, Timing::K60BlockRetryPause})
+        for (const Timing::Key key : {Timing::RegisterSettle, Timing::RegisterFirstAnswer, Timing::RegisterPieceQuiet,
+                                      Timing::K60ReadRetryPause, Timing::K60BlockRetryPause})
             Timing::override(key, -1); // as the program has them
         for (const Timing::Key wait : {Timing::RegisterReplyWait, Timing::M320ScanWait, Timing::K60BlockReplyWait})
             Timing::override(wait, 10000);
-        Sim::Faults faults = Sim::Faults::led(FrameNoise, 1 << 20);
-        faults.replyDelayMs = delayMs;
-        peer->sim().setFaults(faults);
         QStringList got, wanted;
-        for (int n = 1; n <= 4; ++n) {
-            peer->setReading(n);
+        int n = 0;
+        const auto read = [&] {
+            peer->setReading(++n);
             QStringList values;
             got << (Sim::onWorker([&] { return d->readChannelData(values); }) ? values.join(',') : "-");
             wanted << peer->value(n);
+        };
+        QByteArray noise = FrameNoise;
+        if (asLongAsTheReply) {
+            peer->sim().setFaults(Sim::Faults::late(delayMs));
+            read();
+            noise = QByteArray(answerAgain(peer->sim()).size(), '\xff');
         }
+        Sim::Faults faults = Sim::Faults::led(noise, 1 << 20);
+        faults.replyDelayMs = delayMs;
+        peer->sim().setFaults(faults);
+        while (n < 4)
+            read();
         QCOMPARE(got, wanted);
     }
 };
