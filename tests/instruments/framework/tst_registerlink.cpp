@@ -991,6 +991,7 @@ private slots:
         QTest::newRow("RTU over TCP: the echo, 300 ms, first reads, 3 tries") << false << false << -1 << 300 << 3 << echo;
         QTest::newRow("RTU over TCP: the echo, timed at once, then 300 ms") << false << false << 0 << 300 << 1 << echo;
         QTest::newRow("pty at 9600 baud: the echo, 200 ms, first reads") << false << true << -1 << 200 << 1 << echo;
+        QTest::newRow("pty at 9600 baud: the echo, timed at once, then 300 ms") << false << true << 0 << 300 << 1 << echo;
         QTest::newRow("RTU over TCP: a late answer of function 04, timed at once, then 300 ms")
             << false << false << 0 << 300 << 3 << rtu("050404006300c8");
     }
@@ -1025,39 +1026,41 @@ private slots:
     // Over a network link a gateway may hand a reply on in pieces, its last
     // piece up to 300 ms after the rest (a packing length with a long
     // forwarding timer): the reply is read with its one request, and the
-    // link opens through such a gateway (the probe's reply held back too).
+    // link opens through such a gateway (the probe's reply held back too);
+    // also where the link has timed its replies coming whole at once.
     void aReplyWhoseLastPieceComesLate_data()
     {
         QTest::addColumn<bool>("tcpFraming");
         QTest::addColumn<int>("registers");
         QTest::addColumn<Sim::Faults>("faults");
-        QTest::addColumn<bool>("atOpen");
+        QTest::addColumn<QString>("before"); // "open": the probe's reply held back; "timed": a read whole first
         for (const bool tcp : {false, true}) {
             const QString framing = tcp ? "Modbus TCP: " : "RTU over TCP: ";
             const int wire = tcp ? 13 : 9;
             for (const int gap : {120, 200, 300})
                 QTest::newRow(qPrintable(framing + QStringLiteral("the last byte %1 ms late").arg(gap)))
-                    << tcp << 2 << Sim::Faults::splitAt(wire - 1, gap) << false;
+                    << tcp << 2 << Sim::Faults::splitAt(wire - 1, gap) << "";
             QTest::newRow(qPrintable(framing + "the probe's and every reply's last byte 300 ms late"))
-                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << true;
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << "open";
+            QTest::newRow(qPrintable(framing + "timed whole at once, then the last byte 300 ms late"))
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << "timed";
         }
         QTest::newRow("RTU over TCP: 8-byte pieces 150 ms apart, 2 registers")
-            << false << 2 << Sim::Faults::chunked({8}, 150) << false;
+            << false << 2 << Sim::Faults::chunked({8}, 150) << "";
         QTest::newRow("RTU over TCP: 64-byte pieces 150 ms apart, 30 registers")
-            << false << 30 << Sim::Faults::chunked({64}, 150) << false;
+            << false << 30 << Sim::Faults::chunked({64}, 150) << "";
     }
     void aReplyWhoseLastPieceComesLate()
     {
         QFETCH(bool, tcpFraming);
         QFETCH(int, registers);
         QFETCH(Sim::Faults, faults);
-        QFETCH(bool, atOpen);
+        QFETCH(QString, before);
         makeModule(Crc::LowFirst, tcpFraming);
         answerWaitsAsInTheProgram();
-        if (atOpen) // the probe's reply (one register of two data bytes) held back the same way
+        if (before == "open") // the probe's reply (one register of two data bytes) held back the same way
             sim->setFaults(Sim::Faults::splitAt((tcpFraming ? 11 : 7) - 1, 300));
         QVERIFY(openTcp());
-        sim->setFaults(faults);
         sim->clearRequests();
         const auto read = [&] {
             return exchange(QStringLiteral("05030010%1").arg(registers, 4, 16, QLatin1Char('0')), Shape::read(2 * registers));
@@ -1068,21 +1071,26 @@ private slots:
                 hex += QStringLiteral("%1").arg(module->registers().get(quint16(0x10 + r)), 4, 16, QLatin1Char('0'));
             return hex;
         };
+        if (before == "timed") {
+            sim->setFaults(Sim::Faults());
+            QCOMPARE(read(), wanted());
+        }
+        sim->setFaults(faults);
         QCOMPARE(read(), wanted());
         module->registers().set(0x10, 11);
         QCOMPARE(read(), wanted());
-        QCOMPARE(sim->requestCount(), 2);
+        QCOMPARE(sim->requestCount(), before == "timed" ? 3 : 2);
     }
 
     // A try whose wait ran out leaves its reply late; the rest of it that
     // comes after the next request belongs to an earlier answer, none of that
     // request's, however many bytes it and noise behind it make (here as many
-    // as a reply, from a module timed at once): the next try takes its own
-    // reply 300 ms later, and the read after it its own.
+    // as a reply, from a module timed at once, on a serial line): the next
+    // try takes its own reply 300 ms later, and the read after it its own.
     void theRestOfAnEarlierAnswerCountsForNothing()
     {
         makeModule(Crc::LowFirst, false);
-        QVERIFY(openTcp());
+        QVERIFY(openPty());
         answerWaitsAsInTheProgram();
         QCOMPARE(readTwo(0x40), replyOfTwo(0x40));
         Timing::override(Timing::RegisterReplyWait, 300);
