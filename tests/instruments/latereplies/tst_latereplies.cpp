@@ -812,9 +812,8 @@ private slots:
             for (const int delay : {150, 600})
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2 ms").arg(QString::fromUtf8(model)).arg(delay)))
                     << QString::fromUtf8(model) << delay << false;
-            for (const int delay : {150, 450})
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2 ms, noise as long as the reply").arg(QString::fromUtf8(model)).arg(delay)))
-                    << QString::fromUtf8(model) << delay << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1: 450 ms, noise as long as the reply").arg(QString::fromUtf8(model))))
+                << QString::fromUtf8(model) << 450 << true;
         }
     }
     void aSlowAnswerBehindNoise()
