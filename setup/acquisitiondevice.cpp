@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -456,11 +457,27 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
     m_driver = nullptr;
     m_description.reset();
     m_describedModel.clear();
+    const bool offered = model != m_unofferedModel;
+    if (offered)
+        dropUnofferedModel();
     refreshConfigTable(model);
     if (model.isEmpty())
         return;
     m_description = DriverSource::describe(model);
     comboBox_Rate->clear();
+    if (!offered) {
+        // A stored device's own model, shown as it is: its lists where its
+        // driver describes them, and neither test nor save (modelOffered).
+        setActionsEnabled(false);
+        comboBox_Communication->clear();
+        if (m_description) {
+            for (const QString &rate : m_description->rates)
+                comboBox_Rate->addItem(toDisplay(rate));
+            for (const QString &type : m_description->commTypes)
+                comboBox_Communication->addItem(toDisplay(type));
+        }
+        return;
+    }
     if (!m_description) {
         comboBox_Communication->clear();
         setActionsEnabled(false);
@@ -474,6 +491,46 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
     comboBox_Communication->clear();
     for (const QString &type : m_description->commTypes)
         comboBox_Communication->addItem(toDisplay(type));
+}
+
+bool AcquisitionDevice::showModel(const QString &model)
+{
+    const QString before = comboBox_Mode->currentText();
+    {
+        const QSignalBlocker quiet(comboBox_Mode);
+        if (model != m_unofferedModel)
+            dropUnofferedModel();
+        if (comboBox_Mode->findText(model) < 0) {
+            comboBox_Mode->addItem(model); // last: taking it out later moves no other entry
+            m_unofferedModel = model;
+        }
+        comboBox_Mode->setCurrentText(model);
+    }
+    if (comboBox_Mode->currentText() != before)
+        cb_Mode_clicked(model);
+    return modelOffered();
+}
+
+void AcquisitionDevice::dropUnofferedModel()
+{
+    if (m_unofferedModel.isEmpty())
+        return;
+    const QSignalBlocker quiet(comboBox_Mode);
+    comboBox_Mode->removeItem(comboBox_Mode->findText(m_unofferedModel));
+    m_unofferedModel.clear();
+}
+
+bool AcquisitionDevice::modelOffered() const
+{
+    return m_unofferedModel.isEmpty() || comboBox_Mode->currentText() != m_unofferedModel;
+}
+
+void AcquisitionDevice::tellModelNotOffered()
+{
+    Messages::warn(this, m_warningTitle,
+                   tr("设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 "
+                      "[Acquisition] 中的 Mode= 里：把 %1 加入其中，再重新打开本页。")
+                       .arg(comboBox_Mode->currentText()));
 }
 
 bool AcquisitionDevice::prepareDriver()
@@ -682,7 +739,9 @@ void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
     const QString interval = scanIntervalText(d.scanInterval);
 
     m_loading = true;
-    comboBox_Mode->setCurrentText(d.model);
+    // The device's own model, also one the page does not offer (the list in
+    // config.ini was narrowed after it was saved): never another model's.
+    const bool offered = showModel(d.model);
     lineEdit_SerialNumber->setText(d.serialNumber);
     lineEdit_SerialNumber->setCursorPosition(0);
     lineEdit_Interval->setText(interval);
@@ -718,6 +777,8 @@ void AcquisitionDevice::tw_Acquisition_doubleClicked(int row, int column)
     m_tested = Tested{tested.model,  tested.serialNumber, tested.scanRate,      tested.signalMode,
                       tested.ipCom,  tested.portBaudRate, tested.channelConfig, tested.scanInterval};
     setIndicator(isInUse(d.number));
+    if (!offered)
+        tellModelNotOffered();
     if (m_loadingScan)
         return; // compared once the Bluetooth names are in
     m_loading = false;
@@ -864,6 +925,10 @@ bool AcquisitionDevice::checkMinimumInterval(IntervalCheck when)
 
 void AcquisitionDevice::pt_Save_clicked()
 {
+    if (!modelOffered()) {
+        tellModelNotOffered();
+        return;
+    }
     if (lineEdit_SerialNumber->text().isEmpty()) {
         Messages::warn(this, m_warningTitle, tr("请先输入序列号！"));
         return;
@@ -942,6 +1007,10 @@ void AcquisitionDevice::pt_Test_clicked()
 {
     if (workerRunning())
         return;
+    if (!modelOffered()) {
+        tellModelNotOffered();
+        return;
+    }
     if (!m_description) {
         Messages::warn(this, m_warningTitle, tr("设备型号没有可用的驱动：") + comboBox_Mode->currentText());
         return;

@@ -187,6 +187,15 @@ protected:
     // Builds the chosen model's driver unless there is one; tells the user
     // when there is none (false).
     bool prepareDriver();
+    // Makes `model` the one chosen in the model box; a model the box does not
+    // offer is put in it, last, while it is chosen, and taken out again when
+    // another is. False for such a model.
+    bool showModel(const QString &model);
+    void dropUnofferedModel();
+    // Whether the chosen model is one the page offers: a device is tested and
+    // saved only under such a model; tellModelNotOffered() says otherwise.
+    bool modelOffered() const;
+    void tellModelNotOffered();
     QString testMessage(DeviceTest::Outcome outcome) const;
 
     // Members.
@@ -202,6 +211,7 @@ protected:
     QSize m_hardwareDialogSize;
     std::optional<ModelDescription> m_description;
     QString m_describedModel;
+    QString m_unofferedModel; // in the model box though not offered, for the device loaded; empty: none
     Collection *m_driver = nullptr; // owned by m_work
     ChannelConfigRecord m_currentConfig;
     QList<DeviceRecord> m_deviceRows;

@@ -548,6 +548,37 @@ private slots:
         QVERIFY(w<QPushButton>("pushButton_Test")->isEnabled());
     }
 
+    // An M320 set up, then the list of models offered narrowed to the 1586A
+    // (as config.ini was delivered before): loaded again, the device shows
+    // under its own model with a word that the model is not offered, and its
+    // test sends nothing, neither the 1586A's commands nor the M320's.
+    void deviceOfAModelNotOffered()
+    {
+        openPage(QStringLiteral("M320"), QStringLiteral("tcp"));
+        setUp(storeChannels(2));
+        QCOMPARE(storedDevices().size(), 1);
+        enableModels({QStringLiteral("1586A")});
+        page.reset(new Lite::AcquisitionDevice);
+        page->setSettings(&settings);
+        sim->clearRequests();
+
+        TestSupport::MessageSeam seam;
+        const QString told = QStringLiteral("设备型号 M320 不在可选的型号中");
+        seam.expect(told);
+        page->tw_Acquisition_doubleClicked(0, 0);
+        QVERIFY(seam.allSeen());
+        QCOMPARE(w<QComboBox>("comboBox_Mode")->currentText(), QStringLiteral("M320"));
+        QCOMPARE(w<QLineEdit>("lineEdit_SerialNumber")->text(), kM320Serial);
+        QVERIFY(!w<QPushButton>("pushButton_Test")->isEnabled());
+        seam.expect(told);
+        page->pt_Test_clicked();
+        QVERIFY(seam.allSeen());
+        QVERIFY(!page->workerRunning());
+        QVERIFY(!page->driver());
+        QCOMPARE(sim->requestCount(), 0);
+        QCOMPARE(storedDevices().first().model, QStringLiteral("M320"));
+    }
+
     // A store that fails after a good set-up says so; the device is not put in use.
     void failedStoreIsReported()
     {

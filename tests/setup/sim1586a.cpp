@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTextStream>
 
 #include <cmath>
 
@@ -39,18 +38,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (Sim::helpAsked(args, QString::fromLatin1(usage())))
+        return 0;
     QByteArray fixed;
     for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--help") || args.at(i) == QLatin1String("-h")) {
-            QTextStream(stdout) << usage();
-            return 0;
-        }
         if (args.at(i) == QLatin1String("--readings") && i + 1 < args.size()) {
             fixed = args.at(++i).toUtf8();
             continue;
         }
-        QTextStream(stderr) << "sim1586a: unknown argument " << args.at(i) << "\n\n" << usage();
-        return 2;
+        return Sim::refuse(QStringLiteral("sim1586a: unknown argument ") + args.at(i), QString::fromLatin1(usage()));
     }
     auto scanner = std::make_shared<FlukeSim::Scanner1586A>();
     if (fixed.isEmpty())

@@ -570,6 +570,82 @@ private slots:
         QVERIFY(p.button("pushButton_Save")->isEnabled());
     }
 
+    // A stored device whose model the page does not offer (the list in
+    // config.ini was narrowed after it was saved): the form shows it under its
+    // own model, never under the model chosen before, says that the model is
+    // not offered and where the list is, and neither tests nor saves it. The
+    // model leaves the box again with the next model chosen or row loaded.
+    void deviceOfAModelNotOffered()
+    {
+        QVERIFY(insertAcquisitionDevice(makeDevice(1, QStringLiteral("S1"), QStringLiteral("M320"))));
+        QVERIFY(insertAcquisitionDevice(makeDevice(2, QStringLiteral("S2"), QStringLiteral("159XA"))));
+        const auto stored = [] {
+            QStringList out;
+            for (const DeviceRecord &d : storedDevices())
+                out << QStringLiteral("%1 %2 %3 %4 %5").arg(d.number).arg(d.model, d.serialNumber, d.ipCom, d.portBaudRate);
+            return out;
+        };
+        const QStringList before = stored();
+        Page p;
+        QComboBox *models = p.combo("comboBox_Mode");
+        const auto items = [models] {
+            QStringList out;
+            for (int i = 0; i < models->count(); ++i)
+                out << models->itemText(i);
+            return out;
+        };
+        const QStringList offered = items();
+        QCOMPARE(offered, (QStringList{"1586A", "159XA", "M450"}));
+        const QString told = QStringLiteral("设备型号 M320 不在可选的型号中，此设备不能测试或保存。"
+                                            "可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里");
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(told);
+            p.page->tw_Acquisition_doubleClicked(0, 2);
+            QVERIFY(seam.allSeen());
+            QCOMPARE(seam.shown().size(), 1);
+            QCOMPARE(seam.shown().first().title, QStringLiteral("警告"));
+        }
+        QCOMPARE(models->currentText(), QStringLiteral("M320"));
+        QCOMPARE(items(), offered + QStringList{"M320"});
+        QCOMPARE(p.edit("lineEdit_SerialNumber")->text(), QStringLiteral("S1"));
+        QCOMPARE(p.edit("lineEdit_Com")->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(p.combo("comboBox_Rate")->currentText(), QStringLiteral("中速"));
+        QVERIFY(!p.button("pushButton_Test")->isEnabled());
+        QVERIFY(!p.button("pushButton_Save")->isEnabled());
+        QVERIFY(p.button("pushButton_Delete")->isEnabled());
+        // Asked all the same, neither sends nor stores anything.
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(told);
+            seam.expect(told);
+            p.page->pt_Test_clicked();
+            p.page->pt_Save_clicked();
+            QVERIFY(seam.allSeen());
+        }
+        QVERIFY(!p.page->workerRunning());
+        QCOMPARE(script->built.load(), 0);
+        QVERIFY(script->recorded().isEmpty());
+        QCOMPARE(stored(), before);
+
+        // An offered model chosen: the device's model leaves the box.
+        models->setCurrentText(QStringLiteral("1586A"));
+        QCOMPARE(items(), offered);
+        QVERIFY(p.button("pushButton_Test")->isEnabled());
+        QVERIFY(p.button("pushButton_Save")->isEnabled());
+        // And with the next row loaded.
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(told);
+            p.page->tw_Acquisition_doubleClicked(0, 0);
+            QVERIFY(seam.allSeen());
+        }
+        p.page->tw_Acquisition_doubleClicked(1, 0);
+        QCOMPARE(models->currentText(), QStringLiteral("159XA"));
+        QCOMPARE(items(), offered);
+        QVERIFY(p.button("pushButton_Test")->isEnabled());
+    }
+
     // Choosing models reads their descriptions; the driver is built when the
     // first test starts, serves the next test and goes with the next model choice.
     void choosingModelsBuildsNoDriver()

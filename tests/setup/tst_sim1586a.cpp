@@ -1,6 +1,6 @@
 // The standalone 1586A simulator (sim1586a) as the README has a user start
-// it: its usage for --help, and readings for the channels the program
-// switched on.
+// it: readings for the channels the program switched on (its command line is
+// tested with the other simulators', tst_simulators.cpp).
 
 #include "testregistry.h"
 
@@ -14,27 +14,6 @@ class TstSim1586a : public QObject
     Q_OBJECT
 
 private slots:
-    // --help prints the usage and ends; an unknown argument is refused with it.
-    void usage_data()
-    {
-        QTest::addColumn<QString>("argument");
-        QTest::addColumn<int>("exitCode");
-        QTest::newRow("--help") << "--help" << 0;
-        QTest::newRow("-h") << "-h" << 0;
-        QTest::newRow("unknown") << "--fast" << 2;
-    }
-    void usage()
-    {
-        QFETCH(QString, argument);
-        QFETCH(int, exitCode);
-        QProcess sim;
-        sim.start(QStringLiteral(DAQ_SIM1586A), {argument});
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), exitCode);
-        const QString text = QString::fromUtf8(exitCode == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError());
-        QVERIFY2(text.contains("Usage: sim1586a"), qPrintable(text));
-    }
-
     // READ? answers one number per channel switched on, however many.
     void readingsFollowTheChannels()
     {

@@ -51,6 +51,22 @@ bool openSettled(Rig159x &rig, const QString &transport)
     return rig.open(transport) && QTest::qWaitFor([&] { return rig.sim.requests().contains(last); }, 5000);
 }
 
+// Configures the channels and waits until the readout has taken in every
+// command of the configuration: they expect no reply either, so
+// configureChannels returns while its last commands may still be on their way
+// (and would arrive after a clearRequests() that follows).
+bool configureSettled(Rig159x &rig, const QString &rate, const QList<ChannelRecord> &channels)
+{
+    Fluke159x::Configuration configuration;
+    QString problem;
+    if (!Fluke159x::configurationCommands(rate, channels, configuration, problem))
+        return false;
+    const int expected = rig.sim.requestCount() + configuration.commands.size();
+    Collection159XA *d = rig.driver.get();
+    return Sim::onWorker([&] { return d->configureChannels(rate, channels); })
+        && rig.sim.waitForRequests(expected, 10000);
+}
+
 } // namespace
 
 // The 159x driver against the simulated readout, over a pty and over TCP.
@@ -111,7 +127,7 @@ private slots:
         QVERIFY(openSettled(rig, transport));
         rig.sim.clearRequests();
         Collection159XA *d = rig.driver.get();
-        QVERIFY(Sim::onWorker([&] { return d->configureChannels("中速", {thermistor("2"), its90("3")}); }));
+        QVERIFY(configureSettled(rig, "中速", {thermistor("2"), its90("3")}));
         QCOMPARE(rig.requests().mid(0, 3), QStringList({"SENS:APER:SAMP 2\r\n", "SENS:APER[:DISP] 2\r\n",
                                                          "ROUTE:SCAN (@2,3)\r\n"}));
         QCOMPARE(rig.instrument->parameter("CH3", "TYPE"), QByteArray("PRT"));

@@ -1,8 +1,6 @@
 // A simulated K60-family module for trying the pages by hand: Modbus RTU on a
 // pseudo-terminal and Modbus TCP on 127.0.0.1, prints where, and answers until
-// stopped. Every request is printed as hex.
-//
-//   simk60 [channels [address]]   channels: 16 (K60, K70) or 4 (QV27N); address in hex, default 01
+// stopped. Every request is printed as hex. See usage() below.
 #include "k60sim.h"
 #include "simkit.h"
 
@@ -12,6 +10,20 @@
 #include <csignal>
 
 namespace {
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: simk60 [CHANNELS [ADDRESS]]\n"
+        "A simulated K60-family module speaking Modbus RTU on a pseudo-terminal and Modbus TCP\n"
+        "on 127.0.0.1 (a free TCP port); it prints both, and every request it gets as hex,\n"
+        "until Ctrl-C. Serial number K60SIM0001; channel 101 + i reads 20 + 0.5 i degrees and\n"
+        "10000 - 100 i ohms.\n"
+        "\n"
+        "  CHANNELS  16 (the default) or 4\n"
+        "  ADDRESS   the module's unit address, two hex digits from 01 to f7 (default 01)\n"
+        "  --help    show this text\n");
+}
 
 std::shared_ptr<K60Sim::Module> makeModule(int channels, quint8 address, K60Sim::Module::Framing framing)
 {
@@ -29,10 +41,20 @@ std::shared_ptr<K60Sim::Module> makeModule(int channels, quint8 address, K60Sim:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int channels = argc > 1 ? QByteArray(argv[1]).toInt() == 4 ? 4 : 16 : 16;
-    bool ok = false;
-    const int parsed = argc > 2 ? QByteArray(argv[2]).toInt(&ok, 16) : 1;
-    const quint8 address = quint8(ok && parsed >= 1 && parsed <= 247 ? parsed : 1);
+    const QStringList args = app.arguments().mid(1);
+    if (Sim::helpAsked(args, usage()))
+        return 0;
+    if (args.size() > 2)
+        return Sim::refuse(QStringLiteral("simk60: unknown argument ") + args.at(2), usage());
+    const QString channelText = args.value(0, QStringLiteral("16"));
+    if (channelText != QLatin1String("16") && channelText != QLatin1String("4"))
+        return Sim::refuse(QStringLiteral("simk60: CHANNELS is neither 16 nor 4: ") + channelText, usage());
+    const int channels = channelText.toInt();
+    bool ok = true;
+    const int parsed = args.size() > 1 ? args.at(1).toInt(&ok, 16) : 1;
+    if (!ok || parsed < 1 || parsed > 247)
+        return Sim::refuse(QStringLiteral("simk60: ADDRESS is no unit address: ") + args.at(1), usage());
+    const quint8 address = quint8(parsed);
     auto rtu = makeModule(channels, address, K60Sim::Module::Framing::Rtu);
     auto tcp = makeModule(channels, address, K60Sim::Module::Framing::Tcp);
     Sim::Simulator serial(rtu);

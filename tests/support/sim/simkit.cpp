@@ -1211,4 +1211,18 @@ int serveByHand(Simulator &sim, const QString &title, const std::function<QStrin
     return QCoreApplication::exec();
 }
 
+bool helpAsked(const QStringList &arguments, const QString &usage)
+{
+    if (!arguments.contains(QLatin1String("--help")) && !arguments.contains(QLatin1String("-h")))
+        return false;
+    QTextStream(stdout) << usage;
+    return true;
+}
+
+int refuse(const QString &message, const QString &usage)
+{
+    QTextStream(stderr) << message << "\n\n" << usage;
+    return 2;
+}
+
 } // namespace Sim

@@ -63,6 +63,7 @@
 #include <QVector>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -426,6 +427,14 @@ private:
 // then every request as `show` renders it. For the simulators people start by
 // hand to try the pages; returns the event loop's exit code.
 int serveByHand(Simulator &sim, const QString &title, const std::function<QString(const QByteArray &)> &show);
+
+// The command line of a simulator started by hand, read alike by every one.
+// helpAsked: --help or -h is among `arguments` (the program's name left out);
+// `usage` is then printed on stdout, and the simulator ends with exit code 0.
+// refuse: an argument the simulator does not take; prints `message` and the
+// usage on stderr and returns the exit code to end with (2).
+bool helpAsked(const QStringList &arguments, const QString &usage);
+int refuse(const QString &message, const QString &usage);
 
 // ---------------------------------------------------------------------------
 // Worker calls
