@@ -493,6 +493,46 @@ void AcquisitionDevice::cb_Mode_clicked(QString model)
         comboBox_Communication->addItem(toDisplay(type));
 }
 
+void AcquisitionDevice::readOfferedModels()
+{
+    if (workerRunning())
+        return; // the busy box holds the user off; the driver is in use
+    const QStringList offered = enabledModels();
+    const QString chosen = comboBox_Mode->currentText();
+    const bool wasOffered = modelOffered();
+    {
+        const QSignalBlocker quiet(comboBox_Mode);
+        comboBox_Mode->clear();
+        comboBox_Mode->addItems(offered);
+        m_unofferedModel.clear();
+        if (!chosen.isEmpty() && !offered.contains(chosen)) {
+            comboBox_Mode->addItem(chosen); // last, as showModel puts it
+            m_unofferedModel = chosen;
+        }
+        comboBox_Mode->setCurrentText(chosen);
+    }
+    if (chosen.isEmpty()) {
+        // The box offered nothing: the first model now offered is chosen, as
+        // when the page is built.
+        if (comboBox_Mode->count() > 0)
+            cb_Mode_clicked(comboBox_Mode->currentText());
+        return;
+    }
+    if (modelOffered() == wasOffered)
+        return;
+    // The chosen model keeps its lists (cb_Mode_clicked fills them alike for
+    // a model offered or not) and the form its entries.
+    if (modelOffered()) {
+        m_describedModel = m_description ? chosen : QString();
+        setActionsEnabled(m_description.has_value());
+    } else {
+        m_work.dispose(m_driver);
+        m_driver = nullptr;
+        m_describedModel.clear();
+        setActionsEnabled(false);
+    }
+}
+
 bool AcquisitionDevice::showModel(const QString &model)
 {
     const QString before = comboBox_Mode->currentText();
@@ -529,7 +569,7 @@ void AcquisitionDevice::tellModelNotOffered()
 {
     Messages::warn(this, m_warningTitle,
                    tr("设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 "
-                      "[Acquisition] 中的 Mode= 里：把 %1 加入其中，再重新打开本页。")
+                      "[Acquisition] 中的 Mode= 里：把 %1 加入其中，再点击一次“采集设备”。")
                        .arg(comboBox_Mode->currentText()));
 }
 

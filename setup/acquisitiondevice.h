@@ -78,6 +78,13 @@ public:
     const QList<DeviceRecord> &deviceRows() const { return m_deviceRows; }
     const ChannelConfigRecord &currentConfig() const { return m_currentConfig; }
 
+    // Reads the models offered from config.ini again, as the page does when it
+    // is built (the user edited the list while the page is shown). The model in
+    // the form stays chosen, kept as the extra entry while it is not offered, and
+    // the form keeps its entries; only whether the device may be tested and saved
+    // follows the new list. Nothing changes while a device test runs.
+    void readOfferedModels();
+
     void refreshDeviceTable();
     void refreshConfigTable(const QString &model);
     void loadSelectedConfig();

@@ -462,8 +462,17 @@ bool KWD4100::currentPageBusy() const
 
 void KWD4100::showPage(int id)
 {
-    if (id == m_pageId)
+    if (id == m_pageId) {
+        // The page shown, chosen again: it stays with what the user entered;
+        // a page that reads something when it is built may read it again.
+        const auto kind = m_pageKinds.constFind(id);
+        if (m_page && kind != m_pageKinds.constEnd()) {
+            const auto again = kind->actions.find(PageAction::ShownAgain);
+            if (again != kind->actions.end())
+                again->second(m_page);
+        }
         return;
+    }
     if (id != NoPage && !m_pageKinds.contains(id)) {
         qDebug() << "页面不可用：" << id;
         return;

@@ -76,8 +76,9 @@ public:
     // Enables the "数据采集" button.
     void setAcquisitionChain(AcquisitionChain chain);
 
-    // Shows page `id` (NoPage empties the page area). Choosing the page shown does
-    // nothing; a page whose idle check fails stays, and the user is told.
+    // Shows page `id` (NoPage empties the page area). Choosing the page shown
+    // keeps it and runs its PageAction::ShownAgain, if it has one; a page whose
+    // idle check fails stays, and the user is told.
     void showPage(int id);
     // The page shown, or null.
     QWidget *currentPage() const { return m_page; }

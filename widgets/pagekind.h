@@ -9,8 +9,10 @@ class QWidget;
 struct SettingsRecord;
 
 // Actions the main window's tool buttons run on a page other than showing it:
-// the audit-log buttons act on the listed entries of the audit-log page.
-enum class PageAction { DeleteListed, ExportListed, EmailSettings };
+// the audit-log buttons act on the listed entries of the audit-log page;
+// ShownAgain runs when the page's own button is clicked while the page is
+// shown (the page stays as it is, with what the user has entered).
+enum class PageAction { DeleteListed, ExportListed, EmailSettings, ShownAgain };
 
 // One kind of page of the main window's page area: what a program registers for
 // each of its pages (KWD4100::registerPage), so that the window itself knows no

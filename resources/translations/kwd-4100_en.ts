@@ -299,8 +299,8 @@
         <translation>Connection</translation>
     </message>
     <message>
-        <source>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再重新打开本页。</source>
-        <translation>The device model %1 is not among the models offered: this device cannot be tested or saved. The models offered are listed in run/config.ini, in Mode= under [Acquisition]: add %1 there, then open this page again.</translation>
+        <source>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再点击一次“采集设备”。</source>
+        <translation>The device model %1 is not among the models offered: this device cannot be tested or saved. The models offered are listed in run/config.ini, in Mode= under [Acquisition]: add %1 there, then click Acquisition Devices again.</translation>
     </message>
 </context>
 <context>

@@ -299,8 +299,8 @@
         <translation>通讯类型</translation>
     </message>
     <message>
-        <source>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再重新打开本页。</source>
-        <translation>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再重新打开本页。</translation>
+        <source>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再点击一次“采集设备”。</source>
+        <translation>设备型号 %1 不在可选的型号中，此设备不能测试或保存。可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里：把 %1 加入其中，再点击一次“采集设备”。</translation>
     </message>
 </context>
 <context>

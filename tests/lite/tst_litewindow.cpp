@@ -4,6 +4,7 @@
 #include "messageseam.h"
 #include "screenreach.h"
 #include "testregistry.h"
+#include "tests/setup/setuptesthelpers.h"
 
 #include "chart/chartview.h"
 #include "acquisition/parametersmode.h"
@@ -13,6 +14,7 @@
 #include "reports/verificationreport.h"
 #include "setup/acquisitiondevice.h"
 #include "setup/acquisitionset.h"
+#include "setup/pagekinds.h"
 #include "shell/aboutus.h"
 #include "shell/kwd4100.h"
 #include "shell/pages/systemsetpage.h"
@@ -23,10 +25,12 @@
 #include "store/timing.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -81,6 +85,27 @@ int auditRows()
 {
     QSqlQuery q("select count(*) from AuditLog");
     return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Sets the models offered as a user does, in an editor: the Mode= line of
+// config.ini rewritten, the rest of the file as it was.
+void editModeLine(const QString &models)
+{
+    QFile file("config.ini");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QRegularExpression("^Mode=.*$", QRegularExpression::MultilineOption), "Mode=" + models);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(text.toUtf8()) > 0);
+}
+
+QStringList comboItems(QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 } // namespace
@@ -299,6 +324,81 @@ private slots:
         QCOMPARE(w.pageId(), int(KWD4100::NoPage));
         QVERIFY(!lastPage);
         QCOMPARE(pageTitle(w), QString("采集设备")); // unchanged
+    }
+
+    // An older config.ini offers the 1586A and the 159XA only, and a device was
+    // saved as an M320: loaded, it is refused with the advice to add its model
+    // to Mode= and open the page again. The user does so with the page's own
+    // button while the page is shown: the page, not built again, offers the new
+    // list, keeps the device in its form and lets it be tested and saved. Both
+    // programs: daqstation's window with the device page it registers.
+    void devicePageTakesTheModelsAddedToConfig_data()
+    {
+        QTest::addColumn<bool>("lite");
+        QTest::newRow("daqstation") << false;
+        QTest::newRow("daqstation-lite") << true;
+    }
+    void devicePageTakesTheModelsAddedToConfig()
+    {
+        QFETCH(bool, lite);
+        editModeLine("1586A,159XA");
+        QVERIFY(TestSupport::openDefaultDatabase());
+        DeviceRecord m320;
+        m320.number = 1;
+        m320.model = "M320";
+        m320.serialNumber = "M320A00001";
+        m320.scanInterval = 2;
+        m320.scanRate = "中速";
+        m320.signalMode = "网络";
+        m320.ipCom = "127.0.0.1";
+        m320.portBaudRate = "502";
+        m320.channelConfig = lite ? m320.serialNumber : "cfg";
+        QVERIFY(insertAcquisitionDevice(m320));
+        TestSupport::closeAllConnections();
+
+        std::unique_ptr<KWD4100> w(lite ? new KWD4100(Lite::windowEdition()) : new KWD4100);
+        if (!lite)
+            w->registerPage(KWD4100::AcquisitionDevicePage, acquisitionDevicePage());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QToolButton *pageButton = button(*w, "toolButton_AcquisitionDevice");
+        pageButton->click(); // the lite program starts on the page: nothing new to read
+        QPointer<QWidget> page = w->currentPage();
+        QVERIFY(qobject_cast<AcquisitionDevice *>(page));
+        auto *devices = page->findChild<QTableWidget *>("tableWidget_AcquisitionList");
+        auto *models = page->findChild<QComboBox *>("comboBox_Mode");
+        auto *test = page->findChild<QPushButton *>("pushButton_Test");
+        auto *save = page->findChild<QPushButton *>("pushButton_Save");
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect("设备型号 M320 不在可选的型号中");
+            SetupTest::doubleClickCell(devices, 0, 3);
+            QVERIFY(seam.allSeen());
+        }
+        QCOMPARE(comboItems(models), QStringList({"1586A", "159XA", "M320"}));
+        QVERIFY(!test->isEnabled());
+        QVERIFY(!save->isEnabled());
+
+        // Listed first: the box then shows it in the file's order, not as the extra entry last.
+        editModeLine("M320,1586A,159XA");
+        pageButton->click();
+        QCOMPARE(w->currentPage(), page.data());
+        QCOMPARE(comboItems(models), QStringList({"M320", "1586A", "159XA"}));
+        QCOMPARE(models->currentText(), QString("M320"));
+        QVERIFY(test->isEnabled());
+        QVERIFY(save->isEnabled());
+        // The device stays in the form as it was loaded.
+        QCOMPARE(page->findChild<QLineEdit *>("lineEdit_SerialNumber")->text(), QString("M320A00001"));
+        QCOMPARE(page->findChild<QComboBox *>("comboBox_Rate")->currentText(), QString("中速"));
+        QCOMPARE(page->findChild<QComboBox *>("comboBox_Communication")->currentText(), QString("网络"));
+        QCOMPARE(page->findChild<QLineEdit *>("lineEdit_Com")->text(), QString("127.0.0.1"));
+
+        // Loaded again: no word against its model (the strict seam fails on any box).
+        SetupTest::doubleClickCell(devices, 0, 3);
+        QCOMPARE(comboItems(models), QStringList({"M320", "1586A", "159XA"}));
+        QCOMPARE(models->currentText(), QString("M320"));
+        QVERIFY(test->isEnabled());
+        QVERIFY(save->isEnabled());
     }
 
     // "下载通知" and "删除通知" on another page give the hint and show the audit

@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include "setup/acquisitiondevice.h"
+#include "setup/pagekinds.h"
 #include "services/driversource.h"
 #include "setup/parameterstemp.h"
 #include "widgets/qwaiting.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -644,6 +646,96 @@ private slots:
         QCOMPARE(models->currentText(), QStringLiteral("159XA"));
         QCOMPARE(items(), offered);
         QVERIFY(p.button("pushButton_Test")->isEnabled());
+    }
+
+    // The models offered read again while the page is shown (config.ini edited,
+    // then the page's button clicked again): the box offers the new list in the
+    // file's order; the model in the form stays chosen, as the extra entry while
+    // it is not offered, and the form keeps what the user entered. Test and save
+    // go with the model being offered, and a test builds that model's driver.
+    void modelsOfferedReadAgain_data()
+    {
+        QTest::addColumn<QString>("chosen"); // after loading the stored M320; empty: none
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("loaded model added")
+            << "" << QStringList{"M320", "1586A", "159XA", "M450"} << QStringList{"M320", "1586A", "159XA", "M450"};
+        QTest::newRow("loaded model still missing")
+            << "" << QStringList{"159XA", "1586A"} << QStringList{"159XA", "1586A", "M320"};
+        QTest::newRow("chosen model still offered")
+            << "159XA" << QStringList{"M320", "159XA"} << QStringList{"M320", "159XA"};
+        QTest::newRow("chosen model no longer offered")
+            << "159XA" << QStringList{"1586A"} << QStringList{"1586A", "159XA"};
+    }
+    void modelsOfferedReadAgain()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, mode);
+        QFETCH(QStringList, items);
+        const auto restore = qScopeGuard([] {
+            writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"),
+                     QStringList{QStringLiteral("1586A"), QStringLiteral("159XA"), QStringLiteral("M450")});
+        });
+        QStringList built; // the models drivers were built for
+        DriverSource::setForTesting(
+            [this, &built](const QString &model) -> Collection * {
+                built << model;
+                return new FakeCollection(script);
+            },
+            [this](const QString &) -> std::optional<ModelDescription> { return FakeCollection::describe(script); });
+        QVERIFY(insertAcquisitionDevice(makeDevice(1, QStringLiteral("S1"), QStringLiteral("M320"))));
+        Page p;
+        QComboBox *models = p.combo("comboBox_Mode");
+        const QString told = QStringLiteral("设备型号 M320 不在可选的型号中");
+        {
+            TestSupport::MessageSeam seam;
+            seam.expect(told);
+            p.page->tw_Acquisition_doubleClicked(0, 2);
+            QVERIFY(seam.allSeen());
+        }
+        if (!chosen.isEmpty())
+            models->setCurrentText(chosen);
+        p.combo("comboBox_Rate")->setCurrentText(QStringLiteral("慢速"));
+        p.useNetwork(QStringLiteral("10.0.0.7"), QStringLiteral("3491"));
+        const auto form = [&p] {
+            return QStringList{p.combo("comboBox_Mode")->currentText(), p.edit("lineEdit_SerialNumber")->text(),
+                               p.edit("lineEdit_Interval")->text(),     p.combo("comboBox_Rate")->currentText(),
+                               p.combo("comboBox_Communication")->currentText(), p.edit("lineEdit_Com")->text(),
+                               p.edit("lineEdit_BaudRate")->text()};
+        };
+        const QStringList before = form();
+
+        writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), mode);
+        const PageKind kind = acquisitionDevicePage();
+        const auto shownAgain = kind.actions.find(PageAction::ShownAgain);
+        QVERIFY(shownAgain != kind.actions.end());
+        shownAgain->second(p.page.get()); // no box: the seam is strict
+        QStringList shown;
+        for (int i = 0; i < models->count(); ++i)
+            shown << models->itemText(i);
+        QCOMPARE(shown, items);
+        QCOMPARE(form(), before);
+        const bool offered = mode.contains(before.first());
+        QCOMPARE(p.button("pushButton_Test")->isEnabled(), offered);
+        QCOMPARE(p.button("pushButton_Save")->isEnabled(), offered);
+        if (offered) {
+            script->failStep = 1;
+            TestSupport::MessageSeam seam;
+            seam.expect(QStringLiteral("设备连接失败！"));
+            QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
+            QTRY_VERIFY(seam.allSeen());
+            QTRY_VERIFY(!p.page->workerRunning());
+            QCOMPARE(built, QStringList{before.first()});
+        }
+
+        // The stored device loaded again: told only while its model is not offered.
+        TestSupport::MessageSeam seam;
+        if (!mode.contains(QStringLiteral("M320")))
+            seam.expect(told);
+        p.page->tw_Acquisition_doubleClicked(0, 2);
+        QVERIFY(seam.allSeen());
+        QCOMPARE(models->currentText(), QStringLiteral("M320"));
+        QCOMPARE(p.button("pushButton_Test")->isEnabled(), mode.contains(QStringLiteral("M320")));
     }
 
     // Choosing models reads their descriptions; the driver is built when the
