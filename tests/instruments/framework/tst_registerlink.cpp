@@ -789,49 +789,77 @@ private slots:
 
     // A reply spoiled on the line anywhere (a bit flipped in any byte, its
     // first bytes too, a byte lost or doubled) is its try's answer, known by
-    // when and how much came: it costs the exchange one more try and the
-    // settle time, never a try's wait (pinned far longer), and the next
-    // exchange at once gets its own reply. Modbus TCP carries no check of its
-    // data: a bit flipped there is not seen, so its rows flip the header, the
-    // unit, the function and the byte count.
+    // when and how much came: it costs the exchange one more try, never a
+    // try's wait (pinned far longer), and the next exchange at once gets its
+    // own reply. Modbus TCP carries no check of its data: a bit flipped there
+    // is not seen, so its rows flip the header, the unit, the function and
+    // the byte count.
+    // What the retry waits for: on a link that has timed no reply of the
+    // kind, the first answer time; over a network link, where the frame on
+    // hand may still be a reply whose last piece a gateway holds (over RTU
+    // every spoiled frame of the reply's length may), the piece quiet. Once
+    // a clean read has timed the kind, a serial link, and a Modbus TCP frame
+    // whose header tells it whole, wait only the settle time: those rows pin
+    // the first answer time and the piece quiet far longer, so a try that
+    // waited for either would run out of "at once".
     void aReplySpoiledAnywhereCostsOneRetry_data()
     {
         using Garble = Sim::Faults::Garble;
         QTest::addColumn<bool>("tcpFraming");
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<bool>("timed"); // a clean read first; then only the settle time
         QTest::addColumn<Sim::Faults>("faults");
         QTest::addColumn<int>("requests");
-        for (int at = 0; at < 9; ++at) // address, function, byte count, 4 data bytes, CRC
-            QTest::newRow(qPrintable(QStringLiteral("RTU: a bit flipped in byte %1").arg(at)))
-                << false << Sim::Faults::garbled(at) << 2;
-        QTest::newRow("RTU: the function's top bit flipped (a refusal's code, unchecked)")
-            << false << Sim::Faults::garbled(1, Garble::Flip, 0x80) << 2;
-        for (int at = -6; at < 3; ++at) // MBAP header, unit, function, byte count
-            QTest::newRow(qPrintable(QStringLiteral("Modbus TCP: a bit flipped in byte %1").arg(at + 6)))
-                << true << Sim::Faults::garbled(at) << 2;
-        QTest::newRow("Modbus TCP: the length announcing more")
-            << true << Sim::Faults::garbled(-1, Garble::Flip, 0x08) << 2;
-        QTest::newRow("Modbus TCP: the length announcing less")
-            << true << Sim::Faults::garbled(-1, Garble::Flip, 0x02) << 2;
-        for (const bool tcp : {false, true}) {
-            const QString framing = tcp ? "Modbus TCP: " : "RTU: ";
+        const auto rtuRows = [](const QString &prefix, bool pty, bool timed) {
+            const auto row = [&](const QString &what, const Sim::Faults &f, int requests) {
+                QTest::newRow(qPrintable(prefix + what)) << false << pty << timed << f << requests;
+            };
+            for (int at = 0; at < 9; ++at) // address, function, byte count, 4 data bytes, CRC
+                row(QStringLiteral("a bit flipped in byte %1").arg(at), Sim::Faults::garbled(at), 2);
+            row("the function's top bit flipped (a refusal's code, unchecked)",
+                Sim::Faults::garbled(1, Garble::Flip, 0x80), 2);
             for (const int at : {0, 1, 4})
-                QTest::newRow(qPrintable(framing + QStringLiteral("byte %1 lost").arg(at)))
-                    << tcp << Sim::Faults::garbled(at, Garble::Lose) << 2;
-        }
-        QTest::newRow("RTU: byte 1 doubled") << false << Sim::Faults::garbled(1, Garble::Double) << 2;
-        QTest::newRow("RTU: byte 4 doubled") << false << Sim::Faults::garbled(4, Garble::Double) << 2;
-        QTest::newRow("Modbus TCP: byte 1 doubled") << true << Sim::Faults::garbled(1, Garble::Double) << 2;
-        // The address twice: a stray byte, then the reply whole.
-        QTest::newRow("RTU: the address doubled") << false << Sim::Faults::garbled(0, Garble::Double) << 1;
+                row(QStringLiteral("byte %1 lost").arg(at), Sim::Faults::garbled(at, Garble::Lose), 2);
+            row("byte 1 doubled", Sim::Faults::garbled(1, Garble::Double), 2);
+            row("byte 4 doubled", Sim::Faults::garbled(4, Garble::Double), 2);
+            // The address twice: a stray byte, then the reply whole.
+            row("the address doubled", Sim::Faults::garbled(0, Garble::Double), 1);
+        };
+        const auto tcpRows = [](const QString &prefix, bool timed) {
+            const auto row = [&](const QString &what, const Sim::Faults &f) {
+                QTest::newRow(qPrintable(prefix + what)) << true << false << timed << f << 2;
+            };
+            for (int at = -6; at < 3; ++at) // MBAP header, unit, function, byte count
+                row(QStringLiteral("a bit flipped in byte %1").arg(at + 6), Sim::Faults::garbled(at));
+            row("the length announcing more", Sim::Faults::garbled(-1, Garble::Flip, 0x08));
+            row("the length announcing less", Sim::Faults::garbled(-1, Garble::Flip, 0x02));
+            // A byte lost leaves a frame that may yet complete: it waits for a
+            // late piece.
+            if (!timed)
+                for (const int at : {0, 1, 4})
+                    row(QStringLiteral("byte %1 lost").arg(at), Sim::Faults::garbled(at, Garble::Lose));
+            row("byte 1 doubled", Sim::Faults::garbled(1, Garble::Double));
+        };
+        rtuRows("RTU: ", false, false);
+        tcpRows("Modbus TCP: ", false);
+        rtuRows("timed, RTU on a pty: ", true, true);
+        tcpRows("timed, Modbus TCP: ", true);
     }
     void aReplySpoiledAnywhereCostsOneRetry()
     {
         QFETCH(bool, tcpFraming);
+        QFETCH(bool, pty);
+        QFETCH(bool, timed);
         QFETCH(Sim::Faults, faults);
         QFETCH(int, requests);
         makeModule(Crc::LowFirst, tcpFraming);
-        QVERIFY(openTcp());
+        QVERIFY(pty ? openPty() : openTcp());
         Timing::override(Timing::RegisterReplyWait, TestSupport::AvoidedWaitMs);
+        if (timed) {
+            QCOMPARE(exchange("050300100002", Shape::read(4)), QString("050304000a0014"));
+            Timing::override(Timing::RegisterFirstAnswer, 2 * TestSupport::AtOnceMs);
+            Timing::override(Timing::RegisterPieceQuiet, 2 * TestSupport::AtOnceMs);
+        }
         sim->clearRequests();
         sim->setFaults(faults);
         QElapsedTimer t;
@@ -962,44 +990,57 @@ private slots:
     // to back each get their own. A try takes bytes for its answer spoiled
     // only once its module could have answered: before the link has timed a
     // reply of that kind, 300 ms after the request and more; then within the
-    // module's answer time as measured (a first read at the module's pace,
-    // `timedMs`). Over RTU a whole frame whose check closes is no answer
-    // spoiled at all: behind the echo or a late answer the reply is taken
-    // however late (the module timed at once, then answering in 300 ms).
+    // module's answer time as measured (reads first at the module's pace,
+    // `timed`): the longest of its last few replies, not the last one alone.
+    // What a link timed is forgotten when the link is opened again (here
+    // after a read at once: then the module is slow). Over RTU a whole frame
+    // whose check closes is no answer spoiled at all, nor are several: behind
+    // the echo or a late answer, or both as a paced line hands them on, the
+    // reply is taken however late (the module timed at once, then answering
+    // in 300 ms).
     void aReplyBehindBytesAsLongAsIt_data()
     {
         QTest::addColumn<bool>("tcpFraming");
         QTest::addColumn<bool>("pty");
-        QTest::addColumn<int>("timedMs"); // -1: no read first
+        QTest::addColumn<QList<int>>("timed"); // the delays of reads first
+        QTest::addColumn<bool>("reopen");      // the link opened again after them
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<int>("tries");
         QTest::addColumn<QByteArray>("lead");
+        const QList<int> first, atOnce{0};
         for (const bool tcp : {false, true}) {
             const QString framing = tcp ? "Modbus TCP: " : "RTU over TCP: ";
             const int wire = tcp ? 13 : 9;
             for (const int more : {-1, 0, 1})
                 QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 150 ms, first reads").arg(wire + more)))
-                    << tcp << false << -1 << 150 << 3 << QByteArray(wire + more, '\xff');
+                    << tcp << false << first << false << 150 << 3 << QByteArray(wire + more, '\xff');
             QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 300 ms, first reads, 1 try").arg(wire)))
-                << tcp << false << -1 << 300 << 1 << QByteArray(wire, '\xff');
+                << tcp << false << first << false << 300 << 1 << QByteArray(wire, '\xff');
             for (const int tries : {1, 3})
                 QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, 450 ms, timed, %2 tries").arg(wire).arg(tries)))
-                    << tcp << false << 450 << 450 << tries << QByteArray(wire, '\xff');
+                    << tcp << false << QList<int>{450} << false << 450 << tries << QByteArray(wire, '\xff');
+            QTest::newRow(qPrintable(framing + QStringLiteral("%1 bytes of noise, timed at 400 ms and at once, then 400 ms").arg(wire)))
+                << tcp << false << QList<int>{400, 0} << false << 400 << 1 << QByteArray(wire, '\xff');
         }
-        const QByteArray echo = rtu("050300100002");
-        QTest::newRow("RTU over TCP: the echo, 150 ms, first reads, 1 try") << false << false << -1 << 150 << 1 << echo;
-        QTest::newRow("RTU over TCP: the echo, 300 ms, first reads, 3 tries") << false << false << -1 << 300 << 3 << echo;
-        QTest::newRow("RTU over TCP: the echo, timed at once, then 300 ms") << false << false << 0 << 300 << 1 << echo;
-        QTest::newRow("pty at 9600 baud: the echo, 200 ms, first reads") << false << true << -1 << 200 << 1 << echo;
-        QTest::newRow("pty at 9600 baud: the echo, timed at once, then 300 ms") << false << true << 0 << 300 << 1 << echo;
+        QTest::newRow("pty: 9 bytes of noise, timed at once, reopened, then 200 ms")
+            << false << true << atOnce << true << 200 << 1 << QByteArray(9, '\xff');
+        const QByteArray echo = rtu("050300100002"), late = rtu("050404006300c8");
+        QTest::newRow("RTU over TCP: the echo, 150 ms, first reads, 1 try") << false << false << first << false << 150 << 1 << echo;
+        QTest::newRow("RTU over TCP: the echo, 300 ms, first reads, 3 tries") << false << false << first << false << 300 << 3 << echo;
+        QTest::newRow("RTU over TCP: the echo, timed at once, then 300 ms") << false << false << atOnce << false << 300 << 1 << echo;
+        QTest::newRow("pty at 9600 baud: the echo, 200 ms, first reads") << false << true << first << false << 200 << 1 << echo;
+        QTest::newRow("pty at 9600 baud: the echo, timed at once, then 300 ms") << false << true << atOnce << false << 300 << 1 << echo;
         QTest::newRow("RTU over TCP: a late answer of function 04, timed at once, then 300 ms")
-            << false << false << 0 << 300 << 3 << rtu("050404006300c8");
+            << false << false << atOnce << false << 300 << 3 << late;
+        QTest::newRow("pty at 9600 baud: the echo and a late answer, timed at once, then 300 ms")
+            << false << true << atOnce << false << 300 << 1 << echo + late;
     }
     void aReplyBehindBytesAsLongAsIt()
     {
         QFETCH(bool, tcpFraming);
         QFETCH(bool, pty);
-        QFETCH(int, timedMs);
+        QFETCH(QList<int>, timed);
+        QFETCH(bool, reopen);
         QFETCH(int, delayMs);
         QFETCH(int, tries);
         QFETCH(QByteArray, lead);
@@ -1007,10 +1048,18 @@ private slots:
         QVERIFY(pty ? openPty() : openTcp());
         answerWaitsAsInTheProgram();
         QStringList got, wanted;
-        if (timedMs >= 0) {
-            sim->setFaults(Sim::Faults::late(timedMs));
+        for (const int ms : timed) {
+            sim->setFaults(Sim::Faults::late(ms));
             got << readTwo(0x40, tries);
             wanted << replyOfTwo(0x40);
+        }
+        if (reopen) {
+            QVERIFY(driver->closeNow());
+            sim->setFaults(Sim::Faults());
+            const QString type = pty ? QStringLiteral("串口") : QStringLiteral("网络");
+            const QString address = pty ? sim->ptyPath() : QStringLiteral("127.0.0.1");
+            const QString third = pty ? QStringLiteral("9600") : QString::number(sim->tcpPort());
+            QVERIFY(Sim::onWorker([&] { return driver->open(type, address, third); }));
         }
         Sim::Faults faults = Sim::Faults::led(lead);
         faults.replyDelayMs = delayMs;
@@ -1027,39 +1076,50 @@ private slots:
     // piece up to 300 ms after the rest (a packing length with a long
     // forwarding timer): the reply is read with its one request, and the
     // link opens through such a gateway (the probe's reply held back too);
-    // also where the link has timed its replies coming whole at once.
+    // also where the link has timed its replies coming whole at once. The
+    // quiet a late piece gets counts from the piece before it, however late
+    // the module began its reply. A gateway that holds every reply (the
+    // probe's whole, here 700 ms) gives a kind of request not yet timed the
+    // time the link has timed for another.
     void aReplyWhoseLastPieceComesLate_data()
     {
         QTest::addColumn<bool>("tcpFraming");
         QTest::addColumn<int>("registers");
         QTest::addColumn<Sim::Faults>("faults");
-        QTest::addColumn<QString>("before"); // "open": the probe's reply held back; "timed": a read whole first
+        QTest::addColumn<Sim::Faults>("probe"); // the probe's reply at open
+        QTest::addColumn<bool>("timed");        // a read whole at once first
         for (const bool tcp : {false, true}) {
             const QString framing = tcp ? "Modbus TCP: " : "RTU over TCP: ";
-            const int wire = tcp ? 13 : 9;
+            const int wire = tcp ? 13 : 9, probeWire = tcp ? 11 : 7; // the probe reads one register
             for (const int gap : {120, 200, 300})
                 QTest::newRow(qPrintable(framing + QStringLiteral("the last byte %1 ms late").arg(gap)))
-                    << tcp << 2 << Sim::Faults::splitAt(wire - 1, gap) << "";
+                    << tcp << 2 << Sim::Faults::splitAt(wire - 1, gap) << Sim::Faults() << false;
             QTest::newRow(qPrintable(framing + "the probe's and every reply's last byte 300 ms late"))
-                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << "open";
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << Sim::Faults::splitAt(probeWire - 1, 300) << false;
             QTest::newRow(qPrintable(framing + "timed whole at once, then the last byte 300 ms late"))
-                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << "timed";
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 300) << Sim::Faults() << true;
+            Sim::Faults slow = Sim::Faults::splitAt(wire - 1, 200);
+            slow.replyDelayMs = 300;
+            QTest::newRow(qPrintable(framing + "a module at 300 ms, the last byte 200 ms later"))
+                << tcp << 2 << slow << Sim::Faults() << false;
+            QTest::newRow(qPrintable(framing + "the probe's reply whole 700 ms late, every reply's last byte"))
+                << tcp << 2 << Sim::Faults::splitAt(wire - 1, 700) << Sim::Faults::late(700) << false;
         }
         QTest::newRow("RTU over TCP: 8-byte pieces 150 ms apart, 2 registers")
-            << false << 2 << Sim::Faults::chunked({8}, 150) << "";
+            << false << 2 << Sim::Faults::chunked({8}, 150) << Sim::Faults() << false;
         QTest::newRow("RTU over TCP: 64-byte pieces 150 ms apart, 30 registers")
-            << false << 30 << Sim::Faults::chunked({64}, 150) << "";
+            << false << 30 << Sim::Faults::chunked({64}, 150) << Sim::Faults() << false;
     }
     void aReplyWhoseLastPieceComesLate()
     {
         QFETCH(bool, tcpFraming);
         QFETCH(int, registers);
         QFETCH(Sim::Faults, faults);
-        QFETCH(QString, before);
+        QFETCH(Sim::Faults, probe);
+        QFETCH(bool, timed);
         makeModule(Crc::LowFirst, tcpFraming);
         answerWaitsAsInTheProgram();
-        if (before == "open") // the probe's reply (one register of two data bytes) held back the same way
-            sim->setFaults(Sim::Faults::splitAt((tcpFraming ? 11 : 7) - 1, 300));
+        sim->setFaults(probe);
         QVERIFY(openTcp());
         sim->clearRequests();
         const auto read = [&] {
@@ -1071,7 +1131,7 @@ private slots:
                 hex += QStringLiteral("%1").arg(module->registers().get(quint16(0x10 + r)), 4, 16, QLatin1Char('0'));
             return hex;
         };
-        if (before == "timed") {
+        if (timed) {
             sim->setFaults(Sim::Faults());
             QCOMPARE(read(), wanted());
         }
@@ -1079,7 +1139,7 @@ private slots:
         QCOMPARE(read(), wanted());
         module->registers().set(0x10, 11);
         QCOMPARE(read(), wanted());
-        QCOMPARE(sim->requestCount(), before == "timed" ? 3 : 2);
+        QCOMPARE(sim->requestCount(), timed ? 3 : 2);
     }
 
     // A try whose wait ran out leaves its reply late; the rest of it that
