@@ -4,6 +4,7 @@
 
 #include "instruments/modbushex.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -294,6 +295,53 @@ private slots:
         s.flush();
         QCOMPARE(readUntil(2), QByteArray("A\n"));
         QTRY_COMPARE(sim.bytesSent(), sim.floodedBytes() + 4); // counted once written
+    }
+
+    // Injected bytes go to the newest connection, also one whose connect has
+    // returned while the simulator's thread was busy (here with a request on
+    // an older connection) and that it has not taken up yet.
+    void injectReachesAConnectionNotYetTakenUp()
+    {
+        QAtomicInt busy(0), release(0), injecting(0);
+        auto meter = std::make_shared<Sim::TextInstrument>();
+        meter->setHandler([&](const QByteArray &) {
+            busy.storeRelease(1);
+            const QDeadlineTimer deadline(20000);
+            while (!release.loadAcquire() && !deadline.hasExpired())
+                QThread::msleep(5);
+            return QByteArray();
+        });
+        Sim::Simulator sim(meter);
+        QTcpSocket older;
+        older.connectToHost(QHostAddress::LocalHost, sim.startTcp());
+        QVERIFY(older.waitForConnected(10000));
+        QVERIFY(QTest::qWaitFor([&] { return sim.clientConnected(); }, 10000));
+        older.write("BUSY\n");
+        older.flush();
+        QVERIFY(QTest::qWaitFor([&] { return busy.loadAcquire() == 1; }, 10000));
+
+        QTcpSocket newest;
+        newest.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
+        QVERIFY(newest.waitForConnected(10000));
+        Sim::WorkerCall<void> call([&] {
+            injecting.storeRelease(1);
+            sim.inject("LATE\n");
+        });
+        QVERIFY(QTest::qWaitFor([&] { return injecting.loadAcquire() == 1; }, 10000));
+        QTest::qWait(200); // the injection queues up behind the request being answered
+        QCOMPARE(sim.connectionCount(), 1); // the newest is not taken up yet
+        release.storeRelease(1);
+        call.wait();
+
+        QByteArray got;
+        const QDeadlineTimer deadline(10000);
+        while (got.size() < 5 && !deadline.hasExpired()) {
+            newest.waitForReadyRead(20);
+            got += newest.readAll();
+        }
+        QCOMPARE(got, QByteArray("LATE\n"));
+        QCOMPARE(sim.connectionCount(), 2);
+        QVERIFY(!older.waitForReadyRead(150));
     }
 };
 

@@ -62,6 +62,9 @@ private:
 
     void closePty();
     void dropClients(bool reset);
+    // A connection the system has completed but this thread has not taken up
+    // yet is a client the peer already sees as open: takes it up now.
+    void takeUpConnections();
     void readPty();
     void acceptClients();
     void received_(int endpoint, const QByteArray &bytes);

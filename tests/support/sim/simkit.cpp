@@ -984,17 +984,19 @@ void SimHost::switchOn()
     m_listenAgain = false;
 }
 
+void SimHost::takeUpConnections()
+{
+    if (!m_server || !m_server->isListening())
+        return;
+    bool timedOut = false;
+    while (m_server->waitForNewConnection(0, &timedOut) && !timedOut) {
+    }
+    acceptClients();
+}
+
 void SimHost::dropClients(bool reset)
 {
-    // A connection the system has completed but this thread has not taken up
-    // yet is a client the peer already sees as open: take it up, so that it
-    // is dropped too.
-    if (m_server && m_server->isListening()) {
-        bool timedOut = false;
-        while (m_server->waitForNewConnection(0, &timedOut) && !timedOut) {
-        }
-        acceptClients();
-    }
+    takeUpConnections(); // they are dropped too
     const auto clients = m_clients;
     m_clients.clear();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
@@ -1012,6 +1014,10 @@ void SimHost::dropClients(bool reset)
 
 void SimHost::inject(const QByteArray &bytes)
 {
+    // The peer may have connected and gone on to what it does next while
+    // this thread was busy or not yet scheduled: the bytes are for that
+    // connection, not lost for want of one.
+    takeUpConnections();
     const int endpoint = linkInUse();
     if (endpoint < 0)
         return;

@@ -398,7 +398,10 @@ public:
     // state (Instrument::powerCycle()), on the same TCP port when it listened.
     void switchOff();
     void switchOn();
-    // Writes bytes to the link without a request (noise, a late tail).
+    // Writes bytes to the link without a request (noise, a late tail): to the
+    // pty when it is open, else to the newest TCP connection, also one that
+    // the simulator's thread has not taken up yet (a peer whose connect has
+    // returned has its bytes); with no link they go nowhere.
     void inject(const QByteArray &bytes);
 
     // When the last byte of the last reply was handed to the link: noted just
