@@ -465,12 +465,7 @@ void KWD4100::showPage(int id)
     if (id == m_pageId) {
         // The page shown, chosen again: it stays with what the user entered;
         // a page that reads something when it is built may read it again.
-        const auto kind = m_pageKinds.constFind(id);
-        if (m_page && kind != m_pageKinds.constEnd()) {
-            const auto again = kind->actions.find(PageAction::ShownAgain);
-            if (again != kind->actions.end())
-                again->second(m_page);
-        }
+        runPageAction(PageAction::ShownAgain);
         return;
     }
     if (id != NoPage && !m_pageKinds.contains(id)) {
@@ -530,9 +525,16 @@ void KWD4100::runAuditLogAction(PageAction action, const QString &notShownText)
         showPage(logPage);
         return;
     }
-    const PageKind &kind = m_pageKinds[logPage];
-    const auto found = kind.actions.find(action);
-    if (found != kind.actions.end())
+    runPageAction(action);
+}
+
+void KWD4100::runPageAction(PageAction action)
+{
+    const auto kind = m_pageKinds.constFind(m_pageId);
+    if (!m_page || kind == m_pageKinds.constEnd())
+        return;
+    const auto found = kind->actions.find(action);
+    if (found != kind->actions.end())
         found->second(m_page);
 }
 

@@ -122,6 +122,8 @@ private:
     void showPageOf(RibbonButton button);
     // The audit-log actions run only on the audit-log page; elsewhere they say so and open it.
     void runAuditLogAction(PageAction action, const QString &notShownText);
+    // Runs the shown page's `action`, where its kind has one.
+    void runPageAction(PageAction action);
     // Box titles are translated when the box is shown, so that title and text
     // are always in the same language, before and after a language switch.
     static QString warningTitle() { return tr("警告"); }

@@ -1053,13 +1053,11 @@ private slots:
             got << readTwo(0x40, tries);
             wanted << replyOfTwo(0x40);
         }
-        if (reopen) {
+        if (reopen) { // on a pty: the line made anew
+            QVERIFY(pty);
             QVERIFY(driver->closeNow());
             sim->setFaults(Sim::Faults());
-            const QString type = pty ? QStringLiteral("串口") : QStringLiteral("网络");
-            const QString address = pty ? sim->ptyPath() : QStringLiteral("127.0.0.1");
-            const QString third = pty ? QStringLiteral("9600") : QString::number(sim->tcpPort());
-            QVERIFY(Sim::onWorker([&] { return driver->open(type, address, third); }));
+            QVERIFY(openPty());
         }
         Sim::Faults faults = Sim::Faults::led(lead);
         faults.replyDelayMs = delayMs;
