@@ -738,6 +738,65 @@ private slots:
         QCOMPARE(p.button("pushButton_Test")->isEnabled(), mode.contains(QStringLiteral("M320")));
     }
 
+    // The page built while Mode= named no model it knows: the box is empty,
+    // and neither test nor save can start. Once the file is corrected and the
+    // page's button clicked again, the first model offered is chosen with its
+    // lists, as when the page is built, and what the user typed meanwhile stays.
+    void modelsOfferedWhereNoneWere()
+    {
+        const auto restore = qScopeGuard([] {
+            writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"),
+                     QStringList{QStringLiteral("1586A"), QStringLiteral("159XA"), QStringLiteral("M450")});
+        });
+        QStringList built;
+        DriverSource::setForTesting(
+            [this, &built](const QString &model) -> Collection * {
+                built << model;
+                return new FakeCollection(script);
+            },
+            [this](const QString &) -> std::optional<ModelDescription> { return FakeCollection::describe(script); });
+        writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), QStringList{"K61", "M999"});
+        Page p;
+        QComboBox *models = p.combo("comboBox_Mode");
+        QCOMPARE(models->count(), 0);
+        QVERIFY(!p.button("pushButton_Test")->isEnabled());
+        QVERIFY(!p.button("pushButton_Save")->isEnabled());
+        p.edit("lineEdit_SerialNumber")->setText(QStringLiteral("S9"));
+        p.edit("lineEdit_Interval")->setText(QStringLiteral("4"));
+        p.edit("lineEdit_Com")->setText(QStringLiteral("10.0.0.7"));
+        p.edit("lineEdit_BaudRate")->setText(QStringLiteral("3491"));
+
+        writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), QStringList{"159XA", "1586A"});
+        const PageKind kind = acquisitionDevicePage();
+        const auto shownAgain = kind.actions.find(PageAction::ShownAgain);
+        QVERIFY(shownAgain != kind.actions.end());
+        shownAgain->second(p.page.get()); // no box: the seam is strict
+
+        QStringList shown;
+        for (int i = 0; i < models->count(); ++i)
+            shown << models->itemText(i);
+        QCOMPARE(shown, (QStringList{"159XA", "1586A"}));
+        QCOMPARE(models->currentText(), QStringLiteral("159XA"));
+        QCOMPARE(p.combo("comboBox_Rate")->count(), script->rates.size());
+        QCOMPARE(p.combo("comboBox_Communication")->count(), script->commTypes.size());
+        QVERIFY(p.button("pushButton_Test")->isEnabled());
+        QVERIFY(p.button("pushButton_Save")->isEnabled());
+        QCOMPARE(p.edit("lineEdit_SerialNumber")->text(), QStringLiteral("S9"));
+        QCOMPARE(p.edit("lineEdit_Interval")->text(), QStringLiteral("4"));
+        QCOMPARE(p.edit("lineEdit_Com")->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(p.edit("lineEdit_BaudRate")->text(), QStringLiteral("3491"));
+
+        // A test now builds the chosen model's driver.
+        p.combo("comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
+        script->failStep = 1;
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("设备连接失败！"));
+        QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
+        QTRY_VERIFY(seam.allSeen());
+        QTRY_VERIFY(!p.page->workerRunning());
+        QCOMPARE(built, QStringList{"159XA"});
+    }
+
     // Choosing models reads their descriptions; the driver is built when the
     // first test starts, serves the next test and goes with the next model choice.
     void choosingModelsBuildsNoDriver()
