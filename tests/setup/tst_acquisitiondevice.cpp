@@ -104,6 +104,27 @@ QString cell(QTableWidget *t, int row, int column)
     return item ? item->text() : QString();
 }
 
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// config.ini's Mode= rewritten, then the page's button clicked again: its
+// ShownAgain action, as the main window runs it. False when the page kind has none.
+bool offerModelsAgain(AcquisitionDevice *page, const QStringList &mode)
+{
+    writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), mode);
+    const PageKind kind = acquisitionDevicePage();
+    const auto shownAgain = kind.actions.find(PageAction::ShownAgain);
+    if (shownAgain == kind.actions.end())
+        return false;
+    shownAgain->second(page);
+    return true;
+}
+
 // The page with its widgets found by their form names.
 struct Page {
     SettingsRecord settings;
@@ -166,6 +187,30 @@ class TstAcquisitionDevicePage : public QObject
 
     std::shared_ptr<FakeScript> script;
     QString port;
+
+    // Test clicked for a device that does not connect: the page says so, and
+    // the test has ended.
+    bool testFailsToConnect(const Page &p)
+    {
+        script->failStep = 1;
+        TestSupport::MessageSeam seam;
+        seam.expect(QStringLiteral("设备连接失败！"));
+        QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
+        return QTest::qWaitFor([&seam] { return seam.allSeen(); }, 5000)
+               && QTest::qWaitFor([&p] { return !p.page->workerRunning(); }, 5000);
+    }
+
+    // Every model is offered with the script's description; the models
+    // drivers are built for go into `built`.
+    void recordBuiltModels(QStringList &built)
+    {
+        DriverSource::setForTesting(
+            [this, &built](const QString &model) -> Collection * {
+                built << model;
+                return new FakeCollection(script);
+            },
+            [this](const QString &) -> std::optional<ModelDescription> { return FakeCollection::describe(script); });
+    }
 
 private slots:
     void initTestCase()
@@ -590,12 +635,7 @@ private slots:
         const QStringList before = stored();
         Page p;
         QComboBox *models = p.combo("comboBox_Mode");
-        const auto items = [models] {
-            QStringList out;
-            for (int i = 0; i < models->count(); ++i)
-                out << models->itemText(i);
-            return out;
-        };
+        const auto items = [models] { return itemsOf(models); };
         const QStringList offered = items();
         QCOMPARE(offered, (QStringList{"1586A", "159XA", "M450"}));
         const QString told = QStringLiteral("设备型号 M320 不在可选的型号中，此设备不能测试或保存。"
@@ -677,12 +717,7 @@ private slots:
                      QStringList{QStringLiteral("1586A"), QStringLiteral("159XA"), QStringLiteral("M450")});
         });
         QStringList built; // the models drivers were built for
-        DriverSource::setForTesting(
-            [this, &built](const QString &model) -> Collection * {
-                built << model;
-                return new FakeCollection(script);
-            },
-            [this](const QString &) -> std::optional<ModelDescription> { return FakeCollection::describe(script); });
+        recordBuiltModels(built);
         QVERIFY(insertAcquisitionDevice(makeDevice(1, QStringLiteral("S1"), QStringLiteral("M320"))));
         Page p;
         QComboBox *models = p.combo("comboBox_Mode");
@@ -705,26 +740,14 @@ private slots:
         };
         const QStringList before = form();
 
-        writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), mode);
-        const PageKind kind = acquisitionDevicePage();
-        const auto shownAgain = kind.actions.find(PageAction::ShownAgain);
-        QVERIFY(shownAgain != kind.actions.end());
-        shownAgain->second(p.page.get()); // no box: the seam is strict
-        QStringList shown;
-        for (int i = 0; i < models->count(); ++i)
-            shown << models->itemText(i);
-        QCOMPARE(shown, items);
+        QVERIFY(offerModelsAgain(p.page.get(), mode)); // no box: the seam is strict
+        QCOMPARE(itemsOf(models), items);
         QCOMPARE(form(), before);
         const bool offered = mode.contains(before.first());
         QCOMPARE(p.button("pushButton_Test")->isEnabled(), offered);
         QCOMPARE(p.button("pushButton_Save")->isEnabled(), offered);
         if (offered) {
-            script->failStep = 1;
-            TestSupport::MessageSeam seam;
-            seam.expect(QStringLiteral("设备连接失败！"));
-            QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
-            QTRY_VERIFY(seam.allSeen());
-            QTRY_VERIFY(!p.page->workerRunning());
+            QVERIFY(testFailsToConnect(p));
             QCOMPARE(built, QStringList{before.first()});
         }
 
@@ -749,12 +772,7 @@ private slots:
                      QStringList{QStringLiteral("1586A"), QStringLiteral("159XA"), QStringLiteral("M450")});
         });
         QStringList built;
-        DriverSource::setForTesting(
-            [this, &built](const QString &model) -> Collection * {
-                built << model;
-                return new FakeCollection(script);
-            },
-            [this](const QString &) -> std::optional<ModelDescription> { return FakeCollection::describe(script); });
+        recordBuiltModels(built);
         writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), QStringList{"K61", "M999"});
         Page p;
         QComboBox *models = p.combo("comboBox_Mode");
@@ -766,16 +784,8 @@ private slots:
         p.edit("lineEdit_Com")->setText(QStringLiteral("10.0.0.7"));
         p.edit("lineEdit_BaudRate")->setText(QStringLiteral("3491"));
 
-        writeIni(QStringLiteral("config.ini"), QStringLiteral("/Acquisition/Mode"), QStringList{"159XA", "1586A"});
-        const PageKind kind = acquisitionDevicePage();
-        const auto shownAgain = kind.actions.find(PageAction::ShownAgain);
-        QVERIFY(shownAgain != kind.actions.end());
-        shownAgain->second(p.page.get()); // no box: the seam is strict
-
-        QStringList shown;
-        for (int i = 0; i < models->count(); ++i)
-            shown << models->itemText(i);
-        QCOMPARE(shown, (QStringList{"159XA", "1586A"}));
+        QVERIFY(offerModelsAgain(p.page.get(), {"159XA", "1586A"})); // no box: the seam is strict
+        QCOMPARE(itemsOf(models), (QStringList{"159XA", "1586A"}));
         QCOMPARE(models->currentText(), QStringLiteral("159XA"));
         QCOMPARE(p.combo("comboBox_Rate")->count(), script->rates.size());
         QCOMPARE(p.combo("comboBox_Communication")->count(), script->commTypes.size());
@@ -788,12 +798,7 @@ private slots:
 
         // A test now builds the chosen model's driver.
         p.combo("comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-        script->failStep = 1;
-        TestSupport::MessageSeam seam;
-        seam.expect(QStringLiteral("设备连接失败！"));
-        QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
-        QTRY_VERIFY(seam.allSeen());
-        QTRY_VERIFY(!p.page->workerRunning());
+        QVERIFY(testFailsToConnect(p));
         QCOMPARE(built, QStringList{"159XA"});
     }
 
@@ -808,14 +813,8 @@ private slots:
         QCOMPARE(script->built.load(), 0);
         QVERIFY(!p.page->driver());
         p.useNetwork(QStringLiteral("127.0.0.1"), QStringLiteral("3490"));
-        script->failStep = 1;
-        for (int test = 0; test < 2; ++test) {
-            TestSupport::MessageSeam seam;
-            seam.expect(QStringLiteral("设备连接失败！"));
-            QTest::mouseClick(p.button("pushButton_Test"), Qt::LeftButton);
-            QTRY_VERIFY(seam.allSeen());
-            QTRY_VERIFY(!p.page->workerRunning());
-        }
+        for (int test = 0; test < 2; ++test)
+            QVERIFY(testFailsToConnect(p));
         QCOMPARE(script->built.load(), 1);
         p.combo("comboBox_Mode")->setCurrentText(QStringLiteral("1586A"));
         QVERIFY(!p.page->driver());
