@@ -635,8 +635,7 @@ private slots:
         const QStringList before = stored();
         Page p;
         QComboBox *models = p.combo("comboBox_Mode");
-        const auto items = [models] { return itemsOf(models); };
-        const QStringList offered = items();
+        const QStringList offered = itemsOf(models);
         QCOMPARE(offered, (QStringList{"1586A", "159XA", "M450"}));
         const QString told = QStringLiteral("设备型号 M320 不在可选的型号中，此设备不能测试或保存。"
                                             "可选的型号列在 run/config.ini 的 [Acquisition] 中的 Mode= 里");
@@ -649,7 +648,7 @@ private slots:
             QCOMPARE(seam.shown().first().title, QStringLiteral("警告"));
         }
         QCOMPARE(models->currentText(), QStringLiteral("M320"));
-        QCOMPARE(items(), offered + QStringList{"M320"});
+        QCOMPARE(itemsOf(models), offered + QStringList{"M320"});
         QCOMPARE(p.edit("lineEdit_SerialNumber")->text(), QStringLiteral("S1"));
         QCOMPARE(p.edit("lineEdit_Com")->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(p.combo("comboBox_Rate")->currentText(), QStringLiteral("中速"));
@@ -672,7 +671,7 @@ private slots:
 
         // An offered model chosen: the device's model leaves the box.
         models->setCurrentText(QStringLiteral("1586A"));
-        QCOMPARE(items(), offered);
+        QCOMPARE(itemsOf(models), offered);
         QVERIFY(p.button("pushButton_Test")->isEnabled());
         QVERIFY(p.button("pushButton_Save")->isEnabled());
         // And with the next row loaded.
@@ -684,7 +683,7 @@ private slots:
         }
         p.page->tw_Acquisition_doubleClicked(1, 0);
         QCOMPARE(models->currentText(), QStringLiteral("159XA"));
-        QCOMPARE(items(), offered);
+        QCOMPARE(itemsOf(models), offered);
         QVERIFY(p.button("pushButton_Test")->isEnabled());
     }
 
