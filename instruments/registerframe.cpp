@@ -1,5 +1,7 @@
 #include "registerframe.h"
 
+#include <cstring>
+
 namespace RegisterFrame {
 
 namespace {
@@ -280,6 +282,27 @@ Found scanTcp(const QByteArray &bytes, const Expect &expect)
     return judge(frame, 6 + length, expect);
 }
 
+// The wire length of the request's echo at the front of `bytes` (its frame
+// as sent: with its CRC, or behind the MBAP header of transaction 0, as the
+// driver sends it); 0 where the bytes begin no whole echo of it.
+int echoAhead(const QByteArray &bytes, const Framing &framing, const Expect &expect)
+{
+    const QByteArray &request = expect.sentRequest;
+    const int size = request.size();
+    if (size < 2)
+        return 0;
+    if (framing.tcp) {
+        const char header[6] = {0, 0, 0, 0, char((size >> 8) & 0xFF), char(size & 0xFF)};
+        if (bytes.size() < 6 + size || memcmp(bytes.constData(), header, 6) != 0
+            || memcmp(bytes.constData() + 6, request.constData(), size_t(size)) != 0)
+            return 0;
+        return 6 + size;
+    }
+    if (bytes.size() < size + 2 || memcmp(bytes.constData(), request.constData(), size_t(size)) != 0)
+        return 0;
+    return crcAt(bytes, size, crc16(bytes.constData(), size), framing.crc) ? size + 2 : 0;
+}
+
 } // namespace
 
 bool parseHex(const QString &text, QByteArray &bytes)
@@ -393,6 +416,8 @@ int answerWireBytes(const Framing &framing, const Expect &expect)
 
 Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect)
 {
+    if (const int echo = echoAhead(bytes, framing, expect))
+        return found(Found::Stale, echo, expect.sentRequest);
     if (framing.tcp)
         return scanTcp(bytes, expect);
     const int n = bytes.size();
@@ -437,6 +462,8 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
 
 Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect)
 {
+    if (const int echo = echoAhead(bytes, framing, expect))
+        return found(Found::Stale, echo, expect.sentRequest);
     const int length = shapeLength(expect);
     if (framing.tcp || length < 0) {
         const Found f = scan(bytes, framing, expect);

@@ -75,6 +75,12 @@ struct Expect {
     int typicalLength = -1;
     bool byteCount = false; // byte 2 counts the bytes after it (the read-reply layout)
     QByteArray echo;     // bytes 1.. of the reply repeat these (an echoed request, its address left out)
+    // The request just sent (address, function, data), where its reply is
+    // never those bytes again (a reply of any length whose check closes): a
+    // whole frame that repeats it byte for byte, as a line that echoes what
+    // is sent gives it back, is no answer (Stale). Empty: a frame like the
+    // request is judged as any other (a write's confirmation repeats it).
+    QByteArray sentRequest;
 };
 
 // What a scan found at the front of the bytes it was given. An instrument
@@ -127,7 +133,8 @@ inline bool isSpoiledAnswer(const Found &f)
     return f.status == Found::Foreign || f.status == Found::Corrupt || f.status == Found::Unclosed;
 }
 
-// Looks for the reply at the front of `bytes`. Frames split across reads wait
+// Looks for the reply at the front of `bytes`. The request's echo (see
+// Expect::sentRequest) is Stale. Frames split across reads wait
 // for their rest (NeedMore); a complete frame ahead of the reply (a late
 // answer, recognised by its CRC and by a whole frame of the expected address
 // and function right behind it) is Stale; several frames never pass as one.

@@ -85,13 +85,18 @@ qint64 CollectionM320::scanWaitMs() const
     return lineWaitMs(Timing::ms(Timing::M320ScanWait), e.request.size() / 2 + 3, e.replyBytes() + 2);
 }
 
+QByteArray CollectionM320::triggerFrame() const
+{
+    QByteArray frame;
+    RegisterFrame::parseHex(moduleAddress + M320::trigger(0).request, frame);
+    return frame;
+}
+
 bool CollectionM320::sendTrigger()
 {
     if (!haveAddress())
         return false;
-    QByteArray frame;
-    RegisterFrame::parseHex(moduleAddress + M320::trigger(0).request, frame);
-    return sendFrame(frame);
+    return sendFrame(triggerFrame());
 }
 
 CollectionM320::Scan CollectionM320::collectScan(QStringList &values)
@@ -101,11 +106,15 @@ CollectionM320::Scan CollectionM320::collectScan(QStringList &values)
     // of the table's length whose CRC fails is spoiled once nothing more
     // comes. The values come behind the trigger's function 06 or, from other
     // modules, in the layout of a read reply (function 03): both are the scan.
+    // The trigger itself is never the scan, though it closes with its CRC: a
+    // line that echoes what is sent gives it back ahead of the module's
+    // reply, and it is passed over as such.
     RegisterFrame::Expect expect;
     expect.address = moduleUnit();
     expect.function = 0x06;
     expect.otherFunction = 0x03;
     expect.typicalLength = M320::trigger(channelTable.size()).replyBytes();
+    expect.sentRequest = triggerFrame();
     QByteArray frame;
     if (readFrame(expect, frame, scanWaitMs()) != Reply::Complete)
         return Scan::Failed;

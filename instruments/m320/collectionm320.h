@@ -69,4 +69,6 @@ private:
     enum class Scan { Values, WrongCount, Failed };
     Scan collectScan(QStringList &values);
     bool sendTrigger();
+    // The trigger as it goes to the module: its address, function and data.
+    QByteArray triggerFrame() const;
 };

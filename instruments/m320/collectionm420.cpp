@@ -148,13 +148,25 @@ bool CollectionM420::configureChannels(QString, QList<ChannelRecord> channels)
     return true;
 }
 
-bool CollectionM420::readSocketFrame(QByteArray &answer, int requestBytes)
+bool CollectionM420::readSocketFrame(QByteArray &answer, const QByteArray &request)
 {
     bool damaged = false;
+    bool echoed = false;
     const auto reader = [&](QByteArray &buffer) {
-        const SocketMemory::Found found = SocketMemory::scan(buffer);
+        SocketMemory::Found found = SocketMemory::scan(buffer, request);
+        // The request given back by a line that echoes: passed over, and
+        // the answer waited for behind it.
+        while (found.status == SocketMemory::Found::Echo) {
+            if (!echoed)
+                qDebug().noquote() << QStringLiteral("丢弃迟到的回复：")
+                                          + LogText::receivedHex(request, LogText::Hex::Upper);
+            echoed = true;
+            buffer.remove(0, found.length);
+            found = SocketMemory::scan(buffer, request);
+        }
         switch (found.status) {
         case SocketMemory::Found::NeedMore:
+        case SocketMemory::Found::Echo: // not reached
             return Scan::Pending;
         case SocketMemory::Found::Damaged:
             damaged = true;
@@ -171,7 +183,7 @@ bool CollectionM420::readSocketFrame(QByteArray &answer, int requestBytes)
                                   + LogText::receivedHex(buffer, LogText::Hex::Upper);
         buffer.clear();
     };
-    const qint64 wait = lineWaitMs(Timing::ms(Timing::M420SocketReplyWait), requestBytes, SocketMemory::LargestFrame);
+    const qint64 wait = lineWaitMs(Timing::ms(Timing::M420SocketReplyWait), request.size(), SocketMemory::LargestFrame);
     return waitForReply(reader, QDeadlineTimer(wait), giveUp) == Reply::Complete;
 }
 
@@ -181,7 +193,7 @@ bool CollectionM420::socketExchange(const QByteArray &request, QByteArray &answe
     if (!connected.load())
         return false;
     writeBytes(request);
-    return readSocketFrame(answer, request.size());
+    return readSocketFrame(answer, request);
 }
 
 bool CollectionM420::writeSocketMemory(const SocketMemory::WritePlan &plan)

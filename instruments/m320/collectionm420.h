@@ -52,7 +52,7 @@ public:
 private:
     // One frame of the probe memory and its answer (check byte verified).
     bool socketExchange(const QByteArray &request, QByteArray &answer);
-    bool readSocketFrame(QByteArray &answer, int requestBytes);
+    bool readSocketFrame(QByteArray &answer, const QByteArray &request);
     bool writeSocketMemory(const SocketMemory::WritePlan &plan);
 
     bool m_enabled101 = false;

@@ -125,11 +125,16 @@ QByteArray query(int socket)
     return frame(body);
 }
 
-Found scan(const QByteArray &bytes)
+Found scan(const QByteArray &bytes, const QByteArray &request)
 {
     Found f;
     if (bytes.isEmpty())
         return f;
+    if (!request.isEmpty() && bytes.startsWith(request)) {
+        f.status = Found::Echo;
+        f.length = request.size();
+        return f;
+    }
     const int length = quint8(bytes.at(0));
     if (length < kMinFrameLength) {
         f.status = Found::Damaged;

@@ -48,16 +48,19 @@ QByteArray frame(const QByteArray &body);
 // The query of socket 1 or 2.
 QByteArray query(int socket);
 
-// The first frame at the front of received bytes.
+// The first frame at the front of received bytes. An answer is never the
+// request it answers: a frame that repeats `request` byte for byte is the
+// request given back by a line that echoes what is sent.
 struct Found {
     enum Status {
         NeedMore, // not yet all L + 1 bytes
         Frame,    // `length` bytes make a frame whose check byte closes it
         Damaged,  // a length byte too small for a frame (under 3), or a check byte that does not close it
+        Echo,     // `length` bytes repeat the request: no answer
     } status = NeedMore;
     int length = 0;
 };
-Found scan(const QByteArray &bytes);
+Found scan(const QByteArray &bytes, const QByteArray &request = QByteArray());
 
 // "04 0B": the socket holds no probe data.
 bool isEmptyAnswer(const QByteArray &answer);

@@ -623,6 +623,41 @@ private slots:
         QCOMPARE(recorder->information().mid(2), line << acquiring);
     }
 
+    // An M320 on a line that echoes every request (an RS-485 adapter that
+    // hears itself, the module answering 20 ms later): the run sets it up
+    // and stores every sample with the module's values, one trigger each,
+    // nothing failed and no reconnection.
+    void echoingLine()
+    {
+        Timing::override(Timing::M320ScanWait, 1000);
+        Timing::override(Timing::RegisterReplyWait, 1000);
+        SwitchedInstrument instrument("M320");
+        instrument.sim->setFaults(Sim::Faults::echoing(1, 20));
+        const QDateTime now = QDateTime::currentDateTime();
+        Online::RunPlan plan;
+        Online::makeRunPlan(settings({instrument.device}, {instrument.config}, {"P1"}, {0, 0}, now, now), plan);
+        std::unique_ptr<Collection> driver(createCollection("M320"));
+        auto recorder = std::make_shared<Recorder>();
+        OnlineRun run(plan, {driver.get()}, recorder);
+        QCOMPARE(Sim::onWorker([&] { return run.setUp(); }), OnlineRun::SetupResult::Ready);
+        instrument.sim->clearRequests();
+        Sim::WorkerCall<OnlineRun::End> acquire([&] { return run.acquire(); });
+        StopOnExit guard{run};
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->stored().size() >= 10, 20000);
+        run.control().requestStop();
+        QCOMPARE(acquire.result(), OnlineRun::End::Stopped);
+
+        QCOMPARE(recorder->faults(), QStringList());
+        const QStringList rows = storedRows("P1");
+        QCOMPARE(rows.size(), recorder->stored().size());
+        for (const QString &row : rows)
+            QCOMPARE(row.section('|', 1), QString("21.500000,22.250000"));
+        // A sample under way when the run stopped may have sent its trigger.
+        const int triggers = instrument.sim->requests().count(QByteArray::fromHex("0106101a0001") + "\x6d\x0d");
+        QVERIFY2(triggers == rows.size() || triggers == rows.size() + 1,
+                 qPrintable(QString("%1 triggers, %2 samples").arg(triggers).arg(rows.size())));
+    }
+
     // A sample carries the time taken just before the read that delivered its
     // values, also when they came only after a silence or a dropped link: every
     // stored time lies after the reply of the sample before it and after the

@@ -262,6 +262,20 @@ private slots:
                                                                 << QStringList{"Refused:5"};
         QTest::newRow("either function: late answer ahead") << rtu("0506000a0001") + reply << false << low << either
                                                             << QStringList{"Stale:8", "Reply:9"};
+        // A reply of any length never repeats its request: on a line that
+        // echoes, the request given back is passed over, also ahead of the
+        // reply. Not a frame that differs from it in a byte.
+        Expect trigger = either;
+        trigger.sentRequest = QByteArray::fromHex("0506101a0001");
+        QTest::newRow("either function: the request's echo") << rtu("0506101a0001") << false << low << trigger
+                                                             << QStringList{"Stale:8", "NeedMore:0"};
+        QTest::newRow("either function: the request's echo, the reply behind")
+            << rtu("0506101a0001") + rtu("050604000a0014") << false << low << trigger
+            << QStringList{"Stale:8", "Reply:9"};
+        QTest::newRow("either function: a frame as long as the request") << rtu("0506101a0002") << false << low
+                                                                         << trigger << QStringList{"Reply:8"};
+        QTest::newRow("tcp: the request's echo") << mbap("0506101a0001") << true << low << trigger
+                                                 << QStringList{"Stale:12", "NeedMore:0"};
         // With the length a reply has when all is well: one of that length
         // whose CRC fails is known as soon as it is in; one of another length
         // is still taken when its CRC closes.

@@ -413,6 +413,47 @@ private slots:
         QCOMPARE(rig.requests(), sent);
     }
 
+    // A line that echoes what is sent (an RS-485 adapter, a serial device
+    // server in two-wire mode) hands each request back ahead of its reply:
+    // the trigger given back closes with its CRC, and is still no scan. The
+    // module opens, takes its table and is read over such a line, each
+    // request or every fourth echoed; every reading sends one trigger and
+    // gives the module's values.
+    void anEchoingLine_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::addColumn<bool>("fetch"); // triggerRead + fetchChannelData instead of readChannelData
+        for (const int every : {1, 4})
+            for (const bool fetch : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("every %1. request echoed, %2")
+                                             .arg(every)
+                                             .arg(fetch ? "fetch" : "read")))
+                    << every << fetch;
+    }
+    void anEchoingLine()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        QFETCH(int, every);
+        QFETCH(bool, fetch);
+        Timing::override(Timing::M320ScanWait, TestSupport::AvoidedWaitMs);
+        Rig rig(transport);
+        rig.sim.setFaults(Sim::Faults::echoing(every, 100)); // the echo at once, the reply 100 ms later
+        QVERIFY(rig.open());
+        Collection *d = rig.driver.get();
+        QVERIFY(rig.run([&] { return d->configureChannels("快速", {channel("101", "热电偶", "K"), channel("102", "直流电压", "自动", "二线制", "mV")}); }));
+        rig.module->setValue(1, 0.0125f);
+        for (int i = 0; i < 2 * every; ++i) {
+            rig.module->setValue(0, 20.0f + i);
+            rig.sim.clearRequests();
+            QStringList values;
+            const bool ok = fetch ? rig.run([&] { return d->triggerRead(); }) && rig.run([&] { return d->fetchChannelData(values); })
+                                  : rig.run([&] { return d->readChannelData(values); });
+            QVERIFY(ok);
+            QCOMPARE(values, (QStringList{QString::number(20.0 + i, 'f', 6), "12.500000"}));
+            QCOMPARE(rig.requests(), QStringList{"0106101a0001"});
+        }
+    }
+
     // The scan's reply is awaited for the whole scan time: a reply pausing
     // longer than a register reply's wait keeps its head.
     void slowScanReplyKeepsItsHead()

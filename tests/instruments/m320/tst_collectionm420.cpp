@@ -387,6 +387,34 @@ private slots:
         QVERIFY(rig.call([&] { return d->writeCoefficients(k); }));
     }
 
+    // A serial line that echoes what is sent hands each request back ahead
+    // of its answer: the probe memory's query and write given back are no
+    // answer. The memory is written and read back, and readings come.
+    void anEchoingLine()
+    {
+        QFETCH_GLOBAL(QString, transport);
+        if (transport != QLatin1String("pty"))
+            QSKIP("a Bluetooth link gives nothing back of its own");
+        Rig rig(transport);
+        rig.module->setImage(1, startImage());
+        rig.module->setValue(1, 21.5f);
+        rig.sim.setFaults(Sim::Faults::echoing(1, 100)); // the echo at once, the answer 100 ms later
+        QVERIFY(rig.open());
+        Collection *d = rig.d();
+        const ChannelRecord written = channel("101", "热敏电阻", "R(T)", {"1.28e-3", "2.36e-4", "9.31e-8", "1.2e-12"});
+        QVERIFY(rig.call([&] { return d->writeCoefficients(written); }));
+        QCOMPARE(rig.module->memoryRequests().size(), 2);
+        ChannelRecord read = TestRecords::withCoefficients(channel("101"), kKept7);
+        QVERIFY(rig.call([&] { return d->readCoefficients(read); }));
+        QCOMPARE(read.function, QString("R(T)"));
+        QCOMPARE(read.a_c0.toDouble(), 1.28e-3);
+        QCOMPARE(rig.module->memoryRequests().size(), 3);
+        QVERIFY(rig.call([&] { return d->configureChannels("标准", {channel("101")}); }));
+        QStringList values;
+        QVERIFY(rig.call([&] { return d->readChannelData(values); }));
+        QCOMPARE(values, QStringList{"21.5000000000"});
+    }
+
     // Bytes received before a request (a late answer to an earlier one) are
     // never taken for its answer.
     void lateAnswerIsNotTheReply()

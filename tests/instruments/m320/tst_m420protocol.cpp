@@ -207,13 +207,19 @@ private slots:
         damaged[3] = char(0x01);
         QTest::newRow("damaged") << damaged << int(F::Damaged) << 5;
         QTest::newRow("length too small") << hex("02090b") << int(F::Damaged) << 0;
+        // The request given back by a line that echoes is no answer; a frame
+        // of its length that differs is judged as any other.
+        const QByteArray query = SocketMemory::query(1);
+        QTest::newRow("the query's echo") << query + confirmation << int(F::Echo) << 4;
+        QTest::newRow("the query's echo, not all of it") << query.left(3) << int(F::NeedMore) << 0;
+        QTest::newRow("another socket's query") << SocketMemory::query(2) << int(F::Frame) << 4;
     }
     void frameScan()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, status);
         QFETCH(int, length);
-        const SocketMemory::Found found = SocketMemory::scan(bytes);
+        const SocketMemory::Found found = SocketMemory::scan(bytes, SocketMemory::query(1));
         QCOMPARE(int(found.status), status);
         if (status != int(SocketMemory::Found::NeedMore))
             QCOMPARE(found.length, length);

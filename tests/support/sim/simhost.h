@@ -50,6 +50,7 @@ public:
     qint64 flooded = 0;     // bytes written by floods
     bool floodOn = false;   // a flood runs: no replies
     int repliesSinceFaults = 0; // replies queued since the faults were last set (Faults::spoilEvery)
+    int requestsSinceFaults = 0; // requests taken in since the faults were last set (Faults::echoEvery)
 
 private:
     // Where bytes go: 0 the pty, n > 0 TCP client n.

@@ -692,12 +692,26 @@ void SimHost::handleRequest(int endpoint, const QByteArray &request)
         schedule(endpoint, tail, underWay);
     }
     bool lead = false;
+    bool echo = false;
     if (!f.silent) {
         QMutexLocker lock(&mutex);
         if (faults.leadNext > 0 && !faults.lead.isEmpty()) {
             --faults.leadNext;
             lead = true;
         }
+    }
+    {
+        QMutexLocker lock(&mutex);
+        ++requestsSinceFaults;
+        echo = f.echoEvery > 0 && requestsSinceFaults % f.echoEvery == 0;
+    }
+    if (echo) {
+        // The line hands the request back as it goes by, whatever the
+        // instrument makes of it.
+        Faults atOnce = f;
+        atOnce.replyDelayMs = 0;
+        atOnce.chunkSizes.clear();
+        schedule(endpoint, request, atOnce);
     }
     if (lead) {
         Faults atOnce = f;
@@ -1075,6 +1089,7 @@ void Simulator::setFaults(const Faults &faults)
         QMutexLocker lock(&m_host->mutex);
         m_host->faults = faults;
         m_host->repliesSinceFaults = 0;
+        m_host->requestsSinceFaults = 0;
         if (!faults.flood.isEmpty())
             m_host->floodOn = true; // no reply from now on; a flood that ends says so itself
     }

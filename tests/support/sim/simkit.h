@@ -39,7 +39,8 @@
 // reply, a reply split into chunks with pauses (also across a driver's
 // time-out), a late reply whose rest comes only after the next request (its
 // head before that request, its tail ahead of that request's own reply),
-// bytes that are no reply right after a request, ahead of its reply, a pace
+// bytes that are no reply right after a request, ahead of its reply, the
+// request echoed back as a line that hears itself does, a pace
 // between replies, a bad checksum (on every reply, the next few or every
 // n-th), byte pacing at a baud rate, a link dropped on the n-th
 // request, a flood (bytes streamed over and over whatever is asked, as a
@@ -276,6 +277,11 @@ struct Faults {
     // The lead goes out in one piece even on a paced line (an adapter that
     // hands over a few characters at once).
     bool leadWhole = false;
+    // A line that echoes (an RS-485 adapter or a two-wire serial device
+    // server that hears itself): every `echoEvery`-th request from these
+    // faults on (1: each) goes back on the link as it is taken in, ahead of
+    // its reply (`replyDelayMs` later) and also where nothing answers it.
+    int echoEvery = 0;
     // The instrument's pace: a reply starts no sooner than `replyGapMs` after
     // the one before it ended (a module that takes its time between answers).
     int replyGapMs = 0;
@@ -318,6 +324,13 @@ struct Faults {
         Faults f;
         f.lead = bytes;
         f.leadNext = requests;
+        return f;
+    }
+    static Faults echoing(int every = 1, int replyDelayMs = 0)
+    {
+        Faults f;
+        f.echoEvery = every;
+        f.replyDelayMs = replyDelayMs;
         return f;
     }
     static Faults garbled(int at, Garble::Kind kind = Garble::Flip, quint8 bits = 0x01, int requests = 1)
