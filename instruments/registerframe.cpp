@@ -462,8 +462,6 @@ Found scan(const QByteArray &bytes, const Framing &framing, const Expect &expect
 
 Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &expect)
 {
-    if (const int echo = echoAhead(bytes, framing, expect))
-        return found(Found::Stale, echo, expect.sentRequest);
     const int length = shapeLength(expect);
     if (framing.tcp || length < 0) {
         const Found f = scan(bytes, framing, expect);
@@ -471,6 +469,8 @@ Found scanBehind(const QByteArray &bytes, const Framing &framing, const Expect &
             return judge(f.frame, f.used, expect, tcpBehind(bytes, f.used, byteAt(f.frame, 0), expect));
         return f;
     }
+    if (const int echo = echoAhead(bytes, framing, expect))
+        return found(Found::Stale, echo, expect.sentRequest);
     const int n = bytes.size();
     if (n < 2)
         return found(Found::NeedMore, 0);

@@ -411,6 +411,41 @@ private slots:
         QCOMPARE(statusName(f.status) + ":" + QString::number(f.used), found);
     }
 
+    // The request's echo behind bytes that are no answer is passed over as
+    // it is at the front (an M320's scan: any length, its typical one known),
+    // whether its reply has come behind it or not.
+    void echoPastStray_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QString>("found"); // skipped, status:used
+        const QByteArray noise = QByteArray::fromHex("ffffff");
+        QTest::newRow("noise, the echo") << noise + rtu("0506101a0001") << false << "3 Stale:8";
+        QTest::newRow("noise, the echo, the reply") << noise + rtu("0506101a0001") + rtu("050604000a0014") << false
+                                                    << "3 Stale:8";
+        QTest::newRow("noise, a frame as long that differs") << noise + rtu("0506101a0002") << false
+                                                             << "3 NeedMore:0";
+        QTest::newRow("tcp: noise, the echo") << noise + mbap("0506101a0001") << true << "3 Stale:12";
+    }
+    void echoPastStray()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tcp);
+        QFETCH(QString, found);
+        const RegisterFrame::Framing framing{Crc::LowFirst, tcp};
+        Expect trigger;
+        trigger.address = 5;
+        trigger.function = 6;
+        trigger.otherFunction = 3;
+        trigger.typicalLength = 7;
+        trigger.sentRequest = QByteArray::fromHex("0506101a0001");
+        const RegisterFrame::PastStray p = RegisterFrame::pastStray(
+            bytes, [&](const QByteArray &b) { return RegisterFrame::scan(b, framing, trigger); },
+            [&](const QByteArray &b) { return RegisterFrame::scanBehind(b, framing, trigger); });
+        QCOMPARE(QString::number(p.skipped) + " " + statusName(p.found.status) + ":" + QString::number(p.found.used),
+                 found);
+    }
+
     // Past what is no frame of the try's, from each byte: the first position
     // that is anything else, and how many bytes came before it.
     void pastStray_data()
